@@ -1,0 +1,3 @@
+#include "StandalonePluginWrapper.h"
+
+START_JUCE_APPLICATION (StandalonePluginWrapper)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test:
+#   1. the JUCE-free libraries, their tests and the fuzzers under ASan+UBSan (clang),
+#   2. the stress tests of the lock-free hand-overs under ThreadSanitizer,
+#   3. the full build (application, libraries, tests, benchmarks) and all its tests; its CTest summary ends the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup-debian.sh
+
+jobs="${CORVANE_JOBS:-$(nproc)}"
+export CTEST_OUTPUT_ON_FAILURE=1
+status=0
+
+configure() { # <build dir> <cmake args...>
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
+}
+
+echo "== JUCE-free libraries under AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzzers"
+configure build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF
+cmake --build build/sanitize -j "$jobs"
+(cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -j "$jobs") || status=1
+
+echo "== Stress tests under ThreadSanitizer"
+configure build/tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCORVANE_WITH_JUCE=OFF -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF
+cmake --build build/tsan -j "$jobs"
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --no-tests=ignore) || status=1
+
+echo "== Full build and tests"
+configure build/release
+cmake --build build/release -j "$jobs"
+(cd build/release && ctest -j "$jobs") || status=1
+exit "$status"
