@@ -39,7 +39,9 @@ TEST (AllocationCounter, SeesEveryAllocationRoad)
     sink = grown.data();
 
     EXPECT_EQ (counter.allocations(), 5u);
-    EXPECT_EQ (counter.deallocations(), 3u);
+    // Sanitizer allocators report a moving realloc as a release as well.
+    EXPECT_GE (counter.deallocations(), 3u);
+    EXPECT_LE (counter.deallocations(), 4u);
 }
 
 TEST (AllocationCounter, ReadsZeroForAllocationFreeWork)
