@@ -112,7 +112,7 @@ TEST (OwnedPointersSet, DeletesWhatLeavesThroughItsOwnOperations)
 {
     std::string deleted;
     auto make = [&] (char n) { return new Named (n, deleted); };
-    Named* dropped[2] = {};
+    Named* dropped[4] = {};
     {
         Corvane::OwnedPointersSet<Named> s;
         Named* a = make ('A');
@@ -151,6 +151,8 @@ TEST (OwnedPointersSet, DeletesWhatLeavesThroughItsOwnOperations)
         EXPECT_EQ (deleted, "ABCDEIJH");
         s.add (make ('K'));
         s.add (make ('L'));
+        dropped[2] = s[0];
+        dropped[3] = s[1];
         s.zeroFill();
         EXPECT_EQ (deleted, "ABCDEIJH");
         s.clear();
@@ -158,6 +160,7 @@ TEST (OwnedPointersSet, DeletesWhatLeavesThroughItsOwnOperations)
         s.add (make ('N'));
     }
     EXPECT_EQ (deleted, "ABCDEIJHMN") << "destruction deletes in index order; removeFrom and zeroFill drop only";
+    deleted.clear();
     for (auto* d : dropped)
         delete d;
 }
