@@ -11,7 +11,6 @@ namespace Corvane
 namespace
 {
 constexpr int kBlockSize = 16;
-constexpr int kExpandedKeySize = 176;
 
 constexpr unsigned char xtime (unsigned char a)
 {
