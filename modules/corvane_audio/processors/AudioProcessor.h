@@ -27,7 +27,7 @@ class AudioProcessor : public AudioComponent
 public:
     struct ProcessingMode
     {
-        enum Value
+        enum Value : int
         {
             Active = 10,
             Bypass = 11,
@@ -39,7 +39,7 @@ public:
 
     struct RoutingMode
     {
-        enum Value
+        enum Value : int
         {
             Mono = 0,
             MonoToDualMono = 1,
