@@ -178,7 +178,8 @@ TEST (GenericParameter, AssignmentDeepCopiesSlices)
 
     GenericParameter<float> copy (target);
     EXPECT_EQ (copy.getFullTextValueFor (1.0f), String ("100.00 ms"));
-    target = target;
+    const auto& alias = target;
+    target = alias; // assigning to itself changes nothing
     EXPECT_EQ (target.getNumSlices(), 2);
 }
 
