@@ -107,6 +107,76 @@ inline std::vector<std::complex<double>> randomRoots (std::mt19937& rng, int deg
     return roots;
 }
 
+/** The direct (transposed direct form II) realisation of an analog set's bilinear image, computed and
+    run in binary128. In double precision a direct form of order 5 to 7 loses up to several digits
+    to coefficient rounding (at 176.4 kHz it may even diverge), so the reference keeps its own
+    rounding far below what the tests resolve. K = 2 fs is formed in single precision, as in the
+    filters' transform. */
+class QuadDirectForm
+{
+public:
+    using Quad = __float128;
+
+    QuadDirectForm (const std::vector<double>& den, const std::vector<double>& num, float rate)
+    {
+        const int N = int (std::max (den.size(), num.size())) - 1;
+        int n = 0;
+        for (int k = N; k > 0; --k)
+            if (coefficient (den, k) != 0.0 || coefficient (num, k) != 0.0)
+            {
+                n = k;
+                break;
+            }
+        const float twiceRate = rate + rate;
+        const Quad K = Quad (twiceRate);
+        a.assign (size_t (n + 1), Quad (0));
+        b.assign (size_t (n + 1), Quad (0));
+        for (int k = 0; k <= n; ++k)
+        {
+            // K^k (1 - z^-1)^k (1 + z^-1)^(n - k)
+            std::vector<Quad> p { Quad (1) };
+            for (int i = 0; i < n; ++i)
+            {
+                std::vector<Quad> q (p.size() + 1, Quad (0));
+                const bool minus = i < k;
+                for (size_t j = 0; j < p.size(); ++j)
+                {
+                    q[j] += (minus ? K : Quad (1)) * p[j];
+                    q[j + 1] += (minus ? -K : Quad (1)) * p[j];
+                }
+                p = q;
+            }
+            for (int j = 0; j <= n; ++j)
+            {
+                a[size_t (j)] += Quad (coefficient (den, k)) * p[size_t (j)];
+                b[size_t (j)] += Quad (coefficient (num, k)) * p[size_t (j)];
+            }
+        }
+        const Quad a0 = a[0];
+        for (int j = 0; j <= n; ++j)
+            a[size_t (j)] /= a0, b[size_t (j)] /= a0;
+        state.assign (size_t (std::max (n, 1)), Quad (0));
+        order = n;
+    }
+
+    double process (double xIn)
+    {
+        const Quad x = xIn;
+        const Quad y = b[0] * x + (order > 0 ? state[0] : Quad (0));
+        for (int i = 1; i < order; ++i)
+            state[size_t (i - 1)] = b[size_t (i)] * x + state[size_t (i)] - a[size_t (i)] * y;
+        if (order > 0)
+            state[size_t (order - 1)] = b[size_t (order)] * x - a[size_t (order)] * y;
+        return double (y);
+    }
+
+private:
+    static double coefficient (const std::vector<double>& c, int k) { return k < int (c.size()) ? c[size_t (k)] : 0.0; }
+
+    std::vector<Quad> a, b, state;
+    int order = 0;
+};
+
 template <int N>
 std::unique_ptr<SettableCircuit<N>> makeCircuit (float rate, std::vector<double> den, std::vector<double> num)
 {
