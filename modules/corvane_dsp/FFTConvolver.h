@@ -1,0 +1,224 @@
+#pragma once
+
+#include <corvane_dsp/ComplexVector.h>
+#include <corvane_dsp/InstructionSet.h>
+#include <corvane_dsp/OouraFFTProcessor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Corvane
+{
+
+/** Zero-latency, uniformly partitioned FFT convolution.
+
+    The kernel is cut into partitions of one block B (a power of two); each partition's spectrum is
+    computed once, on the thread that sets the kernel. Every call transforms the block in progress
+    (zero-padded to 2B), so process() returns its convolved samples at once whatever the number of
+    samples: the output equals the linear convolution of the input stream with the kept kernel for
+    any sequence of call sizes. Processing allocates nothing.
+
+    A convolver is used by one thread at a time; kernels reach the audio thread through a
+    ConcurrentObject of convolvers.
+*/
+template <typename T, InstructionSet instructionSet = InstructionSetSSE2>
+class FFTConvolver
+{
+public:
+    /** The unit impulse (1 then 63 zeros): the kernel every convolver starts with and the stand-in
+        for a missing kernel. */
+    static constexpr T dirac[64] = { T (1) };
+    /** 64 zeros: the silent kernel. */
+    static constexpr T zero[64] = {};
+
+    /** Built with the unit impulse at block size 64, so it is usable at once. */
+    FFTConvolver() { setKernelAndBlockSize (dirac, 64, 64, 0.0f); }
+    FFTConvolver (const T* kernelData, int length, int blockSizeToUse, float threshold)
+    {
+        setKernelAndBlockSize (kernelData, length, blockSizeToUse, threshold);
+    }
+    virtual ~FFTConvolver() = default;
+
+    FFTConvolver (const FFTConvolver&) = delete;
+    FFTConvolver& operator= (const FFTConvolver&) = delete;
+
+    /** Replaces kernel and block size and clears the memory. The block size is rounded up to a power of
+        two. A kernel longer than 64 samples loses trailing samples whose magnitude is below |threshold|,
+        keeping at least 64. An empty kernel is replaced by the unit impulse. Not for the audio thread. */
+    void setKernelAndBlockSize (const T* kernelData, int length, int blockSizeToUse, float threshold)
+    {
+        if (kernelData == nullptr || length <= 0)
+        {
+            kernelData = dirac;
+            length = 64;
+        }
+
+        blockSize = 1;
+        while (blockSize < blockSizeToUse && blockSize < (1 << 24))
+            blockSize <<= 1;
+
+        overlap.assign (static_cast<size_t> (blockSize), T (0));
+        inputBuffer.assign (static_cast<size_t> (blockSize), T (0));
+
+        int kept = length;
+        if (length > 64)
+        {
+            const T limit = static_cast<T> (std::fabs (threshold));
+            while (kept > 64 && std::fabs (kernelData[kept - 1]) < limit)
+                --kept;
+        }
+        kernel.assign (kernelData, kernelData + kept);
+        kernelLength = kept;
+
+        updateSegments();
+    }
+
+    /** Replaces the kept kernel as it is (no trimming) without re-partitioning; call updateSegments()
+        afterwards. For owners that install a kernel they computed themselves. */
+    void replaceKernel (const T* kernelData, int length)
+    {
+        if (kernelData == nullptr || length <= 0)
+        {
+            kernelData = dirac;
+            length = 64;
+        }
+        kernel.assign (kernelData, kernelData + length);
+        kernelLength = length;
+    }
+
+    /** Rebuilds the partition spectra from the kept kernel and block size and restarts the partition
+        history; overlap and the block in progress stay. Not for the audio thread. */
+    void updateSegments()
+    {
+        segmentSize = 2 * blockSize;
+        segmentCount = (kernelLength + blockSize - 1) / blockSize;
+        complexSize = blockSize + 1;
+
+        inputSegments.assign (static_cast<size_t> (segmentCount), ComplexVector<T> (complexSize));
+        fft.initialize (static_cast<unsigned long> (segmentSize));
+        fftBuffer.assign (static_cast<size_t> (segmentSize), T (0));
+
+        kernelSegments.assign (static_cast<size_t> (segmentCount), ComplexVector<T> (complexSize));
+        for (int i = 0; i < segmentCount; ++i)
+        {
+            const int start = i * blockSize;
+            const int count = std::min (blockSize, kernelLength - start);
+            std::fill (fftBuffer.begin(), fftBuffer.end(), T (0));
+            std::copy (kernel.begin() + start, kernel.begin() + start + count, fftBuffer.begin());
+            auto& segment = kernelSegments[static_cast<size_t> (i)];
+            fft.fft (fftBuffer.data(), segment.real(), segment.imag());
+        }
+
+        preMultiplied.resize (complexSize);
+        conv.resize (complexSize);
+        current = 0;
+        inputBufferFill = 0;
+    }
+
+    /** Clears the memory: overlap, block in progress and partition history become zero; the kernel and
+        its spectra stay. The output then depends only on input given from now on. */
+    void resetMemory()
+    {
+        std::fill (overlap.begin(), overlap.end(), T (0));
+        std::fill (inputBuffer.begin(), inputBuffer.end(), T (0));
+        inputBufferFill = 0;
+        for (auto& segment : inputSegments)
+            segment.clear();
+    }
+
+    /** Convolves count samples; input and output may be the same array. Allocates nothing. */
+    void process (const T* input, T* output, int count)
+    {
+        int processed = 0;
+        while (processed < count)
+        {
+            const int chunk = std::min (count - processed, blockSize - inputBufferFill);
+
+            std::copy (input + processed, input + processed + chunk, inputBuffer.data() + inputBufferFill);
+
+            std::copy (inputBuffer.begin(), inputBuffer.end(), fftBuffer.begin());
+            std::fill (fftBuffer.begin() + blockSize, fftBuffer.end(), T (0));
+            auto& currentSegment = inputSegments[static_cast<size_t> (current)];
+            fft.fft (fftBuffer.data(), currentSegment.real(), currentSegment.imag());
+
+            if (inputBufferFill == 0)
+            {
+                preMultiplied.clear();
+                for (int i = 1; i < segmentCount; ++i)
+                {
+                    const int slot = (current + i) % segmentCount;
+                    multiplyAdd (preMultiplied, kernelSegments[static_cast<size_t> (i)],
+                                 inputSegments[static_cast<size_t> (slot)], preMultiplied);
+                }
+            }
+
+            multiplyAdd (preMultiplied, kernelSegments[0], currentSegment, conv);
+
+            fft.ifft (fftBuffer.data(), conv.real(), conv.imag());
+
+            const T* result = fftBuffer.data() + inputBufferFill;
+            const T* tail = overlap.data() + inputBufferFill;
+            T* out = output + processed;
+            for (int k = 0; k < chunk; ++k)
+                out[k] = result[k] + tail[k];
+
+            inputBufferFill += chunk;
+            if (inputBufferFill == blockSize)
+            {
+                std::fill (inputBuffer.begin(), inputBuffer.end(), T (0));
+                inputBufferFill = 0;
+                std::copy (fftBuffer.begin() + blockSize, fftBuffer.end(), overlap.begin());
+                current = (current > 0 ? current : segmentCount) - 1;
+            }
+            processed += chunk;
+        }
+    }
+
+    const T* getKernel() const { return kernel.data(); }
+    int getKernelLength() const { return kernelLength; }
+    int getBlockSize() const { return blockSize; }
+    int getSegmentCount() const { return segmentCount; }
+
+private:
+    /** destination = accumulator + a * b, bin by bin (destination may be the accumulator). */
+    static void multiplyAdd (const ComplexVector<T>& accumulator, const ComplexVector<T>& a,
+                             const ComplexVector<T>& b, ComplexVector<T>& destination)
+    {
+        const int n = destination.size();
+        const T* accRe = accumulator.real(); // may be the destination: same-index access only
+        const T* accIm = accumulator.imag();
+        const T* __restrict aRe = a.real();
+        const T* __restrict aIm = a.imag();
+        const T* __restrict bRe = b.real();
+        const T* __restrict bIm = b.imag();
+        T* dRe = destination.real();
+        T* dIm = destination.imag();
+        for (int k = 0; k < n; ++k)
+        {
+            const T re = accRe[k] + aRe[k] * bRe[k] - aIm[k] * bIm[k];
+            const T im = accIm[k] + aRe[k] * bIm[k] + aIm[k] * bRe[k];
+            dRe[k] = re;
+            dIm[k] = im;
+        }
+    }
+
+    std::vector<T> kernel;
+    int kernelLength = 0;
+    int blockSize = 0;
+    int segmentSize = 0;
+    int segmentCount = 0;
+    int complexSize = 0;
+    int current = 0;
+    int inputBufferFill = 0;
+    std::vector<ComplexVector<T>> inputSegments;
+    std::vector<ComplexVector<T>> kernelSegments;
+    std::vector<T> fftBuffer;
+    OouraFFTProcessor fft;
+    ComplexVector<T> preMultiplied;
+    ComplexVector<T> conv;
+    std::vector<T> overlap;
+    std::vector<T> inputBuffer;
+};
+
+} // namespace Corvane

@@ -1,0 +1,220 @@
+#include <corvane_dsp/OouraFFTProcessor.h>
+
+#include <fftw3.h>
+
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace Corvane
+{
+
+namespace
+{
+// The FFTW planner is not thread-safe: plans of every instance are made and destroyed under this lock.
+// Executing a plan needs no lock.
+std::mutex& plannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+fftw_complex* bins (void* spectrum) { return static_cast<fftw_complex*> (spectrum); }
+} // namespace
+
+OouraFFTProcessor::OouraFFTProcessor (unsigned long n) { initialize (n); }
+
+OouraFFTProcessor::~OouraFFTProcessor() { release(); }
+
+OouraFFTProcessor::OouraFFTProcessor (OouraFFTProcessor&& other) noexcept
+    : size (std::exchange (other.size, 0ul))
+    , workBuffer (std::exchange (other.workBuffer, nullptr))
+    , spectrum (std::exchange (other.spectrum, nullptr))
+    , forwardPlan (std::exchange (other.forwardPlan, nullptr))
+    , inversePlan (std::exchange (other.inversePlan, nullptr))
+    , inverseScale (std::exchange (other.inverseScale, 0.0f))
+{
+}
+
+OouraFFTProcessor& OouraFFTProcessor::operator= (OouraFFTProcessor&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        size = std::exchange (other.size, 0ul);
+        workBuffer = std::exchange (other.workBuffer, nullptr);
+        spectrum = std::exchange (other.spectrum, nullptr);
+        forwardPlan = std::exchange (other.forwardPlan, nullptr);
+        inversePlan = std::exchange (other.inversePlan, nullptr);
+        inverseScale = std::exchange (other.inverseScale, 0.0f);
+    }
+    return *this;
+}
+
+void OouraFFTProcessor::release()
+{
+    if (forwardPlan != nullptr || inversePlan != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (plannerMutex());
+        if (forwardPlan != nullptr)
+            fftw_destroy_plan (static_cast<fftw_plan> (forwardPlan));
+        if (inversePlan != nullptr)
+            fftw_destroy_plan (static_cast<fftw_plan> (inversePlan));
+    }
+    fftw_free (workBuffer);
+    fftw_free (spectrum);
+    workBuffer = nullptr;
+    spectrum = nullptr;
+    forwardPlan = nullptr;
+    inversePlan = nullptr;
+    size = 0;
+    inverseScale = 0.0f;
+}
+
+void OouraFFTProcessor::initialize (unsigned long n)
+{
+    if (n == size)
+        return;
+
+    release();
+
+    if (n < 2 || (n & 1u) != 0 || n > (1ul << 30))
+        return;
+
+    const auto binCount = n / 2 + 1;
+    workBuffer = static_cast<double*> (fftw_malloc (sizeof (double) * n));
+    spectrum = fftw_malloc (sizeof (fftw_complex) * binCount);
+    if (workBuffer == nullptr || spectrum == nullptr)
+    {
+        release();
+        throw std::bad_alloc();
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (plannerMutex());
+        // Measuring overwrites the buffers; they carry no state between transforms anyway.
+        forwardPlan = fftw_plan_dft_r2c_1d (static_cast<int> (n), workBuffer, bins (spectrum), FFTW_MEASURE);
+        inversePlan = fftw_plan_dft_c2r_1d (static_cast<int> (n), bins (spectrum), workBuffer, FFTW_MEASURE);
+    }
+    if (forwardPlan == nullptr || inversePlan == nullptr)
+    {
+        release();
+        throw std::bad_alloc();
+    }
+
+    size = n;
+    inverseScale = 2.0f / static_cast<float> (n);
+}
+
+template <typename T>
+void OouraFFTProcessor::forwardPacked (T const* source, T* destination)
+{
+    if (size == 0)
+        return;
+    for (unsigned long j = 0; j < size; ++j)
+        workBuffer[j] = static_cast<double> (source[j]);
+    fftw_execute (static_cast<fftw_plan> (forwardPlan));
+
+    const auto* X = bins (spectrum);
+    const auto half = size / 2;
+    destination[0] = static_cast<T> (X[0][0]);
+    destination[1] = T (0);
+    for (unsigned long k = 1; k < half; ++k)
+    {
+        destination[2 * k] = static_cast<T> (X[k][0]);
+        destination[2 * k + 1] = static_cast<T> (-X[k][1]);
+    }
+    destination[size] = static_cast<T> (X[half][0]);
+    destination[size + 1] = T (0);
+}
+
+template <typename T>
+void OouraFFTProcessor::forwardSplit (T const* source, T* real, T* imag)
+{
+    if (size == 0)
+        return;
+    for (unsigned long j = 0; j < size; ++j)
+        workBuffer[j] = static_cast<double> (source[j]);
+    fftw_execute (static_cast<fftw_plan> (forwardPlan));
+
+    const auto* X = bins (spectrum);
+    const auto half = size / 2;
+    for (unsigned long k = 0; k <= half; ++k)
+    {
+        real[k] = static_cast<T> (X[k][0]);
+        imag[k] = static_cast<T> (X[k][1]);
+    }
+    imag[0] = T (0);
+    imag[half] = T (0);
+}
+
+template <typename T>
+void OouraFFTProcessor::writeScaled (T* destination)
+{
+    // FFTW's inverse is unscaled (n times the signal); 2/n halved is exactly 1/n for a power of two.
+    const double scale = static_cast<double> (inverseScale) * 0.5;
+    for (unsigned long j = 0; j < size; ++j)
+        destination[j] = static_cast<T> (workBuffer[j] * scale);
+}
+
+template <typename T>
+void OouraFFTProcessor::inversePacked (T const* source, T* destination)
+{
+    if (size == 0)
+        return;
+    auto* X = bins (spectrum);
+    const auto half = size / 2;
+    X[0][0] = static_cast<double> (source[0]);
+    X[0][1] = 0.0;
+    for (unsigned long k = 1; k < half; ++k)
+    {
+        X[k][0] = static_cast<double> (source[2 * k]);
+        X[k][1] = -static_cast<double> (source[2 * k + 1]);
+    }
+    X[half][0] = static_cast<double> (source[size]);
+    X[half][1] = 0.0;
+    fftw_execute (static_cast<fftw_plan> (inversePlan));
+    writeScaled (destination);
+}
+
+template <typename T>
+void OouraFFTProcessor::inverseSplit (T* destination, T const* real, T const* imag)
+{
+    if (size == 0)
+        return;
+    auto* X = bins (spectrum);
+    const auto half = size / 2;
+    X[0][0] = static_cast<double> (real[0]);
+    X[0][1] = 0.0;
+    for (unsigned long k = 1; k < half; ++k)
+    {
+        X[k][0] = static_cast<double> (real[k]);
+        X[k][1] = static_cast<double> (imag[k]);
+    }
+    X[half][0] = static_cast<double> (real[half]);
+    X[half][1] = 0.0;
+    fftw_execute (static_cast<fftw_plan> (inversePlan));
+    writeScaled (destination);
+}
+
+void OouraFFTProcessor::fft (float* data) { forwardPacked<float> (data, data); }
+void OouraFFTProcessor::fft (float const* source, float* destination) { forwardPacked (source, destination); }
+void OouraFFTProcessor::fft (float const* source, float* real, float* imag) { forwardSplit (source, real, imag); }
+void OouraFFTProcessor::ifft (float* destination, float const* real, float const* imag)
+{
+    inverseSplit (destination, real, imag);
+}
+
+void OouraFFTProcessor::fft (double* data) { forwardPacked<double> (data, data); }
+void OouraFFTProcessor::fft (double const* source, double* destination) { forwardPacked (source, destination); }
+void OouraFFTProcessor::fft (double const* source, double* real, double* imag) { forwardSplit (source, real, imag); }
+void OouraFFTProcessor::ifft (double* destination, double const* real, double const* imag)
+{
+    inverseSplit (destination, real, imag);
+}
+
+void OouraFFTProcessor::ifft (float* data) { inversePacked<float> (data, data); }
+void OouraFFTProcessor::ifft (float* destination, float const* source) { inversePacked (source, destination); }
+void OouraFFTProcessor::ifft (double* data) { inversePacked<double> (data, data); }
+
+} // namespace Corvane
