@@ -238,6 +238,17 @@ bool ZipArchiveReader::isDirectory (std::uint32_t index) const
     return (le32 (p + cdh::externalAttributes) & dosDirectoryAttribute) != 0;
 }
 
+bool ZipArchiveReader::isPlausible (std::uint32_t index) const
+{
+    MemberStat stat;
+    if (! getStat (index, stat))
+        return false;
+    if (stat.method == 0)
+        return stat.uncompressedSize == stat.compressedSize && stat.compressedSize <= archiveSize;
+    // Deflate cannot expand a byte into more than about a thousand: a larger declared size is a lie.
+    return stat.uncompressedSize <= stat.compressedSize * maxDeflateRatio + 64;
+}
+
 bool ZipArchiveReader::extract (std::uint32_t index, unsigned char* buffer, std::uint64_t bufferSize) const
 {
     MemberStat stat;
@@ -269,8 +280,7 @@ bool ZipArchiveReader::extract (std::uint32_t index, unsigned char* buffer, std:
         return crc32 (0L, buffer, static_cast<uInt> (stat.uncompressedSize)) == stat.crc;
     }
 
-    // Deflate cannot expand a byte into more than about a thousand: a larger declared size is a lie.
-    if (stat.uncompressedSize > stat.compressedSize * maxDeflateRatio + 64)
+    if (! isPlausible (index))
         return false;
 
     z_stream z {};

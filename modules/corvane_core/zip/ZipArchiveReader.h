@@ -70,6 +70,10 @@ public:
     /** Whether a member is a directory: its name ends with '/' or its DOS directory bit is set. */
     bool isDirectory (std::uint32_t index) const;
 
+    /** False when the member's declared size is more than its compressed bytes could produce
+        (or than the archive holds): such a member is refused before any memory is set aside for it. */
+    bool isPlausible (std::uint32_t index) const;
+
     /** The largest output that deflate can produce per input byte, with some slack. */
     static constexpr std::uint64_t maxDeflateRatio = 1032;
 
