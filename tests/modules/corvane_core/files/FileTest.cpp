@@ -223,14 +223,15 @@ TEST (FileTest, CreatingFilesAndFolders)
     EXPECT_TRUE (result.isOK());
     EXPECT_EQ (text (result.getMessage()), "Directory already exists");
 
-    // An ancestor that is a plain file: mkdir's own message comes back.
+    // An ancestor that is a plain file: making it as a folder fails, and mkdir's own message comes back.
     result = nested.getChildFile (String ("d/e")).createDirectory();
     EXPECT_FALSE (result.isOK());
     EXPECT_EQ (result.getCode(), 0);
-    EXPECT_EQ (text (result.getMessage()), std::strerror (ENOTDIR));
+    EXPECT_EQ (text (result.getMessage()), std::strerror (EEXIST));
+    EXPECT_FALSE (nested.getChildFile (String ("d")).exists());
     result = nested.getChildFile (String ("f.txt")).create();
     EXPECT_FALSE (result.isOK());
-    EXPECT_EQ (text (result.getMessage()), std::strerror (ENOTDIR));
+    EXPECT_EQ (text (result.getMessage()), std::strerror (EEXIST));
 
     result = File::createDirectory (String (("  " + scratch.root + "/spaced  ").c_str()));
     EXPECT_TRUE (result.isOK());

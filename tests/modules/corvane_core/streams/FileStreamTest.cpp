@@ -297,7 +297,8 @@ TEST_F (FileStreamTest, ReplacingAFileIsAllOrNothing)
     writeFile (pathOf ("plain"), "x");
     result = FileReplacer::replaceWithData (fileNamed ("plain/inside.txt"), "abc", 3);
     EXPECT_FALSE (result.isOK());
-    EXPECT_EQ (text (result.getMessage()), std::strerror (ENOTDIR));
+    EXPECT_EQ (text (result.getMessage()), std::strerror (EEXIST));
+    EXPECT_EQ (readFile (pathOf ("plain")), "x");
 
     ASSERT_EQ (mkdir (pathOf ("folder-in-the-way").c_str(), 0700), 0);
     ASSERT_EQ (mkdir (pathOf ("folder-in-the-way/sub").c_str(), 0700), 0);
