@@ -1,0 +1,8 @@
+#include <framework/TBilinearFilterExtended.h>
+
+namespace CorvaneLib
+{
+
+template class TBilinearFilterExtended<double>;
+
+} // namespace CorvaneLib

@@ -1,0 +1,8 @@
+#include <framework/TZeroOrderFilter.h>
+
+namespace CorvaneLib
+{
+
+template class TZeroOrderFilter<double>;
+
+} // namespace CorvaneLib
