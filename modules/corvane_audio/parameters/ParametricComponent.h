@@ -83,6 +83,12 @@ public:
 
     using MetadataMap = HashMap<String, Metadata>;
 
+    /** A host parameter of type HostParameter (a JUCE parameter class) that reports itself as a meta
+        parameter. Defined with the JUCE glue (corvane_components/parameters/MetaParameter.h), so this
+        library stays free of JUCE. */
+    template <typename HostParameter>
+    class MetaParameter;
+
     /** numParameters parameters named "Parameter 0", "Parameter 1" ..., each with value and default
         defaultValue over the range 0..1. A count of 0 or less creates none. */
     ParametricComponent (int numParameters, float defaultValue);
