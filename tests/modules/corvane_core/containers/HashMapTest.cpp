@@ -1,5 +1,7 @@
 #include <corvane_core/containers/HashMap.h>
 #include <corvane_core/containers/LinkedHashMap.h>
+#include <corvane_core/containers/Set.h>
+#include <corvane_core/text/String.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,40 @@ TEST (HashMap, BucketIndexOfEachKeyType)
     // Pointer keys: the remainder is taken on the full 64-bit address.
     auto* p = reinterpret_cast<void const*> (std::uintptr_t (0x100000015));
     EXPECT_EQ ((HashMap<void const*, int>::indexFor (p, 32)), 20);
+}
+
+TEST (HashMap, LibraryStringKeys)
+{
+    using StringMap = HashMap<Corvane::String, Corvane::String>;
+    struct Case
+    {
+        const char* key;
+        int buckets, index;
+    };
+    for (auto c : { Case { "Bank", 16, 12 }, Case { "Bank", 32, 29 }, Case { "Preset", 16, 15 }, Case { "Preset", 32, 31 },
+                    Case { "Preset", 64, 63 }, Case { "CC", 16, 0 }, Case { "CC", 64, 34 }, Case { "", 16, 0 } })
+        EXPECT_EQ (StringMap::indexFor (Corvane::String (c.key), c.buckets), c.index) << c.key << " in " << c.buckets;
+
+    StringMap m;
+    m.put ("Bank", "Factory");
+    m.put ("Preset", "Clean");
+    m.put ("Bank", "User");
+    EXPECT_EQ (m.size(), 2);
+    EXPECT_TRUE (m.get ("Bank").equals ("User"));
+    std::vector<std::string> keys;
+    for (auto& e : m)
+        keys.push_back (e.key.toStdString());
+    EXPECT_EQ (keys, (std::vector<std::string> { "Bank", "Preset" }));
+
+    // Map values that are containers themselves, as the MIDI-learn bindings are.
+    HashMap<unsigned char, Corvane::Set<Corvane::String>> sets;
+    for (int i = 0; i < 40; ++i)
+    {
+        Corvane::Set<Corvane::String> s;
+        s.add (Corvane::String::valueOf (i, "%d"));
+        sets.put ((unsigned char) i, s);
+    }
+    EXPECT_TRUE (sets.get (39)[0].equals ("39"));
 }
 
 TEST (HashMap, KeysThatShareABucketStayDistinct)
