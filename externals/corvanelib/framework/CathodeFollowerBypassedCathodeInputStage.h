@@ -36,6 +36,7 @@ public:
 
     const RegressionModel& getFollowerCathodeCurve() const { return *followerCathodeCurve; }
     const RegressionModel& getPlateCurrentCurve() const { return *plateCurrentCurve; }
+    double getCathodeCapacitance() const { return cathodeCapacitance; }
 
 protected:
     void calculateGain() override;

@@ -38,6 +38,8 @@ public:
     }
 
     double getOutputImpedance() const { return outputImpedance; }
+    double getGridResistance() const { return gridResistance; }
+    double getCathodeResistance() const { return cathodeResistance; }
     double getOutputScale() const { return outputScale; }
     const Nodes& getLastNodes() const { return last; }
     int getLastIterationCount() const { return lastIterations; }
