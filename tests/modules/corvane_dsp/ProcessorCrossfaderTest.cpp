@@ -101,6 +101,14 @@ TEST (ProcessorCrossfader, OtherParametersReachBothInstancesAtOnceEvenDuringAFad
     EXPECT_TRUE (c->isCrossfading());
     EXPECT_EQ (c->getStandbyInstance().gain, 4.0f);
 
+    // The standby copies the active instance's memory when a fade starts, if asked to.
+    auto m = make();
+    m->setCopyMemoryOnStart (true);
+    m->getActiveInstance().memory = 5.0f;
+    m->setParameter (0, 2.0f);
+    m->process (x.data(), y.data(), 1);
+    EXPECT_EQ (m->getStandbyInstance().memory, 5.0f);
+
     // With crossfades disabled every change is immediate.
     auto d = make();
     d->setCrossfadeEnabled (false);
