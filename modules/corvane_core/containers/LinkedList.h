@@ -2,6 +2,8 @@
 
 #include <corvane_core/memory/ScopedPointer.h>
 
+#include <utility>
+
 namespace Corvane
 {
 
@@ -99,6 +101,13 @@ public:
         ++count;
     }
 
+    /** Exchanges the entries of two lists. */
+    void swapWith (LinkedList& other) noexcept
+    {
+        std::swap (count, other.count);
+        std::swap (head, other.head);
+    }
+
     /** Destroys every entry, from the head down to index 0. */
     void clear()
     {
@@ -109,6 +118,17 @@ public:
             delete e;
         }
         count = 0;
+    }
+
+    /** The index of the first element, searching from index 0, that == value; -1 when there is none. */
+    int indexOf (ElementType const& value) const
+    {
+        int found = -1;
+        int index = count - 1;
+        for (Entry* e = head; e != nullptr; e = e->next, --index)
+            if (e->value == value)
+                found = index;
+        return found;
     }
 
     /** Calls f with each element from index 0 up to count - 1. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <corvane_core/memory/Uncopyable.h>
+
 #include <atomic>
 
 namespace Corvane
@@ -10,12 +12,10 @@ namespace Corvane
     increments it, and whoever drops the last one calls onReferenceCountSetToZero() and deletes the object.
 */
 template <class ObjectClass>
-class ReferenceCountedObject
+class ReferenceCountedObject : private Uncopyable
 {
 public:
     ReferenceCountedObject() = default;
-    ReferenceCountedObject (ReferenceCountedObject const&) = delete;
-    ReferenceCountedObject& operator= (ReferenceCountedObject const&) = delete;
     virtual ~ReferenceCountedObject() = default;
 
     /** Called by the releaser of the last reference, just before the object is deleted. */

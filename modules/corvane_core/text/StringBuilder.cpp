@@ -6,12 +6,9 @@
 namespace Corvane
 {
 
-StringBuilder::StringBuilder() : data (static_cast<char*> (std::calloc (128, 1))), capacity (128) {}
+StringBuilder::StringBuilder() : block (128) {}
 
-StringBuilder::~StringBuilder()
-{
-    std::free (data);
-}
+StringBuilder::~StringBuilder() = default;
 
 StringBuilder& StringBuilder::append (String const& text, int byteOffset)
 {
@@ -28,24 +25,22 @@ StringBuilder& StringBuilder::appendBytes (char const* bytes, long long n)
 {
     if (n <= 0)
         return *this;
+    const long long capacity = block.getSize();
     if (numBytesWritten + n >= capacity)
     {
         long long grown = 2 * (capacity - 1);
         while (grown < numBytesWritten + n)
             grown *= 2;
-        ++grown;
-        data = static_cast<char*> (std::realloc (data, static_cast<size_t> (grown)));
-        std::memset (data + capacity, 0, static_cast<size_t> (grown - capacity));
-        capacity = grown;
+        block.setSize (grown + 1, true);
     }
-    std::memcpy (data + numBytesWritten, bytes, static_cast<size_t> (n));
+    std::memcpy (block.getData() + numBytesWritten, bytes, static_cast<size_t> (n));
     numBytesWritten += n;
     return *this;
 }
 
 String StringBuilder::toString() const
 {
-    return String (static_cast<char const*> (data));
+    return String (static_cast<char const*> (block.getData()));
 }
 
 } // namespace Corvane

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <corvane_core/memory/HeapBlock.h>
+#include <corvane_core/memory/StandardAllocator.h>
+#include <corvane_core/memory/Uncopyable.h>
 #include <corvane_core/text/String.h>
 
 namespace Corvane
@@ -10,14 +13,11 @@ namespace Corvane
     append would fill it, grows to the first of 2(c - 1), 4(c - 1), ... that holds the text, plus one; it is always
     zero-filled beyond the written bytes, so it holds a NUL-terminated text.
 */
-class StringBuilder
+class StringBuilder : private Uncopyable
 {
 public:
     StringBuilder();
     virtual ~StringBuilder();
-
-    StringBuilder (StringBuilder const&) = delete;
-    StringBuilder& operator= (StringBuilder const&) = delete;
 
     /** Appends the bytes of the text from a byte offset up to its end. */
     StringBuilder& append (String const& text, int byteOffset = 0);
@@ -30,12 +30,11 @@ public:
     String toString() const;
 
     long long getNumBytesWritten() const noexcept { return numBytesWritten; }
-    long long getCapacity() const noexcept { return capacity; }
-    char const* getData() const noexcept { return data; }
+    long long getCapacity() const noexcept { return block.getSize(); }
+    char const* getData() const noexcept { return block.getData(); }
 
 private:
-    char* data = nullptr;
-    long long capacity = 0;
+    HeapBlock<char, StandardAllocator> block;
     long long numBytesWritten = 0;
 };
 

@@ -1,4 +1,5 @@
 #include <corvane_core/containers/Array.h>
+#include <corvane_core/text/String.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,13 @@ std::string element<std::string> (char c)
     return std::string (1, c);
 }
 
+template <>
+Corvane::String element<Corvane::String> (char c)
+{
+    const char text[2] = { c, 0 };
+    return Corvane::String (text);
+}
+
 template <typename T>
 Array<T> make (std::string const& letters)
 {
@@ -44,8 +52,10 @@ std::string letters (Array<T> const& a)
     {
         if constexpr (std::is_same_v<T, char>)
             s += a[i] == 0 ? '-' : a[i];
-        else
+        else if constexpr (std::is_same_v<T, std::string>)
             s += a[i].empty() ? std::string ("-") : a[i];
+        else
+            s += a[i].isNull() ? std::string ("-") : a[i].toStdString();
     }
     return s;
 }
@@ -55,7 +65,7 @@ class ArrayOperations : public ::testing::Test
 {
 };
 
-using ElementTypes = ::testing::Types<char, std::string>;
+using ElementTypes = ::testing::Types<char, std::string, Corvane::String>;
 TYPED_TEST_SUITE (ArrayOperations, ElementTypes);
 
 TYPED_TEST (ArrayOperations, InsertionsAndTheirResults)

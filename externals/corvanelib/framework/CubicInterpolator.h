@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+namespace CorvaneLib
+{
+
+/** Natural cubic spline through points with uniformly spaced abscissae.
+
+    Segment j holds c0..c3 for t = (x - x[j]) / spacing in [0, 1]; the segment index comes from one
+    multiplication, not a search, which is why the abscissae must be uniform. */
+class CubicInterpolator
+{
+public:
+    /** Takes over both arrays (n >= 2 points, strictly increasing abscissae). */
+    CubicInterpolator (std::unique_ptr<double[]>&& abscissae, std::unique_ptr<double[]>&& ordinates, int n);
+    virtual ~CubicInterpolator() = default;
+
+    CubicInterpolator (const CubicInterpolator&) = delete;
+    CubicInterpolator& operator= (const CubicInterpolator&) = delete;
+
+    /** The spline at x inside [x0, x(n-1)]; callers handle the outside. */
+    double evaluate (double x) const
+    {
+        const double position = (x - xs[0]) * inverseSpacing;
+        // Positions are non-negative inside; a NaN goes to segment 0. Accumulated abscissae are not
+        // exactly uniform, so the index is kept on a used segment (t may then lie a hair outside [0, 1]).
+        int i = position >= 1.0 ? static_cast<int> (position) : 0;
+        if (i > n - 2)
+            i = n - 2;
+        const double t = (x - xs[static_cast<size_t> (i)]) * inverseSpacing;
+        const double* c = coefficients.get() + segmentStride * i;
+        return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
+    }
+
+    int size() const { return n; }
+    const double* getAbscissae() const { return xs.get(); }
+    const double* getOrdinates() const { return ys.get(); }
+
+private:
+    static constexpr int segmentStride = 4;
+
+    std::unique_ptr<double[]> xs;
+    std::unique_ptr<double[]> ys;
+    int n;
+    std::unique_ptr<double[]> coefficients; // 4 per segment, n - 1 segments used
+    double inverseSpacing;
+};
+
+} // namespace CorvaneLib

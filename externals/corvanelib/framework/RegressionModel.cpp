@@ -1,0 +1,48 @@
+#include <framework/RegressionModel.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace CorvaneLib
+{
+
+int RegressionModel::validated (const double* x, const double* y, int n)
+{
+    if (n < 2)
+        throw std::invalid_argument ("transfer curve needs at least 2 points, got " + std::to_string (n));
+    if (x == nullptr || y == nullptr)
+        throw std::invalid_argument ("transfer curve without data");
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
+            throw std::invalid_argument ("transfer curve point " + std::to_string (i) + " is not finite");
+        if (i > 0 && ! (x[i] > x[i - 1]))
+            throw std::invalid_argument ("transfer curve abscissae must increase (point " + std::to_string (i) + ")");
+    }
+    return n;
+}
+
+RegressionModel::RegressionModel (std::unique_ptr<double[]> abscissae, std::unique_ptr<double[]> ordinates, int n)
+    : interpolator ((validated (abscissae.get(), ordinates.get(), n), std::move (abscissae)), std::move (ordinates), n)
+{
+    const double* x = interpolator.getAbscissae();
+    const double* y = interpolator.getOrdinates();
+    left.fit (x[0], y[0], x[1], y[1]);
+    right.fit (x[n - 2], y[n - 2], x[n - 1], y[n - 1]);
+    firstAbscissa = x[0];
+    lastAbscissa = x[n - 1];
+}
+
+std::unique_ptr<RegressionModel> RegressionModel::fromCopies (const double* abscissae, const double* ordinates, int n)
+{
+    validated (abscissae, ordinates, n);
+    std::unique_ptr<double[]> x (new double[static_cast<size_t> (n)]);
+    std::unique_ptr<double[]> y (new double[static_cast<size_t> (n)]);
+    std::copy (abscissae, abscissae + n, x.get());
+    std::copy (ordinates, ordinates + n, y.get());
+    return std::make_unique<RegressionModel> (std::move (x), std::move (y), n);
+}
+
+} // namespace CorvaneLib

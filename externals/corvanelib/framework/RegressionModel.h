@@ -1,0 +1,50 @@
+#pragma once
+
+#include <framework/CubicInterpolator.h>
+#include <framework/LinearExtrapolator.h>
+
+#include <memory>
+
+namespace CorvaneLib
+{
+
+/** A precomputed transfer curve on uniformly spaced points: natural cubic spline inside the data,
+    the straight line through the two end points on each side outside it. */
+class RegressionModel
+{
+public:
+    /** Takes over both arrays. Throws std::invalid_argument for fewer than 2 points, missing arrays,
+        non-finite values, or abscissae that do not strictly increase. */
+    RegressionModel (std::unique_ptr<double[]> abscissae, std::unique_ptr<double[]> ordinates, int n);
+
+    /** Copies the caller's tables (same checks). */
+    static std::unique_ptr<RegressionModel> fromCopies (const double* abscissae, const double* ordinates, int n);
+
+    virtual ~RegressionModel() = default;
+
+    double evaluate (double x) const
+    {
+        if (x <= firstAbscissa)
+            return left.evaluate (x);
+        if (x >= lastAbscissa)
+            return right.evaluate (x);
+        return interpolator.evaluate (x);
+    }
+
+    int size() const { return interpolator.size(); }
+    const double* getAbscissae() const { return interpolator.getAbscissae(); }
+    const double* getOrdinates() const { return interpolator.getOrdinates(); }
+    const LinearExtrapolator<double>& getLeftExtrapolator() const { return left; }
+    const LinearExtrapolator<double>& getRightExtrapolator() const { return right; }
+
+private:
+    static int validated (const double* abscissae, const double* ordinates, int n);
+
+    LinearExtrapolator<double> left;
+    LinearExtrapolator<double> right;
+    CubicInterpolator interpolator;
+    double firstAbscissa;
+    double lastAbscissa;
+};
+
+} // namespace CorvaneLib
