@@ -132,7 +132,8 @@ bool FileOutputStream::write (char const* text)
 void FileOutputStream::flush()
 {
     writeBuffered();
-    if (descriptor >= 0 && fsync (descriptor) != 0)
+    // EINVAL and EROFS only say that this kind of file (a pipe, a device) cannot be synced.
+    if (descriptor >= 0 && fsync (descriptor) != 0 && errno != EINVAL && errno != EROFS)
         setStatus (SystemResult::forError (errno));
 }
 

@@ -1,6 +1,7 @@
 #include <corvane_core/streams/OutputStream.h>
 
 #include <corvane_core/files/SystemResult.h>
+#include <corvane_core/text/CharPointerFactory.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,19 +11,15 @@ namespace Corvane
 {
 namespace
 {
+// Numbers are printed by the shared factory: in the C locale, and 0.0 as "0".
 template <typename Value>
 String formatted (char const* format, Value value)
 {
-    char text[64] = {};
-    std::snprintf (text, sizeof (text), format, value);
-    return String (text);
+    return String::fromBuffer (CharPointerFactory::createFromNumber (value, format));
 }
 
 String formattedDouble (double value)
 {
-    // A value equal to zero is always written "0".
-    if (value == 0.0)
-        return String ("0");
     return formatted ("%f", value);
 }
 } // namespace

@@ -136,6 +136,14 @@ TEST_F (FileStreamTest, FailedWritesFlushesAndOpensAreReported)
         EXPECT_FALSE (out.write ("0123456789abcdefghij", 20));
     }
 
+    // Writing to a device that cannot be synced is not a failure.
+    {
+        FileOutputStream out (File (String ("/dev/null")), 16);
+        EXPECT_TRUE (out.write ("abc", 3));
+        out.close();
+        EXPECT_TRUE (out.getStatus().isOK()) << text (out.getStatus().getMessage());
+    }
+
     FileOutputStream missingFolder (fileNamed ("no/such/folder.txt"), 16);
     EXPECT_FALSE (missingFolder.getStatus().isOK());
     EXPECT_EQ (text (missingFolder.getStatus().getMessage()), std::strerror (ENOENT));
