@@ -24,7 +24,7 @@ void writeObject (StringBuilder& out, Variant const& object)
             out.appendBytes (", ", 2);
         out.appendBytes ("\"", 1);
         // Member names are written as stored, never escaped.
-        if (! members[i].getName().isNull())
+        if (!members[i].getName().isNull())
             out.append (members[i].getName());
         out.appendBytes ("\" : ", 4);
         write (out, members[i].getVariant());
@@ -64,7 +64,7 @@ void write (StringBuilder& out, Variant const& value)
             // "nan" and "inf" would make a document its own reader refuses: a non-finite value is written as 0.
             // Zero of either sign is written "0", like every number text of the system.
             const double d = value.doubleValue();
-            if (d == 0.0 || ! std::isfinite (d))
+            if (d == 0.0 || !std::isfinite (d))
             {
                 out.appendBytes ("0", 1);
                 break;

@@ -33,7 +33,7 @@ String StringTokenizer::nextToken()
     const long long length = text.length();
     const long long delimiterLength = delimiter.length();
     long long i = text.indexOf (delimiter, position);
-    if (! returnDelimiters && i != -1)
+    if (!returnDelimiters && i != -1)
         i += delimiterLength;
     if (i < 0)
         i = length;
