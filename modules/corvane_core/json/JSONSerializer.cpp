@@ -18,15 +18,18 @@ void writeObject (StringBuilder& out, Variant const& object)
 {
     out.appendBytes ("{ ", 2);
     auto const& members = object.objectValue().getProperties();
+    bool first = true;
     for (int i = 0; i < members.size(); ++i)
     {
-        if (i > 0)
+        // A member without a name has no text the reader accepts ("" fails the whole document), so it is left out.
+        String const& name = members[i].getName();
+        if (name.isNullOrEmpty())
+            continue;
+        if (!first)
             out.appendBytes (", ", 2);
-        out.appendBytes ("\"", 1);
+        first = false;
         // Member names are written as stored, never escaped.
-        if (!members[i].getName().isNull())
-            out.append (members[i].getName());
-        out.appendBytes ("\" : ", 4);
+        out.appendBytes ("\"", 1).append (name).appendBytes ("\" : ", 4);
         write (out, members[i].getVariant());
     }
     out.appendBytes (" }", 2);

@@ -225,6 +225,17 @@ TEST (JSONWriterTest, GoldenTexts)
     NamedVariantSet quoted;
     quoted.set (String ("a\"b"), 1);
     EXPECT_EQ (bytesOf (JSONSerializer::serializeJSONObject (Variant (quoted))), "{ \"a\"b\" : 1 }");
+
+    // A member without a name would make the whole document unreadable: it is left out.
+    NamedVariantSet unnamed;
+    unnamed.set (String(), 1);
+    unnamed.set (String ("a"), 2);
+    unnamed.set (String (""), 3);
+    unnamed.set (String ("b"), 4);
+    const String written = JSONSerializer::serialize (Variant (unnamed));
+    EXPECT_EQ (bytesOf (written), "{ \"a\" : 2, \"b\" : 4 }");
+    Variant back;
+    EXPECT_TRUE (JSONParser::parse (written, back).isOK());
     Variant array (Variant::arrayType);
     array.arrayValue().add (Variant (1));
     array.arrayValue().add (Variant ("x"));

@@ -184,6 +184,7 @@ TEST (TextConversionTest, Tokenizer)
     EXPECT_EQ (tokens ({String (""), ',', true}), V{});
     EXPECT_EQ (tokens ({String(), ',', false}), V{});
     EXPECT_EQ (tokens ({String ("abc"), ',', false}), (V{"abc"}));
+    EXPECT_EQ (tokens ({String ("a,b"), String(), false}), (V{"a,b"}));
     EXPECT_EQ (tokens ({String ("x\\\\y"), String ("\\\\"), true}), (V{"x", "\\\\", "y"}));
     EXPECT_EQ (tokens ({String ("1.2.3"), String ("."), false}), (V{"1", "2", "3"}));
     EXPECT_EQ (tokens ({String ("a::b::::c::"), String ("::"), false}), (V{"a", "b", "c"}));
