@@ -393,20 +393,26 @@ double AudioFile::ReadExtFloat()
 
 float* AudioFile::GetSafePt (unsigned int channel, bool markInUse) const
 {
-    if (channel >= channels)
+    if (channel >= channels.load())
     {
         inUse.store (false);
         return nullptr;
     }
     if (markInUse && inUse.load())
-        return samples + std::uint64_t (channel) * frames; // the holder asks again while holding
+        return samples + std::uint64_t (channel) * frames.load(); // the holder asks again while holding
     inUse.store (markInUse);
     if (! valid.load())
     {
         inUse.store (false);
         return nullptr;
     }
-    return samples + std::uint64_t (channel) * frames;
+    // A load may have finished between the first look at the channel count and now: look again.
+    if (channel >= channels.load())
+    {
+        inUse.store (false);
+        return nullptr;
+    }
+    return samples + std::uint64_t (channel) * frames.load();
 }
 
 //==============================================================================

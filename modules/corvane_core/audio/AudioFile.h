@@ -63,9 +63,9 @@ public:
         until a call with markInUse false. */
     float* GetSafePt (unsigned int channel, bool markInUse) const;
 
-    unsigned int GetSize() const { return frames; }
+    unsigned int GetSize() const { return frames.load (std::memory_order_relaxed); }
     unsigned int GetRate() const { return sampleRate; }
-    unsigned int GetChannels() const { return channels; }
+    unsigned int GetChannels() const { return channels.load (std::memory_order_relaxed); }
     unsigned int GetBitsPerSample() const { return bitsPerSample; }
     unsigned int GetChannelMask() const { return channelMask; }
 
@@ -95,11 +95,12 @@ private:
     float* samples = nullptr;
     mutable std::atomic<bool> valid {false};
     mutable std::atomic<bool> inUse {false};
-    std::uint32_t frames = 0;
+    // frames and channels are read by GetSafePt on a reader's thread while a load may run.
+    std::atomic<std::uint32_t> frames {0};
     std::uint32_t sampleRate = 0;
     std::uint32_t channelMask = 0;
     std::uint16_t bitsPerSample = 0;
-    std::uint16_t channels = 0;
+    std::atomic<std::uint16_t> channels {0};
     bool readFailed = false;
 
     int loadFromStream (unsigned int startFrame, unsigned int maxFrames, bool headerOnly);

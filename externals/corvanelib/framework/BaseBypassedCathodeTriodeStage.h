@@ -1,0 +1,38 @@
+#pragma once
+
+#include <framework/BaseTriodeStage.h>
+#include <framework/RegressionModel.h>
+#include <framework/TriodeModelODESolver.h>
+
+#include <memory>
+
+namespace CorvaneLib
+{
+
+/** A triode stage whose cathode is held by a capacitor: the plate current is precomputed as a curve over
+    the grid-cathode voltage on the AC load line; per sample the grid node is solved in closed form and
+    the cathode capacitor integrated explicitly. */
+class BaseBypassedCathodeTriodeStage : public BaseTriodeStage, public TriodeModelODESolver
+{
+public:
+    static constexpr int loadLineSteps = 1000;
+    /** Upper bound on the points of one sweep direction: far beyond what any circuit produces
+        (a 300 V supply gives at most about 6000), it only stops a sweep that would never end. */
+    static constexpr int maxSweepPoints = 200000;
+
+    BaseBypassedCathodeTriodeStage (TriodeModel& model, const TriodeStageComponents& components, double sampleRate);
+
+    /** Solves the circuit with the grid-cathode voltage imposed (cathode resistor only, plate load
+        connected). On failure s is restored and false returned. */
+    bool calculateVpOnACLoadLine (double vgk, TriodeStageStatus& s) const;
+
+    /** Sweeps the AC load line in 0.1 V steps of grid-cathode voltage and builds the plate-current curve. */
+    void initialize();
+
+    const RegressionModel& getPlateCurrentCurve() const { return *plateCurrentCurve; }
+
+protected:
+    std::unique_ptr<RegressionModel> plateCurrentCurve;
+};
+
+} // namespace CorvaneLib

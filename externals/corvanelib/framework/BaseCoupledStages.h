@@ -1,0 +1,62 @@
+#pragma once
+
+#include <framework/CoupledStagesComponents.h>
+#include <framework/DCBlocker.h>
+#include <framework/TriodeModel.h>
+
+namespace CorvaneLib
+{
+
+/** Frame of a gain triode direct-coupled into a cathode follower: the paired components, the idle point,
+    the small-signal estimates of both triodes and the DC blocker at the follower's output. */
+class BaseCoupledStages
+{
+public:
+    BaseCoupledStages (TriodeModel& model, const CoupledStagesComponents& components, double sampleRate);
+    virtual ~BaseCoupledStages() = default;
+
+    BaseCoupledStages (const BaseCoupledStages&) = delete;
+    BaseCoupledStages& operator= (const BaseCoupledStages&) = delete;
+
+    virtual CoupledStagesStatus& getStatus() { return status; }
+    virtual const CoupledStagesStatus& getStatus() const { return status; }
+    virtual const CoupledStagesStatus& getIdleStatus() const { return idleStatus; }
+
+    /** Blocker memory := its reset values; status := idle; then onMemoryReset(). */
+    virtual void resetMemory()
+    {
+        blocker.reset();
+        status = idleStatus;
+        onMemoryReset();
+    }
+
+    /** The blocker's reset values := its present memory (kept after a warm-up). */
+    virtual void setCurrentStateAsDefault() { blocker.keepCurrentStateAsDefault(); }
+
+    double getGain (int triode) const { return gain[triode]; }
+    double getInputCapacitance (int triode) const { return inputCapacitance[triode]; }
+    double getOutputImpedance (int triode) const { return outputImpedance[triode]; }
+    /** The follower's output impedance, the stage's source impedance for the next network. */
+    double getOutputImpedance() const { return outputImpedance[1]; }
+    double getOutputScale() const { return outputScale; }
+    const DCBlocker& getDCBlocker() const { return blocker; }
+    const CoupledStagesComponents& getComponents() const { return components; }
+
+protected:
+    virtual void calculateGain() = 0;
+    virtual void calculateInputCapacitance() = 0;
+    virtual void calculateOutputImpedance() = 0;
+    virtual void onMemoryReset() {}
+
+    TriodeModel& model;
+    double sampleRate, samplePeriod;
+    CoupledStagesComponents components;
+    double gain[2] = {};
+    double inputCapacitance[2] = {}, inverseInputCapacitance[2] = {};
+    double outputImpedance[2] = {};
+    double outputScale = 1;
+    CoupledStagesStatus idleStatus, workingLow, workingHigh, status;
+    DCBlocker blocker;
+};
+
+} // namespace CorvaneLib

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <framework/BaseCathodeFollowerCoupledStage.h>
+#include <framework/RegressionModel.h>
+
+#include <memory>
+
+namespace CorvaneLib
+{
+
+/** Unbypassed gain triode into a cathode follower: one curve of the follower's cathode voltage over the
+    input voltage. */
+class CathodeFollowerUnbypassedCathodeInputStage : public BaseCathodeFollowerCoupledStage
+{
+public:
+    /** The flag is accepted for compatibility and not read. */
+    CathodeFollowerUnbypassedCathodeInputStage (TriodeModel& model, const CoupledStagesComponents& components,
+                                                double sampleRate, bool = false);
+
+    double process (double vin) { return blocker.process (outputCurve->evaluate (vin)) * outputScale; }
+
+    const RegressionModel& getOutputCurve() const { return *outputCurve; }
+
+protected:
+    void calculateGain() override;
+
+private:
+    std::unique_ptr<RegressionModel> outputCurve;
+};
+
+} // namespace CorvaneLib

@@ -1,0 +1,137 @@
+#include <framework/HDCommonFullyBypassedCathodeParallelTriodesStage.h>
+
+#include <framework/LinearSystem.h>
+
+#include <cmath>
+
+namespace CorvaneLib
+{
+
+HDCommonFullyBypassedCathodeParallelTriodesStage::HDCommonFullyBypassedCathodeParallelTriodesStage (
+    TriodeModel& m, double fs, const Components& components)
+    : model (m)
+    , sampleRate (fs)
+    , samplePeriod (1.0 / fs)
+    , c (components)
+    , inverseGridResistance (1.0 / components.gridResistance)
+    , inversePlateResistance1 (1.0 / components.plateResistance1)
+    , inversePlateResistance2 (1.0 / components.plateResistance2)
+    , inverseCathodeResistance (1.0 / components.cathodeResistance)
+    , inverseLoadResistance1 (1.0 / components.loadResistance1)
+    , inverseLoadResistance2 (1.0 / components.loadResistance2)
+    , gridPlateCapacitance (m.components.cgp)
+{
+    const double tubeRp = m.components.rp;
+    outputImpedance = tubeRp * c.plateResistance1 / (tubeRp + c.plateResistance1);
+    outputScale = (outputImpedance + c.loadResistance1) / c.loadResistance1;
+    resetMemory();
+}
+
+void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
+{
+    last = beforeLast = savedNodes;
+    gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
+}
+
+double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
+{
+    const double twoFs = 2.0 * sampleRate;
+    const double gGP = twoFs * gridPlateCapacitance;
+    const double gK = twoFs * c.cathodeCapacitance;
+    const double gC1 = twoFs * c.couplingCapacitance1;
+    const double gC2 = twoFs * c.couplingCapacitance2;
+
+    const double lastGP1 = last.vg1 - last.vp1;
+    const double lastC1 = last.vp1 - last.vo1;
+    const double lastC2 = last.vp2 - last.vo2;
+
+    // Unknowns (vg1, vp1, vk, vo1, vp2, vo2), started from the linear prediction.
+    double v[6] = { 2.0 * last.vg1 - beforeLast.vg1, 2.0 * last.vp1 - beforeLast.vp1, 2.0 * last.vk - beforeLast.vk,
+                    2.0 * last.vo1 - beforeLast.vo1, 2.0 * last.vp2 - beforeLast.vp2, 2.0 * last.vo2 - beforeLast.vo2 };
+    const double previous[6] = { last.vg1, last.vp1, last.vk, last.vo1, last.vp2, last.vo2 };
+
+    double stepFactor = 1.0;
+    int limit = 5;
+    int counter = 0;
+    int steps = 0, restarts = 0;
+    do
+    {
+        if (counter > limit)
+        {
+            // Restart from the previous sample's solution with a shorter step and a longer budget.
+            stepFactor *= restartDamping;
+            for (int k = 0; k < 6; ++k)
+                v[k] = previous[k];
+            limit *= 2;
+            counter = 0;
+            ++restarts;
+        }
+
+        const double vg1 = v[0], vp1 = v[1], vk = v[2], vo1 = v[3], vp2 = v[4], vo2 = v[5];
+        double ig1, g1g, g1k, g1p, ip1, p1g, p1k, p1p, ip2, p2g, p2k, p2p;
+        model.gridCurrentModel.calculateGridCurrentAndDerivatives (vg1, vk, vp1, ig1, g1g, g1k, g1p);
+        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (vg1, vk, vp1, ip1, p1g, p1k, p1p);
+        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (0.0, vk, vp2, ip2, p2g, p2k, p2p);
+
+        const double iGP1 = gGP * ((vg1 - vp1) - lastGP1) - gridPlateHistory1; // grid 1 to plate 1
+        const double iGP2 = gGP * (vp2 - last.vp2) - gridPlateHistory2;        // plate 2 to its grounded grid
+        const double iC1 = gC1 * ((vp1 - vo1) - lastC1) - couplingHistory1;
+        const double iC2 = gC2 * ((vp2 - vo2) - lastC2) - couplingHistory2;
+        const double iK = gK * (vk - last.vk) - cathodeHistory;
+
+        double F[6] = {
+            (x - vg1) * inverseGridResistance - ig1 - iGP1,
+            (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
+            ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
+            iC1 - vo1 * inverseLoadResistance1,
+            (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
+            iC2 - vo2 * inverseLoadResistance2,
+        };
+        double J[6][6] = {
+            { -inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k, 0, 0, 0 },
+            { -p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1, 0, 0 },
+            { p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, 0, p2p, 0 },
+            { 0, gC1, 0, -gC1 - inverseLoadResistance1, 0, 0 },
+            { 0, 0, -p2k, 0, -inversePlateResistance2 - p2p - gGP - gC2, gC2 },
+            { 0, 0, 0, 0, gC2, -gC2 - inverseLoadResistance2 },
+        };
+        double dx[6];
+        ++steps;
+        ++counter;
+        if (! LinearSystem<6>::solve (J, F, dx))
+        {
+            counter = limit + 1; // force a damped restart
+            continue;
+        }
+        bool small = true;
+        for (int k = 0; k < 6; ++k)
+        {
+            const double applied = stepFactor * dx[k];
+            v[k] -= applied;
+            small = small && std::abs (applied) <= newtonTolerance;
+        }
+        if (small)
+            break;
+    } while (limit < 100);
+    lastIterations = steps;
+    lastRestarts = restarts;
+
+    bool finite = true;
+    for (double value : v)
+        finite = finite && std::isfinite (value);
+    if (! finite)
+        for (int k = 0; k < 6; ++k)
+            v[k] = previous[k];
+
+    const Nodes solved { v[0], v[1], v[2], v[3], v[4], v[5] };
+    gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
+    gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
+    cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
+    couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
+    couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
+    beforeLast = last;
+    last = solved;
+    return outputScale * solved.vo1;
+}
+
+} // namespace CorvaneLib

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <framework/TriodeModel.h>
+
+namespace CorvaneLib
+{
+
+/** Two triodes sharing one bypassed cathode, solved per sample: triode 1 is driven through the grid
+    resistance, triode 2 has its grid at ground (its grid current is not modelled). Each plate drives
+    its own load through a coupling capacitor; the output is triode 1's. Newton with damped restarts
+    (at most 161 steps per sample). */
+class HDCommonFullyBypassedCathodeParallelTriodesStage
+{
+public:
+    static constexpr double newtonTolerance = 1e-6;
+    static constexpr double restartDamping = 0.73;
+
+    struct Nodes
+    {
+        double vg1 = 0, vp1 = 300, vk = 2, vo1 = 0, vp2 = 300, vo2 = 0;
+    };
+
+    struct Components
+    {
+        double supplyVoltage1 = 300, supplyVoltage2 = 300;
+        double gridResistance = 68e3;
+        double plateResistance1 = 100e3, plateResistance2 = 100e3;
+        double cathodeResistance = 820;
+        double loadResistance1 = 1e6, loadResistance2 = 1e6;
+        double cathodeCapacitance = 25e-6;
+        double couplingCapacitance1 = 22e-9, couplingCapacitance2 = 22e-9;
+    };
+
+    HDCommonFullyBypassedCathodeParallelTriodesStage (TriodeModel& model, double sampleRate, const Components& components);
+
+    double process (double x);
+
+    /** Both past node sets := the saved set, every history current := 0. */
+    void resetMemory();
+    void setCurrentStateAsDefault() { savedNodes = last; }
+
+    void setSampleRate (double fs)
+    {
+        sampleRate = fs;
+        samplePeriod = 1.0 / fs;
+    }
+
+    double getOutputImpedance() const { return outputImpedance; }
+    double getOutputScale() const { return outputScale; }
+    const Nodes& getLastNodes() const { return last; }
+    int getLastIterationCount() const { return lastIterations; }
+    int getLastRestartCount() const { return lastRestarts; }
+
+private:
+    TriodeModel& model;
+    double sampleRate, samplePeriod;
+    Components c;
+    double inverseGridResistance, inversePlateResistance1, inversePlateResistance2, inverseCathodeResistance,
+        inverseLoadResistance1, inverseLoadResistance2;
+    double gridPlateCapacitance;
+    double outputImpedance, outputScale;
+    Nodes last, beforeLast, savedNodes;
+    double gridPlateHistory1 = 0, gridPlateHistory2 = 0, cathodeHistory = 0, couplingHistory1 = 0,
+           couplingHistory2 = 0;
+    int lastIterations = 0, lastRestarts = 0;
+};
+
+} // namespace CorvaneLib

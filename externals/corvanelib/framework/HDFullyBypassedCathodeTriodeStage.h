@@ -1,0 +1,66 @@
+#pragma once
+
+#include <framework/TriodeModel.h>
+
+namespace CorvaneLib
+{
+
+/** Sample-accurate triode stage with a bypassed cathode: grid, plate, cathode and output nodes solved
+    per sample by Newton-Raphson, each capacitor (grid-plate, cathode bypass, plate coupling) replaced
+    by its trapezoidal companion. There is no DC blocker: the coupling capacitor removes DC. */
+class HDFullyBypassedCathodeTriodeStage
+{
+public:
+    static constexpr double newtonTolerance = 1e-6;
+    static constexpr int newtonSteps = 100;
+
+    struct Nodes
+    {
+        double vg = 0, vp = 300, vk = 2, vo = 0;
+    };
+
+    HDFullyBypassedCathodeTriodeStage (TriodeModel& model, double sampleRate, double supplyVoltage,
+                                       double gridResistance, double plateResistance, double cathodeResistance,
+                                       double loadResistance, double cathodeCapacitance, double couplingCapacitance);
+
+    double process (double x);
+
+    /** Both past node sets := the saved set, every history current := 0. */
+    void resetMemory();
+
+    /** The saved set := the last solved nodes (the owner calls it once the stage has settled). */
+    void setCurrentStateAsDefault() { savedNodes = last; }
+
+    void setSampleRate (double fs)
+    {
+        sampleRate = fs;
+        samplePeriod = 1.0 / fs;
+    }
+
+    double getOutputImpedance() const { return outputImpedance; }
+    double getGridResistance() const { return gridResistance; }
+    double getCathodeResistance() const { return cathodeResistance; }
+    double getOutputScale() const { return outputScale; }
+    const Nodes& getLastNodes() const { return last; }
+    int getLastIterationCount() const { return lastIterations; }
+
+private:
+    TriodeModel& model;
+    double sampleRate, samplePeriod;
+    double supplyVoltage;
+    double gridResistance, inverseGridResistance;
+    double plateResistance, inversePlateResistance;
+    double cathodeResistance, inverseCathodeResistance;
+    double loadResistance, inverseLoadResistance;
+    double cathodeCapacitance;
+    double couplingCapacitance;
+    double gridPlateCapacitance;
+    double outputImpedance;
+    double outputScale;
+    Nodes last, beforeLast;
+    double gridPlateHistory = 0, cathodeHistory = 0, couplingHistory = 0;
+    Nodes savedNodes;
+    int lastIterations = 0;
+};
+
+} // namespace CorvaneLib

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <framework/BaseBypassedCathodeTriodeStage.h>
+
+namespace CorvaneLib
+{
+
+/** Triode gain stage whose cathode resistor is split: the lower part (`bypassedCathodeResistance`) is
+    shunted by `cathodeCapacitance`, the upper part (`unbypassedCathodeResistance`) is not. */
+class HalfBypassedCathodeTriodeStage : public BaseBypassedCathodeTriodeStage
+{
+public:
+    HalfBypassedCathodeTriodeStage (TriodeModel& model, const TriodeStageComponents& components, double sampleRate,
+                                    double cathodeCapacitance, double bypassedCathodeResistance,
+                                    double unbypassedCathodeResistance);
+
+    double process (double vin)
+    {
+        auto& s = status;
+        double v = vin;
+        const double ig = model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk, components.gridResistance,
+                                                                             reciprocals.gridResistance);
+        s.ig = ig;
+        s.vg = v;
+        const double ip = plateCurrentCurve->evaluate (v - s.vk);
+        s.ip = ip;
+        s.vk += samplePeriod
+                * ((1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance) * (ig + ip)
+                   - s.vk * inverseBypassedCathodeResistance)
+                * inverseCathodeCapacitance;
+        s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
+        return blocker.process (s.vp) * outputScale;
+    }
+
+protected:
+    void calculateGain() override;
+    void calculateInputCapacitance() override;
+    void calculateOutputImpedance() override;
+
+    double cathodeCapacitance, inverseCathodeCapacitance;
+    double bypassedCathodeResistance, inverseBypassedCathodeResistance;
+    double unbypassedCathodeResistance, inverseUnbypassedCathodeResistance;
+};
+
+} // namespace CorvaneLib

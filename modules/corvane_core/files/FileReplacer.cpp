@@ -1,0 +1,127 @@
+#include <corvane_core/files/FileReplacer.h>
+
+#include <corvane_core/files/SystemResult.h>
+#include <corvane_core/memory/HeapBlock.h>
+#include <corvane_core/streams/MemoryOutputStream.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Corvane
+{
+namespace
+{
+std::string resolveLink (std::string const& path)
+{
+    struct stat info {};
+    if (lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
+    {
+        if (char* resolved = realpath (path.c_str(), nullptr))
+        {
+            std::string result (resolved);
+            std::free (resolved);
+            return result;
+        }
+    }
+    return path;
+}
+
+bool writeAll (int descriptor, unsigned char const* bytes, long long n)
+{
+    while (n > 0)
+    {
+        auto const done = ::write (descriptor, bytes, static_cast<std::size_t> (n));
+        if (done < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (done == 0)
+        {
+            errno = EIO;
+            return false;
+        }
+        bytes += done;
+        n -= done;
+    }
+    return true;
+}
+
+void syncFolder (std::string const& folder)
+{
+    int const descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0)
+    {
+        fsync (descriptor);
+        ::close (descriptor);
+    }
+}
+} // namespace
+
+Result FileReplacer::replaceWithData (File const& target, void const* data, long long size, int mode)
+{
+    if (target.getFullPath().isNullOrEmpty() || size < 0 || (size > 0 && data == nullptr))
+        return SystemResult::forError (EINVAL);
+
+    auto const path = resolveLink (target.getFullPath().getCharPointer());
+    File const file { String (path.c_str()) };
+    auto const folder = file.getParentDirectory();
+    auto const madeFolder = folder.createDirectory();
+    if (! madeFolder.isOK())
+        return madeFolder;
+
+    if (mode == keepMode)
+    {
+        struct stat info {};
+        mode = stat (path.c_str(), &info) == 0 ? static_cast<int> (info.st_mode & 07777) : 0644;
+    }
+
+    std::string const folderPath = folder.getFullPath().getCharPointer();
+    std::string temporary = File::addTrailingSeparator (folder.getFullPath()).getCharPointer();
+    temporary += "." + std::string (file.getFileName (true).getCharPointer()) + ".XXXXXX";
+    std::vector<char> name (temporary.begin(), temporary.end());
+    name.push_back ('\0');
+
+    int const descriptor = mkostemp (name.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return SystemResult::forError (errno);
+
+    auto fail = [&] (int error)
+    {
+        unlink (name.data());
+        return SystemResult::forError (error);
+    };
+
+    if (! writeAll (descriptor, static_cast<unsigned char const*> (data), size)
+        || fchmod (descriptor, static_cast<mode_t> (mode)) != 0 || fsync (descriptor) != 0)
+    {
+        auto const error = errno;
+        ::close (descriptor);
+        return fail (error);
+    }
+    if (::close (descriptor) != 0 && errno != EINTR)
+        return fail (errno);
+
+    if (rename (name.data(), path.c_str()) != 0)
+        return fail (errno);
+
+    syncFolder (folderPath);
+    return SystemResult::success();
+}
+
+Result FileReplacer::replaceWithText (File const& target, String const& text, int mode)
+{
+    HeapBlock<unsigned char, StandardAllocator> block;
+    MemoryOutputStream stream (block);
+    if (! stream.write (text))
+        return SystemResult::forError (ENOMEM);
+    return replaceWithData (target, block.getData(), block.getSize(), mode);
+}
+} // namespace Corvane

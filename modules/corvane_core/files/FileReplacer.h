@@ -1,0 +1,41 @@
+#pragma once
+
+#include <corvane_core/files/File.h>
+#include <corvane_core/text/String.h>
+#include <corvane_core/values/Result.h>
+
+namespace Corvane
+{
+/** The one way to rewrite a whole file so that it is never left half-written.
+
+    Every writer of banks, presets, MIDI bindings, settings and other stored documents goes
+    through here instead of truncating and rewriting the file in place:
+
+    1. the new content goes into a fresh temporary file in the same folder (".<name>.XXXXXX",
+       created private, so nobody sees a partial file);
+    2. the temporary file gets the final permission bits, is flushed and fsync'ed, and closed,
+       each step checked;
+    3. it is renamed over the original, which the system does in one step: readers see either the
+       old content or the new, and a crash or full disk leaves the old file untouched;
+    4. the folder is synced so that the rename itself survives a power cut (best effort).
+
+    On any failure the temporary file is removed, the original stays as it was, and the result
+    carries the system's message (code 0). Missing parent folders are created. When the target is
+    a symbolic link, the file it points to is replaced and the link is kept.
+
+    Permission bits: keepMode keeps those of an existing file (0644 for a new one); pass 0600 for a
+    file that holds secrets.
+*/
+class FileReplacer
+{
+public:
+    static constexpr int keepMode = -1;
+
+    /** Replaces the file's content with size bytes. */
+    static Result replaceWithData (File const& target, void const* data, long long size, int mode = keepMode);
+
+    /** Replaces the file's content with the text, stored as OutputStream::write (String const&)
+        stores it: every lone line feed becomes carriage return plus line feed. */
+    static Result replaceWithText (File const& target, String const& text, int mode = keepMode);
+};
+} // namespace Corvane

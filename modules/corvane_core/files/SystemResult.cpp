@@ -1,0 +1,32 @@
+#include <corvane_core/files/SystemResult.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Corvane
+{
+namespace SystemResult
+{
+Result forError (int errorNumber)
+{
+    return Result (false, String (std::strerror (errorNumber)), 0);
+}
+
+Result forReturnValue (int returnValue)
+{
+    if (returnValue == -1)
+        return forError (errno);
+    return success();
+}
+
+Result failure (char const* message)
+{
+    return Result (false, String (message), 0);
+}
+
+Result success (char const* message)
+{
+    return Result (true, String (message), 0);
+}
+} // namespace SystemResult
+} // namespace Corvane

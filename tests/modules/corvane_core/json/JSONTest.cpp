@@ -1,0 +1,291 @@
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
+#include <corvane_core/json/JSONUtils.h>
+#include <corvane_core/values/NamedVariantSet.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using Corvane::JSONParser;
+using Corvane::JSONSerializer;
+using Corvane::JSONUtils;
+using Corvane::NamedVariantSet;
+using Corvane::String;
+using Corvane::Variant;
+
+namespace
+{
+std::string bytesOf (String const& s)
+{
+    return s.isNull() ? std::string ("<no buffer>") : std::string (s.getCharPointer());
+}
+
+Corvane::Result parse (std::string const& text, Variant& out)
+{
+    return JSONParser::parse (String (text), out);
+}
+
+/** The text the writer makes of what the reader made of a text (or the failure message). */
+std::string readAndWrite (std::string const& text)
+{
+    Variant v;
+    auto r = parse (text, v);
+    if (! r.isOK())
+        return "failed: " + bytesOf (r.getMessage());
+    return bytesOf (JSONSerializer::serialize (v));
+}
+} // namespace
+
+TEST (JSONReaderTest, FailureMessages)
+{
+    struct Case
+    {
+        char const* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "number root", "12", "Not a valid JSON root." },
+        { "string root", "\"a\"", "Not a valid JSON root." },
+        { "literal root", "true", "Not a valid JSON root." },
+        { "lone brace", "{", "Unexpected end-of-input in object declaration" },
+        { "end after member comma", "{ \"a\" : 1,", "Unexpected end-of-input in object declaration" },
+        { "name cut", "{ \"abc", "Expected terminating \" char." },
+        { "no colon", "{ \"a\" 1 }", "Expected ':' char." },
+        { "empty name", "{ \"\" : 1 }", "Expected object member declaration." },
+        { "unquoted name", "{ a : 1 }", "Expected object member declaration." },
+        { "missing separator", "{ \"a\" : 1 \"b\" : 2 }", "Expected object member declaration." },
+        { "object ends after value", "{ \"a\" : 1", "Expected object member declaration." },
+        { "cut literal fals", "{ \"a\" : fals }", "Expected object member declaration." },
+        { "array ends after comma", "[ 1,", "Unexpected end-of-input in object declaration." },
+        { "lone bracket", "[", "Unexpected end-of-input in object declaration." },
+        { "two integers", "[ 1 2 ]", "Expected end of array character ']'." },
+        { "cut literal tru", "[ tru ]", "Expected end of array character ']'." },
+        { "cut literal nul", "[ nul ]", "Expected end of array character ']'." },
+        { "array ends after value", "[ 1", "Expected end of array character ']'." },
+        { "leading full stop", "[ .5 ]", "Unexpected value." },
+        { "end after colon", "{ \"a\" :", "Unexpected value." },
+        { "bare word", "[ x ]", "Unexpected value." },
+        { "escape n", "[ \"a\\nb\" ]", "Invalid character escaping sequence." },
+        { "escape u", "[ \"\\u00e9\" ]", "Invalid character escaping sequence." },
+        { "escape slash", "[ \"\\/\" ]", "Invalid character escaping sequence." },
+        { "string cut", "[ \"abc", "Expected end of string character '\"'." },
+        { "number with two points", "[ 1.2.3 ]", "Number format not valid: 1.2.3" },
+        { "number with letters", "{ \"a\" : 12ab }", "Number format not valid: 12ab" },
+        { "number with colon", "[ 1:2 ]", "Number format not valid: 1:2" },
+        { "lone minus", "[ - ]", "Number format not valid: -" },
+        { "overflowing double", "[ 1e999 ]", "Number format not valid: 1e999" },
+    };
+    for (auto const& c : cases)
+    {
+        Variant v (7);
+        auto r = parse (c.text, v);
+        EXPECT_FALSE (r.isOK()) << c.name;
+        EXPECT_EQ (r.getCode(), 0) << c.name;
+        EXPECT_EQ (bytesOf (r.getMessage()), c.message) << c.name;
+    }
+
+    // A failed root keeps the output untouched; a failing container sets its own variant to null.
+    Variant untouched (7);
+    parse ("12", untouched);
+    EXPECT_EQ (untouched.intValue(), 7);
+    Variant failed;
+    parse ("[ 1 2 ]", failed);
+    EXPECT_TRUE (failed.isNull());
+    // Containers around the failure keep what they read before it.
+    Variant partial;
+    parse ("{ \"a\" : 1, \"b\" : [ 2 3 ] }", partial);
+    ASSERT_TRUE (partial.isObject());
+    EXPECT_EQ (partial.objectValue().size(), 1);
+    EXPECT_EQ (partial.objectValue().get (String ("a")).intValue(), 1);
+}
+
+TEST (JSONReaderTest, LeniencesAndShapes)
+{
+    struct Case
+    {
+        char const* name;
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "empty text", "", "null" },
+        { "blank text", "  \n\t\r\n ", "null" },
+        { "blanks before root", "  \n { \"a\" : 1 }", "{ \"a\" : 1 }" },
+        { "word after root", "{ \"a\" : 1 } trailing", "{ \"a\" : 1 }" },
+        { "empty object", "{}", "{  }" },
+        { "empty object with blanks", "{ \n }", "{  }" },
+        { "empty array", "[]", "[  ]" },
+        { "empty array with blanks", "[   ]", "[  ]" },
+        { "trailing comma in object", "{ \"a\" : 1, }", "{ \"a\" : 1 }" },
+        { "trailing comma in array", "[ 1, 2, ]", "[ 1, 2 ]" },
+        { "duplicate names", "{ \"a\" : 1, \"b\" : 2, \"a\" : 3 }", "{ \"a\" : 3, \"b\" : 2 }" },
+        { "junk before colon", "{ \"a\" junk : 1 }", "{ \"a\" : 1 }" },
+        { "second name before colon", "{ \"a\" x, \"b\" : 3 }", "{ \"a\" : 3 }" },
+        { "backslash in name", "{ \"k\\\"x\" : 1 }", "{ \"k\\\" : 1 }" },
+        { "literals", "[ true, false, null ]", "[ true, false, null ]" },
+        { "numbers", "[ 1, -2, +3, 1.5, 2e2, 1E-2 ]", "[ 1, -2, 3, 1.500000, 200.000000, 0.010000 ]" },
+        { "clamped integer", "[ 99999999999, -99999999999 ]", "[ 2147483647, -2147483648 ]" },
+        { "zero doubles", "[ 0.0, -0.0, 0e5 ]", "[ 0, 0, 0 ]" },
+        { "raw control characters", "[ \"a\tb\nc\" ]", "[ \"a\tb\nc\" ]" },
+        { "escapes", "[ \"a\\\"b\\\\c\" ]", "[ \"a\\\"b\\\\c\" ]" },
+        { "multi-byte text", "{ \"n\xC3\xA4me\" : \"\xE2\x82\xAC\" }", "{ \"n\xC3\xA4me\" : \"\xE2\x82\xAC\" }" },
+        { "nested", "{\"a\":{\"b\":[1,{\"c\":\"d\"}]}}", "{ \"a\" : { \"b\" : [ 1, { \"c\" : \"d\" } ] } }" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ (readAndWrite (c.text), c.written) << c.name;
+
+    Variant v;
+    ASSERT_TRUE (parse ("[ 1, -2, +3, 1.5, 2e2, 1E-2 ]", v).isOK());
+    const Variant::Type types[] = { Variant::integerType, Variant::integerType, Variant::integerType,
+                                    Variant::doubleType,  Variant::doubleType,  Variant::doubleType };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (v.arrayValue()[i].getType(), types[i]) << i;
+
+    // An escaped string comes back as its characters: a, quote, b, backslash, c.
+    ASSERT_TRUE (parse ("[ \"a\\\"b\\\\c\" ]", v).isOK());
+    EXPECT_EQ (bytesOf (v.arrayValue()[0].stringValue()), "a\"b\\c");
+    // A member name ends at the first double quote, backslash or not.
+    ASSERT_TRUE (parse ("{ \"k\\\"x\" : 1 }", v).isOK());
+    EXPECT_EQ (bytesOf (v.objectValue().getNameAt (0)), "k\\");
+    EXPECT_TRUE (parse ("{ \"a\" : null }", v).isOK());
+    EXPECT_TRUE (v.objectValue().get (String ("a")).isNull());
+    EXPECT_TRUE (v.objectValue().contains (String ("a")));
+}
+
+TEST (JSONReaderTest, NestingDepthIsLimited)
+{
+    auto nested = [] (int depth, char open, char close) {
+        return std::string (static_cast<size_t> (depth), open) + std::string (static_cast<size_t> (depth), close);
+    };
+    Variant v;
+    EXPECT_TRUE (parse (nested (JSONParser::maxNestingDepth, '[', ']'), v).isOK());
+    auto r = parse (nested (JSONParser::maxNestingDepth + 1, '[', ']'), v);
+    EXPECT_FALSE (r.isOK());
+    EXPECT_EQ (bytesOf (r.getMessage()), "Nesting deeper than 512 levels of objects and arrays.");
+
+    std::string deepObject;
+    for (int i = 0; i < 100000; ++i)
+        deepObject += "{\"a\":";
+    r = parse (deepObject, v);
+    EXPECT_FALSE (r.isOK());
+    EXPECT_EQ (bytesOf (r.getMessage()), "Nesting deeper than 512 levels of objects and arrays.");
+}
+
+TEST (JSONReaderTest, PositionFunctionsAdvanceInPlace)
+{
+    std::string text = "\"ab\" , 12 ]";
+    Corvane::CharPointer position (text.c_str());
+    Variant v;
+    ASSERT_TRUE (JSONParser::parseValue (position, v).isOK());
+    EXPECT_EQ (bytesOf (v.stringValue()), "ab");
+    EXPECT_EQ (position.getData(), text.c_str() + 4);
+    Corvane::CharPointer number (text.c_str() + 7);
+    ASSERT_TRUE (JSONParser::parseNumber (number, v).isOK());
+    EXPECT_EQ (v.intValue(), 12);
+    EXPECT_EQ (number.getData(), text.c_str() + 9);
+    Corvane::CharPointer bad ("1x,");
+    EXPECT_FALSE (JSONParser::parseNumber (bad, v).isOK());
+    EXPECT_STREQ (bad.getData(), "1x,"); // a refused number does not move the position
+}
+
+TEST (JSONWriterTest, GoldenTexts)
+{
+    NamedVariantSet set;
+    set.set (String ("Version"), 2020);
+    set.set (String ("Gain"), 0.5);
+    set.set (String ("List"), Variant (Variant::arrayType));
+    EXPECT_EQ (bytesOf (JSONSerializer::serialize (Variant (set))),
+               "{ \"Version\" : 2020, \"Gain\" : 0.500000, \"List\" : [  ] }");
+
+    struct Case
+    {
+        char const* name;
+        Variant value;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "null", Variant(), "null" },
+        { "true", Variant (true), "true" },
+        { "false", Variant (false), "false" },
+        { "integer", Variant (-7), "-7" },
+        { "double", Variant (-2.0), "-2.000000" },
+        { "zero", Variant (0.0), "0" },
+        { "negative zero", Variant (-0.0), "0" },
+        { "nan written as zero", Variant (std::nan ("")), "0" },
+        { "infinity written as zero", Variant (HUGE_VAL), "0" },
+        { "null string", Variant (Variant::stringType), "null" },
+        { "escaped string", Variant ("q\"b\\n\nl"), "\"q\\\"b\\\\n\nl\"" },
+        { "empty object", Variant (Variant::objectType), "{  }" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ (bytesOf (JSONSerializer::serialize (c.value)), c.text) << c.name;
+
+    NamedVariantSet quoted;
+    quoted.set (String ("a\"b"), 1);
+    EXPECT_EQ (bytesOf (JSONSerializer::serializeJSONObject (Variant (quoted))), "{ \"a\"b\" : 1 }");
+    Variant array (Variant::arrayType);
+    array.arrayValue().add (Variant (1));
+    array.arrayValue().add (Variant ("x"));
+    EXPECT_EQ (bytesOf (JSONSerializer::serializeJSONArray (array)), "[ 1, \"x\" ]");
+}
+
+TEST (JSONWriterTest, RoundTrips)
+{
+    auto roundTrip = [] (Variant const& value) {
+        Variant array (Variant::arrayType);
+        array.arrayValue().add (value);
+        Variant back;
+        EXPECT_TRUE (JSONParser::parse (JSONSerializer::serialize (array), back).isOK());
+        return back.arrayValue()[0];
+    };
+    Variant zero = roundTrip (Variant (0.0));
+    EXPECT_TRUE (zero.isInteger());
+    EXPECT_EQ (zero.intValue(), 0);
+    Variant half = roundTrip (Variant (2.5));
+    EXPECT_TRUE (half.isDouble());
+    EXPECT_EQ (half.doubleValue(), 2.5);
+    Variant nan = roundTrip (Variant (std::nan ("")));
+    EXPECT_TRUE (nan.isInteger());
+    for (char const* text : { "say \"hi\"", "back\\slash", "line\nfeed", "\\\"", "\\\\u0041", "tab\there" })
+    {
+        Variant back = roundTrip (Variant (text));
+        EXPECT_EQ (bytesOf (back.stringValue()), text) << text;
+    }
+
+    // A member name holding a double quote does not come back.
+    NamedVariantSet quoted;
+    quoted.set (String ("a\"b"), 1);
+    Variant back;
+    JSONParser::parse (JSONSerializer::serialize (Variant (quoted)), back);
+    EXPECT_FALSE (back.isObject() && back.objectValue().contains (String ("a\"b")));
+}
+
+TEST (JSONUtilsTest, EscapesAndCodePoints)
+{
+    struct Case
+    {
+        std::string text;
+        std::string unescaped;
+    };
+    const Case cases[] = {
+        { "\\u00e9", "\xC3\xA9" },
+        { "\\\\u0041", "\\u0041" },
+        { "\\u12", "\\u12" },
+        { "\\u0041\\u0041x\\u0042", "AAxB" },
+        { "\\u00zz\\u0041", "\\u00zz\\u0041" },
+        { "\\uD83D", "\xED\xA0\xBD" },
+        { "a\\\"b\\\\c", "a\"b\\c" },
+        { "\\u20AC\\\\\\u20ac", "\xE2\x82\xAC\\\xE2\x82\xAC" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ (bytesOf (JSONUtils::unescape (String (c.text))), c.unescaped) << c.text;
+
+    EXPECT_EQ (bytesOf (JSONUtils::escape (String ("a\\b\"c"))), "a\\\\b\\\"c");
+    EXPECT_EQ (bytesOf (JSONUtils::parseCodepoint (0x110000)), "?");
+    EXPECT_EQ (bytesOf (JSONUtils::parseCodepoint (0x41)), "A");
+    EXPECT_EQ (bytesOf (JSONUtils::parseCodepoint (0x7FF)), "\xDF\xBF");
+    EXPECT_EQ (bytesOf (JSONUtils::parseCodepoint (0x10FFFF)), "\xF4\x8F\xBF\xBF");
+}
