@@ -4,6 +4,7 @@
 #include <corvane_core/values/Variant.h>
 #include <corvanelib_core/containers/Array.h>
 #include <corvanelib_core/containers/PointersArray.h>
+#include <corvanelib_core/files/File.h>
 #include <corvanelib_core/memory/AutoPointer.h>
 #include <corvanelib_core/memory/HeapBlock.h>
 #include <corvanelib_core/text/String.h>
@@ -77,6 +78,8 @@ TEST (CorvaneLibCore, SameTextSameBytesAndConstants)
     EXPECT_TRUE (CorvaneLib::Variant::null.isNull());
     EXPECT_TRUE (CorvaneLib::Result::OK.isOK());
     EXPECT_EQ (CorvaneLib::Result::OK.getCode(), 0);
+    EXPECT_EQ (CorvaneLib::File::separatorString.toStdString(), "/");
+    EXPECT_FALSE (CorvaneLib::File::null.exists());
 }
 
 struct Listener
