@@ -92,17 +92,18 @@ private:
     };
 
     std::FILE* stream = nullptr;
-    float* samples = nullptr;
-    mutable std::atomic<bool> valid {false};
-    mutable std::atomic<bool> inUse {false};
+    std::atomic<float*> samples {nullptr}; // swapped by a load while a reader may look at it
+    mutable std::atomic<bool> valid{false};
+    mutable std::atomic<bool> inUse{false};
     // frames and channels are read by GetSafePt on a reader's thread while a load may run.
-    std::atomic<std::uint32_t> frames {0};
+    std::atomic<std::uint32_t> frames{0};
     std::uint32_t sampleRate = 0;
     std::uint32_t channelMask = 0;
     std::uint16_t bitsPerSample = 0;
-    std::atomic<std::uint16_t> channels {0};
+    std::atomic<std::uint16_t> channels{0};
     bool readFailed = false;
 
+    float* channelStart (unsigned int channel) const;
     int loadFromStream (unsigned int startFrame, unsigned int maxFrames, bool headerOnly);
     int readSamples (const Header& header, std::uint64_t available, unsigned int startFrame, unsigned int maxFrames,
                      bool headerOnly);

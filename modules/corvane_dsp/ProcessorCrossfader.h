@@ -1,0 +1,301 @@
+#pragma once
+
+#include <corvane_core/math/Crossfade.h>
+#include <corvane_core/math/ScaleType.h>
+#include <corvane_dsp/ConcurrentObject.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace Corvane
+{
+
+/** Two instances of a DSP object with crossfaded parameter changes.
+
+    The active instance produces the output. A change of a parameter registered as crossfaded is
+    queued (lock-free); at the next block the standby instance receives it, both run, and the output
+    fades from the active to the standby instance; at the end of the fade they swap roles and their
+    parameters are made equal again. Other parameters go to both instances at once.
+
+    What P must offer: process (in, out, n) for mono, process (in, outL, outR, n) for mono to stereo and
+    process (inL, inR, outL, outR, n) for stereo (only the layouts the owner uses), setParameter (index,
+    value), getParameter (index) for the current value, resetMemory(), copyMemory (other) and
+    setSampleRate (rate).
+
+    Processing allocates nothing: a block longer than the standby buffers is processed in pieces of
+    their capacity.
+*/
+template <typename P, typename T>
+class ProcessorCrossfader
+{
+public:
+    /** A queued change: parameter index and value. */
+    struct ParameterChange
+    {
+        ParameterChange (int parameterIndex = 0, T parameterValue = T (-1))
+            : index (parameterIndex)
+            , value (parameterValue)
+        {
+        }
+        int index;
+        T value;
+    };
+
+    /** Takes both instances; the crossfade lasts crossfadeMillis at the first instance's rate. The standby
+        buffers start with room for 512 samples. */
+    ProcessorCrossfader (std::unique_ptr<P> first, std::unique_ptr<P> second, float crossfadeMillis,
+                         ScaleType curve, float sampleRate)
+        : activeInstance (std::move (first))
+        , standbyInstance (std::move (second))
+        , crossfadeCurve (curve)
+        , rate (sampleRate)
+    {
+        parameterChanges.reserve (16);
+        setCrossfadeLength (lengthInSamples (static_cast<double> (crossfadeMillis), sampleRate));
+        setBlockSize (512);
+    }
+
+    virtual ~ProcessorCrossfader()
+    {
+        for (auto* buffer : standbyBuffers)
+            std::free (buffer);
+    }
+
+    ProcessorCrossfader (const ProcessorCrossfader&) = delete;
+    ProcessorCrossfader& operator= (const ProcessorCrossfader&) = delete;
+
+    /** Registers a crossfaded parameter (once per index, before processing starts). */
+    void registerCrossfadedParameter (int index)
+    {
+        if (findSlot (index) == nullptr)
+        {
+            parameterChanges.push_back (std::make_unique<ConcurrentObject<ParameterChange>> (index, T (-1)));
+            parameterIndices.push_back (index);
+        }
+    }
+
+    /** From the thread that changes settings: a crossfaded parameter is queued for the next block,
+        any other goes to both instances at once. */
+    void setParameter (int index, T value)
+    {
+        if (crossfadeEnabled)
+            if (auto* slot = findSlot (index))
+            {
+                slot->getSpare() = ParameterChange (index, value);
+                slot->publish();
+                return;
+            }
+        activeInstance->setParameter (index, value);
+        standbyInstance->setParameter (index, value);
+    }
+
+    void process (const T* input, T* output, int n)
+    {
+        takeQueuedChanges();
+        if (! crossfading)
+        {
+            activeInstance->process (input, output, n);
+            return;
+        }
+        for (int done = 0; done < n;)
+        {
+            const int chunk = std::min (n - done, standbyBuffersSize);
+            standbyInstance->process (input + done, standbyBuffers[0], chunk);
+            activeInstance->process (input + done, output + done, chunk);
+            mix (output + done, standbyBuffers[0], chunk);
+            crossfadePosition += chunk;
+            done += chunk;
+        }
+        finishCrossfadeIfDone();
+    }
+
+    void process (const T* input, T* outputLeft, T* outputRight, int n)
+    {
+        takeQueuedChanges();
+        if (! crossfading)
+        {
+            activeInstance->process (input, outputLeft, outputRight, n);
+            return;
+        }
+        for (int done = 0; done < n;)
+        {
+            const int chunk = std::min (n - done, standbyBuffersSize);
+            standbyInstance->process (input + done, standbyBuffers[0], standbyBuffers[1], chunk);
+            activeInstance->process (input + done, outputLeft + done, outputRight + done, chunk);
+            mix (outputLeft + done, standbyBuffers[0], chunk);
+            mix (outputRight + done, standbyBuffers[1], chunk);
+            crossfadePosition += chunk;
+            done += chunk;
+        }
+        finishCrossfadeIfDone();
+    }
+
+    void process (const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int n)
+    {
+        takeQueuedChanges();
+        if (! crossfading)
+        {
+            activeInstance->process (inputLeft, inputRight, outputLeft, outputRight, n);
+            return;
+        }
+        for (int done = 0; done < n;)
+        {
+            const int chunk = std::min (n - done, standbyBuffersSize);
+            standbyInstance->process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
+                                      standbyBuffers[0], standbyBuffers[1], chunk);
+            activeInstance->process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
+                                     outputLeft + done, outputRight + done, chunk);
+            mix (outputLeft + done, standbyBuffers[0], chunk);
+            mix (outputRight + done, standbyBuffers[1], chunk);
+            crossfadePosition += chunk;
+            done += chunk;
+        }
+        finishCrossfadeIfDone();
+    }
+
+    /** Keeps the crossfade's duration at the new rate and passes the rate to both instances. Not while
+        processing. */
+    void setSampleRate (float newRate)
+    {
+        const double duration = std::max (0.0, static_cast<double> (crossfadeLength) * 1000.0 / static_cast<double> (rate));
+        setCrossfadeLength (lengthInSamples (duration, newRate));
+        crossfadePosition = 0;
+        activeInstance->setSampleRate (newRate);
+        standbyInstance->setSampleRate (newRate);
+        rate = newRate;
+    }
+
+    /** Grows the standby buffers to the smallest power of two holding n samples; never shrinks. Not while
+        processing. */
+    void setBlockSize (int n)
+    {
+        int capacity = 1;
+        while (capacity < n && capacity < (1 << 24))
+            capacity <<= 1;
+        if (capacity <= standbyBuffersSize)
+            return;
+        const std::size_t bytes = (sizeof (T) * static_cast<std::size_t> (capacity) + 15u) & ~std::size_t (15u);
+        for (auto*& buffer : standbyBuffers)
+        {
+            void* fresh = std::aligned_alloc (16, bytes);
+            if (fresh == nullptr)
+                throw std::bad_alloc();
+            std::memset (fresh, 0, bytes);
+            std::free (buffer);
+            buffer = static_cast<T*> (fresh);
+        }
+        standbyBuffersSize = capacity;
+    }
+
+    /** Clears both instances and restarts the crossfade position. */
+    void resetMemory()
+    {
+        activeInstance->resetMemory();
+        standbyInstance->resetMemory();
+        crossfadePosition = 0;
+    }
+
+    void setCrossfadeEnabled (bool enabled) { crossfadeEnabled = enabled; }
+    void setCopyMemoryOnStart (bool copy) { copyMemoryOnStart = copy; }
+    bool isCrossfading() const { return crossfading; }
+    int getCrossfadeLength() const { return crossfadeLength; }
+    int getStandbyBuffersSize() const { return standbyBuffersSize; }
+    P& getActiveInstance() { return *activeInstance; }
+    P& getStandbyInstance() { return *standbyInstance; }
+
+private:
+    static int lengthInSamples (double millis, float sampleRate)
+    {
+        const double samples = std::ceil (millis * static_cast<double> (sampleRate) / 1000.0);
+        if (! (samples > 0.0) || samples > static_cast<double> (std::numeric_limits<int>::max()))
+            return 0;
+        return static_cast<int> (samples);
+    }
+
+    void setCrossfadeLength (int length)
+    {
+        crossfadeLength = length;
+        crossfadeStep = length > 0 ? T (1) / static_cast<T> (length) : T (1);
+    }
+
+    ConcurrentObject<ParameterChange>* findSlot (int index)
+    {
+        // The indices are kept apart from the slots: the writer never reads a value the audio thread owns.
+        for (size_t i = 0; i < parameterIndices.size(); ++i)
+            if (parameterIndices[i] == index)
+                return parameterChanges[i].get();
+        return nullptr;
+    }
+
+    static bool differ (T a, T b) { return ! (a == b); } // NaN on either side counts as a difference
+
+    void takeQueuedChanges()
+    {
+        if (! crossfadeEnabled || crossfading)
+            return;
+        bool started = false;
+        for (auto& slot : parameterChanges)
+        {
+            if (! slot->acquireLatest())
+                continue;
+            const auto& change = slot->getInUse();
+            if (differ (change.value, static_cast<T> (activeInstance->getParameter (change.index))))
+            {
+                standbyInstance->setParameter (change.index, change.value);
+                started = true;
+            }
+        }
+        if (started)
+        {
+            crossfading = true;
+            if (copyMemoryOnStart)
+                standbyInstance->copyMemory (*activeInstance);
+        }
+    }
+
+    void mix (T* output, const T* standby, int count)
+    {
+        // A zero-length crossfade runs at full weight from its first sample.
+        const T start = crossfadeLength > 0 ? static_cast<T> (crossfadePosition) * crossfadeStep : T (1);
+        Arrays::crossfade (output, standby, count, crossfadeStep, crossfadeCurve, start);
+    }
+
+    void finishCrossfadeIfDone()
+    {
+        if (crossfadePosition < crossfadeLength)
+            return;
+        for (const int index : parameterIndices)
+        {
+            const auto standbyValue = standbyInstance->getParameter (index);
+            if (differ (static_cast<T> (standbyValue), static_cast<T> (activeInstance->getParameter (index))))
+                activeInstance->setParameter (index, static_cast<T> (standbyValue));
+        }
+        std::swap (activeInstance, standbyInstance);
+        standbyInstance->resetMemory();
+        crossfading = false;
+        crossfadePosition = 0;
+    }
+
+    std::unique_ptr<P> activeInstance;
+    std::unique_ptr<P> standbyInstance;
+    std::vector<std::unique_ptr<ConcurrentObject<ParameterChange>>> parameterChanges;
+    std::vector<int> parameterIndices; // registration order, fixed once processing starts
+    bool crossfadeEnabled = true;
+    bool crossfading = false;
+    bool copyMemoryOnStart = false;
+    ScaleType crossfadeCurve;
+    int crossfadeLength = 0;
+    int crossfadePosition = 0;
+    T crossfadeStep = T (1);
+    T* standbyBuffers[2] = { nullptr, nullptr };
+    int standbyBuffersSize = 0;
+    float rate;
+};
+
+} // namespace Corvane
