@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         const int result =
             file.LoadFromMemory (bytes.data(), static_cast<unsigned> (bytes.size()), m.start, m.max, m.headerOnly);
-        if (result != 0 && result != -1 && result != -2 && result != -6 && result != -7 && result != -10
-            && result != -11)
+        if (result != 0 && result != -1 && result != -2 && result != -6 && result != -7 && result != -10 &&
+            result != -11)
             std::abort();
         if (result != 0)
             continue;
@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             if (const float* p = file.GetSafePt (c, false))
                 for (unsigned i = 0; i < file.GetSize(); ++i)
                 {
-                    if (! std::isfinite (p[i]))
+                    if (!std::isfinite (p[i]))
                         std::abort();
                     sum += p[i];
                 }
         volatile float sink = sum;
-        (void) sink;
+        (void)sink;
     }
     return 0;
 }

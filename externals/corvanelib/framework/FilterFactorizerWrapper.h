@@ -746,11 +746,13 @@ protected:
             useGainOnly();
     }
 
-    /** The cascade of a circuit without poles: the gain b0 / a0 of the set in use. */
+    /** The cascade of a circuit without poles: the gain b0 / a0 of the set in use. A broken set
+        (a0 = 0, or a non-finite figure) mutes instead of sending infinities down the chain. */
     void useGainOnly()
     {
         const CoefficientsRecord& record = coefficientSlots[usedSlot];
-        zeroOrderSection.zetaNumerator[0] = record.numerator[0] / record.denominator[0];
+        const SampleType gain = record.numerator[0] / record.denominator[0];
+        zeroOrderSection.zetaNumerator[0] = std::isfinite (gain) ? gain : SampleType (0);
         activeSections[0] = &zeroOrderSection;
         activeCount = 1;
     }

@@ -74,7 +74,7 @@ int AudioFile::loadFromStream (unsigned int startFrame, unsigned int maxFrames, 
 {
     readFailed = false;
     char tag[4] = {};
-    if (! readBytes (tag, 4))
+    if (!readBytes (tag, 4))
         return errorContainer;
     if (sameTag (tag, "RIFF"))
         return LoadWave (startFrame, maxFrames, headerOnly);
@@ -91,10 +91,10 @@ int AudioFile::LoadWave (unsigned int startFrame, unsigned int maxFrames, bool h
     readFailed = false;
 
     char formType[4] = {};
-    if (! skip (4) || ! readBytes (formType, 4) || ! sameTag (formType, "WAVE"))
+    if (!skip (4) || !readBytes (formType, 4) || !sameTag (formType, "WAVE"))
         return errorContainer;
 
-    if (! findChunk ("fmt ", false))
+    if (!findChunk ("fmt ", false))
         return errorData;
 
     Header header;
@@ -134,13 +134,13 @@ int AudioFile::LoadWave (unsigned int startFrame, unsigned int maxFrames, bool h
     // is refused here too.
     if (formatTag == 3 && header.bytesPerSample == 4)
         header.form = SampleForm::float32;
-    else if (! sampleFormForBits (header.bitsPerSample, false, header.form))
+    else if (!sampleFormForBits (header.bitsPerSample, false, header.form))
         return errorFormat;
     if (header.sampleRate < minSampleRate || header.sampleRate > maxSampleRate)
         return errorFormat;
 
     // The data chunk may come before "fmt ": search again from the first chunk.
-    if (! seekTo (kFormStart) || ! findChunk ("data", false))
+    if (!seekTo (kFormStart) || !findChunk ("data", false))
         return errorData;
     const std::uint64_t dataSize = readU32 (false);
     if (readFailed)
@@ -164,13 +164,13 @@ int AudioFile::LoadAiff (unsigned int startFrame, unsigned int maxFrames, bool h
     readFailed = false;
 
     char formType[4] = {};
-    if (! skip (4) || ! readBytes (formType, 4))
+    if (!skip (4) || !readBytes (formType, 4))
         return errorContainer;
     const bool isAifc = sameTag (formType, "AIFC");
-    if (! isAifc && ! sameTag (formType, "AIFF"))
+    if (!isAifc && !sameTag (formType, "AIFF"))
         return errorContainer;
 
-    if (! findChunk ("COMM", true))
+    if (!findChunk ("COMM", true))
         return errorData;
 
     Header header;
@@ -187,11 +187,11 @@ int AudioFile::LoadAiff (unsigned int startFrame, unsigned int maxFrames, bool h
     if (isAifc)
     {
         char compression[4] = {};
-        if (! readBytes (compression, 4))
+        if (!readBytes (compression, 4))
             return errorData;
         if (sameTag (compression, "FL32") || sameTag (compression, "fl32"))
             isFloat = true;
-        else if (! sameTag (compression, "NONE"))
+        else if (!sameTag (compression, "NONE"))
             return errorFormat; // byte-swapped PCM, 64-bit float and compressed forms
     }
 
@@ -205,24 +205,24 @@ int AudioFile::LoadAiff (unsigned int startFrame, unsigned int maxFrames, bool h
     }
     else
     {
-        if (! sampleFormForBits (header.bitsPerSample, true, header.form))
+        if (!sampleFormForBits (header.bitsPerSample, true, header.form))
             return errorFormat;
         header.bytesPerSample = (header.bitsPerSample - 1u) / 8u + 1u;
     }
 
     // Only a finite rate that rounds into the usable span becomes an integer rate.
-    if (! (rate + 0.5 >= double (minSampleRate) && rate + 0.5 < double (maxSampleRate) + 1.0))
+    if (!(rate + 0.5 >= double (minSampleRate) && rate + 0.5 < double (maxSampleRate) + 1.0))
         return errorFormat;
     header.sampleRate = static_cast<std::uint32_t> (rate + 0.5);
 
     if (commFrames != 0)
     {
-        if (! seekTo (kFormStart) || ! findChunk ("SSND", true))
+        if (!seekTo (kFormStart) || !findChunk ("SSND", true))
             return errorData;
         readU32 (true); // chunk size
         const std::uint32_t offset = readU32 (true);
         readU32 (true); // block size
-        if (readFailed || ! skip (offset))
+        if (readFailed || !skip (offset))
             return errorData;
 
         const std::uint64_t needed = std::uint64_t (commFrames) * header.channels * header.bytesPerSample;
@@ -242,7 +242,7 @@ int AudioFile::readSamples (const Header& header, std::uint64_t available, unsig
     if (startFrame < available)
     {
         afterStart = available - startFrame;
-        if (! skip (std::uint64_t (startFrame) * header.channels * header.bytesPerSample))
+        if (!skip (std::uint64_t (startFrame) * header.channels * header.bytesPerSample))
             return errorData;
     }
     const std::uint64_t taken = (maxFrames == 0 || maxFrames > afterStart) ? afterStart : maxFrames;
@@ -350,15 +350,15 @@ void AudioFile::decode (const unsigned char* source, float* destination, std::ui
                     break;
                 case SampleForm::signed16:
                 {
-                    const auto value = bigEndian ? std::uint16_t ((in[0] << 8) | in[1])
-                                                 : std::uint16_t ((in[1] << 8) | in[0]);
+                    const auto value =
+                        bigEndian ? std::uint16_t ((in[0] << 8) | in[1]) : std::uint16_t ((in[1] << 8) | in[0]);
                     out[i] = float (static_cast<std::int16_t> (value)) * scale16;
                     break;
                 }
                 case SampleForm::signed24:
                 {
-                    const std::int32_t top = bigEndian ? static_cast<std::int8_t> (in[0])
-                                                       : static_cast<std::int8_t> (in[2]);
+                    const std::int32_t top =
+                        bigEndian ? static_cast<std::int8_t> (in[0]) : static_cast<std::int8_t> (in[2]);
                     const std::int32_t mid = in[1];
                     const std::int32_t low = bigEndian ? in[2] : in[0];
                     out[i] = float (top * 65536 + mid * 256 + low) * scale24;
@@ -376,7 +376,7 @@ void AudioFile::decode (const unsigned char* source, float* destination, std::ui
 double AudioFile::ReadExtFloat()
 {
     unsigned char bytes[10] = {};
-    if (! readBytes (bytes, sizeof (bytes)))
+    if (!readBytes (bytes, sizeof (bytes)))
         return 0.0;
     const bool negative = (bytes[0] & 0x80) != 0;
     const int exponent = ((bytes[0] & 0x7F) << 8) | bytes[1];
@@ -401,7 +401,7 @@ float* AudioFile::GetSafePt (unsigned int channel, bool markInUse) const
     if (markInUse && inUse.load())
         return samples + std::uint64_t (channel) * frames.load(); // the holder asks again while holding
     inUse.store (markInUse);
-    if (! valid.load())
+    if (!valid.load())
     {
         inUse.store (false);
         return nullptr;
@@ -429,7 +429,7 @@ bool AudioFile::readBytes (void* destination, std::size_t count)
 std::uint16_t AudioFile::readU16 (bool bigEndian)
 {
     unsigned char b[2] = {};
-    if (! readBytes (b, 2))
+    if (!readBytes (b, 2))
         return 0;
     return bigEndian ? std::uint16_t ((b[0] << 8) | b[1]) : std::uint16_t ((b[1] << 8) | b[0]);
 }
@@ -437,7 +437,7 @@ std::uint16_t AudioFile::readU16 (bool bigEndian)
 std::uint32_t AudioFile::readU32 (bool bigEndian)
 {
     unsigned char b[4] = {};
-    if (! readBytes (b, 4))
+    if (!readBytes (b, 4))
         return 0;
     return bytesToU32 (b, bigEndian);
 }
@@ -472,7 +472,7 @@ bool AudioFile::findChunk (const char* id, bool bigEndian)
     for (;;)
     {
         char tag[4];
-        if (! readBytes (tag, 4))
+        if (!readBytes (tag, 4))
             return false;
         if (sameTag (tag, id))
             return true;
@@ -480,7 +480,7 @@ bool AudioFile::findChunk (const char* id, bool bigEndian)
         if (readFailed)
             return false;
         size += size & 1u; // chunks are padded to an even size
-        if (! skip (size))
+        if (!skip (size))
             return false;
     }
 }

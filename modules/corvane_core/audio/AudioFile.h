@@ -93,14 +93,14 @@ private:
 
     std::FILE* stream = nullptr;
     float* samples = nullptr;
-    mutable std::atomic<bool> valid {false};
-    mutable std::atomic<bool> inUse {false};
+    mutable std::atomic<bool> valid{false};
+    mutable std::atomic<bool> inUse{false};
     // frames and channels are read by GetSafePt on a reader's thread while a load may run.
-    std::atomic<std::uint32_t> frames {0};
+    std::atomic<std::uint32_t> frames{0};
     std::uint32_t sampleRate = 0;
     std::uint32_t channelMask = 0;
     std::uint16_t bitsPerSample = 0;
-    std::atomic<std::uint16_t> channels {0};
+    std::atomic<std::uint16_t> channels{0};
     bool readFailed = false;
 
     int loadFromStream (unsigned int startFrame, unsigned int maxFrames, bool headerOnly);

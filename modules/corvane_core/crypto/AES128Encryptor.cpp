@@ -32,7 +32,7 @@ constexpr unsigned char gfMultiply (unsigned char a, unsigned char b)
 
 constexpr AES128Encryptor::Table productTable (unsigned char factor)
 {
-    AES128Encryptor::Table t {};
+    AES128Encryptor::Table t{};
     for (int i = 0; i < 256; ++i)
         t[std::size_t (i)] = gfMultiply (static_cast<unsigned char> (i), factor);
     return t;
@@ -42,7 +42,7 @@ constexpr AES128Encryptor::Table sBox()
 {
     // Multiplicative inverses from the powers of the generator 3 (0 maps to 0), then the affine transformation
     // of FIPS-197 5.1.1.
-    AES128Encryptor::Table power {}, logarithm {};
+    AES128Encryptor::Table power{}, logarithm{};
     unsigned char p = 1;
     for (int i = 0; i < 255; ++i)
     {
@@ -50,7 +50,7 @@ constexpr AES128Encryptor::Table sBox()
         logarithm[p] = static_cast<unsigned char> (i);
         p = static_cast<unsigned char> (p ^ xtime (p)); // p * 3
     }
-    AES128Encryptor::Table t {};
+    AES128Encryptor::Table t{};
     for (int i = 0; i < 256; ++i)
     {
         const unsigned char inverse = i == 0 ? 0 : power[std::size_t ((255 - logarithm[std::size_t (i)]) % 255)];
@@ -67,7 +67,7 @@ constexpr AES128Encryptor::Table sBox()
 
 constexpr AES128Encryptor::Table inverseSBox (const AES128Encryptor::Table& forward)
 {
-    AES128Encryptor::Table t {};
+    AES128Encryptor::Table t{};
     for (int i = 0; i < 256; ++i)
         t[forward[std::size_t (i)]] = static_cast<unsigned char> (i);
     return t;
@@ -75,7 +75,7 @@ constexpr AES128Encryptor::Table inverseSBox (const AES128Encryptor::Table& forw
 
 constexpr AES128Encryptor::Table roundConstants()
 {
-    AES128Encryptor::Table t {};
+    AES128Encryptor::Table t{};
     t[0] = 0x8d; // x^-1, so that every element i is x^(i-1)
     for (int i = 1; i < 256; ++i)
         t[std::size_t (i)] = xtime (t[std::size_t (i - 1)]);
@@ -137,10 +137,10 @@ bool runCipher (const EVP_CIPHER* cipher, bool encrypt, const unsigned char* inp
         return false;
     unsigned char rawKey[kBlockSize];
     cipherKey (key, rawKey);
-    const bool ready = EVP_CipherInit_ex (ctx.get(), cipher, nullptr, rawKey, iv, encrypt ? 1 : 0) == 1
-                       && EVP_CIPHER_CTX_set_padding (ctx.get(), 0) == 1;
+    const bool ready = EVP_CipherInit_ex (ctx.get(), cipher, nullptr, rawKey, iv, encrypt ? 1 : 0) == 1 &&
+                       EVP_CIPHER_CTX_set_padding (ctx.get(), 0) == 1;
     OPENSSL_cleanse (rawKey, sizeof (rawKey));
-    if (! ready)
+    if (!ready)
         return false;
 
     std::int64_t done = 0;
@@ -149,8 +149,8 @@ bool runCipher (const EVP_CIPHER* cipher, bool encrypt, const unsigned char* inp
         // EVP takes int lengths: feed large inputs in whole-block pieces.
         const std::int64_t piece = (length - done) > (1 << 30) ? (1 << 30) : (length - done);
         int written = 0;
-        if (EVP_CipherUpdate (ctx.get(), output + done, &written, input + done, static_cast<int> (piece)) != 1
-            || written != piece)
+        if (EVP_CipherUpdate (ctx.get(), output + done, &written, input + done, static_cast<int> (piece)) != 1 ||
+            written != piece)
             return false;
         done += piece;
     }
@@ -169,7 +169,7 @@ bool encryptPadded (const EVP_CIPHER* cipher, const AES128Encryptor::Block& inpu
     std::memset (padded.getData() + length, pad, pad);
 
     output.setSize (padded.getSize());
-    if (! runCipher (cipher, true, padded.getData(), padded.getSize(), output.getData(), key, iv))
+    if (!runCipher (cipher, true, padded.getData(), padded.getSize(), output.getData(), key, iv))
     {
         output.setSize (0);
         return false;
@@ -187,7 +187,7 @@ bool decryptUnpadded (const EVP_CIPHER* cipher, const AES128Encryptor::Block& in
         return false;
     }
     output.setSize (length);
-    if (! runCipher (cipher, false, input.getData(), length, output.getData(), key, iv))
+    if (!runCipher (cipher, false, input.getData(), length, output.getData(), key, iv))
     {
         output.setSize (0);
         return false;

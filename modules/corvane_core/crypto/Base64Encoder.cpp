@@ -12,7 +12,7 @@ constexpr unsigned char kInvalid = 64;
 
 constexpr std::array<unsigned char, 256> makeDecodingTable()
 {
-    std::array<unsigned char, 256> table {};
+    std::array<unsigned char, 256> table{};
     for (auto& entry : table)
         entry = kInvalid;
     const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -46,9 +46,8 @@ std::string Base64Encoder::decode (std::string_view text)
 
     std::string out (outLength, '\0');
     std::size_t written = 0;
-    auto value = [&] (char c) -> unsigned long {
-        return c == '=' ? 0ul : kDecodingTable[static_cast<unsigned char> (c)];
-    };
+    auto value = [&] (char c) -> unsigned long
+    { return c == '=' ? 0ul : kDecodingTable[static_cast<unsigned char> (c)]; };
 
     for (std::size_t i = 0; i < length && written < outLength; i += 4)
     {

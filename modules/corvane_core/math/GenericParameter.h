@@ -82,7 +82,7 @@ public:
     {
         const String prepared = prepareText (text);
         T number;
-        if (! readNumber (prepared, number))
+        if (!readNumber (prepared, number))
             return false;
         if (findSliceHoldingValue (number) < 0)
             return false;
@@ -108,7 +108,7 @@ public:
         }
 
         T number;
-        if (! readNumber (prepared, number) || slices.size() == 0)
+        if (!readNumber (prepared, number) || slices.size() == 0)
             return false;
         const int index = findSliceHoldingValue (number);
         if (index >= 0)
@@ -210,14 +210,14 @@ private:
     {
         String prepared = lowerTrimmed (text);
         const String lowerUnit = lowerTrimmed (unit);
-        if (! lowerUnit.isEmpty() && prepared.endsWith (lowerUnit))
+        if (!lowerUnit.isEmpty() && prepared.endsWith (lowerUnit))
             prepared = prepared.substring (0, prepared.indexOf (lowerUnit)).trim (L' ');
         return prepared;
     }
 
     static bool readNumber (String const& text, T& number)
     {
-        if (text.isNullOrEmpty() || ! Characters::Conversion::isNumber (text.getCharPointer()))
+        if (text.isNullOrEmpty() || !Characters::Conversion::isNumber (text.getCharPointer()))
             return false;
         number = Characters::Conversion::toNumber<T> (text.getCharPointer());
         return true;

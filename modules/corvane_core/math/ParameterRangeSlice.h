@@ -32,11 +32,11 @@ public:
         Floats are compared with ==, so NaN never matches. */
     virtual bool operator== (ParameterRangeSlice const& other) const
     {
-        return normalisedStart == other.normalisedStart && normalisedEnd == other.normalisedEnd
-               && endIncluded == other.endIncluded && range == other.range;
+        return normalisedStart == other.normalisedStart && normalisedEnd == other.normalisedEnd &&
+               endIncluded == other.endIncluded && range == other.range;
     }
 
-    virtual bool operator!= (ParameterRangeSlice const& other) const { return ! operator== (other); }
+    virtual bool operator!= (ParameterRangeSlice const& other) const { return !operator== (other); }
 
     /** The text of the value at normalised position v. */
     virtual String getValueAsString (T v) const = 0;
@@ -45,7 +45,10 @@ public:
     virtual String getFullTextValue (T v) const { return getValueAsString (v); }
 
     /** Whether the slice holds normalised position v: start <= v < end, or v == end with the end included. */
-    bool holds (T v) const { return (normalisedStart <= v && v < normalisedEnd) || (v == normalisedEnd && endIncluded); }
+    bool holds (T v) const
+    {
+        return (normalisedStart <= v && v < normalisedEnd) || (v == normalisedEnd && endIncluded);
+    }
 
     /** The value at normalised position v: its place in the slice, through the curve, onto the range. */
     T getValueFor (T v) const

@@ -55,12 +55,12 @@ struct Range
 
     bool operator== (const Range& other) const
     {
-        return minimum == other.minimum && maximum == other.maximum && scaleType == other.scaleType
-               && curveParameter1 == other.curveParameter1 && curveParameter2 == other.curveParameter2
-               && minimumIncluded == other.minimumIncluded && maximumIncluded == other.maximumIncluded;
+        return minimum == other.minimum && maximum == other.maximum && scaleType == other.scaleType &&
+               curveParameter1 == other.curveParameter1 && curveParameter2 == other.curveParameter2 &&
+               minimumIncluded == other.minimumIncluded && maximumIncluded == other.maximumIncluded;
     }
 
-    bool operator!= (const Range& other) const { return ! operator== (other); }
+    bool operator!= (const Range& other) const { return !operator== (other); }
 };
 
 } // namespace Corvane

@@ -30,7 +30,7 @@ TapTempoCalculator::~TapTempoCalculator()
 
 long long TapTempoCalculator::currentTimeMillis()
 {
-    timeval tv {};
+    timeval tv{};
     gettimeofday (&tv, nullptr);
     return static_cast<long long> (tv.tv_sec) * 1000 + static_cast<long long> (tv.tv_usec) / 1000;
 }
@@ -50,8 +50,8 @@ bool TapTempoCalculator::tapAsync (long long timeMillis)
     {
         long long interval = 0;
         // An interval or a sum that does not fit 64 bits is no part of a series.
-        if (__builtin_sub_overflow (history[i - 1], history[i], &interval) || interval > timeout
-            || __builtin_add_overflow (sum, interval, &sum))
+        if (__builtin_sub_overflow (history[i - 1], history[i], &interval) || interval > timeout ||
+            __builtin_add_overflow (sum, interval, &sum))
             return false;
     }
 
@@ -62,7 +62,7 @@ bool TapTempoCalculator::tapAsync (long long timeMillis)
 double TapTempoCalculator::getBpm() const
 {
     const double bpm = 60000.0 / tapInterval;
-    if (! (bpm > minBpm)) // also the initial -1 interval and a NaN
+    if (!(bpm > minBpm)) // also the initial -1 interval and a NaN
         return minBpm;
     return bpm < maxBpm ? bpm : maxBpm;
 }

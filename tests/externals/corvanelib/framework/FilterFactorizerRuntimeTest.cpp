@@ -269,6 +269,55 @@ TEST (FilterFactorizerRuntime, PoliciesAndDegenerateSets)
         gainOnly.process (0.0);
     EXPECT_EQ (gainOnly.getActiveCount(), 1);
     EXPECT_EQ (gainOnly.process (1.0), 0.25);
+
+    // A zero denominator without poles mutes rather than output infinities.
+    W broken (makeCircuit<3> (44100, { 0 }, { 2 }));
+    EXPECT_EQ (broken.process (1.0), 0.0);
+}
+
+// The crossfade output is old x (1 - g) + new x g with g = w (linear) or w / (9 - 8w) (curved),
+// w rising by 1 / length per sample from 0. With the new cascade starting from cleared states (no
+// transfer, or a reset on the first crossfade sample), "new" is a fresh wrapper of the new set fed
+// from the switch on, and "old" one of the old set that never changed.
+TEST (FilterFactorizerRuntime, CrossfadeWeights)
+{
+    using W = Wrapper<3>;
+    struct Case
+    {
+        W::FilterMemoryResetPolicy memory;
+        W::CrossfadePolicy curve;
+    } cases[] = {
+        { W::FilterMemoryResetPolicy::NoMemoryTransfer, W::CrossfadePolicy::Linear },
+        { W::FilterMemoryResetPolicy::NoMemoryTransfer, W::CrossfadePolicy::Curved },
+        { W::FilterMemoryResetPolicy::TransferAndResetAtCrossfade, W::CrossfadePolicy::Linear },
+        { W::FilterMemoryResetPolicy::TransferAndResetAtCrossfade, W::CrossfadePolicy::Curved },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (int (c.memory) * 10 + int (c.curve));
+        W w (twoPoleCircuit (44100, 2000, 5000, 12000, 5000), W::RootsAssociationPolicy::FF,
+             W::RootsSortingPolicy::Ascending, c.memory, c.curve);
+        W oldSet (twoPoleCircuit (44100, 2000, 5000, 12000, 5000));
+        for (int i = 0; i < 300; ++i)
+        {
+            const double x = std::sin (0.05 * i);
+            ASSERT_EQ (w.process (x), oldSet.process (x));
+        }
+        W newSet (makeCircuit<3> (44100, twoPoles (12000, 5000), numConst));
+        w.setParameter (0, 1.0f);
+        double position = 0;
+        for (int i = 0; i < 441; ++i)
+        {
+            const double x = std::cos (0.03 * i);
+            const double g = c.curve == W::CrossfadePolicy::Curved ? position / (9 - 8 * position) : position;
+            const double expected = oldSet.process (x) * (1 - g) + newSet.process (x) * g;
+            ASSERT_NEAR (w.process (x), expected, 1e-12) << i;
+            position = std::min (1.0, position + 1.0 / 441);
+        }
+        EXPECT_FALSE (w.isCrossfading());
+        for (int i = 0; i < 50; ++i)
+            ASSERT_NEAR (w.process (0.5), newSet.process (0.5), 1e-12);
+    }
 }
 
 // A set whose roots cannot be found (the search runs out of its budget) never reaches the audio:

@@ -34,33 +34,35 @@ TEST (AudioFileStress, HeldSamplesSurviveConcurrentLoads)
     Corvane::AudioFile file;
     ASSERT_EQ (file.LoadFromMemory (mono.data(), unsigned (mono.size()), 0, 0, false), 0);
 
-    std::atomic<bool> loading {true};
-    std::atomic<int> failures {0};
-    std::atomic<long> holds {0};
+    std::atomic<bool> loading{true};
+    std::atomic<int> failures{0};
+    std::atomic<long> holds{0};
 
-    std::thread reader ([&] {
-        for (unsigned iteration = 0; loading.load(); ++iteration)
+    std::thread reader (
+        [&]
         {
-            const unsigned ch = iteration % 2;
-            const float* p = file.GetSafePt (ch, true);
-            if (p != nullptr)
+            for (unsigned iteration = 0; loading.load(); ++iteration)
             {
-                ++holds;
-                const unsigned n = file.GetSize();
-                const float first = p[0];
-                const bool known = ch == 0 ? (first == monoValue && n == 1000) || (first == left && n == 300)
-                                           : (first == right && n == 300);
-                if (! known)
-                    ++failures;
-                for (unsigned i = 0; i < n; ++i)
-                    if (p[i] != first)
+                const unsigned ch = iteration % 2;
+                const float* p = file.GetSafePt (ch, true);
+                if (p != nullptr)
+                {
+                    ++holds;
+                    const unsigned n = file.GetSize();
+                    const float first = p[0];
+                    const bool known = ch == 0 ? (first == monoValue && n == 1000) || (first == left && n == 300)
+                                               : (first == right && n == 300);
+                    if (!known)
                         ++failures;
-                if (file.GetSafePt (ch, true) != p) // asking again while holding
-                    ++failures;
+                    for (unsigned i = 0; i < n; ++i)
+                        if (p[i] != first)
+                            ++failures;
+                    if (file.GetSafePt (ch, true) != p) // asking again while holding
+                        ++failures;
+                }
+                file.GetSafePt (ch, false);
             }
-            file.GetSafePt (ch, false);
-        }
-    });
+        });
 
     for (int i = 0; i < 3000; ++i)
     {

@@ -91,8 +91,10 @@ std::vector<DecodeCase> decodeCases()
         {"wav8", wavOf (1, 8, {0x80, 0x00, 0xFF}).build(), {0.0f, -1.0f, 127.0f / 128}, 8},
         {"wav4", wavOf (1, 4, {0x80, 0x90}).build(), {0.0f, 16.0f / 128}, 4},
         {"wav12", wavOf (1, 12, {0x00, 0x80, 0x10, 0x00}).build(), {-1.0f, 16.0f / 32768}, 12},
-        {"wav24", wavOf (1, 24, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00}).build(),
-         {-1.0f, 8388607.0f / 8388608, 1.0f / 8388608}, 24},
+        {"wav24",
+         wavOf (1, 24, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00}).build(),
+         {-1.0f, 8388607.0f / 8388608, 1.0f / 8388608},
+         24},
         {"wav32", wavOf (1, 32, {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x40}).build(), {-1.0f, 0.5f}, 32},
         {"wavFloat", wavOf (3, 32, floatsLE ({0.5f, -0.25f, 1.5f})).build(), {0.5f, -0.25f, 1.5f}, 32},
         {"wavFloatNonFinite", wavOf (3, 32, floatsLE ({nan, inf, -inf, 0.125f})).build(), {0, 0, 0, 0.125f}, 32},
@@ -152,8 +154,8 @@ TEST (AudioFile, PlanarLayoutAndChannelPointers)
 
 TEST (AudioFile, AiffSampleRatesRoundToNearest)
 {
-    const std::pair<double, unsigned> rates[] = {{44100, 44100}, {48000, 48000}, {8000.4, 8000}, {22050.5, 22051},
-                                                 {1536000, 1536000}, {1000, 1000}};
+    const std::pair<double, unsigned> rates[] = {{44100, 44100},   {48000, 48000},     {8000.4, 8000},
+                                                 {22050.5, 22051}, {1536000, 1536000}, {1000, 1000}};
     for (const auto& [rate, expected] : rates)
     {
         Aiff a = aiffOf (16, {0, 0});
@@ -172,13 +174,15 @@ TEST (AudioFile, RefusesWhatItCannotRead)
         Bytes file;
         int code;
     };
-    auto wav = [] (auto edit) {
+    auto wav = [] (auto edit)
+    {
         Wav w;
         le (w.data, 0, 4);
         edit (w);
         return w.build();
     };
-    auto aiff = [] (auto edit) {
+    auto aiff = [] (auto edit)
+    {
         Aiff a;
         le (a.data, 0, 4);
         edit (a);
@@ -196,21 +200,71 @@ TEST (AudioFile, RefusesWhatItCannotRead)
         {"rifx", wav ([] (Wav& w) { w.riff = "RIFX"; }), -6},
         {"notWave", wav ([] (Wav& w) { w.wave = "AVI "; }), -6},
         {"notAiff", aiff ([] (Aiff& a) { a.type = "8SVX"; }), -6},
-        {"threeBytes", Bytes {'R', 'I', 'F'}, -6},
-        {"riffOnly", Bytes {'R', 'I', 'F', 'F'}, -6},
-        {"text", Bytes {'h', 'e', 'l', 'l', 'o'}, -6},
+        {"threeBytes", Bytes{'R', 'I', 'F'}, -6},
+        {"riffOnly", Bytes{'R', 'I', 'F', 'F'}, -6},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, -6},
         {"adpcm", wav ([] (Wav& w) { w.formatTag = 2; }), -7},
-        {"extensibleAdpcm", wav ([] (Wav& w) { w.extensible = true; w.subFormat = 2; }), -7},
-        {"blockAlign24in4", wav ([] (Wav& w) { w.bits = 24; w.blockAlign = 4; }), -7},
-        {"float64", wav ([] (Wav& w) { w.formatTag = 3; w.bits = 64; }), -7},
+        {"extensibleAdpcm",
+         wav (
+             [] (Wav& w)
+             {
+                 w.extensible = true;
+                 w.subFormat = 2;
+             }),
+         -7},
+        {"blockAlign24in4",
+         wav (
+             [] (Wav& w)
+             {
+                 w.bits = 24;
+                 w.blockAlign = 4;
+             }),
+         -7},
+        {"float64",
+         wav (
+             [] (Wav& w)
+             {
+                 w.formatTag = 3;
+                 w.bits = 64;
+             }),
+         -7},
         {"bits40", wav ([] (Wav& w) { w.bits = 40; }), -7},
         {"rateZero", wav ([] (Wav& w) { w.rate = 0; }), -7},
         {"rateTiny", wav ([] (Wav& w) { w.rate = 999; }), -7},
         {"rateHuge", wav ([] (Wav& w) { w.rate = 0xFFFFFFFF; }), -7},
-        {"aifcSowt", aiff ([] (Aiff& a) { a.aifc = true; a.compression = "sowt"; }), -7},
-        {"aifcFl64", aiff ([] (Aiff& a) { a.aifc = true; a.compression = "fl64"; a.sampleSize = 64; }), -7},
-        {"aifcIma4", aiff ([] (Aiff& a) { a.aifc = true; a.compression = "ima4"; }), -7},
-        {"aiffBits33", aiff ([] (Aiff& a) { a.sampleSize = 33; a.frames = 1; }), -7},
+        {"aifcSowt",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.aifc = true;
+                 a.compression = "sowt";
+             }),
+         -7},
+        {"aifcFl64",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.aifc = true;
+                 a.compression = "fl64";
+                 a.sampleSize = 64;
+             }),
+         -7},
+        {"aifcIma4",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.aifc = true;
+                 a.compression = "ima4";
+             }),
+         -7},
+        {"aiffBits33",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.sampleSize = 33;
+                 a.frames = 1;
+             }),
+         -7},
         {"aiffRateInf", aiff ([] (Aiff& a) { a.rate = std::numeric_limits<double>::infinity(); }), -7},
         {"aiffRateNaN", aiff ([] (Aiff& a) { a.rate = std::numeric_limits<double>::quiet_NaN(); }), -7},
         {"aiffRateNegative", aiff ([] (Aiff& a) { a.rate = -44100; }), -7},
@@ -218,21 +272,63 @@ TEST (AudioFile, RefusesWhatItCannotRead)
         {"aiffRateBeyond32Bits", aiff ([] (Aiff& a) { a.rate = 1e12; }), -7},
         {"noFmt", wav ([] (Wav& w) { w.omitFmt = true; }), -2},
         {"noData", wav ([] (Wav& w) { w.omitData = true; }), -2},
-        {"bitsZero", wav ([] (Wav& w) { w.bits = 0; w.blockAlign = 0; }), -2},
+        {"bitsZero",
+         wav (
+             [] (Wav& w)
+             {
+                 w.bits = 0;
+                 w.blockAlign = 0;
+             }),
+         -2},
         {"channelsZero", wav ([] (Wav& w) { w.channels = 0; }), -2},
         {"dataBeyondFile", wav ([] (Wav& w) { w.dataSizeOverride = 4000; }), -2},
         {"dataBeyond4GB", wav ([] (Wav& w) { w.dataSizeOverride = 0xFFFFFFFF; }), -2},
-        {"channelsBeyondData", wav ([] (Wav& w) { w.channels = 65535; w.bits = 8; }), -2},
-        {"blockAlignOverflow", wav ([] (Wav& w) { w.channels = 65535; w.blockAlign = 2 * 65535 % 65536; }), -7},
+        {"channelsBeyondData",
+         wav (
+             [] (Wav& w)
+             {
+                 w.channels = 65535;
+                 w.bits = 8;
+             }),
+         -2},
+        {"blockAlignOverflow",
+         wav (
+             [] (Wav& w)
+             {
+                 w.channels = 65535;
+                 w.blockAlign = 2 * 65535 % 65536;
+             }),
+         -7},
         {"lessThanOneFrame", wav ([] (Wav& w) { w.channels = 4; }), -2},
         {"chunkPastEnd", chunkPastEnd, -2},
         {"truncatedFmt", truncatedFmt, -2},
         {"noComm", aiff ([] (Aiff& a) { a.omitComm = true; }), -2},
         {"noSsnd", aiff ([] (Aiff& a) { a.omitSsnd = true; }), -2},
-        {"aiffChannelsZero", aiff ([] (Aiff& a) { a.channels = 0; a.frames = 1; }), -2},
-        {"aiffBitsZero", aiff ([] (Aiff& a) { a.sampleSize = 0; a.frames = 1; }), -2},
+        {"aiffChannelsZero",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.channels = 0;
+                 a.frames = 1;
+             }),
+         -2},
+        {"aiffBitsZero",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.sampleSize = 0;
+                 a.frames = 1;
+             }),
+         -2},
         {"aiffFramesBeyondData", aiff ([] (Aiff& a) { a.frames = 0xFFFFFFFF; }), -2},
-        {"aiffChannelsBeyondData", aiff ([] (Aiff& a) { a.channels = 65535; a.frames = 1; }), -2},
+        {"aiffChannelsBeyondData",
+         aiff (
+             [] (Aiff& a)
+             {
+                 a.channels = 65535;
+                 a.frames = 1;
+             }),
+         -2},
         {"aiffFramesBeyondSsnd", aiff ([] (Aiff& a) { a.frames = 3; }), -2},
     };
     for (const auto& c : cases)
@@ -255,11 +351,11 @@ TEST (AudioFile, FailedLoadKeepsThePreviousSamples)
     truncated.dataSizeOverride = 400;
     EXPECT_EQ (load (file, truncated.build()), -2);
     EXPECT_EQ (file.GetRate(), 48000u);
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {0.5f, 0.25f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, 0.25f}));
     Wav adpcm;
     adpcm.formatTag = 2;
     EXPECT_EQ (load (file, adpcm.build()), -7);
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {0.5f, 0.25f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, 0.25f}));
 }
 
 TEST (AudioFile, DataBeforeFmtIsFound)
@@ -269,7 +365,7 @@ TEST (AudioFile, DataBeforeFmtIsFound)
     le (w.data, 0x4000, 2);
     AudioFile file;
     ASSERT_EQ (load (file, w.build()), 0);
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {0.5f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f}));
 }
 
 TEST (AudioFile, StartAndMaximumFrames)
@@ -303,8 +399,8 @@ TEST (AudioFile, StartAndMaximumFrames)
     for (int i = 0; i < 10; ++i)
         be (a.data, std::uint16_t (i * 256), 2);
     ASSERT_EQ (load (file, a.build(), 2, 2), 0);
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {4 * 256 / 32768.0f, 6 * 256 / 32768.0f}));
-    EXPECT_EQ (channel (file, 1), (std::vector<float> {5 * 256 / 32768.0f, 7 * 256 / 32768.0f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{4 * 256 / 32768.0f, 6 * 256 / 32768.0f}));
+    EXPECT_EQ (channel (file, 1), (std::vector<float>{5 * 256 / 32768.0f, 7 * 256 / 32768.0f}));
 }
 
 TEST (AudioFile, HeaderOnlyRecordsTheHeaderAndNoSamples)
@@ -351,7 +447,7 @@ TEST (AudioFile, OpensPathsAndMemory)
     ASSERT_EQ (write (fd, bytes.data(), bytes.size()), ssize_t (bytes.size()));
     close (fd);
     EXPECT_EQ (file.Load (path, 0, 0, false), 0);
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {0.5f, -0.5f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, -0.5f}));
 
     // On disk as in memory, a chunk walk past the end is -2 and a data chunk beyond the file is refused.
     Wav longData;
@@ -370,7 +466,7 @@ TEST (AudioFile, OpensPathsAndMemory)
     std::fwrite (bad2.data(), 1, bad2.size(), f);
     std::fclose (f);
     EXPECT_EQ (file.Load (path, 0, 0, false), -2);
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {0.5f, -0.5f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, -0.5f}));
     std::remove (path);
 }
 
@@ -382,15 +478,17 @@ TEST (AudioFile, LoaderWaitsForTheReaderToRelease)
     ASSERT_NE (held, nullptr);
     EXPECT_EQ (file.GetSafePt (0, true), held); // asking again while holding
 
-    std::atomic<bool> done {false};
-    std::thread loader ([&] {
-        load (file, wav16 ({0x1000}));
-        done = true;
-    });
+    std::atomic<bool> done{false};
+    std::thread loader (
+        [&]
+        {
+            load (file, wav16 ({0x1000}));
+            done = true;
+        });
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_FALSE (done.load());
     EXPECT_EQ (held[0], 0.5f); // still ours: not freed while held
     file.GetSafePt (0, false); // release
     loader.join();
-    EXPECT_EQ (channel (file, 0), (std::vector<float> {0x1000 / 32768.0f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0x1000 / 32768.0f}));
 }

@@ -89,9 +89,9 @@ struct Wav
         Bytes body;
         put (body, wave);
         if (listChunk)
-            append (body, chunk ("LIST", Bytes {'I', 'N', 'F', 'O', 'x'}, false));
-        const Bytes fmtChunk = omitFmt ? Bytes {} : chunk ("fmt ", fmt, false);
-        const Bytes dataChunk = omitData ? Bytes {} : chunk ("data", data, false, dataSizeOverride);
+            append (body, chunk ("LIST", Bytes{'I', 'N', 'F', 'O', 'x'}, false));
+        const Bytes fmtChunk = omitFmt ? Bytes{} : chunk ("fmt ", fmt, false);
+        const Bytes dataChunk = omitData ? Bytes{} : chunk ("data", data, false, dataSizeOverride);
         append (body, dataFirst ? dataChunk : fmtChunk);
         append (body, dataFirst ? fmtChunk : dataChunk);
         Bytes file;
@@ -138,7 +138,7 @@ struct Aiff
     bool omitSsnd = false;
     bool markerChunk = false; // a chunk before COMM
     std::string form = "FORM";
-    std::string type;         // empty: AIFF or AIFC
+    std::string type; // empty: AIFF or AIFC
     Bytes data;
 
     Bytes build() const
@@ -164,10 +164,10 @@ struct Aiff
         Bytes body;
         put (body, type.empty() ? (aifc ? "AIFC" : "AIFF") : type);
         if (markerChunk)
-            append (body, chunk ("MARK", Bytes {0, 0, 7}, true));
-        if (! omitComm)
+            append (body, chunk ("MARK", Bytes{0, 0, 7}, true));
+        if (!omitComm)
             append (body, chunk ("COMM", comm, true));
-        if (! omitSsnd)
+        if (!omitSsnd)
             append (body, chunk ("SSND", ssnd, true));
         Bytes file;
         put (file, form);

@@ -23,7 +23,7 @@ Bytes hex (const std::string& text)
 void fill (Block& block, const Bytes& bytes)
 {
     block.setSize (static_cast<std::int64_t> (bytes.size()));
-    if (! bytes.empty())
+    if (!bytes.empty())
         std::memcpy (block.getData(), bytes.data(), bytes.size());
 }
 
@@ -157,7 +157,7 @@ TEST (AES128Encryptor, PaddingLengthsAndRoundTrips)
         Bytes plain (length);
         for (std::size_t i = 0; i < length; ++i)
             plain[i] = static_cast<unsigned char> (i * 7 + 3);
-        if (! plain.empty())
+        if (!plain.empty())
             plain.back() = 0; // a message ending in 0 keeps its full length
         Block in, out, back;
         fill (in, plain);
@@ -197,7 +197,8 @@ TEST (AES128Encryptor, DecipheringRefusesMalformedInput)
 
     unsigned char expanded[176];
     AES128Encryptor::keyExpansion (kKey.data(), expanded);
-    auto cipherOfBlock = [&] (const Bytes& plainBlock) {
+    auto cipherOfBlock = [&] (const Bytes& plainBlock)
+    {
         Bytes c (16);
         AES128Encryptor::Encryptor::encrypt (plainBlock.data(), expanded, c.data());
         return c;
@@ -236,7 +237,7 @@ TEST (AES128Encryptor, DecipheringRefusesMalformedInput)
 
     // A wrong key gives malformed padding here.
     Block in, enciphered;
-    fill (in, Bytes {'s', 'e', 'c', 'r', 'e', 't'});
+    fill (in, Bytes{'s', 'e', 'c', 'r', 'e', 't'});
     ASSERT_TRUE (AES128Encryptor::encryptEBC (in, enciphered, key));
     EXPECT_FALSE (AES128Encryptor::decryptEBC (enciphered, out, other));
 

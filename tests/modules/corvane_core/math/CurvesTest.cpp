@@ -3,6 +3,7 @@
 #include <corvane_core/math/Range.h>
 
 #include <gtest/gtest.h>
+#include <support/AllocationCounter.h>
 
 #include <vector>
 
@@ -111,6 +112,19 @@ TEST (Crossfade, CurvedWeightsUseDefaultParameters)
     // Steps: 9 steps, position 0.5 is in step 4, centre 4.5 / 9.
     Corvane::Arrays::crossfade (target.data(), source.data(), 1, 0.0, ScaleType::stepped, 0.5);
     EXPECT_DOUBLE_EQ (target[0], static_cast<double> (4.5f / 9.0f) * 1.0 + (1.0 - static_cast<double> (4.5f / 9.0f)) * 0.1f);
+}
+
+TEST (Crossfade, AllocatesNothing)
+{
+    std::vector<float> target (512, 0.0f), source (512, 1.0f);
+    std::vector<double> targetD (512, 0.0), sourceD (512, 1.0);
+    Corvane::Testing::AllocationCounter counter;
+    for (int type = 0; type <= 8; ++type)
+    {
+        Corvane::Arrays::crossfade (target.data(), source.data(), 512, 1.0f / 256, st (type), 0.0f);
+        Corvane::Arrays::crossfade (targetD.data(), sourceD.data(), 512, 1.0 / 256, st (type), 0.0);
+    }
+    EXPECT_EQ (counter.heapOperations(), 0u);
 }
 
 TEST (Range, MapsThroughItsCurveAndTestsMembership)

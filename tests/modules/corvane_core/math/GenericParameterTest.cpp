@@ -8,7 +8,7 @@ using namespace Corvane;
 
 namespace
 {
-const Range<float> kDb {-12.0f, 12.0f, ScaleType::linear, 0, 0, true, true};
+const Range<float> kDb{-12.0f, 12.0f, ScaleType::linear, 0, 0, true, true};
 
 GenericParameter<float> gain()
 {
@@ -21,7 +21,7 @@ GenericParameter<float> offThenTime()
     PointersArray<ParameterRangeSlice<float>> slices;
     slices.add (new LabeledParameterRangeSlice<float> (0.0f, 0.05f, "OFF"));
     slices.add (new NumericParameterRangeSlice<float> (
-        0.05f, 1.0f, Range<float> {1.0f, 100.0f, ScaleType::skewSlowStart, 9, 0, true, true}, "ms", "%.2f"));
+        0.05f, 1.0f, Range<float>{1.0f, 100.0f, ScaleType::skewSlowStart, 9, 0, true, true}, "ms", "%.2f"));
     return GenericParameter<float> ("Time", 0.0f, slices);
 }
 } // namespace
@@ -36,7 +36,7 @@ TEST (GenericParameter, ValueTexts)
         const char *text, *full;
     };
     const Case cases[] = {
-        {0.75f, 6.0f, "6.0", "6.0 dB"}, {0.5f, 0.0f, "0", "0 dB"}, {0.0f, -12.0f, "-12.0", "-12.0 dB"},
+        {0.75f, 6.0f, "6.0", "6.0 dB"},   {0.5f, 0.0f, "0", "0 dB"},         {0.0f, -12.0f, "-12.0", "-12.0 dB"},
         {1.0f, 12.0f, "12.0", "12.0 dB"}, {0.25f, -6.0f, "-6.0", "-6.0 dB"},
     };
     for (const auto& c : cases)
@@ -93,9 +93,9 @@ TEST (GenericParameter, ReadsText)
         {"6", true, 6.0f, true, 0.75f},
         {"  6 DB  ", true, 6.0f, true, 0.75f}, // case and blanks do not matter
         {"-6dB", true, -6.0f, true, 0.25f},
-        {"12", true, 12.0f, true, 1.0f},       // maximum included
+        {"12", true, 12.0f, true, 1.0f}, // maximum included
         {"-12 dB", true, -12.0f, true, 0.0f},
-        {"20 dB", false, 0, true, 1.0f},       // above the range: normalised 1, no value
+        {"20 dB", false, 0, true, 1.0f}, // above the range: normalised 1, no value
         {"-30", false, 0, true, 0.0f},
         {"1e0", true, 1.0f, true, 13.0f / 24.0f},
         {"six", false, 0, false, 0},
@@ -114,8 +114,8 @@ TEST (GenericParameter, ReadsText)
     }
 
     // A curved range maps back through its reverse curve; round trip text -> normalised -> text.
-    GenericParameter<float> delay ("Delay", 0.0f, Range<float> {0, 20, ScaleType::skewSlowStart, 9, 0, true, true},
-                                   "ms", "%.1f");
+    GenericParameter<float> delay ("Delay", 0.0f, Range<float>{0, 20, ScaleType::skewSlowStart, 9, 0, true, true}, "ms",
+                                   "%.1f");
     float n = 0;
     ASSERT_TRUE (delay.getNormalizedValueFromString ("2 ms", n));
     EXPECT_NEAR (n, 0.5f, 1e-6f);
@@ -125,10 +125,10 @@ TEST (GenericParameter, ReadsText)
 TEST (GenericParameter, ExcludedEndsAndGaps)
 {
     PointersArray<ParameterRangeSlice<float>> slices;
-    slices.add (new NumericParameterRangeSlice<float> (0.0f, 0.5f, Range<float> {0, 10, ScaleType::linear, 0, 0, true, false},
-                                                       "", "%.0f"));
-    slices.add (new NumericParameterRangeSlice<float> (0.5f, 1.0f, Range<float> {20, 30, ScaleType::linear, 0, 0, false, true},
-                                                       "", "%.0f"));
+    slices.add (new NumericParameterRangeSlice<float> (
+        0.0f, 0.5f, Range<float>{0, 10, ScaleType::linear, 0, 0, true, false}, "", "%.0f"));
+    slices.add (new NumericParameterRangeSlice<float> (
+        0.5f, 1.0f, Range<float>{20, 30, ScaleType::linear, 0, 0, false, true}, "", "%.0f"));
     GenericParameter<float> p ("Split", 0.0f, slices);
     float v = -1, n = -1;
     EXPECT_FALSE (p.getValueFromString ("10", v)); // excluded maximum of the first, not in the second
@@ -185,7 +185,7 @@ TEST (GenericParameter, AssignmentDeepCopiesSlices)
 
 TEST (ParameterRangeSlice, EqualityComparesSpanEndAndRange)
 {
-    const Range<float> r {0, 1, ScaleType::knee, 0.5f, 0.1f, true, true};
+    const Range<float> r{0, 1, ScaleType::knee, 0.5f, 0.1f, true, true};
     NumericParameterRangeSlice<float> a (0.0f, 0.5f, r, "dB", "%.1f");
     NumericParameterRangeSlice<float> sameButUnit (0.0f, 0.5f, r, "ms", "%.3f");
     LabeledParameterRangeSlice<float> labelled (0.0f, 0.5f, "X", r);

@@ -48,19 +48,23 @@ INSTANTIATE_TEST_SUITE_P (
     TapTempo, TapSeries,
     ::testing::Values (
         // The documented series: a pause longer than the timeout needs a whole new history.
-        Series {"documented",
-                {{1000, false, -1, 2},
-                 {1500, false, -1, 2},
-                 {2000, true, 500, 120},
-                 {6000, false, 500, 120},
-                 {6400, false, 500, 120},
-                 {6800, true, 400, 150}}},
+        Series{"documented",
+               {{1000, false, -1, 2},
+                {1500, false, -1, 2},
+                {2000, true, 500, 120},
+                {6000, false, 500, 120},
+                {6400, false, 500, 120},
+                {6800, true, 400, 150}}},
         // An interval equal to the timeout still counts; one millisecond more does not.
-        Series {"timeoutInclusive", {{0, false, -1, 2}, {3000, false, -1, 2}, {6000, true, 3000, 20}}},
-        Series {"timeoutExceeded",
-                {{0, false, -1, 2}, {3000, false, -1, 2}, {6001, false, -1, 2}, {9001, false, -1, 2}, {12001, true, 3000, 20}}},
-        Series {"boundedAbove", {{0, false, -1, 2}, {10, false, -1, 2}, {20, true, 10, 960}}},
-        Series {"slow", {{0, false, -1, 2}, {2999, false, -1, 2}, {5998, true, 2999, 60000.0 / 2999}}}),
+        Series{"timeoutInclusive", {{0, false, -1, 2}, {3000, false, -1, 2}, {6000, true, 3000, 20}}},
+        Series{"timeoutExceeded",
+               {{0, false, -1, 2},
+                {3000, false, -1, 2},
+                {6001, false, -1, 2},
+                {9001, false, -1, 2},
+                {12001, true, 3000, 20}}},
+        Series{"boundedAbove", {{0, false, -1, 2}, {10, false, -1, 2}, {20, true, 10, 960}}},
+        Series{"slow", {{0, false, -1, 2}, {2999, false, -1, 2}, {5998, true, 2999, 60000.0 / 2999}}}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (TapTempoCalculator, ZeroHistoryLooksLikeTapsAtTimeZero)
