@@ -261,17 +261,21 @@ char const* String::getCharPointer() const noexcept
 
 long long String::getSizeInBytes (bool includeTerminator) const noexcept
 {
+    if (buffer == nullptr)
+        return 0;
     return buffer->size (includeTerminator);
 }
 
 wchar_t String::charAt (long long index) const noexcept
 {
-    return buffer->charAt (index);
+    return buffer != nullptr ? buffer->charAt (index) : 0;
 }
 
 int String::hashCode() const noexcept
 {
     unsigned int h = 0;
+    if (buffer == nullptr)
+        return 0;
     for (char const* p = buffer->getData(); *p != 0; ++p)
         h = h * 31u + static_cast<unsigned int> (static_cast<int> (static_cast<signed char> (*p)));
     return static_cast<int> (h);
