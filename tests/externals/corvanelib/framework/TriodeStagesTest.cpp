@@ -112,7 +112,7 @@ TEST (TriodeStages, OperatingPointsSatisfyKirchhoff)
 TEST (TriodeStages, SmallSignalEstimatesFollowTheirFormulas)
 {
     const auto c = TestTubes::preampStage();
-    const double mu = 100, rp = 62500, cgk = 1.6e-12, cgp = 1.7e-12;
+    const double mu = 94.08, rp = 62500, cgk = 2.3e-12, cgp = 2.4e-12;
     const double Rp = c.plateResistance, Rk = c.cathodeResistance, RL = c.loadResistance, Cm = c.millerCapacitance;
 
     struct Expectation
@@ -339,8 +339,8 @@ TEST (HDStages, SilenceSettlesOnTheDCOperatingPoint)
     EXPECT_NEAR (y, 0.0, 1e-6);
     const auto& v = stage.getLastNodes();
     // DC equations with the capacitors open.
-    const double ig = t.quadratic.calculateGridCurrent (v.vg, v.vk, v.vp);
-    const double ip = t.inHouse.calculatePlateCurrent (v.vg, v.vk, v.vp);
+    const double ig = t.quadraticToLinearTriodeGridCurrentModel.calculateGridCurrent (v.vg, v.vk, v.vp);
+    const double ip = t.corvaneTriodePlateCurrentModel.calculatePlateCurrent (v.vg, v.vk, v.vp);
     EXPECT_LT (std::abs ((0 - v.vg) / 68e3 - ig), kirchhoff);
     EXPECT_LT (std::abs ((300 - v.vp) / 100e3 - ip), kirchhoff);
     EXPECT_LT (std::abs (v.vk / 1.5e3 - ip - ig), kirchhoff);
