@@ -131,3 +131,49 @@ TEST (DocumentedValues, StageSourceImpedancesAndOutputScales)
     EXPECT_EQ (start.vp2, 300.0);
     EXPECT_EQ (start.vo2, 0.0);
 }
+
+#include <framework/CathodyneStage.h>
+#include <framework/UnbypassedCathodeTriodeStage.h>
+
+TEST (DocumentedValues, AmplifierStageRecordsBuildHoldIdleAndStayFinite)
+{
+    auto& set = TestTubes::triodes();
+    const CathodyneStageComponents splitters[] = {
+        { 383, 10e3, 1e6, 22e3, 470, 22e3, 100e3, 1e12, 1e12, 0, 0, 0, 0 },
+        { 267, 100e3, 1e6, 100, 1000, 47000, 100000, 1e7, 1e7, 0, 1e-6, 0, 0 },
+    };
+    for (const auto& c : splitters)
+    {
+        CathodyneStage stage (set.compositeModel, c, CathodyneStage::Cathode, 176400);
+        double r[4];
+        stage.dcResiduals (0.0, stage.getIdleStatus(), r);
+        for (double v : r)
+            EXPECT_LT (std::abs (v), 1e-9) << c.supplyVoltage;
+        EXPECT_GT (stage.getOutputCurve().size(), 100);
+        double largest = 0;
+        for (int n = 0; n < 20000; ++n)
+            largest = std::max (largest, std::abs (stage.process (0.0)));
+        EXPECT_LT (largest, 1e-3) << c.supplyVoltage;
+        for (double x : { 1000.0, -1000.0 })
+            EXPECT_TRUE (std::isfinite (stage.process (x)));
+    }
+
+    const TriodeStageComponents gainStages[] = {
+        { 334, 235000, 100000, 10000, 940000, 1e12, 0, 2.2e-8, 0 },
+        { 367, 300000, 47000, 1500, 500000, 1e12, 0, 1e-6, 0 },
+    };
+    for (const auto& c : gainStages)
+    {
+        UnbypassedCathodeTriodeStage stage (set.compositeModel, c, UnbypassedCathodeTriodeStage::Plate, 176400);
+        double r[3];
+        stage.dcResiduals (0.0, stage.getIdleStatus(), r);
+        for (double v : r)
+            EXPECT_LT (std::abs (v), 1e-9) << c.supplyVoltage;
+        double largest = 0;
+        for (int n = 0; n < 20000; ++n)
+            largest = std::max (largest, std::abs (stage.process (0.0)));
+        EXPECT_LT (largest, 1e-3) << c.supplyVoltage;
+        for (double x : { 1000.0, -1000.0 })
+            EXPECT_TRUE (std::isfinite (stage.process (x)));
+    }
+}

@@ -77,7 +77,7 @@ void operatingPointParameters (const TriodeModel& m, double vg, double vk, doubl
 TEST (TriodeStages, OperatingPointsSatisfyKirchhoff)
 {
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
     for (const BaseTriodeStage* stage : { static_cast<const BaseTriodeStage*> (&fully), static_cast<const BaseTriodeStage*> (&unbypassed) })
     {
@@ -121,8 +121,8 @@ TEST (TriodeStages, SmallSignalEstimatesFollowTheirFormulas)
         double gain, impedance, scale;
         double actualGain, actualImpedance, actualScale, actualCin;
     };
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
-    HalfBypassedCathodeTriodeStage half (composite(), c, fs, 22e-6, 1e3, 500);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
+    HalfBypassedCathodeTriodeStage half (composite(), c, 22e-6, 1e3, 500, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Cathode, fs);
     const double Ru = 500;
     const double zFully = rp * Rp / (rp + Rp);
@@ -204,8 +204,8 @@ TEST (TriodeStages, UnbypassedCurveSlopeMatchesTheLinearisedCircuit)
 TEST (TriodeStages, SilenceHoldsTheIdlePointAndLoudInputStaysFiniteAndResets)
 {
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
-    HalfBypassedCathodeTriodeStage half (composite(), c, fs, 22e-6, 1e3, 500);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
+    HalfBypassedCathodeTriodeStage half (composite(), c, 22e-6, 1e3, 500, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
     CathodyneStage cathodyne (composite(), cathodyneValues(), CathodyneStage::Cathode, fs);
     CathodeFollowerUnbypassedCathodeInputStage cfu (composite(), coupledValues(), fs);
@@ -298,7 +298,7 @@ TEST (TriodeStages, FarBelowCutoffTheCurvesContinueOnTheirLeftLines)
 TEST (TriodeStages, HugeCathodeCapacitanceHoldsTheCathode)
 {
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage stage (composite(), c, fs, 1e3);
+    FullyBypassedCathodeTriodeStage stage (composite(), c, 1e3, fs);
     for (int n = 0; n < 20000; ++n)
         stage.process (2.0 * std::sin (n * 0.02));
     EXPECT_NEAR (stage.getStatus().vk, stage.getIdleStatus().vk, 1e-3);
@@ -306,7 +306,7 @@ TEST (TriodeStages, HugeCathodeCapacitanceHoldsTheCathode)
 
 TEST (TriodeStages, SampleRateChangeOnlyMovesTheBlocker)
 {
-    FullyBypassedCathodeTriodeStage stage (composite(), TestTubes::preampStage(), 44100, 22e-6);
+    FullyBypassedCathodeTriodeStage stage (composite(), TestTubes::preampStage(), 22e-6, 44100);
     EXPECT_NEAR (stage.getDCBlocker().getCoefficient(), (44100 * 0.015915494309189534) / (1 + 44100 * 0.015915494309189534), 1e-15);
     const int points = stage.getPlateCurrentCurve().size();
     stage.setSampleRate (352800);
@@ -416,7 +416,7 @@ TEST (TriodeStages, ProcessingAllocatesNothing)
 {
     auto& t = TestTubes::triodes();
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
     CathodyneStage cathodyne (composite(), cathodyneValues(), CathodyneStage::Cathode, fs);
     CathodeFollowerBypassedCathodeInputStage cfb (composite(), coupledValues(), fs, 0.68e-6);
