@@ -189,6 +189,15 @@ TEST (FilterFactorizerWrapper, ConstructionBuildsTheFirstCascade)
     EXPECT_EQ (gain.getActiveSection (0).order, 0);
     EXPECT_EQ (gain.process (2.0), 3.0);
 
+    // More zeros than poles: the zeros no pole takes are left out (association -1), one section runs.
+    Probe<3> extraZeros (makeCircuit<3> (44100, { 1000, 1 }, expand ({ { -100, 0 }, { -200, 0 }, { -300, 0 } })));
+    ASSERT_EQ (extraZeros.getActiveCount(), 1);
+    EXPECT_EQ (extraZeros.getActiveSection (0).order, 1);
+    EXPECT_EQ (std::vector<int> (extraZeros.getAssociation(), extraZeros.getAssociation() + 3),
+               (std::vector<int> { 0, -1, -1 }));
+    EXPECT_NEAR (extraZeros.getActiveSection (0).laplaceNumerator[0] / extraZeros.getActiveSection (0).laplaceNumerator[1],
+                 100.0, 1e-9);
+
     // Crossfade length: 10 ms, rescaled with the rate from the previous length.
     struct RateCase
     {
