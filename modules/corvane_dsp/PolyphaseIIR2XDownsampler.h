@@ -18,6 +18,8 @@ public:
         input and output may be the same array). */
     void downsample (const T* input, T* output, int count, int channel)
     {
+        if (this->template runFastBlock<true> (&input, &output, 1, count / 2, channel))
+            return;
         auto& state = this->memory[channel & 1];
         const int n = count / 2;
         const int last = 2 * (this->sectionCount - 1) + 1; // branch 1 of the last section
@@ -33,6 +35,13 @@ public:
     /** Decimates both channels; a null right input skips the right channel. */
     void downsample (const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int count)
     {
+        if (inputRight != nullptr && outputRight != nullptr)
+        {
+            const T* inputs[2] = { inputLeft, inputRight };
+            T* outputs[2] = { outputLeft, outputRight };
+            if (this->template runFastBlock<true> (inputs, outputs, 2, count / 2, 0))
+                return;
+        }
         downsample (inputLeft, outputLeft, count, 0);
         if (inputRight != nullptr && outputRight != nullptr)
             downsample (inputRight, outputRight, count, 1);

@@ -16,6 +16,8 @@ public:
     /** Upsamples n samples of one channel (0 left or mono, 1 right) into 2n samples. */
     void upsample (const T* input, T* output, int n, int channel)
     {
+        if (this->template runFastBlock<false> (&input, &output, 1, n, channel))
+            return;
         auto& state = this->memory[channel & 1];
         for (int m = 0; m < n; ++m)
         {
@@ -27,6 +29,13 @@ public:
     /** Upsamples both channels; a null right input skips the right channel. */
     void upsample (const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int n)
     {
+        if (inputRight != nullptr && outputRight != nullptr)
+        {
+            const T* inputs[2] = { inputLeft, inputRight };
+            T* outputs[2] = { outputLeft, outputRight };
+            if (this->template runFastBlock<false> (inputs, outputs, 2, n, 0))
+                return;
+        }
         upsample (inputLeft, outputLeft, n, 0);
         if (inputRight != nullptr && outputRight != nullptr)
             upsample (inputRight, outputRight, n, 1);

@@ -1,8 +1,10 @@
 // The convolver and the half-band oversampling stages against JUCE's own, in the same run.
 //   Convolver: 2048-tap kernel, mono, blocks of 64, 128 and 512; reference juce::dsp::Convolution
 //   (zero latency, uniformly partitioned, its default).
-//   Oversampling: 4x stereo in double, up and down with nothing in between, blocks of 64 to 1024;
+//   Oversampling: 4x stereo in double, up and down with nothing in between (the bare stages and the
+//   whole oversampler with pass-through sub-processors), blocks of 64 to 1024;
 //   reference juce::dsp::Oversampling with half-band polyphase IIR filters at the same factor.
+#include <corvane_audio/dsp/PolyphaseIIROversamplerWrapper.h>
 #include <corvane_dsp/FFTConvolver.h>
 #include <corvane_dsp/PolyphaseIIR2XDownsampler.h>
 #include <corvane_dsp/PolyphaseIIR2XUpsampler.h>
@@ -145,6 +147,53 @@ static void BM_PolyphaseIIR_4x_Stereo (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * n);
 }
 BENCHMARK (BM_PolyphaseIIR_4x_Stereo)->Apply (blockSizes);
+
+namespace
+{
+// The sub-processor of the oversampler benchmark: passes its channel through.
+class Identity : public Corvane::SpecializedAudioProcessor<double>
+{
+public:
+    explicit Identity (float rate)
+        : Corvane::SpecializedAudioProcessor<double> (1, 1, rate)
+    {
+    }
+
+protected:
+    void onProcessMono (double* in, double* out, int n) override
+    {
+        if (in != out)
+            std::copy (in, in + n, out);
+    }
+};
+} // namespace
+
+// The application's oversampler itself (three prototypes, factor 4 as at 44.1 and 48 kHz).
+static void BM_PolyphaseIIROversamplerWrapper_4x_Stereo (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = static_cast<int> (state.range (0));
+    Corvane::Array<Corvane::PolyphaseIIRPrototype<double>> prototypes;
+    prototypes.insertLast ({ 0.01, 0, 8 });
+    prototypes.insertLast ({ 0.025, 0, 4 });
+    prototypes.insertLast ({ 0.05, 0, 2 });
+    Corvane::PolyphaseIIROversamplerWrapper<double> oversampler (prototypes, (float) sampleRate);
+    oversampler.getProcessors().insertLast (new Identity ((float) sampleRate * 8.0f));
+    oversampler.getProcessors().insertLast (new Identity ((float) sampleRate * 8.0f));
+    oversampler.setOversamplingFactor (4);
+    oversampler.setBlockSize (n);
+    std::vector<double> left ((size_t) n), right ((size_t) n);
+    for (auto _ : state)
+    {
+        std::fill (left.begin(), left.end(), 0.1);
+        std::fill (right.begin(), right.end(), -0.1);
+        oversampler.processStereo (left.data(), right.data(), left.data(), right.data(), n);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+BENCHMARK (BM_PolyphaseIIROversamplerWrapper_4x_Stereo)->Apply (blockSizes);
 
 static void BM_Reference_JuceOversampling_4x_Stereo (benchmark::State& state)
 {

@@ -128,6 +128,17 @@ int BasePentodeStage::solve (double vin, PentodeStageStatus& s, bool ac) const
     return step;
 }
 
+void BasePentodeStage::sweepDC (const double* vin, int n, PentodeStageStatus* out) const
+{
+    PentodeStageStatus s = idleStatus;
+    for (int i = 0; i < n; ++i)
+    {
+        s.vin = vin[i];
+        polarizeDC (vin[i], s);
+        out[i] = s;
+    }
+}
+
 void BasePentodeStage::dcResiduals (double vin, const PentodeStageStatus& s, double (&r)[4]) const
 {
     const double ig = model.gridCurrentModel.calculateGridCurrent (s.vg, s.vk, s.vs, s.vp);

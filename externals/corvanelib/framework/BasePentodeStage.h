@@ -34,6 +34,10 @@ public:
         Returns the number of Newton steps. */
     int polarizeDC (double vin, PentodeStageStatus& s) const;
 
+    /** DC operating points for a run of grid-source voltages (a curve table): each solve starts from the
+        previous one, the first from the idle point. Writes n statuses. */
+    void sweepDC (const double* vin, int n, PentodeStageStatus* out) const;
+
     /** Kirchhoff residuals (A): grid, screen, plate, cathode. */
     void dcResiduals (double vin, const PentodeStageStatus& s, double (&residual)[4]) const;
 

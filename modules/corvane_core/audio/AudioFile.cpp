@@ -38,7 +38,7 @@ AudioFile::AudioFile() = default;
 
 AudioFile::~AudioFile()
 {
-    delete[] samples;
+    delete[] samples.load();
 }
 
 //==============================================================================
@@ -268,15 +268,16 @@ int AudioFile::readSamples (const Header& header, std::uint64_t available, unsig
     }
 
     releaseSamples();
-    samples = new (std::nothrow) float[sampleCount];
-    if (samples == nullptr)
+    float* fresh = new (std::nothrow) float[sampleCount];
+    if (fresh == nullptr)
     {
         frames = 0;
         delete[] raw;
         return errorSampleMemory;
     }
-    decode (raw, samples, taken, header.channels, header.bytesPerSample, header.form, header.bigEndian);
+    decode (raw, fresh, taken, header.channels, header.bytesPerSample, header.form, header.bigEndian);
     delete[] raw;
+    samples.store (fresh);
 
     recordHeader (header, frameCount);
     return ok;
@@ -287,8 +288,7 @@ void AudioFile::releaseSamples()
     valid.store (false);
     while (inUse.load())
         sched_yield();
-    delete[] samples;
-    samples = nullptr;
+    delete[] samples.exchange (nullptr);
 }
 
 void AudioFile::recordHeader (const Header& header, std::uint32_t frameCount)
@@ -298,7 +298,7 @@ void AudioFile::recordHeader (const Header& header, std::uint32_t frameCount)
     channels = header.channels;
     sampleRate = header.sampleRate;
     channelMask = header.channelMask;
-    valid.store (frames > 0 && samples != nullptr);
+    valid.store (frames > 0 && samples.load() != nullptr);
 }
 
 //==============================================================================
@@ -391,6 +391,12 @@ double AudioFile::ReadExtFloat()
     return negative ? -value : value;
 }
 
+float* AudioFile::channelStart (unsigned int channel) const
+{
+    float* base = samples.load();
+    return base != nullptr ? base + std::uint64_t (channel) * frames.load() : nullptr;
+}
+
 float* AudioFile::GetSafePt (unsigned int channel, bool markInUse) const
 {
     if (channel >= channels.load())
@@ -399,20 +405,19 @@ float* AudioFile::GetSafePt (unsigned int channel, bool markInUse) const
         return nullptr;
     }
     if (markInUse && inUse.load())
-        return samples + std::uint64_t (channel) * frames.load(); // the holder asks again while holding
+        return channelStart (channel); // the holder asks again while holding
     inUse.store (markInUse);
-    if (!valid.load())
-    {
-        inUse.store (false);
-        return nullptr;
-    }
     // A load may have finished between the first look at the channel count and now: look again.
-    if (channel >= channels.load())
+    if (!valid.load() || channel >= channels.load())
     {
         inUse.store (false);
         return nullptr;
     }
-    return samples + std::uint64_t (channel) * frames.load();
+    // Without markInUse nothing is held: a concurrent load may free the samples at any moment.
+    float* start = channelStart (channel);
+    if (start == nullptr)
+        inUse.store (false);
+    return start;
 }
 
 //==============================================================================

@@ -92,7 +92,7 @@ private:
     };
 
     std::FILE* stream = nullptr;
-    float* samples = nullptr;
+    std::atomic<float*> samples {nullptr}; // swapped by a load while a reader may look at it
     mutable std::atomic<bool> valid{false};
     mutable std::atomic<bool> inUse{false};
     // frames and channels are read by GetSafePt on a reader's thread while a load may run.
@@ -103,6 +103,7 @@ private:
     std::atomic<std::uint16_t> channels{0};
     bool readFailed = false;
 
+    float* channelStart (unsigned int channel) const;
     int loadFromStream (unsigned int startFrame, unsigned int maxFrames, bool headerOnly);
     int readSamples (const Header& header, std::uint64_t available, unsigned int startFrame, unsigned int maxFrames,
                      bool headerOnly);

@@ -9,7 +9,10 @@ namespace SystemResult
 {
 Result forError (int errorNumber)
 {
-    return Result (false, String (std::strerror (errorNumber)), 0);
+    // The re-entrant form gives the same text as strerror without sharing a buffer between threads.
+    char buffer[256] = {};
+    char const* message = strerror_r (errorNumber, buffer, sizeof (buffer));
+    return Result (false, String (message != nullptr ? message : "Unknown error"), 0);
 }
 
 Result forReturnValue (int returnValue)

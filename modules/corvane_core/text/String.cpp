@@ -195,6 +195,10 @@ String::String (bool value, bool asText)
 
 String String::valueOf (int value, char const* format)
 {
+#if CORVANE_CIRCUIT_LIBRARY_COPY
+    // The circuit library's copy prints every integer with "%d", whatever its callers ask for.
+    format = "%d";
+#endif
     return String (value, format);
 }
 
@@ -210,6 +214,10 @@ String String::valueOf (float value, char const* format)
 
 String String::valueOf (double value, char const* format)
 {
+#if CORVANE_CIRCUIT_LIBRARY_COPY
+    // The circuit library's copy prints every double with "%f" (zero still as "0"), whatever its callers ask for.
+    format = "%f";
+#endif
     return String (value, format);
 }
 
@@ -261,17 +269,21 @@ char const* String::getCharPointer() const noexcept
 
 long long String::getSizeInBytes (bool includeTerminator) const noexcept
 {
+    if (buffer == nullptr)
+        return 0;
     return buffer->size (includeTerminator);
 }
 
 wchar_t String::charAt (long long index) const noexcept
 {
-    return buffer->charAt (index);
+    return buffer != nullptr ? buffer->charAt (index) : 0;
 }
 
 int String::hashCode() const noexcept
 {
     unsigned int h = 0;
+    if (buffer == nullptr)
+        return 0;
     for (char const* p = buffer->getData(); *p != 0; ++p)
         h = h * 31u + static_cast<unsigned int> (static_cast<int> (static_cast<signed char> (*p)));
     return static_cast<int> (h);

@@ -172,3 +172,43 @@ TEST (PolyphaseIIR, BlockSizesDoNotChangeTheResultAndChannelsAreIndependent)
     EXPECT_EQ (yL, yWhole);
     EXPECT_NEAR (yR.back(), 0.7, 1e-6); // constant at unity gain once settled
 }
+
+TEST (PolyphaseIIR, VectorKernelEqualsThePlainPerSamplePath)
+{
+    for (const auto& p : prototypes)
+    {
+        std::vector<double> b0, b1;
+        PolyphaseIIRDesigner::design (p, b0, b1);
+        const int n = (int) b0.size();
+        PolyphaseIIR2XUpsampler<double> fastUp (b0.data(), b1.data(), n);
+        PolyphaseIIR2XDownsampler<double> fastDown (b0.data(), b1.data(), n);
+        PolyphaseIIR2XUpsampler<double, InstructionSetScalar> plainUp (b0.data(), b1.data(), n);
+        PolyphaseIIR2XDownsampler<double, InstructionSetScalar> plainDown (b0.data(), b1.data(), n);
+
+        std::vector<double> l (257), r (257);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = std::sin (0.07 * (double) i);
+            r[i] = std::cos (0.9 * (double) i);
+        }
+        std::vector<double> fl (514), fr (514), pl (514), pr (514), fyl (257), fyr (257), pyl (257), pyr (257);
+        for (int round = 0; round < 2; ++round) // the second round starts from the first one's memory
+        {
+            fastUp.upsample (l.data(), r.data(), fl.data(), fr.data(), 257);
+            plainUp.upsample (l.data(), r.data(), pl.data(), pr.data(), 257);
+            EXPECT_EQ (fl, pl);
+            EXPECT_EQ (fr, pr);
+            fastDown.downsample (fl.data(), fr.data(), fyl.data(), fyr.data(), 514);
+            plainDown.downsample (pl.data(), pr.data(), pyl.data(), pyr.data(), 514);
+            EXPECT_EQ (fyl, pyl);
+            EXPECT_EQ (fyr, pyr);
+        }
+        // Single channels, the right one included.
+        fastUp.upsample (r.data(), fr.data(), 100, 1);
+        plainUp.upsample (r.data(), pr.data(), 100, 1);
+        EXPECT_EQ (fr, pr);
+        fastDown.downsample (fr.data(), fyr.data(), 200, 1);
+        plainDown.downsample (pr.data(), pyr.data(), 200, 1);
+        EXPECT_EQ (fyr, pyr);
+    }
+}

@@ -41,18 +41,19 @@ struct Table
 Table sweep (PentodeTube& tube, double maxResidual[1])
 {
     PushPullPentodeStage stage (tube.getModel(), powerAmp().push, fs);
-    PentodeStageStatus s = stage.getIdleStatus();
     Table t;
     for (int i = 0; i <= 240; ++i)
+        t.x.push_back (-100.0 + 0.5 * i);
+    std::vector<PentodeStageStatus> points (t.x.size());
+    stage.sweepDC (t.x.data(), static_cast<int> (t.x.size()), points.data());
+    for (size_t i = 0; i < points.size(); ++i)
     {
-        const double vg = -100.0 + 0.5 * i;
-        stage.polarizeDC (vg, s);
         double r[4];
-        stage.dcResiduals (vg, s, r);
+        stage.dcResiduals (t.x[i], points[i], r);
         for (double v : r)
             maxResidual[0] = std::max (maxResidual[0], std::abs (v));
-        t.x.push_back (vg);
-        t.y.push_back (s.vp);
+        EXPECT_EQ (points[i].vin, t.x[i]);
+        t.y.push_back (points[i].vp);
     }
     return t;
 }

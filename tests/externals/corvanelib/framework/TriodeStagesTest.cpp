@@ -256,6 +256,31 @@ TEST (TriodeStages, SilenceHoldsTheIdlePointAndLoudInputStaysFiniteAndResets)
     EXPECT_EQ (fully.getDCBlocker().getLastInput(), fully.getIdleStatus().vp);
 }
 
+TEST (TriodeStages, EveryCurvePointSolvesTheACCircuit)
+{
+    // The curve points are AC operating points: re-solving at each abscissa from the neighbour leaves the
+    // Kirchhoff residuals of the AC equations below 1e-9 A and gives back the recorded ordinate.
+    const auto c = TestTubes::preampStage();
+    UnbypassedCathodeTriodeStage stage (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
+    const auto& curve = stage.getOutputCurve();
+    TriodeStageStatus s = stage.getIdleStatus();
+    int checked = 0;
+    for (int i = 0; i < curve.size(); i += 7)
+    {
+        const double x = curve.getAbscissae()[i];
+        s = stage.getIdleStatus();
+        for (double v = 0; std::abs (v) < std::abs (x); v += (x > 0 ? 0.5 : -0.5))
+            stage.polarizeAC (v, s); // walk out from the idle point
+        stage.polarizeAC (x, s);
+        double r[3];
+        stage.acResiduals (x, s, r);
+        expectResidualsBelow (r, 3, kirchhoff, "AC point");
+        EXPECT_NEAR (s.vp, curve.getOrdinates()[i], 1e-5) << x;
+        ++checked;
+    }
+    EXPECT_GT (checked, 100);
+}
+
 TEST (TriodeStages, FarBelowCutoffTheCurvesContinueOnTheirLeftLines)
 {
     const auto c = TestTubes::preampStage();

@@ -1,0 +1,140 @@
+// Reading and writing a bank-sized document (128 presets of 92 parameters each, with metadata) with the core's
+// JSON reader and writer, next to juce::JSON on the very same text in the same run.
+
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
+#include <corvane_core/values/NamedVariantSet.h>
+
+#include <juce_core/juce_core.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using Corvane::NamedVariantSet;
+using Corvane::String;
+using Corvane::Variant;
+
+namespace
+{
+String name (std::string const& text)
+{
+    return String (text);
+}
+
+Variant makeParameter (int preset, int index)
+{
+    NamedVariantSet p;
+    p.set (name ("id"), Variant (index));
+    p.set (name ("name"), Variant (String (("Parameter " + std::to_string (index)).c_str())));
+    p.set (name ("value"), Variant (((preset * 92 + index) % 1000) / 999.0));
+    p.set (name ("default"), Variant (0.5));
+    p.set (name ("locked"), Variant ((index % 7) == 0));
+    p.set (name ("unit"), Variant (index % 3 == 0 ? "dB" : (index % 3 == 1 ? "Hz" : "%")));
+    return Variant (p);
+}
+
+Variant makePreset (int preset)
+{
+    NamedVariantSet meta;
+    meta.set (name ("author"), Variant ("Factory"));
+    meta.set (name ("created"), Variant ("2026-01-01T12:00:00"));
+    meta.set (name ("comment"), Variant ("Warm \"vintage\" tone with a touch of C:\\drive"));
+    Variant tags (Variant::arrayType);
+    for (char const* t : { "clean", "crunch", "lead", "bass" })
+        tags.arrayValue().add (Variant (t));
+    meta.set (name ("tags"), tags);
+    meta.set (name ("rating"), Variant (preset % 5));
+
+    Variant parameters (Variant::arrayType);
+    for (int i = 0; i < 92; ++i)
+        parameters.arrayValue().add (makeParameter (preset, i));
+
+    NamedVariantSet p;
+    p.set (name ("name"), Variant (String (("Preset " + std::to_string (preset)).c_str())));
+    p.set (name ("program"), Variant (preset));
+    p.set (name ("model"), Variant ("Model " + std::to_string (preset % 6)));
+    p.set (name ("metadata"), Variant (meta));
+    p.set (name ("parameters"), parameters);
+    return Variant (p);
+}
+
+Variant const& bank()
+{
+    static const Variant document = [] {
+        NamedVariantSet root;
+        root.set (name ("Version"), Variant (2020));
+        root.set (name ("Name"), Variant ("Factory Bank"));
+        Variant presets (Variant::arrayType);
+        for (int i = 0; i < 128; ++i)
+            presets.arrayValue().add (makePreset (i));
+        root.set (name ("Presets"), presets);
+        return Variant (root);
+    }();
+    return document;
+}
+
+String const& bankText()
+{
+    static const String text = Corvane::JSONSerializer::serialize (bank());
+    return text;
+}
+
+void reportSize (benchmark::State& state)
+{
+    state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * bankText().getSizeInBytes (false));
+}
+
+void BM_CorvaneJSONParse (benchmark::State& state)
+{
+    String const& text = bankText();
+    for (auto _ : state)
+    {
+        Variant out;
+        auto r = Corvane::JSONParser::parse (text, out);
+        benchmark::DoNotOptimize (r);
+        benchmark::DoNotOptimize (out);
+    }
+    reportSize (state);
+}
+
+void BM_JuceJSONParse (benchmark::State& state)
+{
+    const juce::String text = juce::String::fromUTF8 (bankText().getCharPointer());
+    for (auto _ : state)
+    {
+        juce::var out;
+        auto r = juce::JSON::parse (text, out);
+        benchmark::DoNotOptimize (r);
+        benchmark::DoNotOptimize (out);
+    }
+    reportSize (state);
+}
+
+void BM_CorvaneJSONWrite (benchmark::State& state)
+{
+    Variant const& document = bank();
+    for (auto _ : state)
+    {
+        String text = Corvane::JSONSerializer::serialize (document);
+        benchmark::DoNotOptimize (text);
+    }
+    reportSize (state);
+}
+
+void BM_JuceJSONWrite (benchmark::State& state)
+{
+    const juce::var document = juce::JSON::parse (juce::String::fromUTF8 (bankText().getCharPointer()));
+    for (auto _ : state)
+    {
+        juce::String text = juce::JSON::toString (document, true);
+        benchmark::DoNotOptimize (text);
+    }
+    reportSize (state);
+}
+} // namespace
+
+BENCHMARK (BM_CorvaneJSONParse)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_JuceJSONParse)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CorvaneJSONWrite)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_JuceJSONWrite)->Unit (benchmark::kMillisecond);
