@@ -3,6 +3,8 @@
 
 #include "FactorizerTestSupport.h"
 
+#include <corvanelib_core/memory/AutoPointer.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -182,6 +184,13 @@ TEST (FilterFactorizerWrapper, ConstructionBuildsTheFirstCascade)
     EXPECT_EQ (std::vector<int> (biquad.getPreviousAssociation(), biquad.getPreviousAssociation() + 3),
                (std::vector<int> { -1, -1, -1 }));
     EXPECT_FALSE (biquad.isCrossfading());
+
+    // Taken over from an auto pointer, which is left empty.
+    std::vector<double> den = { 2, 1, 0, 0 }, num = { 3, 0, 0, 0 };
+    CorvaneLib::AutoPointer<SettableCircuit<3>> owner (new SettableCircuit<3> (44100, den.data(), num.data()));
+    Wrapper<3> owned (owner);
+    EXPECT_TRUE (owner.isNull());
+    EXPECT_EQ (owned.getActiveCount(), 1);
 
     // Constant numerator and denominator: the gain b0 / a0 alone.
     Probe<3> gain (makeCircuit<3> (44100, { 2 }, { 3 }));
