@@ -19,12 +19,21 @@ std::mutex& plannerMutex()
     return mutex;
 }
 
-fftw_complex* bins (void* spectrum) { return static_cast<fftw_complex*> (spectrum); }
+fftw_complex* bins (void* spectrum)
+{
+    return static_cast<fftw_complex*> (spectrum);
+}
 } // namespace
 
-OouraFFTProcessor::OouraFFTProcessor (unsigned long n) { initialize (n); }
+OouraFFTProcessor::OouraFFTProcessor (unsigned long n)
+{
+    initialize (n);
+}
 
-OouraFFTProcessor::~OouraFFTProcessor() { release(); }
+OouraFFTProcessor::~OouraFFTProcessor()
+{
+    release();
+}
 
 OouraFFTProcessor::OouraFFTProcessor (OouraFFTProcessor&& other) noexcept
     : size (std::exchange (other.size, 0ul))
@@ -197,24 +206,51 @@ void OouraFFTProcessor::inverseSplit (T* destination, T const* real, T const* im
     writeScaled (destination);
 }
 
-void OouraFFTProcessor::fft (float* data) { forwardPacked<float> (data, data); }
-void OouraFFTProcessor::fft (float const* source, float* destination) { forwardPacked (source, destination); }
-void OouraFFTProcessor::fft (float const* source, float* real, float* imag) { forwardSplit (source, real, imag); }
+void OouraFFTProcessor::fft (float* data)
+{
+    forwardPacked<float> (data, data);
+}
+void OouraFFTProcessor::fft (float const* source, float* destination)
+{
+    forwardPacked (source, destination);
+}
+void OouraFFTProcessor::fft (float const* source, float* real, float* imag)
+{
+    forwardSplit (source, real, imag);
+}
 void OouraFFTProcessor::ifft (float* destination, float const* real, float const* imag)
 {
     inverseSplit (destination, real, imag);
 }
 
-void OouraFFTProcessor::fft (double* data) { forwardPacked<double> (data, data); }
-void OouraFFTProcessor::fft (double const* source, double* destination) { forwardPacked (source, destination); }
-void OouraFFTProcessor::fft (double const* source, double* real, double* imag) { forwardSplit (source, real, imag); }
+void OouraFFTProcessor::fft (double* data)
+{
+    forwardPacked<double> (data, data);
+}
+void OouraFFTProcessor::fft (double const* source, double* destination)
+{
+    forwardPacked (source, destination);
+}
+void OouraFFTProcessor::fft (double const* source, double* real, double* imag)
+{
+    forwardSplit (source, real, imag);
+}
 void OouraFFTProcessor::ifft (double* destination, double const* real, double const* imag)
 {
     inverseSplit (destination, real, imag);
 }
 
-void OouraFFTProcessor::ifft (float* data) { inversePacked<float> (data, data); }
-void OouraFFTProcessor::ifft (float* destination, float const* source) { inversePacked (source, destination); }
-void OouraFFTProcessor::ifft (double* data) { inversePacked<double> (data, data); }
+void OouraFFTProcessor::ifft (float* data)
+{
+    inversePacked<float> (data, data);
+}
+void OouraFFTProcessor::ifft (float* destination, float const* source)
+{
+    inversePacked (source, destination);
+}
+void OouraFFTProcessor::ifft (double* data)
+{
+    inversePacked<double> (data, data);
+}
 
 } // namespace Corvane

@@ -31,26 +31,29 @@ struct Gain
 TEST (ProcessorCrossfaderStressTest, QueuedChangesCrossTheThreadsWhole)
 {
     Corvane::ProcessorCrossfader<Gain, float> crossfader (std::make_unique<Gain>(), std::make_unique<Gain>(), 1.0f,
-                                                           Corvane::ScaleType::linear, 44100.0f);
+                                                          Corvane::ScaleType::linear, 44100.0f);
     crossfader.registerCrossfadedParameter (0);
     constexpr int changes = 20000;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 
     // Gains 1 .. 2 only, so every output of a unit input must lie in that range.
-    std::thread settings ([&] {
-        for (int i = 1; i <= changes; ++i)
-            crossfader.setParameter (0, 1.0f + (float) i / (float) changes);
-        done.store (true, std::memory_order_release);
-    });
+    std::thread settings (
+        [&]
+        {
+            for (int i = 1; i <= changes; ++i)
+                crossfader.setParameter (0, 1.0f + (float)i / (float)changes);
+            done.store (true, std::memory_order_release);
+        });
 
     std::vector<float> ones (64, 1.0f), out (64);
     bool outOfRange = false;
-    auto block = [&] {
+    auto block = [&]
+    {
         crossfader.process (ones.data(), out.data(), 64);
         for (float v : out)
             outOfRange |= (v < 1.0f - 1e-6f || v > 2.0f + 1e-6f);
     };
-    while (! done.load (std::memory_order_acquire))
+    while (!done.load (std::memory_order_acquire))
         block();
     settings.join();
     for (int i = 0; i < 8; ++i) // a fade of 45 samples: the last change is taken and finished
