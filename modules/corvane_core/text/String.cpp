@@ -195,6 +195,10 @@ String::String (bool value, bool asText)
 
 String String::valueOf (int value, char const* format)
 {
+#if CORVANE_CIRCUIT_LIBRARY_COPY
+    // The circuit library's copy prints every integer with "%d", whatever its callers ask for.
+    format = "%d";
+#endif
     return String (value, format);
 }
 
@@ -210,6 +214,10 @@ String String::valueOf (float value, char const* format)
 
 String String::valueOf (double value, char const* format)
 {
+#if CORVANE_CIRCUIT_LIBRARY_COPY
+    // The circuit library's copy prints every double with "%f" (zero still as "0"), whatever its callers ask for.
+    format = "%f";
+#endif
     return String (value, format);
 }
 
