@@ -28,7 +28,7 @@ endfunction()
 # _corvane_copy_files(<out var> FILES <abs paths> ROOT <dir the paths are relative to> DEST <dir>
 #                     FROM_NS FROM_LIB TO_NS TO_LIB FOLDERS <list> [KEEP_NS <list>])
 function(_corvane_copy_files out)
-    cmake_parse_arguments(A "" "ROOT;DEST;FROM_NS;TO_NS;FROM_LIB;TO_LIB" "FILES;FOLDERS;KEEP_NS" ${ARGN})
+    cmake_parse_arguments(A "" "ROOT;DEST;FROM_NS;TO_NS;FROM_LIB;TO_LIB;STAMP" "FILES;FOLDERS;KEEP_NS" ${ARGN})
     set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/NamespaceCopyFile.cmake")
     string(REPLACE ";" "," folders "${A_FOLDERS}")
     string(REPLACE ";" "," keep "${A_KEEP_NS}")
@@ -39,6 +39,7 @@ function(_corvane_copy_files out)
         add_custom_command(OUTPUT "${o}"
             COMMAND ${CMAKE_COMMAND} -DINPUT=${f} -DOUTPUT=${o} -DFROM_NS=${A_FROM_NS} -DTO_NS=${A_TO_NS}
                     -DFROM_LIB=${A_FROM_LIB} -DTO_LIB=${A_TO_LIB} -DFOLDERS=${folders} -DKEEP_NS=${keep}
+                    -DRESCAN_STAMP=${A_STAMP}
                     -P ${script}
             DEPENDS "${f}" ${script}
             COMMENT "${A_TO_NS} copy of ${rel}"
@@ -69,7 +70,14 @@ function(corvane_add_namespace_copy name)
     endforeach()
 
     set(root "${CMAKE_BINARY_DIR}/namespace_copies/${name}")
-    _corvane_copy_files(outputs FILES ${files} ROOT "${A_LIBRARY_DIR}" DEST "${root}/${name}"
+    # The folder set follows the include lines; a new include of another folder re-configures through this stamp.
+    set(stamp "${root}/rescan.stamp")
+    file(MAKE_DIRECTORY "${root}")
+    if(NOT EXISTS "${stamp}")
+        file(TOUCH "${stamp}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${stamp}")
+    _corvane_copy_files(outputs FILES ${files} ROOT "${A_LIBRARY_DIR}" DEST "${root}/${name}" STAMP "${stamp}"
                         FROM_NS ${A_FROM_NAMESPACE} TO_NS ${A_NAMESPACE} FROM_LIB ${libname} TO_LIB ${name}
                         FOLDERS ${folders})
 
@@ -87,7 +95,8 @@ function(corvane_add_namespace_copy name)
     target_link_libraries(${name} PRIVATE corvane_warnings PUBLIC ${A_DEPS} Threads::Threads)
     set_target_properties(${name} PROPERTIES CORVANE_COPY_FOLDERS "${folders}" CORVANE_COPY_LIBRARY "${libname}"
                                              CORVANE_COPY_NAMESPACE "${A_NAMESPACE}"
-                                             CORVANE_COPY_FROM_NAMESPACE "${A_FROM_NAMESPACE}")
+                                             CORVANE_COPY_FROM_NAMESPACE "${A_FROM_NAMESPACE}"
+                                             CORVANE_COPY_STAMP "${stamp}")
 endfunction()
 
 # corvane_add_namespace_copy_test(<test target> COPY <copy target> SOURCES <test files of the original>
@@ -102,10 +111,11 @@ function(corvane_add_namespace_copy_test name)
     get_target_property(libname ${A_COPY} CORVANE_COPY_LIBRARY)
     get_target_property(ns ${A_COPY} CORVANE_COPY_NAMESPACE)
     get_target_property(from_ns ${A_COPY} CORVANE_COPY_FROM_NAMESPACE)
+    get_target_property(stamp ${A_COPY} CORVANE_COPY_STAMP)
     _corvane_copy_files(copied FILES ${A_SOURCES} ROOT "${A_ROOT}"
                         DEST "${CMAKE_BINARY_DIR}/namespace_copies/${name}"
                         FROM_NS ${from_ns} TO_NS ${ns} FROM_LIB ${libname} TO_LIB ${A_COPY}
-                        FOLDERS ${folders} KEEP_NS Testing)
+                        FOLDERS ${folders} KEEP_NS Testing STAMP "${stamp}")
     set(own "")
     if(A_DIR)
         _corvane_collect(own "${A_DIR}")

@@ -4,6 +4,7 @@
 #   FROM_LIB, TO_LIB     the include root of the source and of the copy (corvane_core, corvanelib_core)
 #   FOLDERS              comma-separated folders that the copy holds; includes of them are redirected
 #   KEEP_NS              comma-separated nested namespaces that stay in FROM_NS (test support)
+#   RESCAN_STAMP         a file CMake re-configures on; touched when the copy needs another folder
 
 file(READ "${INPUT}" text)
 
@@ -26,8 +27,11 @@ endforeach()
 # A header of a folder the copy lacks would mix the two namespaces.
 string(REGEX MATCHALL "#include <${FROM_LIB}/[A-Za-z0-9_]+/[^>]*>" stray "${text}")
 if(stray)
+    if(RESCAN_STAMP)
+        file(TOUCH "${RESCAN_STAMP}")
+    endif()
     message(FATAL_ERROR "${INPUT} includes ${stray}, whose folder the ${TO_NS} copy does not hold yet: "
-                        "re-run CMake so that the copy takes that folder in.")
+                        "the next build re-configures and takes that folder in.")
 endif()
 
 set(header "// Generated from ${INPUT} in the namespace ${TO_NS}. Edit the original.\n#line 1 \"${INPUT}\"\n")

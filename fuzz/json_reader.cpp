@@ -39,7 +39,7 @@ bool agrees (Variant const& first, Variant const& back)
     if (first.isDouble())
     {
         const double d = first.doubleValue();
-        if (d == 0.0 || ! std::isfinite (d))
+        if (d == 0.0 || !std::isfinite (d))
             return back.isInteger() && back.intValue() == 0;
         char text[400];
         std::snprintf (text, sizeof (text), "%f", d);
@@ -64,7 +64,7 @@ bool agrees (Variant const& first, Variant const& back)
             if (a.size() != b.size())
                 return false;
             for (int i = 0; i < a.size(); ++i)
-                if (! sameText (a.getNameAt (i), b.getNameAt (i)) || ! agrees (a.getVariantAt (i), b.getVariantAt (i)))
+                if (!sameText (a.getNameAt (i), b.getNameAt (i)) || !agrees (a.getVariantAt (i), b.getVariantAt (i)))
                     return false;
             return true;
         }
@@ -75,7 +75,7 @@ bool agrees (Variant const& first, Variant const& back)
             if (a.size() != b.size())
                 return false;
             for (int i = 0; i < a.size(); ++i)
-                if (! agrees (a[i], b[i]))
+                if (!agrees (a[i], b[i]))
                     return false;
             return true;
         }
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, size_t size)
     // The reader takes a NUL-terminated text; everything after an embedded NUL is not part of it.
     std::string text (reinterpret_cast<char const*> (data), size);
     Variant first;
-    if (! JSONParser::parse (String::parseRawData (text.c_str(), 0, static_cast<long long> (size)), first).isOK())
+    if (!JSONParser::parse (String::parseRawData (text.c_str(), 0, static_cast<long long> (size)), first).isOK())
         return 0;
     if (first.isNull())
         return 0; // an empty or blank text: nothing to write back (the writer's "null" is no document root)
@@ -101,14 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, size_t size)
     const String written = JSONSerializer::serialize (first);
     Variant back;
     auto r = JSONParser::parse (written, back);
-    if (! r.isOK())
+    if (!r.isOK())
         fail ("the reader refused the writer's text");
-    if (! agrees (first, back))
+    if (!agrees (first, back))
         fail ("read -> write -> read changed the tree");
 
     const String rewritten = JSONSerializer::serialize (back);
     Variant again;
-    if (! JSONParser::parse (rewritten, again).isOK() || ! sameText (JSONSerializer::serialize (again), rewritten))
+    if (!JSONParser::parse (rewritten, again).isOK() || !sameText (JSONSerializer::serialize (again), rewritten))
         fail ("writing is not stable after one round");
     return 0;
 }

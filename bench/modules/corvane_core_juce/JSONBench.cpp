@@ -41,7 +41,7 @@ Variant makePreset (int preset)
     meta.set (name ("created"), Variant ("2026-01-01T12:00:00"));
     meta.set (name ("comment"), Variant ("Warm \"vintage\" tone with a touch of C:\\drive"));
     Variant tags (Variant::arrayType);
-    for (char const* t : { "clean", "crunch", "lead", "bass" })
+    for (char const* t : {"clean", "crunch", "lead", "bass"})
         tags.arrayValue().add (Variant (t));
     meta.set (name ("tags"), tags);
     meta.set (name ("rating"), Variant (preset % 5));
@@ -61,7 +61,8 @@ Variant makePreset (int preset)
 
 Variant const& bank()
 {
-    static const Variant document = [] {
+    static const Variant document = []
+    {
         NamedVariantSet root;
         root.set (name ("Version"), Variant (2020));
         root.set (name ("Name"), Variant ("Factory Bank"));

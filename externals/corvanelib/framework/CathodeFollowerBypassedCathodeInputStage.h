@@ -15,6 +15,10 @@ namespace CorvaneLib
 class CathodeFollowerBypassedCathodeInputStage : public BaseCathodeFollowerCoupledStage, public TriodeModelODESolver
 {
 public:
+    /** The gain triode's cathode bypass capacitor is its record's tenth value. */
+    CathodeFollowerBypassedCathodeInputStage (TriodeModel& model, const CoupledStagesComponents& components,
+                                              double sampleRate);
+    /** The same with the capacitor given apart (the record's tenth value is then not read). */
     CathodeFollowerBypassedCathodeInputStage (TriodeModel& model, const CoupledStagesComponents& components,
                                               double sampleRate, double cathodeCapacitance);
 

@@ -5,7 +5,7 @@
 namespace CorvaneLib
 {
 
-/** One triode's ten values in a coupled pair (the tenth is carried, not stored). */
+/** One triode's ten values in a coupled pair. */
 struct CoupledTriodeComponents
 {
     double supplyVoltage = 300;
@@ -17,7 +17,8 @@ struct CoupledTriodeComponents
     double millerCapacitance = 0;
     double reserved1 = 0;
     double reserved2 = 0;
-    double unused = 0;
+    /** The gain triode's cathode bypass capacitor where its cathode is bypassed; not read otherwise. */
+    double cathodeBypassCapacitance = 0;
 };
 
 /** A gain triode whose plate drives a cathode follower's grid directly. */

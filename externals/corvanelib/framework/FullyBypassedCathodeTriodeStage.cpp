@@ -4,7 +4,7 @@ namespace CorvaneLib
 {
 
 FullyBypassedCathodeTriodeStage::FullyBypassedCathodeTriodeStage (TriodeModel& m, const TriodeStageComponents& c,
-                                                                  double fs, double ck)
+                                                                  double ck, double fs)
     : BaseBypassedCathodeTriodeStage (m, c, fs)
     , cathodeCapacitance (ck)
     , inverseCathodeCapacitance (1.0 / ck)

@@ -9,8 +9,8 @@ namespace CorvaneLib
 class FullyBypassedCathodeTriodeStage : public BaseBypassedCathodeTriodeStage
 {
 public:
-    FullyBypassedCathodeTriodeStage (TriodeModel& model, const TriodeStageComponents& components, double sampleRate,
-                                     double cathodeCapacitance);
+    FullyBypassedCathodeTriodeStage (TriodeModel& model, const TriodeStageComponents& components,
+                                     double cathodeCapacitance, double sampleRate);
 
     /** Closed-form grid node, plate current from the curve, forward-Euler cathode capacitor, plate voltage
         on the straight AC load line, DC blocker, Thevenin scaling. */

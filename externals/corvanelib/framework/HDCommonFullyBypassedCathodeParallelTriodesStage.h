@@ -39,6 +39,10 @@ public:
     void resetMemory();
     void setCurrentStateAsDefault() { savedNodes = last; }
 
+    /** The node voltages a reset returns to (the starting values until the owner replaces them). */
+    void setResetNodes (const Nodes& nodes) { savedNodes = nodes; }
+    const Nodes& getResetNodes() const { return savedNodes; }
+
     void setSampleRate (double fs)
     {
         sampleRate = fs;

@@ -31,6 +31,10 @@ public:
     /** The saved set := the last solved nodes (the owner calls it once the stage has settled). */
     void setCurrentStateAsDefault() { savedNodes = last; }
 
+    /** The node voltages a reset returns to (the starting values until the owner replaces them). */
+    void setResetNodes (const Nodes& nodes) { savedNodes = nodes; }
+    const Nodes& getResetNodes() const { return savedNodes; }
+
     void setSampleRate (double fs)
     {
         sampleRate = fs;

@@ -4,8 +4,8 @@ namespace CorvaneLib
 {
 
 HalfBypassedCathodeTriodeStage::HalfBypassedCathodeTriodeStage (TriodeModel& m, const TriodeStageComponents& c,
-                                                                double fs, double ck, double bypassed,
-                                                                double unbypassed)
+                                                                double ck, double bypassed, double unbypassed,
+                                                                double fs)
     : BaseBypassedCathodeTriodeStage (m, c, fs)
     , cathodeCapacitance (ck)
     , inverseCathodeCapacitance (1.0 / ck)

@@ -10,9 +10,9 @@ namespace CorvaneLib
 class HalfBypassedCathodeTriodeStage : public BaseBypassedCathodeTriodeStage
 {
 public:
-    HalfBypassedCathodeTriodeStage (TriodeModel& model, const TriodeStageComponents& components, double sampleRate,
+    HalfBypassedCathodeTriodeStage (TriodeModel& model, const TriodeStageComponents& components,
                                     double cathodeCapacitance, double bypassedCathodeResistance,
-                                    double unbypassedCathodeResistance);
+                                    double unbypassedCathodeResistance, double sampleRate);
 
     double process (double vin)
     {

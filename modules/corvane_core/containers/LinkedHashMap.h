@@ -40,6 +40,13 @@ public:
     KeyType const& getKeyAt (int position) const { return orderList.get (position)->key; }
     ValueType& getValueAt (int position) const { return orderList.get (position)->value; }
 
+    /** Calls f with every entry, from position 0 to the last, in one pass (no hook runs). */
+    template <typename Function>
+    void forEachInOrder (Function&& f) const
+    {
+        orderList.forEach ([&f] (Entry* e) { f (*e); });
+    }
+
     bool isAccessOrder() const noexcept { return accessOrder; }
 
 protected:

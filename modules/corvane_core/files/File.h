@@ -114,7 +114,8 @@ public:
     /** Makes an empty file (mode 0644 less the umask), creating missing parent folders.
         An existing file is left alone ("File already exists"). */
     Result create() const;
-    /** The same with the given permission bits (less the umask), e.g. 0600 for a file that will hold secrets. */
+    /** The same with the given permission bits (less the umask), e.g. 0600 for a file that will hold secrets.
+        An existing file keeps its bits: write secrets with FileReplacer and mode 0600 to be sure of them. */
     Result createWithMode (int mode) const;
 
     /** Makes this folder and its missing parents (mode 0777 less the umask). */

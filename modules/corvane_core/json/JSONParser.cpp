@@ -115,7 +115,7 @@ Result Reader::parseObject (char const*& p, Variant& out, int depth)
 
         Variant value;
         Result r = parseValue (p, value, depth);
-        if (! r.isOK())
+        if (!r.isOK())
             return r;
         out.objectValue().setMoving (name, value);
 
@@ -151,7 +151,7 @@ Result Reader::parseArray (char const*& p, Variant& out, int depth)
 
         Variant value;
         Result r = parseValue (p, value, depth);
-        if (! r.isOK())
+        if (!r.isOK())
             return r;
         auto& elements = out.arrayValue();
         elements.add (Variant());
@@ -254,10 +254,10 @@ Result Reader::parseString (char const*& p, Variant& out)
 Result Reader::parseNumber (char const*& p, Variant& out)
 {
     char const* end = p;
-    while (*end != 0 && ! isWhitespace (*end) && *end != ',' && *end != '}' && *end != ']')
+    while (*end != 0 && !isWhitespace (*end) && *end != ',' && *end != '}' && *end != ']')
         end = Encoding::nextChar (end);
     const int length = static_cast<int> (end - p);
-    if (! Characters::Conversion::isNumber (p, length))
+    if (!Characters::Conversion::isNumber (p, length))
     {
         out = Variant();
         return Result (false, String (invalidNumber) + String::parseRawData (p, 0, length), 0);

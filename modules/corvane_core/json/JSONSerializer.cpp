@@ -18,15 +18,18 @@ void writeObject (StringBuilder& out, Variant const& object)
 {
     out.appendBytes ("{ ", 2);
     auto const& members = object.objectValue().getProperties();
+    bool first = true;
     for (int i = 0; i < members.size(); ++i)
     {
-        if (i > 0)
+        // A member without a name has no text the reader accepts ("" fails the whole document), so it is left out.
+        String const& name = members[i].getName();
+        if (name.isNullOrEmpty())
+            continue;
+        if (!first)
             out.appendBytes (", ", 2);
-        out.appendBytes ("\"", 1);
+        first = false;
         // Member names are written as stored, never escaped.
-        if (! members[i].getName().isNull())
-            out.append (members[i].getName());
-        out.appendBytes ("\" : ", 4);
+        out.appendBytes ("\"", 1).append (name).appendBytes ("\" : ", 4);
         write (out, members[i].getVariant());
     }
     out.appendBytes (" }", 2);
@@ -64,7 +67,7 @@ void write (StringBuilder& out, Variant const& value)
             // "nan" and "inf" would make a document its own reader refuses: a non-finite value is written as 0.
             // Zero of either sign is written "0", like every number text of the system.
             const double d = value.doubleValue();
-            if (d == 0.0 || ! std::isfinite (d))
+            if (d == 0.0 || !std::isfinite (d))
             {
                 out.appendBytes ("0", 1);
                 break;

@@ -2,6 +2,7 @@
 
 #include <corvane_core/files/SystemResult.h>
 #include <corvane_core/text/CharPointerFactory.h>
+#include <corvane_core/text/Encoding.h>
 
 #include <cstdio>
 #include <cstring>
@@ -72,9 +73,13 @@ bool OutputStream::write (String const& text, bool as16Bit, bool writeByteOrderM
     }
 
     wchar_t previous = 0;
-    for (long long i = 0; i < text.length(); ++i)
+    for (char const* p = bytes; *p != 0;)
     {
-        auto const c = text.charAt (i);
+        wchar_t c = 0;
+        char const* const next = Encoding::decode (p, c);
+        p = next > p ? next : p + 1;
+        if (c == 0)
+            break;
         if (c == L'\n' && previous != L'\r')
             write (static_cast<short> (13));
         previous = c;

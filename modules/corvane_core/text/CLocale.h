@@ -19,7 +19,10 @@ public:
     class Scope
     {
     public:
-        Scope() noexcept : previous (uselocale (get())) {}
+        Scope() noexcept
+            : previous (uselocale (get()))
+        {
+        }
         ~Scope() { uselocale (previous); }
         Scope (Scope const&) = delete;
         Scope& operator= (Scope const&) = delete;

@@ -18,7 +18,8 @@ wchar_t CharCaseMapper::toLowerCase (wchar_t c) noexcept
     if (c < caseTable[0][0] || c > caseTable[caseTableSize - 1][0])
         return c;
     auto const* end = caseTable + caseTableSize;
-    auto const* it = std::lower_bound (caseTable, end, c, [] (wchar_t const* entry, wchar_t v) { return entry[0] < v; });
+    auto const* it =
+        std::lower_bound (caseTable, end, c, [] (wchar_t const* entry, wchar_t v) { return entry[0] < v; });
     if (it != end && (*it)[0] == c)
         return (*it)[1];
     return c;

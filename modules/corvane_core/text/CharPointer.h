@@ -22,10 +22,16 @@ public:
     CharPointer() noexcept = default;
 
     /** Wraps a NUL-terminated block; a buffer that gets shared frees it with free() when the last string lets go. */
-    explicit CharPointer (char* bytes) noexcept : data (bytes) {}
+    explicit CharPointer (char* bytes) noexcept
+        : data (bytes)
+    {
+    }
 
     /** Wraps borrowed bytes for reading only (a stack temporary that is never shared). */
-    explicit CharPointer (char const* borrowedBytes) noexcept : data (const_cast<char*> (borrowedBytes)) {}
+    explicit CharPointer (char const* borrowedBytes) noexcept
+        : data (const_cast<char*> (borrowedBytes))
+    {
+    }
 
     ~CharPointer() override = default;
 

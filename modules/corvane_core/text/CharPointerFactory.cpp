@@ -1,6 +1,6 @@
+#include <corvane_core/text/CLocale.h>
 #include <corvane_core/text/CharPointer.h>
 #include <corvane_core/text/CharPointerFactory.h>
-#include <corvane_core/text/CLocale.h>
 
 #include <cstdio>
 #include <cstdlib>

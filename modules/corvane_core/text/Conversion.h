@@ -62,7 +62,7 @@ static inline Number streamRead (char const* text, size_t length, bool* consumed
 {
     std::istringstream stream (std::string (text, length));
     stream.imbue (std::locale::classic());
-    Number value {};
+    Number value{};
     stream >> value;
     if (consumedAll != nullptr)
         *consumedAll = stream.rdstate() == std::ios_base::eofbit;

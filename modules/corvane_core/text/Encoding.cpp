@@ -131,7 +131,7 @@ bool Encoding::isValid (char const* data, int numBytes, bool nulMustBeLast) noex
         const unsigned char b = p[pos];
         const int remaining = numBytes - pos;
         if (b == 0)
-            return ! nulMustBeLast || remaining == 1;
+            return !nulMustBeLast || remaining == 1;
         if (b < 0xC0)
         {
             ++pos;

@@ -14,7 +14,7 @@ ConvertedBlock<wchar_t> EncodingConverter<UTF32>::convert (char const* utf8)
     char const* p = utf8;
     for (long long i = 0; i < n && *p != 0; ++i)
         p = Encoding::decode (p, out[i]);
-    return { out };
+    return {out};
 }
 
 ConvertedBlock<char> EncodingConverter<UTF8>::convert (wchar_t const* utf32)
@@ -26,19 +26,19 @@ ConvertedBlock<char> EncodingConverter<UTF8>::convert (wchar_t const* utf32)
     char* dest = out;
     for (wchar_t const* c = utf32; *c != 0; ++c)
         dest += Encoding::encode (*c, dest);
-    return { out };
+    return {out};
 }
 
 ConvertedBlock<char> EncodingConverter<UTF8>::convertSingleChar (wchar_t c, bool addTerminator)
 {
     const int size = Encoding::getEncodedSize (c);
     if (size == 0)
-        return { nullptr };
+        return {nullptr};
     auto* out = static_cast<char*> (std::malloc (static_cast<size_t> (size + (addTerminator ? 1 : 0))));
     Encoding::encode (c, out);
     if (addTerminator)
         out[size] = 0;
-    return { out };
+    return {out};
 }
 
 } // namespace Corvane

@@ -9,7 +9,10 @@
 namespace Corvane
 {
 
-inline String::String (juce::String const& text) : String (text.toRawUTF8()) {}
+inline String::String (juce::String const& text)
+    : String (text.toRawUTF8())
+{
+}
 
 inline juce::String String::toJuceString() const
 {

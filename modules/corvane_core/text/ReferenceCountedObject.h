@@ -36,7 +36,7 @@ public:
     int getReferenceCount() const noexcept { return referenceCount.load (std::memory_order_relaxed); }
 
 private:
-    std::atomic<int> referenceCount { 0 };
+    std::atomic<int> referenceCount{0};
 };
 
 } // namespace Corvane

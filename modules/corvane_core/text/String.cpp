@@ -123,15 +123,22 @@ String::String (char const* text)
         takeNormalised (text);
 }
 
-String::String (std::string const& text) : String (text.c_str()) {}
+String::String (std::string const& text)
+    : String (text.c_str())
+{
+}
 
-String::String (String const& other) noexcept : buffer (other.buffer), numChars (other.numChars)
+String::String (String const& other) noexcept
+    : buffer (other.buffer)
+    , numChars (other.numChars)
 {
     if (buffer != nullptr)
         buffer->incReferenceCount();
 }
 
-String::String (String&& other) noexcept : buffer (other.buffer), numChars (other.numChars)
+String::String (String&& other) noexcept
+    : buffer (other.buffer)
+    , numChars (other.numChars)
 {
     other.buffer = nullptr;
     other.numChars = 0;

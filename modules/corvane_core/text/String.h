@@ -172,7 +172,7 @@ public:
 
     /** Content equality as equals(): a null string equals nothing. */
     bool operator== (String const& other) const noexcept { return equals (other); }
-    bool operator!= (String const& other) const noexcept { return ! equals (other); }
+    bool operator!= (String const& other) const noexcept { return !equals (other); }
 
     static const String null;
     static const String empty;

@@ -6,7 +6,10 @@
 namespace Corvane
 {
 
-StringBuilder::StringBuilder() : block (128) {}
+StringBuilder::StringBuilder()
+    : block (128)
+{
+}
 
 StringBuilder::~StringBuilder() = default;
 

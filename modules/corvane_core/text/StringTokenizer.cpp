@@ -32,8 +32,9 @@ String StringTokenizer::nextToken()
 {
     const long long length = text.length();
     const long long delimiterLength = delimiter.length();
-    long long i = text.indexOf (delimiter, position);
-    if (! returnDelimiters && i != -1)
+    // A null delimiter never matches: the rest of the text is one token.
+    long long i = delimiter.isNull() ? -1 : text.indexOf (delimiter, position);
+    if (!returnDelimiters && i != -1)
         i += delimiterLength;
     if (i < 0)
         i = length;

@@ -10,7 +10,11 @@ class NamedVariant
 {
 public:
     NamedVariant() = default;
-    NamedVariant (String const& name, Variant const& value) : name (name), value (value) {}
+    NamedVariant (String const& name, Variant const& value)
+        : name (name)
+        , value (value)
+    {
+    }
     NamedVariant (NamedVariant const&) = default;
     NamedVariant (NamedVariant&&) noexcept = default;
     NamedVariant& operator= (NamedVariant const& other);
@@ -22,7 +26,7 @@ public:
 
     /** False when either name is null; otherwise equal names (byte for byte) and equal values. */
     bool operator== (NamedVariant const& other) const;
-    bool operator!= (NamedVariant const& other) const { return ! operator== (other); }
+    bool operator!= (NamedVariant const& other) const { return !operator== (other); }
 
 private:
     String name;

@@ -10,7 +10,7 @@ int NamedVariantSet::indexOfName (String const& name) const noexcept
     for (int i = 0; i < properties.size(); ++i)
     {
         String const& memberName = properties[i].getName();
-        if (! memberName.isNull() && memberName.equals (name))
+        if (!memberName.isNull() && memberName.equals (name))
             return i;
     }
     return -1;

@@ -12,7 +12,12 @@ namespace Corvane
 class Result
 {
 public:
-    Result (bool success, String const& message, int code) : success (success), code (code), message (message) {}
+    Result (bool success, String const& message, int code)
+        : success (success)
+        , code (code)
+        , message (message)
+    {
+    }
     Result (Result const&) = default;
     Result& operator= (Result const&) = default;
     ~Result() = default;

@@ -9,44 +9,52 @@ namespace Corvane
 // Process-wide constant, made before any ordinary static object of the program.
 __attribute__ ((init_priority (101))) const Variant Variant::null;
 
-Variant::Variant (bool value) noexcept : type (booleanType)
+Variant::Variant (bool value) noexcept
+    : type (booleanType)
 {
     payload.word = 0;
     payload.boolean = value;
 }
 
-Variant::Variant (int value) noexcept : type (integerType)
+Variant::Variant (int value) noexcept
+    : type (integerType)
 {
     payload.word = 0;
     payload.integer = value;
 }
 
-Variant::Variant (double value) noexcept : type (doubleType)
+Variant::Variant (double value) noexcept
+    : type (doubleType)
 {
     payload.floating = value;
 }
 
-Variant::Variant (char const* text) : type (stringType)
+Variant::Variant (char const* text)
+    : type (stringType)
 {
     payload.string = new String (text);
 }
 
-Variant::Variant (String const& text) : type (stringType)
+Variant::Variant (String const& text)
+    : type (stringType)
 {
     payload.string = new String (text);
 }
 
-Variant::Variant (NamedVariantSet const& object) : type (objectType)
+Variant::Variant (NamedVariantSet const& object)
+    : type (objectType)
 {
     payload.object = new NamedVariantSet (object);
 }
 
-Variant::Variant (Array<Variant> const& array) : type (arrayType)
+Variant::Variant (Array<Variant> const& array)
+    : type (arrayType)
 {
     payload.array = new Array<Variant> (array);
 }
 
-Variant::Variant (Type t) : type (t)
+Variant::Variant (Type t)
+    : type (t)
 {
     payload.word = 0;
     switch (t)
@@ -65,13 +73,15 @@ Variant::Variant (Type t) : type (t)
     }
 }
 
-Variant::Variant (Variant const& other) : type (other.type)
+Variant::Variant (Variant const& other)
+    : type (other.type)
 {
     payload.word = 0;
     copyFrom (other);
 }
 
-Variant::Variant (Variant&& other) noexcept : type (other.type)
+Variant::Variant (Variant&& other) noexcept
+    : type (other.type)
 {
     payload.word = other.payload.word;
     other.type = nullType;
@@ -267,7 +277,7 @@ bool Variant::operator== (Variant const& other) const
             if (a.size() != b.size())
                 return false;
             for (int i = 0; i < a.size(); ++i)
-                if (! (a[i] == b[i]))
+                if (!(a[i] == b[i]))
                     return false;
             return true;
         }
@@ -278,7 +288,7 @@ bool Variant::operator== (Variant const& other) const
             if (a.size() != b.size())
                 return false;
             for (int i = 0; i < a.size(); ++i)
-                if (! (a[i] == b[i]))
+                if (!(a[i] == b[i]))
                     return false;
             return true;
         }

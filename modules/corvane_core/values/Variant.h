@@ -107,7 +107,7 @@ public:
         member by member in order.
     */
     bool operator== (Variant const& other) const;
-    bool operator!= (Variant const& other) const { return ! operator== (other); }
+    bool operator!= (Variant const& other) const { return !operator== (other); }
 
     static const Variant null;
 

@@ -17,7 +17,7 @@ TEST (JuceStringConversionTest, BothDirectionsKeepTheText)
     EXPECT_TRUE (String().toJuceString().isEmpty());
 
     // An empty juce string gives the empty string, not the null one.
-    String empty { juce::String() };
+    String empty{juce::String()};
     EXPECT_FALSE (empty.isNull());
     EXPECT_TRUE (empty.isEmpty());
 }

@@ -95,14 +95,14 @@ CoupledStagesComponents coupledValues()
 
 static void BM_FullyBypassedCathodeTriodeStage (benchmark::State& state)
 {
-    FullyBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), fs, 22e-6);
+    FullyBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), 22e-6, fs);
     runStage (state, [&] (double x) { return stage.process (x); }, 0.5);
 }
 BENCHMARK (BM_FullyBypassedCathodeTriodeStage);
 
 static void BM_HalfBypassedCathodeTriodeStage (benchmark::State& state)
 {
-    HalfBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), fs, 22e-6, 1e3, 500);
+    HalfBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), 22e-6, 1e3, 500, fs);
     runStage (state, [&] (double x) { return stage.process (x); }, 0.5);
 }
 BENCHMARK (BM_HalfBypassedCathodeTriodeStage);

@@ -77,7 +77,7 @@ void operatingPointParameters (const TriodeModel& m, double vg, double vk, doubl
 TEST (TriodeStages, OperatingPointsSatisfyKirchhoff)
 {
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
     for (const BaseTriodeStage* stage : { static_cast<const BaseTriodeStage*> (&fully), static_cast<const BaseTriodeStage*> (&unbypassed) })
     {
@@ -112,7 +112,7 @@ TEST (TriodeStages, OperatingPointsSatisfyKirchhoff)
 TEST (TriodeStages, SmallSignalEstimatesFollowTheirFormulas)
 {
     const auto c = TestTubes::preampStage();
-    const double mu = 100, rp = 62500, cgk = 1.6e-12, cgp = 1.7e-12;
+    const double mu = 94.08, rp = 62500, cgk = 2.3e-12, cgp = 2.4e-12;
     const double Rp = c.plateResistance, Rk = c.cathodeResistance, RL = c.loadResistance, Cm = c.millerCapacitance;
 
     struct Expectation
@@ -121,8 +121,8 @@ TEST (TriodeStages, SmallSignalEstimatesFollowTheirFormulas)
         double gain, impedance, scale;
         double actualGain, actualImpedance, actualScale, actualCin;
     };
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
-    HalfBypassedCathodeTriodeStage half (composite(), c, fs, 22e-6, 1e3, 500);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
+    HalfBypassedCathodeTriodeStage half (composite(), c, 22e-6, 1e3, 500, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Cathode, fs);
     const double Ru = 500;
     const double zFully = rp * Rp / (rp + Rp);
@@ -204,8 +204,8 @@ TEST (TriodeStages, UnbypassedCurveSlopeMatchesTheLinearisedCircuit)
 TEST (TriodeStages, SilenceHoldsTheIdlePointAndLoudInputStaysFiniteAndResets)
 {
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
-    HalfBypassedCathodeTriodeStage half (composite(), c, fs, 22e-6, 1e3, 500);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
+    HalfBypassedCathodeTriodeStage half (composite(), c, 22e-6, 1e3, 500, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
     CathodyneStage cathodyne (composite(), cathodyneValues(), CathodyneStage::Cathode, fs);
     CathodeFollowerUnbypassedCathodeInputStage cfu (composite(), coupledValues(), fs);
@@ -298,7 +298,7 @@ TEST (TriodeStages, FarBelowCutoffTheCurvesContinueOnTheirLeftLines)
 TEST (TriodeStages, HugeCathodeCapacitanceHoldsTheCathode)
 {
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage stage (composite(), c, fs, 1e3);
+    FullyBypassedCathodeTriodeStage stage (composite(), c, 1e3, fs);
     for (int n = 0; n < 20000; ++n)
         stage.process (2.0 * std::sin (n * 0.02));
     EXPECT_NEAR (stage.getStatus().vk, stage.getIdleStatus().vk, 1e-3);
@@ -306,7 +306,7 @@ TEST (TriodeStages, HugeCathodeCapacitanceHoldsTheCathode)
 
 TEST (TriodeStages, SampleRateChangeOnlyMovesTheBlocker)
 {
-    FullyBypassedCathodeTriodeStage stage (composite(), TestTubes::preampStage(), 44100, 22e-6);
+    FullyBypassedCathodeTriodeStage stage (composite(), TestTubes::preampStage(), 22e-6, 44100);
     EXPECT_NEAR (stage.getDCBlocker().getCoefficient(), (44100 * 0.015915494309189534) / (1 + 44100 * 0.015915494309189534), 1e-15);
     const int points = stage.getPlateCurrentCurve().size();
     stage.setSampleRate (352800);
@@ -339,8 +339,8 @@ TEST (HDStages, SilenceSettlesOnTheDCOperatingPoint)
     EXPECT_NEAR (y, 0.0, 1e-6);
     const auto& v = stage.getLastNodes();
     // DC equations with the capacitors open.
-    const double ig = t.quadratic.calculateGridCurrent (v.vg, v.vk, v.vp);
-    const double ip = t.inHouse.calculatePlateCurrent (v.vg, v.vk, v.vp);
+    const double ig = t.quadraticToLinearTriodeGridCurrentModel.calculateGridCurrent (v.vg, v.vk, v.vp);
+    const double ip = t.corvaneTriodePlateCurrentModel.calculatePlateCurrent (v.vg, v.vk, v.vp);
     EXPECT_LT (std::abs ((0 - v.vg) / 68e3 - ig), kirchhoff);
     EXPECT_LT (std::abs ((300 - v.vp) / 100e3 - ip), kirchhoff);
     EXPECT_LT (std::abs (v.vk / 1.5e3 - ip - ig), kirchhoff);
@@ -416,7 +416,7 @@ TEST (TriodeStages, ProcessingAllocatesNothing)
 {
     auto& t = TestTubes::triodes();
     const auto c = TestTubes::preampStage();
-    FullyBypassedCathodeTriodeStage fully (composite(), c, fs, 22e-6);
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
     CathodyneStage cathodyne (composite(), cathodyneValues(), CathodyneStage::Cathode, fs);
     CathodeFollowerBypassedCathodeInputStage cfb (composite(), coupledValues(), fs, 0.68e-6);

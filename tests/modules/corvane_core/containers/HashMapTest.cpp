@@ -280,6 +280,9 @@ TEST (LinkedHashMap, InsertionOrderSurvivesGrowthRePutsAndRemovals)
 
     m.put (expected[3].c_str(), -1);
     EXPECT_EQ (linkedOrder (m), expected);
+    std::vector<std::string> walked;
+    m.forEachInOrder ([&] (auto& e) { walked.push_back (e.key.text); });
+    EXPECT_EQ (walked, expected);
     EXPECT_EQ (m.getValueAt (3), -1);
 
     m.removeEntry (expected[3].c_str());

@@ -32,7 +32,7 @@ std::string readAndWrite (std::string const& text)
 {
     Variant v;
     auto r = parse (text, v);
-    if (! r.isOK())
+    if (!r.isOK())
         return "failed: " + bytesOf (r.getMessage());
     return bytesOf (JSONSerializer::serialize (v));
 }
@@ -47,36 +47,36 @@ TEST (JSONReaderTest, FailureMessages)
         std::string message;
     };
     const Case cases[] = {
-        { "number root", "12", "Not a valid JSON root." },
-        { "string root", "\"a\"", "Not a valid JSON root." },
-        { "literal root", "true", "Not a valid JSON root." },
-        { "lone brace", "{", "Unexpected end-of-input in object declaration" },
-        { "end after member comma", "{ \"a\" : 1,", "Unexpected end-of-input in object declaration" },
-        { "name cut", "{ \"abc", "Expected terminating \" char." },
-        { "no colon", "{ \"a\" 1 }", "Expected ':' char." },
-        { "empty name", "{ \"\" : 1 }", "Expected object member declaration." },
-        { "unquoted name", "{ a : 1 }", "Expected object member declaration." },
-        { "missing separator", "{ \"a\" : 1 \"b\" : 2 }", "Expected object member declaration." },
-        { "object ends after value", "{ \"a\" : 1", "Expected object member declaration." },
-        { "cut literal fals", "{ \"a\" : fals }", "Expected object member declaration." },
-        { "array ends after comma", "[ 1,", "Unexpected end-of-input in object declaration." },
-        { "lone bracket", "[", "Unexpected end-of-input in object declaration." },
-        { "two integers", "[ 1 2 ]", "Expected end of array character ']'." },
-        { "cut literal tru", "[ tru ]", "Expected end of array character ']'." },
-        { "cut literal nul", "[ nul ]", "Expected end of array character ']'." },
-        { "array ends after value", "[ 1", "Expected end of array character ']'." },
-        { "leading full stop", "[ .5 ]", "Unexpected value." },
-        { "end after colon", "{ \"a\" :", "Unexpected value." },
-        { "bare word", "[ x ]", "Unexpected value." },
-        { "escape n", "[ \"a\\nb\" ]", "Invalid character escaping sequence." },
-        { "escape u", "[ \"\\u00e9\" ]", "Invalid character escaping sequence." },
-        { "escape slash", "[ \"\\/\" ]", "Invalid character escaping sequence." },
-        { "string cut", "[ \"abc", "Expected end of string character '\"'." },
-        { "number with two points", "[ 1.2.3 ]", "Number format not valid: 1.2.3" },
-        { "number with letters", "{ \"a\" : 12ab }", "Number format not valid: 12ab" },
-        { "number with colon", "[ 1:2 ]", "Number format not valid: 1:2" },
-        { "lone minus", "[ - ]", "Number format not valid: -" },
-        { "overflowing double", "[ 1e999 ]", "Number format not valid: 1e999" },
+        {"number root", "12", "Not a valid JSON root."},
+        {"string root", "\"a\"", "Not a valid JSON root."},
+        {"literal root", "true", "Not a valid JSON root."},
+        {"lone brace", "{", "Unexpected end-of-input in object declaration"},
+        {"end after member comma", "{ \"a\" : 1,", "Unexpected end-of-input in object declaration"},
+        {"name cut", "{ \"abc", "Expected terminating \" char."},
+        {"no colon", "{ \"a\" 1 }", "Expected ':' char."},
+        {"empty name", "{ \"\" : 1 }", "Expected object member declaration."},
+        {"unquoted name", "{ a : 1 }", "Expected object member declaration."},
+        {"missing separator", "{ \"a\" : 1 \"b\" : 2 }", "Expected object member declaration."},
+        {"object ends after value", "{ \"a\" : 1", "Expected object member declaration."},
+        {"cut literal fals", "{ \"a\" : fals }", "Expected object member declaration."},
+        {"array ends after comma", "[ 1,", "Unexpected end-of-input in object declaration."},
+        {"lone bracket", "[", "Unexpected end-of-input in object declaration."},
+        {"two integers", "[ 1 2 ]", "Expected end of array character ']'."},
+        {"cut literal tru", "[ tru ]", "Expected end of array character ']'."},
+        {"cut literal nul", "[ nul ]", "Expected end of array character ']'."},
+        {"array ends after value", "[ 1", "Expected end of array character ']'."},
+        {"leading full stop", "[ .5 ]", "Unexpected value."},
+        {"end after colon", "{ \"a\" :", "Unexpected value."},
+        {"bare word", "[ x ]", "Unexpected value."},
+        {"escape n", "[ \"a\\nb\" ]", "Invalid character escaping sequence."},
+        {"escape u", "[ \"\\u00e9\" ]", "Invalid character escaping sequence."},
+        {"escape slash", "[ \"\\/\" ]", "Invalid character escaping sequence."},
+        {"string cut", "[ \"abc", "Expected end of string character '\"'."},
+        {"number with two points", "[ 1.2.3 ]", "Number format not valid: 1.2.3"},
+        {"number with letters", "{ \"a\" : 12ab }", "Number format not valid: 12ab"},
+        {"number with colon", "[ 1:2 ]", "Number format not valid: 1:2"},
+        {"lone minus", "[ - ]", "Number format not valid: -"},
+        {"overflowing double", "[ 1e999 ]", "Number format not valid: 1e999"},
     };
     for (auto const& c : cases)
     {
@@ -111,36 +111,36 @@ TEST (JSONReaderTest, LeniencesAndShapes)
         std::string written;
     };
     const Case cases[] = {
-        { "empty text", "", "null" },
-        { "blank text", "  \n\t\r\n ", "null" },
-        { "blanks before root", "  \n { \"a\" : 1 }", "{ \"a\" : 1 }" },
-        { "word after root", "{ \"a\" : 1 } trailing", "{ \"a\" : 1 }" },
-        { "empty object", "{}", "{  }" },
-        { "empty object with blanks", "{ \n }", "{  }" },
-        { "empty array", "[]", "[  ]" },
-        { "empty array with blanks", "[   ]", "[  ]" },
-        { "trailing comma in object", "{ \"a\" : 1, }", "{ \"a\" : 1 }" },
-        { "trailing comma in array", "[ 1, 2, ]", "[ 1, 2 ]" },
-        { "duplicate names", "{ \"a\" : 1, \"b\" : 2, \"a\" : 3 }", "{ \"a\" : 3, \"b\" : 2 }" },
-        { "junk before colon", "{ \"a\" junk : 1 }", "{ \"a\" : 1 }" },
-        { "second name before colon", "{ \"a\" x, \"b\" : 3 }", "{ \"a\" : 3 }" },
-        { "backslash in name", "{ \"k\\\"x\" : 1 }", "{ \"k\\\" : 1 }" },
-        { "literals", "[ true, false, null ]", "[ true, false, null ]" },
-        { "numbers", "[ 1, -2, +3, 1.5, 2e2, 1E-2 ]", "[ 1, -2, 3, 1.500000, 200.000000, 0.010000 ]" },
-        { "clamped integer", "[ 99999999999, -99999999999 ]", "[ 2147483647, -2147483648 ]" },
-        { "zero doubles", "[ 0.0, -0.0, 0e5 ]", "[ 0, 0, 0 ]" },
-        { "raw control characters", "[ \"a\tb\nc\" ]", "[ \"a\tb\nc\" ]" },
-        { "escapes", "[ \"a\\\"b\\\\c\" ]", "[ \"a\\\"b\\\\c\" ]" },
-        { "multi-byte text", "{ \"n\xC3\xA4me\" : \"\xE2\x82\xAC\" }", "{ \"n\xC3\xA4me\" : \"\xE2\x82\xAC\" }" },
-        { "nested", "{\"a\":{\"b\":[1,{\"c\":\"d\"}]}}", "{ \"a\" : { \"b\" : [ 1, { \"c\" : \"d\" } ] } }" },
+        {"empty text", "", "null"},
+        {"blank text", "  \n\t\r\n ", "null"},
+        {"blanks before root", "  \n { \"a\" : 1 }", "{ \"a\" : 1 }"},
+        {"word after root", "{ \"a\" : 1 } trailing", "{ \"a\" : 1 }"},
+        {"empty object", "{}", "{  }"},
+        {"empty object with blanks", "{ \n }", "{  }"},
+        {"empty array", "[]", "[  ]"},
+        {"empty array with blanks", "[   ]", "[  ]"},
+        {"trailing comma in object", "{ \"a\" : 1, }", "{ \"a\" : 1 }"},
+        {"trailing comma in array", "[ 1, 2, ]", "[ 1, 2 ]"},
+        {"duplicate names", "{ \"a\" : 1, \"b\" : 2, \"a\" : 3 }", "{ \"a\" : 3, \"b\" : 2 }"},
+        {"junk before colon", "{ \"a\" junk : 1 }", "{ \"a\" : 1 }"},
+        {"second name before colon", "{ \"a\" x, \"b\" : 3 }", "{ \"a\" : 3 }"},
+        {"backslash in name", "{ \"k\\\"x\" : 1 }", "{ \"k\\\" : 1 }"},
+        {"literals", "[ true, false, null ]", "[ true, false, null ]"},
+        {"numbers", "[ 1, -2, +3, 1.5, 2e2, 1E-2 ]", "[ 1, -2, 3, 1.500000, 200.000000, 0.010000 ]"},
+        {"clamped integer", "[ 99999999999, -99999999999 ]", "[ 2147483647, -2147483648 ]"},
+        {"zero doubles", "[ 0.0, -0.0, 0e5 ]", "[ 0, 0, 0 ]"},
+        {"raw control characters", "[ \"a\tb\nc\" ]", "[ \"a\tb\nc\" ]"},
+        {"escapes", "[ \"a\\\"b\\\\c\" ]", "[ \"a\\\"b\\\\c\" ]"},
+        {"multi-byte text", "{ \"n\xC3\xA4me\" : \"\xE2\x82\xAC\" }", "{ \"n\xC3\xA4me\" : \"\xE2\x82\xAC\" }"},
+        {"nested", "{\"a\":{\"b\":[1,{\"c\":\"d\"}]}}", "{ \"a\" : { \"b\" : [ 1, { \"c\" : \"d\" } ] } }"},
     };
     for (auto const& c : cases)
         EXPECT_EQ (readAndWrite (c.text), c.written) << c.name;
 
     Variant v;
     ASSERT_TRUE (parse ("[ 1, -2, +3, 1.5, 2e2, 1E-2 ]", v).isOK());
-    const Variant::Type types[] = { Variant::integerType, Variant::integerType, Variant::integerType,
-                                    Variant::doubleType,  Variant::doubleType,  Variant::doubleType };
+    const Variant::Type types[] = {Variant::integerType, Variant::integerType, Variant::integerType,
+                                   Variant::doubleType,  Variant::doubleType,  Variant::doubleType};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (v.arrayValue()[i].getType(), types[i]) << i;
 
@@ -157,9 +157,8 @@ TEST (JSONReaderTest, LeniencesAndShapes)
 
 TEST (JSONReaderTest, NestingDepthIsLimited)
 {
-    auto nested = [] (int depth, char open, char close) {
-        return std::string (static_cast<size_t> (depth), open) + std::string (static_cast<size_t> (depth), close);
-    };
+    auto nested = [] (int depth, char open, char close)
+    { return std::string (static_cast<size_t> (depth), open) + std::string (static_cast<size_t> (depth), close); };
     Variant v;
     EXPECT_TRUE (parse (nested (JSONParser::maxNestingDepth, '[', ']'), v).isOK());
     auto r = parse (nested (JSONParser::maxNestingDepth + 1, '[', ']'), v);
@@ -207,18 +206,18 @@ TEST (JSONWriterTest, GoldenTexts)
         std::string text;
     };
     const Case cases[] = {
-        { "null", Variant(), "null" },
-        { "true", Variant (true), "true" },
-        { "false", Variant (false), "false" },
-        { "integer", Variant (-7), "-7" },
-        { "double", Variant (-2.0), "-2.000000" },
-        { "zero", Variant (0.0), "0" },
-        { "negative zero", Variant (-0.0), "0" },
-        { "nan written as zero", Variant (std::nan ("")), "0" },
-        { "infinity written as zero", Variant (HUGE_VAL), "0" },
-        { "null string", Variant (Variant::stringType), "null" },
-        { "escaped string", Variant ("q\"b\\n\nl"), "\"q\\\"b\\\\n\nl\"" },
-        { "empty object", Variant (Variant::objectType), "{  }" },
+        {"null", Variant(), "null"},
+        {"true", Variant (true), "true"},
+        {"false", Variant (false), "false"},
+        {"integer", Variant (-7), "-7"},
+        {"double", Variant (-2.0), "-2.000000"},
+        {"zero", Variant (0.0), "0"},
+        {"negative zero", Variant (-0.0), "0"},
+        {"nan written as zero", Variant (std::nan ("")), "0"},
+        {"infinity written as zero", Variant (HUGE_VAL), "0"},
+        {"null string", Variant (Variant::stringType), "null"},
+        {"escaped string", Variant ("q\"b\\n\nl"), "\"q\\\"b\\\\n\nl\""},
+        {"empty object", Variant (Variant::objectType), "{  }"},
     };
     for (auto const& c : cases)
         EXPECT_EQ (bytesOf (JSONSerializer::serialize (c.value)), c.text) << c.name;
@@ -226,6 +225,17 @@ TEST (JSONWriterTest, GoldenTexts)
     NamedVariantSet quoted;
     quoted.set (String ("a\"b"), 1);
     EXPECT_EQ (bytesOf (JSONSerializer::serializeJSONObject (Variant (quoted))), "{ \"a\"b\" : 1 }");
+
+    // A member without a name would make the whole document unreadable: it is left out.
+    NamedVariantSet unnamed;
+    unnamed.set (String(), 1);
+    unnamed.set (String ("a"), 2);
+    unnamed.set (String (""), 3);
+    unnamed.set (String ("b"), 4);
+    const String written = JSONSerializer::serialize (Variant (unnamed));
+    EXPECT_EQ (bytesOf (written), "{ \"a\" : 2, \"b\" : 4 }");
+    Variant back;
+    EXPECT_TRUE (JSONParser::parse (written, back).isOK());
     Variant array (Variant::arrayType);
     array.arrayValue().add (Variant (1));
     array.arrayValue().add (Variant ("x"));
@@ -234,7 +244,8 @@ TEST (JSONWriterTest, GoldenTexts)
 
 TEST (JSONWriterTest, RoundTrips)
 {
-    auto roundTrip = [] (Variant const& value) {
+    auto roundTrip = [] (Variant const& value)
+    {
         Variant array (Variant::arrayType);
         array.arrayValue().add (value);
         Variant back;
@@ -249,7 +260,7 @@ TEST (JSONWriterTest, RoundTrips)
     EXPECT_EQ (half.doubleValue(), 2.5);
     Variant nan = roundTrip (Variant (std::nan ("")));
     EXPECT_TRUE (nan.isInteger());
-    for (char const* text : { "say \"hi\"", "back\\slash", "line\nfeed", "\\\"", "\\\\u0041", "tab\there" })
+    for (char const* text : {"say \"hi\"", "back\\slash", "line\nfeed", "\\\"", "\\\\u0041", "tab\there"})
     {
         Variant back = roundTrip (Variant (text));
         EXPECT_EQ (bytesOf (back.stringValue()), text) << text;
@@ -271,14 +282,14 @@ TEST (JSONUtilsTest, EscapesAndCodePoints)
         std::string unescaped;
     };
     const Case cases[] = {
-        { "\\u00e9", "\xC3\xA9" },
-        { "\\\\u0041", "\\u0041" },
-        { "\\u12", "\\u12" },
-        { "\\u0041\\u0041x\\u0042", "AAxB" },
-        { "\\u00zz\\u0041", "\\u00zz\\u0041" },
-        { "\\uD83D", "\xED\xA0\xBD" },
-        { "a\\\"b\\\\c", "a\"b\\c" },
-        { "\\u20AC\\\\\\u20ac", "\xE2\x82\xAC\\\xE2\x82\xAC" },
+        {"\\u00e9", "\xC3\xA9"},
+        {"\\\\u0041", "\\u0041"},
+        {"\\u12", "\\u12"},
+        {"\\u0041\\u0041x\\u0042", "AAxB"},
+        {"\\u00zz\\u0041", "\\u00zz\\u0041"},
+        {"\\uD83D", "\xED\xA0\xBD"},
+        {"a\\\"b\\\\c", "a\"b\\c"},
+        {"\\u20AC\\\\\\u20ac", "\xE2\x82\xAC\\\xE2\x82\xAC"},
     };
     for (auto const& c : cases)
         EXPECT_EQ (bytesOf (JSONUtils::unescape (String (c.text))), c.unescaped) << c.text;

@@ -3,7 +3,10 @@
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/memory/TemporaryBufferHolder.h>
 
+#include <corvane_core/containers/Array.h>
+
 #include <gtest/gtest.h>
+#include <support/AllocationCounter.h>
 
 #include <string>
 
@@ -101,6 +104,28 @@ TEST (TemporaryBufferHolder, GrowsOnlyBeyondItsCapacity)
             ASSERT_EQ (holder.getBuffer (b)[i], (float) (b * 1000 + i));
         holder.getBuffer (b)[1023] = 1.0f; // the grown room is usable
     }
+}
+
+// What processors do per block: shorter or equal block lengths, and arrays refilled within their capacity,
+// touch no heap.
+TEST (TemporaryBufferHolder, SteadyStateTouchesNoHeap)
+{
+    Corvane::TemporaryBufferHolder<float, 4> holder;
+    holder.setBlockSize (1024);
+    Corvane::Array<int> scratch (16);
+
+    Corvane::Testing::AllocationCounter counter;
+    for (int block : { 1024, 512, 64, 1024, 1 })
+    {
+        holder.setBlockSize (block);
+        holder.getBuffer (3)[block - 1] = 1.0f;
+        scratch.clearAndEnsureCapacity (16);
+        for (int i = 0; i < 16; ++i)
+            scratch.add (i);
+        scratch.removeRange (0, 8, true);
+        scratch.insert (0, 5);
+    }
+    EXPECT_EQ (counter.heapOperations(), 0u);
 }
 
 } // namespace

@@ -17,26 +17,28 @@ TEST (StringStressTest, CopiesAcrossThreadsShareAndReleaseTheBuffer)
     const String shared ("preset name \xE2\x82\xAC shared between threads");
     constexpr int numThreads = 4;
     constexpr int rounds = 20000;
-    std::atomic<bool> go { false };
-    std::atomic<int> mismatches { 0 };
+    std::atomic<bool> go{false};
+    std::atomic<int> mismatches{0};
 
     std::vector<std::thread> threads;
     for (int t = 0; t < numThreads; ++t)
-        threads.emplace_back ([&] {
-            while (! go.load())
-                std::this_thread::yield();
-            std::vector<String> held;
-            held.reserve (16);
-            for (int i = 0; i < rounds; ++i)
+        threads.emplace_back (
+            [&]
             {
-                held.push_back (shared);
-                String copy (held.back());
-                if (copy.getBuffer() != shared.getBuffer() || copy.length() != shared.length())
-                    mismatches.fetch_add (1);
-                if (held.size() == 16)
-                    held.clear();
-            }
-        });
+                while (!go.load())
+                    std::this_thread::yield();
+                std::vector<String> held;
+                held.reserve (16);
+                for (int i = 0; i < rounds; ++i)
+                {
+                    held.push_back (shared);
+                    String copy (held.back());
+                    if (copy.getBuffer() != shared.getBuffer() || copy.length() != shared.length())
+                        mismatches.fetch_add (1);
+                    if (held.size() == 16)
+                        held.clear();
+                }
+            });
     go.store (true);
     for (auto& t : threads)
         t.join();

@@ -55,18 +55,24 @@ struct NormalisationCase
 TEST (StringTest, NormalisesMalformedUtf8)
 {
     const NormalisationCase cases[] = {
-        { "valid ascii", "abc", "abc", 3 },
-        { "valid two-byte", "\xC3\xA9", "\xC3\xA9", 1 },
-        { "valid four-byte", "\xF0\x9F\x8E\xB8", "\xF0\x9F\x8E\xB8", 1 },
-        { "stray continuation", "a\x93", "a\xC2\x93", 2 },
-        { "over-long NUL ends text", "\xC0\x80\x41", "", 0 },
-        { "over-long A", "\xC1\x81", "A", 1 },
-        { "short sequence swallows", "\xE2\x41\x42", "\x02", 1 },
-        { "F8 ends text", "A\xF8\x80\x80\x80\x80", "A", 1 },
-        { "FF ends text", "ab\xFF" "cd", "ab", 2 },
-        { "above 0x10FFFF dropped", "a\xF4\x90\x80\x80" "b", "ab", 2 },
-        { "lead byte cut by terminator", "a\xE2\x82", "a\xC2\x82", 2 },
-        { "surrogate kept", "\xED\xA0\x80", "\xED\xA0\x80", 1 },
+        {"valid ascii", "abc", "abc", 3},
+        {"valid two-byte", "\xC3\xA9", "\xC3\xA9", 1},
+        {"valid four-byte", "\xF0\x9F\x8E\xB8", "\xF0\x9F\x8E\xB8", 1},
+        {"stray continuation", "a\x93", "a\xC2\x93", 2},
+        {"over-long NUL ends text", "\xC0\x80\x41", "", 0},
+        {"over-long A", "\xC1\x81", "A", 1},
+        {"short sequence swallows", "\xE2\x41\x42", "\x02", 1},
+        {"F8 ends text", "A\xF8\x80\x80\x80\x80", "A", 1},
+        {"FF ends text",
+         "ab\xFF"
+         "cd",
+         "ab", 2},
+        {"above 0x10FFFF dropped",
+         "a\xF4\x90\x80\x80"
+         "b",
+         "ab", 2},
+        {"lead byte cut by terminator", "a\xE2\x82", "a\xC2\x82", 2},
+        {"surrogate kept", "\xED\xA0\x80", "\xED\xA0\x80", 1},
     };
     for (auto const& c : cases)
     {
@@ -89,12 +95,14 @@ TEST (StringTest, CharactersAndHashes)
     EXPECT_EQ (String ("abc").hashCode(), 96354);
     EXPECT_EQ (String ("").hashCode(), 0);
     // Wraps around in 32 bits.
-    EXPECT_EQ (String ("the quick brown fox").hashCode(), static_cast<int> ([] {
-                  unsigned h = 0;
-                  for (char c : std::string ("the quick brown fox"))
-                      h = h * 31u + static_cast<unsigned> (c);
-                  return h;
-              }()));
+    EXPECT_EQ (String ("the quick brown fox").hashCode(), static_cast<int> (
+                                                              []
+                                                              {
+                                                                  unsigned h = 0;
+                                                                  for (char c : std::string ("the quick brown fox"))
+                                                                      h = h * 31u + static_cast<unsigned> (c);
+                                                                  return h;
+                                                              }()));
 
     // Raw bytes are taken as they are; charAt gives a lone continuation byte as a signed byte.
     String raw = String::parseRawData ("x\x93y\0z", 0, 5);
@@ -186,8 +194,8 @@ TEST (StringTest, TrimAndReplace)
         char const* expected;
     };
     const TrimCase charCases[] = {
-        { "xxx", 'x', "" }, { "xax", 'x', "a" }, { "", 'x', "" },   { "x", 'x', "" },
-        { "  a b  ", ' ', "a b" }, { "\ta\t", ' ', "\ta\t" }, { "xxaxx", 'x', "a" },
+        {"xxx", 'x', ""},        {"xax", 'x', "a"},       {"", 'x', ""},       {"x", 'x', ""},
+        {"  a b  ", ' ', "a b"}, {"\ta\t", ' ', "\ta\t"}, {"xxaxx", 'x', "a"},
     };
     for (auto const& c : charCases)
         EXPECT_EQ (bytesOf (String (c.input).trim (c.c)), c.expected) << c.input;
@@ -204,12 +212,12 @@ TEST (StringTest, TrimAndReplace)
         char const* expected;
     };
     const ReplaceCase replaceCases[] = {
-        { "aaaa", "aa", "a", "aa" },
-        { "abcabc", "b", "bb", "abbcabbc" },
-        { "aaa", "aa", "b", "ba" },
-        { "a\\b\\", "\\", "\\\\", "a\\\\b\\\\" },
-        { "x\xC3\xA9y\xC3\xA9", "\xC3\xA9", "e", "xeye" },
-        { "abc", "abc", "", "" },
+        {"aaaa", "aa", "a", "aa"},
+        {"abcabc", "b", "bb", "abbcabbc"},
+        {"aaa", "aa", "b", "ba"},
+        {"a\\b\\", "\\", "\\\\", "a\\\\b\\\\"},
+        {"x\xC3\xA9y\xC3\xA9", "\xC3\xA9", "e", "xeye"},
+        {"abc", "abc", "", ""},
     };
     for (auto const& c : replaceCases)
     {
@@ -235,11 +243,8 @@ TEST (StringTest, BufferReplaceInPlace)
         char const* expected;
     };
     const Case cases[] = {
-        { "abcabc", "b", "XYZ", 0, "aXYZcabc" },
-        { "abcabc", "b", "XYZ", 2, "abcaXYZc" },
-        { "abcabc", "bc", "", 0, "aabc" },
-        { "abcabc", "c", "Z", 0, "abZabc" },
-        { "abc", "z", "Z", 0, "abc" },
+        {"abcabc", "b", "XYZ", 0, "aXYZcabc"}, {"abcabc", "b", "XYZ", 2, "abcaXYZc"}, {"abcabc", "bc", "", 0, "aabc"},
+        {"abcabc", "c", "Z", 0, "abZabc"},     {"abc", "z", "Z", 0, "abc"},
     };
     for (auto const& c : cases)
     {
@@ -254,18 +259,22 @@ TEST (StringTest, BufferReplaceInPlace)
 
 TEST (StringTest, LowerCase)
 {
-    EXPECT_EQ (bytesOf (String ("\xC3\x84" "B").toLowerCase()), "\xC3\xA4" "b");
+    EXPECT_EQ (bytesOf (String ("\xC3\x84"
+                                "B")
+                            .toLowerCase()),
+               "\xC3\xA4"
+               "b");
     struct Case
     {
         wchar_t upper;
         wchar_t lower;
     };
     const Case cases[] = {
-        { 'A', 'a' },       { 'z', 'z' },       { 0x1E9E, 0x1E9E }, { 0x2126, 0x2126 }, { 0x212A, 0x212A },
-        { 0x10A0, 0x10D0 }, { 0x10C5, 0x10F5 }, { 0x0130, 'i' },    { 0x018E, 0x0258 }, { 0x0189, 0x0189 },
-        { 0x01F7, 0x01F7 }, { 0x040D, 0x040D }, { 0x0410, 0x0430 }, { 0x1FBA, 0x1FBA }, { 0x1F08, 0x1F00 },
-        { 0x24B6, 0x24D0 }, { 0xFF21, 0xFF41 }, { 0x2160, 0x2160 }, { 0x13A0, 0x13A0 }, { 0x2C00, 0x2C00 },
-        { 0x10400, 0x10400 }, { -5, -5 },       { 0x110000, 0x110000 }, { 0x00D7, 0x00D7 }, { 0x0531, 0x0561 },
+        {'A', 'a'},         {'z', 'z'},       {0x1E9E, 0x1E9E},     {0x2126, 0x2126}, {0x212A, 0x212A},
+        {0x10A0, 0x10D0},   {0x10C5, 0x10F5}, {0x0130, 'i'},        {0x018E, 0x0258}, {0x0189, 0x0189},
+        {0x01F7, 0x01F7},   {0x040D, 0x040D}, {0x0410, 0x0430},     {0x1FBA, 0x1FBA}, {0x1F08, 0x1F00},
+        {0x24B6, 0x24D0},   {0xFF21, 0xFF41}, {0x2160, 0x2160},     {0x13A0, 0x13A0}, {0x2C00, 0x2C00},
+        {0x10400, 0x10400}, {-5, -5},         {0x110000, 0x110000}, {0x00D7, 0x00D7}, {0x0531, 0x0561},
     };
     for (auto const& c : cases)
         EXPECT_EQ (Corvane::CharCaseMapper::toLowerCase (c.upper), c.lower) << std::hex << c.upper;
@@ -315,18 +324,18 @@ TEST (EncodingTest, Validity)
         bool valid;
     };
     const Case cases[] = {
-        { std::string ("ab\0", 3), true, true },
-        { std::string ("a\0b", 3), true, false },
-        { std::string ("a\0b", 3), false, true },
-        { "\xF4\x90\x80\x80", false, false },
-        { "\xF4\x8F\xBF\xBF", false, true },
-        { "\x80", false, true },
-        { "\xE2\x82", false, false },
-        { "\xE2\x82\xAC", false, true },
-        { "\xC1\x81", false, true },
-        { "\xF8\x80\x80\x80\x80", false, false },
-        { "\xC3\x41", false, false },
-        { "", true, true },
+        {std::string ("ab\0", 3), true, true},
+        {std::string ("a\0b", 3), true, false},
+        {std::string ("a\0b", 3), false, true},
+        {"\xF4\x90\x80\x80", false, false},
+        {"\xF4\x8F\xBF\xBF", false, true},
+        {"\x80", false, true},
+        {"\xE2\x82", false, false},
+        {"\xE2\x82\xAC", false, true},
+        {"\xC1\x81", false, true},
+        {"\xF8\x80\x80\x80\x80", false, false},
+        {"\xC3\x41", false, false},
+        {"", true, true},
     };
     for (auto const& c : cases)
         EXPECT_EQ (Corvane::Encoding::isValid (c.bytes.data(), static_cast<int> (c.bytes.size()), c.nulMustBeLast),

@@ -30,25 +30,25 @@ TEST (TextConversionTest, NumberAndBooleanTexts)
         char const* expected;
     };
     const Case cases[] = {
-        { String (0.0, "%f"), "0" },
-        { String (-0.0, "%f"), "0" },
-        { String (0.0, "%.3e"), "0" },
-        { String (0.5, "%f"), "0.500000" },
-        { String (-2.0, "%f"), "-2.000000" },
-        { String (7, "%i"), "7" },
-        { String (-12, "%d"), "-12" },
-        { String (true, true), "true" },
-        { String (false, true), "false" },
-        { String (true, false), "1" },
-        { String (false, false), "0" },
-        { String::valueOf (4000000000u, "%u"), "4000000000" },
-        { String::valueOf (0.25f, "%.1f"), "0.2" },
-        { String::valueOf (0.0f, "%.1f"), "0" },
-        { String::valueOf (42, "%d"), "42" },
-        { String ("abc") + 12, "abc12" },
-        { String (NAN, "%f"), "nan" },
-        { String (INFINITY, "%f"), "inf" },
-        { String (-INFINITY, "%f"), "-inf" },
+        {String (0.0, "%f"), "0"},
+        {String (-0.0, "%f"), "0"},
+        {String (0.0, "%.3e"), "0"},
+        {String (0.5, "%f"), "0.500000"},
+        {String (-2.0, "%f"), "-2.000000"},
+        {String (7, "%i"), "7"},
+        {String (-12, "%d"), "-12"},
+        {String (true, true), "true"},
+        {String (false, true), "false"},
+        {String (true, false), "1"},
+        {String (false, false), "0"},
+        {String::valueOf (4000000000u, "%u"), "4000000000"},
+        {String::valueOf (0.25f, "%.1f"), "0.2"},
+        {String::valueOf (0.0f, "%.1f"), "0"},
+        {String::valueOf (42, "%d"), "42"},
+        {String ("abc") + 12, "abc12"},
+        {String (NAN, "%f"), "nan"},
+        {String (INFINITY, "%f"), "inf"},
+        {String (-INFINITY, "%f"), "-inf"},
     };
     for (auto const& c : cases)
         EXPECT_EQ (bytesOf (c.text), c.expected);
@@ -57,7 +57,7 @@ TEST (TextConversionTest, NumberAndBooleanTexts)
 TEST (TextConversionTest, NumberTextsIgnoreTheProcessLocale)
 {
     // A process locale with a decimal comma must not reach stored number texts.
-    char const* const candidates[] = { "de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8" };
+    char const* const candidates[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
     std::string previous = std::setlocale (LC_ALL, nullptr);
     for (auto const* name : candidates)
         if (std::setlocale (LC_ALL, name) != nullptr)
@@ -76,10 +76,10 @@ TEST (TextConversionTest, ReadingNumbers)
         bool expected;
     };
     const IsNumberCase isNumberCases[] = {
-        { "12", true },   { "-1.5", true }, { "1e3", true },   { " 12", true },  { "12 ", false },
-        { "1.2.3", false }, { "12abc", false }, { "", false }, { "+5", true },   { ".5", true },
-        { "1e", false },  { "1e999", false }, { "-", false },  { "0x10", false }, { "1.", true },
-        { "1e-400", true }, { "inf", false }, { "nan", false }, { "00012", true }, { "1E+2", true },
+        {"12", true},     {"-1.5", true},   {"1e3", true},  {" 12", true},   {"12 ", false},
+        {"1.2.3", false}, {"12abc", false}, {"", false},    {"+5", true},    {".5", true},
+        {"1e", false},    {"1e999", false}, {"-", false},   {"0x10", false}, {"1.", true},
+        {"1e-400", true}, {"inf", false},   {"nan", false}, {"00012", true}, {"1E+2", true},
     };
     for (auto const& c : isNumberCases)
         EXPECT_EQ (Conversion::isNumber (c.text), c.expected) << c.text;
@@ -102,10 +102,30 @@ TEST (TextConversionTest, ReadingNumbers)
 TEST (TextConversionTest, ShortcutReadsAgreeWithTheStream)
 {
     // The plain-decimal shortcut must store what the stream extraction stores, bit for bit.
-    const char* tokens[] = { "0", "-0", "12", "-2147483648", "2147483648", "123456789", "1234567890", "0.1",
-                             "-0.5", "3.14159265358979323846", "1e308", "1e309", "2.2250738585072014e-308",
-                             "4.9e-324", "1e-400", "123456789012345678901234567890", "7.000000", "1E5", "1e+5",
-                             "12abc", "1.5x", "1e", "00", "-00.000" };
+    const char* tokens[] = {"0",
+                            "-0",
+                            "12",
+                            "-2147483648",
+                            "2147483648",
+                            "123456789",
+                            "1234567890",
+                            "0.1",
+                            "-0.5",
+                            "3.14159265358979323846",
+                            "1e308",
+                            "1e309",
+                            "2.2250738585072014e-308",
+                            "4.9e-324",
+                            "1e-400",
+                            "123456789012345678901234567890",
+                            "7.000000",
+                            "1E5",
+                            "1e+5",
+                            "12abc",
+                            "1.5x",
+                            "1e",
+                            "00",
+                            "-00.000"};
     for (auto const* t : tokens)
     {
         const size_t n = std::char_traits<char>::length (t);
@@ -157,15 +177,16 @@ using V = std::vector<std::string>;
 
 TEST (TextConversionTest, Tokenizer)
 {
-    EXPECT_EQ (tokens ({ String (",a,,b,"), ',', false }), (V { "a", "b" }));
-    EXPECT_EQ (tokens ({ String ("a,,b"), ',', true }), (V { "a", ",", ",", "b" }));
-    EXPECT_EQ (tokens ({ String (",a"), ',', true }), (V { ",", "a" }));
-    EXPECT_EQ (tokens ({ String (""), ',', false }), V {});
-    EXPECT_EQ (tokens ({ String (""), ',', true }), V {});
-    EXPECT_EQ (tokens ({ String(), ',', false }), V {});
-    EXPECT_EQ (tokens ({ String ("abc"), ',', false }), (V { "abc" }));
-    EXPECT_EQ (tokens ({ String ("x\\\\y"), String ("\\\\"), true }), (V { "x", "\\\\", "y" }));
-    EXPECT_EQ (tokens ({ String ("1.2.3"), String ("."), false }), (V { "1", "2", "3" }));
-    EXPECT_EQ (tokens ({ String ("a::b::::c::"), String ("::"), false }), (V { "a", "b", "c" }));
-    EXPECT_EQ (tokens ({ String ("\xC3\xA9|\xE2\x82\xAC"), '|', false }), (V { "\xC3\xA9", "\xE2\x82\xAC" }));
+    EXPECT_EQ (tokens ({String (",a,,b,"), ',', false}), (V{"a", "b"}));
+    EXPECT_EQ (tokens ({String ("a,,b"), ',', true}), (V{"a", ",", ",", "b"}));
+    EXPECT_EQ (tokens ({String (",a"), ',', true}), (V{",", "a"}));
+    EXPECT_EQ (tokens ({String (""), ',', false}), V{});
+    EXPECT_EQ (tokens ({String (""), ',', true}), V{});
+    EXPECT_EQ (tokens ({String(), ',', false}), V{});
+    EXPECT_EQ (tokens ({String ("abc"), ',', false}), (V{"abc"}));
+    EXPECT_EQ (tokens ({String ("a,b"), String(), false}), (V{"a,b"}));
+    EXPECT_EQ (tokens ({String ("x\\\\y"), String ("\\\\"), true}), (V{"x", "\\\\", "y"}));
+    EXPECT_EQ (tokens ({String ("1.2.3"), String ("."), false}), (V{"1", "2", "3"}));
+    EXPECT_EQ (tokens ({String ("a::b::::c::"), String ("::"), false}), (V{"a", "b", "c"}));
+    EXPECT_EQ (tokens ({String ("\xC3\xA9|\xE2\x82\xAC"), '|', false}), (V{"\xC3\xA9", "\xE2\x82\xAC"}));
 }

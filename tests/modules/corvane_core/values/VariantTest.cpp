@@ -41,37 +41,37 @@ TEST (VariantTest, EqualityQuirks)
         bool equal;
     };
     const Case cases[] = {
-        { "two nulls", Variant(), Variant(), false },
-        { "int and double", Variant (1), Variant (1.0), false },
-        { "ints", Variant (1), Variant (1), true },
-        { "bools", Variant (true), Variant (true), true },
-        { "bool differs", Variant (true), Variant (false), false },
-        { "nan", Variant (std::nan ("")), Variant (std::nan ("")), false },
-        { "signed zeros", Variant (0.0), Variant (-0.0), true },
-        { "strings", Variant ("abc"), Variant (String ("abc")), true },
-        { "null strings", Variant (Variant::stringType), Variant (Variant::stringType), false },
-        { "member order", Variant (makeObject ({ { "a", 1 }, { "b", 2 } })),
-          Variant (makeObject ({ { "b", 2 }, { "a", 1 } })), false },
-        { "same members", Variant (makeObject ({ { "a", 1 }, { "b", 2 } })),
-          Variant (makeObject ({ { "a", 1 }, { "b", 2 } })), true },
-        { "empty arrays", Variant (Variant::arrayType), Variant (makeArray ({})), true },
-        { "arrays holding null", Variant (makeArray ({ Variant() })), Variant (makeArray ({ Variant() })), false },
-        { "nested arrays", Variant (makeArray ({ 1, "x", 2.5 })), Variant (makeArray ({ 1, "x", 2.5 })), true },
-        { "array lengths", Variant (makeArray ({ 1 })), Variant (makeArray ({ 1, 1 })), false },
+        {"two nulls", Variant(), Variant(), false},
+        {"int and double", Variant (1), Variant (1.0), false},
+        {"ints", Variant (1), Variant (1), true},
+        {"bools", Variant (true), Variant (true), true},
+        {"bool differs", Variant (true), Variant (false), false},
+        {"nan", Variant (std::nan ("")), Variant (std::nan ("")), false},
+        {"signed zeros", Variant (0.0), Variant (-0.0), true},
+        {"strings", Variant ("abc"), Variant (String ("abc")), true},
+        {"null strings", Variant (Variant::stringType), Variant (Variant::stringType), false},
+        {"member order", Variant (makeObject ({{"a", 1}, {"b", 2}})), Variant (makeObject ({{"b", 2}, {"a", 1}})),
+         false},
+        {"same members", Variant (makeObject ({{"a", 1}, {"b", 2}})), Variant (makeObject ({{"a", 1}, {"b", 2}})),
+         true},
+        {"empty arrays", Variant (Variant::arrayType), Variant (makeArray ({})), true},
+        {"arrays holding null", Variant (makeArray ({Variant()})), Variant (makeArray ({Variant()})), false},
+        {"nested arrays", Variant (makeArray ({1, "x", 2.5})), Variant (makeArray ({1, "x", 2.5})), true},
+        {"array lengths", Variant (makeArray ({1})), Variant (makeArray ({1, 1})), false},
     };
     for (auto const& c : cases)
     {
         EXPECT_EQ (c.a == c.b, c.equal) << c.name;
-        EXPECT_EQ (c.a != c.b, ! c.equal) << c.name;
+        EXPECT_EQ (c.a != c.b, !c.equal) << c.name;
     }
 
     Variant nullString (Variant::stringType);
     EXPECT_TRUE (nullString.isString());
     EXPECT_TRUE (nullString.stringValue().isNull());
     EXPECT_FALSE (nullString == nullString);
-    Variant nullElement (makeArray ({ Variant() }));
+    Variant nullElement (makeArray ({Variant()}));
     EXPECT_FALSE (nullElement == nullElement);
-    Variant object (makeObject ({ { "a", 1 } }));
+    Variant object (makeObject ({{"a", 1}}));
     EXPECT_TRUE (object == object);
 }
 
@@ -92,8 +92,8 @@ TEST (VariantTest, TypesAndValues)
     EXPECT_EQ (Variant (true).numericValue<double>(), 0.0);
     EXPECT_EQ (Variant ("3").numericValue<double>(), 0.0);
 
-    Variant empties[] = { Variant (Variant::booleanType), Variant (Variant::integerType),
-                          Variant (Variant::doubleType), Variant (Variant::objectType), Variant (Variant::arrayType) };
+    Variant empties[] = {Variant (Variant::booleanType), Variant (Variant::integerType), Variant (Variant::doubleType),
+                         Variant (Variant::objectType), Variant (Variant::arrayType)};
     EXPECT_FALSE (empties[0].boolValue());
     EXPECT_EQ (empties[1].intValue(), 0);
     EXPECT_EQ (empties[2].doubleValue(), 0.0);
@@ -123,11 +123,11 @@ TEST (VariantTest, AssignmentsKeepOrReplaceThePayload)
     v = true;
     EXPECT_TRUE (v.isBoolean() && v.boolValue());
 
-    NamedVariantSet set = makeObject ({ { "a", 1 }, { "b", "x" } });
+    NamedVariantSet set = makeObject ({{"a", 1}, {"b", "x"}});
     v = set;
     ASSERT_TRUE (v.isObject());
     NamedVariantSet const* ownedSet = &v.objectValue();
-    v = makeObject ({ { "c", 3 } });
+    v = makeObject ({{"c", 3}});
     EXPECT_EQ (&v.objectValue(), ownedSet);
     EXPECT_EQ (v.objectValue().size(), 1);
     v = v.objectValue(); // the very same set: nothing happens
@@ -137,17 +137,17 @@ TEST (VariantTest, AssignmentsKeepOrReplaceThePayload)
     EXPECT_EQ (v.objectValue().getNameAt (0).toStdString(), "c");
 
     // A copy is deep: changing the copy leaves the original alone.
-    Variant original (makeObject ({ { "list", Variant (makeArray ({ 1, 2 })) } }));
+    Variant original (makeObject ({{"list", Variant (makeArray ({1, 2}))}}));
     Variant copy (original);
-    copy.objectValue().set (String ("list"), Variant (makeArray ({ 3 })));
+    copy.objectValue().set (String ("list"), Variant (makeArray ({3})));
     EXPECT_EQ (original.objectValue().get (String ("list")).arrayValue().size(), 2);
 
     // Assigning a value held inside the same variant copies it before releasing the old payload.
-    Variant nested (makeObject ({ { "inner", Variant (makeObject ({ { "x", 7 } })) } }));
+    Variant nested (makeObject ({{"inner", Variant (makeObject ({{"x", 7}}))}}));
     nested = nested.objectValue().get (String ("inner"));
     ASSERT_TRUE (nested.isObject());
     EXPECT_EQ (nested.objectValue().get (String ("x")).intValue(), 7);
-    Variant list (makeArray ({ Variant (makeArray ({ 1, 2, 3 })) }));
+    Variant list (makeArray ({Variant (makeArray ({1, 2, 3}))}));
     list = list.arrayValue()[0].arrayValue();
     EXPECT_EQ (list.arrayValue().size(), 3);
 }
@@ -189,5 +189,5 @@ TEST (ResultTest, ConstantsAndCopies)
     EXPECT_TRUE (copy.isOK());
     EXPECT_TRUE (Variant::null.isNull());
     EXPECT_TRUE (String::null.isNull());
-    EXPECT_TRUE (String::empty.isEmpty() && ! String::empty.isNull());
+    EXPECT_TRUE (String::empty.isEmpty() && !String::empty.isNull());
 }
