@@ -2,6 +2,8 @@
 
 #include <corvane_audio/programs/ProgramBank.h>
 
+#include <corvane_core/json/Convertible.h>
+
 namespace Corvane
 {
 
@@ -12,11 +14,11 @@ namespace Corvane
 
     Its JSON object: "Program Banks" (one bank object per bank, in order) and "Default Program Bank".
 */
-class ProgramBankAggregator
+class ProgramBankAggregator : public JSON::Convertible
 {
 public:
     explicit ProgramBankAggregator (const ApplicationDescriptor* descriptor);
-    virtual ~ProgramBankAggregator();
+    ~ProgramBankAggregator() override;
 
     int size() const { return banks.size(); }
     /** The bank at index, or null outside the list. */
@@ -43,8 +45,8 @@ public:
     int getProgramBankIndex (const String& name) const;
     bool containsProgramBank (const String& name) const;
 
-    virtual void toJSON (Variant& out) const;
-    virtual Result fromJSON (const Variant& json);
+    void toJSON (Variant& out) const override;
+    Result fromJSON (const Variant& json) override;
 
 private:
     void keepDefaultIndexValid();
