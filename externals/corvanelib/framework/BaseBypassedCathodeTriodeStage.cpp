@@ -109,19 +109,19 @@ void BaseBypassedCathodeTriodeStage::initialize()
     const double xHigh = sweep (workingHigh, 1.0);
 
     const int n = static_cast<int> (std::nearbyint (std::abs (xHigh - xLow) / 0.1)) + 1;
-    std::unique_ptr<double[]> xs (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> ys (new double[static_cast<size_t> (n)]);
+    auto xs = RegressionModel::allocateTable (n);
+    auto ys = RegressionModel::allocateTable (n);
     TriodeStageStatus s = workingLow;
     double x = xLow;
     for (int i = 0; i < n; ++i)
     {
         calculateVpOnACLoadLine (x, s);
-        xs[static_cast<size_t> (i)] = x;
-        ys[static_cast<size_t> (i)] = (B - s.vp) * reciprocals.plateResistance
+        xs.get()[i] = x;
+        ys.get()[i] = (B - s.vp) * reciprocals.plateResistance
                                       - (s.vp - idleStatus.vp) * reciprocals.loadResistance;
         x += 0.1;
     }
-    plateCurrentCurve = std::make_unique<RegressionModel> (std::move (xs), std::move (ys), n);
+    plateCurrentCurve = std::make_unique<RegressionModel> (xs, ys, n);
 }
 
 } // namespace CorvaneLib

@@ -50,19 +50,19 @@ CathodeFollowerUnbypassedCathodeInputStage::CathodeFollowerUnbypassedCathodeInpu
     const double vHigh = sweep (workingHigh, 1.0);
 
     const int n = static_cast<int> (std::nearbyint (std::abs (vHigh - vLow) / 0.1)) + 1;
-    std::unique_ptr<double[]> xs (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> ys (new double[static_cast<size_t> (n)]);
+    auto xs = RegressionModel::allocateTable (n);
+    auto ys = RegressionModel::allocateTable (n);
     CoupledStagesStatus s = workingLow;
     double v = vLow;
     for (int i = 0; i < n; ++i)
     {
         polarizeAC (v, s);
-        xs[static_cast<size_t> (i)] = v;
-        ys[static_cast<size_t> (i)] = s.vk2;
+        xs.get()[i] = v;
+        ys.get()[i] = s.vk2;
         carry (v, s);
         v += 0.1;
     }
-    outputCurve = std::make_unique<RegressionModel> (std::move (xs), std::move (ys), n);
+    outputCurve = std::make_unique<RegressionModel> (xs, ys, n);
 }
 
 void CathodeFollowerUnbypassedCathodeInputStage::calculateGain()

@@ -1,18 +1,20 @@
 #include <framework/CubicInterpolator.h>
 
+#include <new>
 #include <vector>
 
 namespace CorvaneLib
 {
 
-CubicInterpolator::CubicInterpolator (std::unique_ptr<double[]>&& abscissae, std::unique_ptr<double[]>&& ordinates,
-                                      int count)
-    : xs (std::move (abscissae))
-    , ys (std::move (ordinates))
+CubicInterpolator::CubicInterpolator (Table& abscissae, Table& ordinates, int count)
+    : xs (abscissae)
+    , ys (ordinates)
     , n (count)
-    , coefficients (new double[static_cast<size_t> (4 * count)]())
-    , inverseSpacing (1.0 / (xs[1] - xs[0]))
+    , coefficients (StandardAllocator::allocate<double> (4 * static_cast<std::int64_t> (count)))
+    , inverseSpacing (1.0 / (xs.get()[1] - xs.get()[0]))
 {
+    if (coefficients.get() == nullptr)
+        throw std::bad_alloc();
     const double* x = xs.get();
     const double* y = ys.get();
 

@@ -101,16 +101,21 @@ TEST (RegressionModel, RejectsDataItCannotFit)
     EXPECT_THROW (RegressionModel::fromCopies (same, ys, 3), std::invalid_argument);
     const double nan[] = { 0.0, NAN, 2.0 };
     EXPECT_THROW (RegressionModel::fromCopies (ys, nan, 3), std::invalid_argument);
-    EXPECT_THROW (RegressionModel (nullptr, nullptr, 2), std::invalid_argument);
+    EXPECT_THROW (RegressionModel (RegressionModel::Table(), RegressionModel::Table(), 2), std::invalid_argument);
 }
 
 TEST (RegressionModel, TakesOverTheArraysAndEvaluatesWithoutAllocating)
 {
-    std::unique_ptr<double[]> x (new double[3] { 0, 1, 2 }), y (new double[3] { 0, 1, 4 });
+    auto x = RegressionModel::allocateTable (3), y = RegressionModel::allocateTable (3);
+    for (int i = 0; i < 3; ++i)
+    {
+        x.get()[i] = i;
+        y.get()[i] = i * i;
+    }
     const double* data = x.get();
-    RegressionModel m (std::move (x), std::move (y), 3);
-    EXPECT_EQ (x, nullptr);
-    EXPECT_EQ (y, nullptr);
+    RegressionModel m (x, y, 3);
+    EXPECT_EQ (x.get(), nullptr); // handed over: the caller's pointers are left empty
+    EXPECT_EQ (y.get(), nullptr);
     EXPECT_EQ (m.getAbscissae(), data);
     Corvane::Testing::AllocationCounter counter;
     double sum = 0;
