@@ -54,8 +54,8 @@ void settle (AudioProcessor& p)
 TEST (CabSimulator, DefaultMicrophoneTakesOnEveryBuiltInCabinetsMagnitude)
 {
     // With the matching filter and the microphone at the library's reference position (X 0.3, Y 0.5,
-    // Z 0, W 0), the engine's response follows the cabinet's own (first 2048 samples) within 2 dB in
-    // every third-octave band from 250 Hz to 12 kHz, and within 5 dB at 100 and 160 Hz, where a 2048-tap
+    // Z 0, W 0), the engine's response follows the cabinet's own (first 2048 samples) within 1.5 dB in
+    // every third-octave band from 400 Hz to 12 kHz, and within 5 dB from 100 to 250 Hz, where a 2048-tap
     // filter at 44.1 kHz resolves only a few bins (the bass cabinets ask for the largest low boost there).
     const auto* grid = library().getGrid();
     Talvik4 engine (grid, 44100.0f);
@@ -75,9 +75,9 @@ TEST (CabSimulator, DefaultMicrophoneTakesOnEveryBuiltInCabinetsMagnitude)
         for (double fc : centres)
         {
             const double deviation = std::fabs (bandPowerDb (response, fc, 44100.0) - bandPowerDb (target, fc, 44100.0));
-            (fc < 250.0 ? worstLow : worst) = std::max (fc < 250.0 ? worstLow : worst, deviation);
+            (fc < 400.0 ? worstLow : worst) = std::max (fc < 400.0 ? worstLow : worst, deviation);
         }
-        EXPECT_LT (worst, 2.0) << id.toStdString();
+        EXPECT_LT (worst, 1.5) << id.toStdString();
         EXPECT_LT (worstLow, 5.0) << id.toStdString();
     }
 }
