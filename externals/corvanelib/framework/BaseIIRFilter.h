@@ -23,7 +23,11 @@ public:
                                            const SampleType* zetaNumerator, int order) = 0;
     };
 
-    explicit BaseIIRFilter (float rate) : listeners (16), sampleRate (rate) {}
+    explicit BaseIIRFilter (float rate)
+        : listeners (16)
+        , sampleRate (rate)
+    {
+    }
 
     virtual ~BaseIIRFilter() = default;
 
@@ -51,7 +55,7 @@ public:
         is being recomputed. Attaching the same listener twice has no effect. */
     void addCoefficientsChangeListener (CoefficentsChangeListener* listener)
     {
-        if (listener != nullptr && ! listeners.contains (listener))
+        if (listener != nullptr && !listeners.contains (listener))
             listeners.insertLast (listener);
     }
 
@@ -68,8 +72,8 @@ protected:
     {
         // The count is read on every pass, so a listener added during notification is called too.
         for (int i = 0; i < getNumCoefficientsChangeListeners(); ++i)
-            listeners[i]->onCoefficientsChange (this, laplaceDenominator, laplaceNumerator,
-                                                                       zetaDenominator, zetaNumerator, order);
+            listeners[i]->onCoefficientsChange (this, laplaceDenominator, laplaceNumerator, zetaDenominator,
+                                                zetaNumerator, order);
     }
 
     /** Not owned; room for 16 from the start. */

@@ -47,9 +47,10 @@ void BaseUnbypassedCathodeTriodeStage::buildOutputCurve()
     workingLow = idleStatus;
     workingHigh = idleStatus;
 
-    auto sweep = [&] (TriodeStageStatus& working, double direction) {
+    auto sweep = [&] (TriodeStageStatus& working, double direction)
+    {
         double x = 0;
-        if (! (B >= 0 && B >= working.vp))
+        if (!(B >= 0 && B >= working.vp))
             return x;
         double previous = NAN;
         for (int point = 0; point < maxSweepPoints; ++point)
@@ -60,7 +61,7 @@ void BaseUnbypassedCathodeTriodeStage::buildOutputCurve()
                 return x;
             previous = out;
             x += 0.1 * direction;
-            if (! (! std::isnan (out) && B >= x && B >= working.vp))
+            if (!(!std::isnan (out) && B >= x && B >= working.vp))
                 return x;
         }
         return x;

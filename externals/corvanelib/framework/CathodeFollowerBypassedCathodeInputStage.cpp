@@ -33,12 +33,14 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
     // stops a sweep whose follower would keep moving forever.
     const double span = std::abs (c.gainTriode.supplyVoltage);
 
-    auto carry = [this] (double x, CoupledStagesStatus& s) {
+    auto carry = [this] (double x, CoupledStagesStatus& s)
+    {
         for (int k = 1; k <= 4; ++k)
             calculateVk2OnACLoadLine (x + 0.02 * k, s);
     };
 
-    auto sweep = [&] (CoupledStagesStatus& working, double direction) {
+    auto sweep = [&] (CoupledStagesStatus& working, double direction)
+    {
         double x = x0;
         bool ok = false;
         double previous = working.vk2;
@@ -52,7 +54,7 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
                 carry (x, working);
             x += 0.1 * direction;
         }
-        if (! ok)
+        if (!ok)
         {
             x -= 0.1 * direction;
             calculateVk2OnACLoadLine (x, working);

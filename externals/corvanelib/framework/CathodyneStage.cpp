@@ -16,9 +16,10 @@ CathodyneStage::CathodyneStage (TriodeModel& m, const CathodyneStageComponents& 
     CathodyneStageStatus low = idleStatus, high = idleStatus;
 
     // Sweep the input until the junction stops moving or the plate or the input leave the supply range.
-    auto sweep = [&] (CathodyneStageStatus& working, double direction) {
+    auto sweep = [&] (CathodyneStageStatus& working, double direction)
+    {
         double x = 0;
-        if (! (B >= working.vp))
+        if (!(B >= working.vp))
             return x;
         double previous = NAN;
         for (int point = 0; point < maxSweepPoints; ++point)
@@ -29,7 +30,7 @@ CathodyneStage::CathodyneStage (TriodeModel& m, const CathodyneStageComponents& 
                 return x;
             previous = out;
             x += 0.1 * direction;
-            if (! (B >= working.vp && ! std::isnan (out) && -B <= x && x <= B))
+            if (!(B >= working.vp && !std::isnan (out) && -B <= x && x <= B))
                 return x;
         }
         return x;

@@ -25,9 +25,10 @@ CubicInterpolator::CubicInterpolator (Table& abscissae, Table& ordinates, int co
         const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
         const double p = sig * M[i - 1] + 2.0;
         M[i] = (sig - 1.0) / p;
-        u[i] = (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) / (x[i + 1] - x[i - 1])
-                - sig * u[i - 1])
-               / p;
+        u[i] = (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) /
+                    (x[i + 1] - x[i - 1]) -
+                sig * u[i - 1]) /
+               p;
     }
     M[static_cast<size_t> (n - 1)] = 0.0;
     for (int i = n - 2; i >= 0; --i)

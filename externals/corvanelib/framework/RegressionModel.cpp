@@ -17,9 +17,9 @@ int RegressionModel::validated (const double* x, const double* y, int n)
         throw std::invalid_argument ("transfer curve without data");
     for (int i = 0; i < n; ++i)
     {
-        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
+        if (!std::isfinite (x[i]) || !std::isfinite (y[i]))
             throw std::invalid_argument ("transfer curve point " + std::to_string (i) + " is not finite");
-        if (i > 0 && ! (x[i] > x[i - 1]))
+        if (i > 0 && !(x[i] > x[i - 1]))
             throw std::invalid_argument ("transfer curve abscissae must increase (point " + std::to_string (i) + ")");
     }
     return n;

@@ -83,23 +83,23 @@ TEST (RegressionModel, MatchesAnIndependentNaturalSplineInsideAndLinesOutside)
 
 TEST (RegressionModel, StraightLinesAreReproducedAndTwoPointsMakeOneSegment)
 {
-    const auto line = curve ({ 0, 0.5, 1.0, 1.5 }, { 1, 2, 3, 4 });
-    for (double at : { -10.0, 0.0, 0.2, 0.77, 1.5, 9.0 })
+    const auto line = curve ({0, 0.5, 1.0, 1.5}, {1, 2, 3, 4});
+    for (double at : {-10.0, 0.0, 0.2, 0.77, 1.5, 9.0})
         EXPECT_NEAR (line->evaluate (at), 1 + 2 * at, 1e-12);
-    const auto two = curve ({ -1, 1 }, { 5, 1 });
-    for (double at : { -3.0, -1.0, 0.0, 0.5, 1.0, 4.0 })
+    const auto two = curve ({-1, 1}, {5, 1});
+    for (double at : {-3.0, -1.0, 0.0, 0.5, 1.0, 4.0})
         EXPECT_NEAR (two->evaluate (at), 3 - 2 * at, 1e-12);
 }
 
 TEST (RegressionModel, RejectsDataItCannotFit)
 {
-    const double one[] = { 1.0 };
+    const double one[] = {1.0};
     EXPECT_THROW (RegressionModel::fromCopies (one, one, 1), std::invalid_argument);
     EXPECT_THROW (RegressionModel::fromCopies (one, one, 0), std::invalid_argument);
     EXPECT_THROW (RegressionModel::fromCopies (nullptr, nullptr, 3), std::invalid_argument);
-    const double same[] = { 1.0, 1.0, 2.0 }, ys[] = { 0, 1, 2 };
+    const double same[] = {1.0, 1.0, 2.0}, ys[] = {0, 1, 2};
     EXPECT_THROW (RegressionModel::fromCopies (same, ys, 3), std::invalid_argument);
-    const double nan[] = { 0.0, NAN, 2.0 };
+    const double nan[] = {0.0, NAN, 2.0};
     EXPECT_THROW (RegressionModel::fromCopies (ys, nan, 3), std::invalid_argument);
     EXPECT_THROW (RegressionModel (RegressionModel::Table(), RegressionModel::Table(), 2), std::invalid_argument);
 }
