@@ -24,6 +24,7 @@ public:
     /** The bank at index, or null outside the list. */
     ProgramBank* getProgramBank (int index);
     const ProgramBank* getProgramBank (int index) const;
+    /** The bank at index, which must name a bank: use getProgramBank() for an index that may not. */
     ProgramBank& operator[] (int index) { return banks[index]; }
     const ProgramBank& operator[] (int index) const { return banks[index]; }
 
