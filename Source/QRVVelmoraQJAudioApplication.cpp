@@ -1,5 +1,6 @@
 #include "QRVVelmoraQJAudioApplication.h"
 
+#include "application/NonFiniteGuard.h"
 #include "standins/ApplicationEditorStandIn.h"
 #include "standins/DravelLookAndFeelStandIn.h"
 #include "standins/StandaloneTempoPlayHead.h"
@@ -15,7 +16,7 @@
 #include <limits>
 #include <sys/time.h>
 
-using Corvane::AudioProcessor;
+
 using Corvane::File;
 using Corvane::Program;
 using Corvane::ProgramBank;
@@ -387,7 +388,7 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         case P::StompsStatus:
         {
             const auto mode = value >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
-            for (AudioProcessor* effect : std::initializer_list<AudioProcessor*> { &delayA, &delayB, &delayC, &reverbA,
+            for (Corvane::AudioProcessor* effect : std::initializer_list<Corvane::AudioProcessor*> { &delayA, &delayB, &delayC, &reverbA,
                                                                                    &reverbB, &reverbC })
                 effect->setMasterProcessingMode (mode, true);
             for (int i = 0; i < oversampler.getProcessors().size(); ++i)
@@ -412,8 +413,8 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     }
 }
 
-void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int positionIndex, AudioProcessor& a,
-                                                   AudioProcessor& b, AudioProcessor& c,
+void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int positionIndex, Corvane::AudioProcessor& a,
+                                                   Corvane::AudioProcessor& b, Corvane::AudioProcessor& c,
                                                    std::atomic<bool>& resetRequest)
 {
     const Program& program = getCurrentProgramObject();
@@ -430,8 +431,8 @@ void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int position
     resetRequest.store (true, std::memory_order_release);
 }
 
-void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, AudioProcessor& a, AudioProcessor& b,
-                                                  AudioProcessor& c)
+void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+                                                  Corvane::AudioProcessor& c)
 {
     const bool on = getCurrentProgramObject().getParameterValue (statusIndex) >= 0.5f;
     const auto before = on && p < 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
@@ -664,7 +665,7 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
     const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
     const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
 
-    for (AudioProcessor* module : std::initializer_list<AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB,
+    for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB,
                                                                            &delayC, &reverbA, &reverbB, &reverbC })
         module->setSampleRate (rate);
     oversampler.setOversamplingFactor (factor);
@@ -676,8 +677,8 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
 {
     if (blockSize < 1)
         return;
-    for (AudioProcessor* module :
-         std::initializer_list<AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
+    for (Corvane::AudioProcessor* module :
+         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
                                                   &reverbC, &oversampler, &cabSimulator })
         module->setBlockSize (blockSize);
 }
@@ -685,8 +686,8 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
 void QRVVelmoraQJAudioApplication::onMemoryReset()
 {
     inputPeakHolder.setValue (0.0f);
-    for (AudioProcessor* module :
-         std::initializer_list<AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
+    for (Corvane::AudioProcessor* module :
+         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
                                                   &reverbC, &oversampler, &cabSimulator })
         module->resetMemory();
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
@@ -825,21 +826,9 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     // Non-finite guard: only the bad samples of a channel whose sum is not finite become silence.
     if (n >= 1)
     {
-        bool bad = false;
-        for (float* channel : { ch0, twoOut ? ch1 : nullptr })
-        {
-            if (channel == nullptr)
-                continue;
-            float sum = 0.0f;
-            for (int i = 0; i < n; ++i)
-                sum += channel[i];
-            if (std::isfinite (sum))
-                continue;
+        bool bad = NonFiniteGuard::silenceNonFinite (ch0, n);
+        if (twoOut && NonFiniteGuard::silenceNonFinite (ch1, n))
             bad = true;
-            for (int i = 0; i < n; ++i)
-                if (! std::isfinite (channel[i]))
-                    channel[i] = 0.0f;
-        }
         if (bad)
             resetMemory();
     }

@@ -57,7 +57,7 @@ public:
     //==============================================================================
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    juce::VST3ClientExtensions* getVST3ClientExtensions() override;
+    juce::VST3ClientExtensions* getVST3ClientExtensions();
     const Corvane::ApplicationDescriptor* getProperties() const override;
     Corvane::ProgramBankAggregator& getProgramBanks() override;
 

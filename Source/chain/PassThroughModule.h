@@ -2,6 +2,8 @@
 
 #include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
 
+#include <algorithm>
+
 /** Base of the chain's stand-in blocks: a programmable processor with a real parameter table whose
     audio routines leave the signal as it is (every routine runs in place). It keeps the chain, the
     binders and the presets whole while the real block is built elsewhere.
@@ -33,8 +35,39 @@ public:
     int getMemoryResetCount() const { return memoryResets; }
 
 protected:
+    using Base = Corvane::ProgrammableSpecializedAudioProcessor<T>;
+    using Base::onProcessMono;
+    using Base::onProcessMonoToDualMono;
+    using Base::onProcessMonoToStereo;
+    using Base::onProcessStereo;
+    using Base::onProcessStereoToDualMono;
+
     void onMemoryReset() override { ++memoryResets; }
 
+    // The signal passes unchanged (the callers may hand separate input and output buffers).
+    void onProcessMono (T* in, T* out, int n) override { copy (in, out, n); }
+    void onProcessMonoToStereo (T* in, T* outL, T* outR, int n) override
+    {
+        copy (in, outL, n);
+        copy (in, outR, n);
+    }
+    void onProcessMonoToDualMono (T* in, T* out1, T* out2, int n) override { onProcessMonoToStereo (in, out1, out2, n); }
+    void onProcessStereo (T* inL, T* inR, T* outL, T* outR, int n) override
+    {
+        copy (inL, outL, n);
+        copy (inR, outR, n);
+    }
+    void onProcessStereoToDualMono (T* in1, T* in2, T* out1, T* out2, int n) override
+    {
+        onProcessStereo (in1, in2, out1, out2, n);
+    }
+
 private:
+    static void copy (const T* in, T* out, int n)
+    {
+        if (in != out && n > 0)
+            std::copy (in, in + n, out);
+    }
+
     int memoryResets = 0;
 };
