@@ -192,6 +192,7 @@ protected:
 
     void onSampleRateChange (float rate) override
     {
+        applyRequestedDelay();
         for (auto& line : lines)
             line.setSampleRate (rate);
         appliedDelay = lines[0].getDelaySamples();
