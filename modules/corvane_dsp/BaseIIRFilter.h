@@ -43,8 +43,8 @@ public:
 
     void addCoefficientsChangeListener (CoefficentsChangeListener* listener)
     {
-        if (listener != nullptr && std::find (coefficientListeners.begin(), coefficientListeners.end(), listener)
-                                       == coefficientListeners.end())
+        if (listener != nullptr && std::find (coefficientListeners.begin(), coefficientListeners.end(), listener) ==
+                                       coefficientListeners.end())
             coefficientListeners.push_back (listener);
     }
     void removeCoefficientsChangeListener (CoefficentsChangeListener* listener)

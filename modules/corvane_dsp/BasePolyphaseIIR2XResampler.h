@@ -23,15 +23,15 @@ public:
     static void getExpandedFilterCoefficients (int n, const T* branch0, const T* branch1, T* a, T* b)
     {
         Polynomial<T> N0 = Polynomial<T>::unity(), D0 = Polynomial<T>::unity();
-        Polynomial<T> N1 { T (0), T (1) }, D1 = Polynomial<T>::unity();
+        Polynomial<T> N1{T (0), T (1)}, D1 = Polynomial<T>::unity();
         for (int i = 0; i < n; ++i)
         {
-            N0 *= Polynomial<T> { branch0[i], T (0), T (1) };
-            D0 *= Polynomial<T> { T (1), T (0), branch0[i] };
-            N1 *= Polynomial<T> { branch1[i], T (0), T (1) };
-            D1 *= Polynomial<T> { T (1), T (0), branch1[i] };
+            N0 *= Polynomial<T>{branch0[i], T (0), T (1)};
+            D0 *= Polynomial<T>{T (1), T (0), branch0[i]};
+            N1 *= Polynomial<T>{branch1[i], T (0), T (1)};
+            D1 *= Polynomial<T>{T (1), T (0), branch1[i]};
         }
-        D1 *= Polynomial<T> { T (1), T (0) }; // raises the formal degree to 2n + 1
+        D1 *= Polynomial<T>{T (1), T (0)}; // raises the formal degree to 2n + 1
 
         Polynomial<T> left = N0, right = N1, denominator = D0;
         left *= D1;

@@ -24,16 +24,16 @@ struct ComplexNumber
         return unit;
     }
 
-    ComplexNumber operator+ (const ComplexNumber& o) const { return { real + o.real, imag + o.imag }; }
-    ComplexNumber operator- (const ComplexNumber& o) const { return { real - o.real, imag - o.imag }; }
+    ComplexNumber operator+ (const ComplexNumber& o) const { return {real + o.real, imag + o.imag}; }
+    ComplexNumber operator- (const ComplexNumber& o) const { return {real - o.real, imag - o.imag}; }
     ComplexNumber operator* (const ComplexNumber& o) const
     {
-        return { real * o.real - imag * o.imag, real * o.imag + imag * o.real };
+        return {real * o.real - imag * o.imag, real * o.imag + imag * o.real};
     }
     ComplexNumber operator/ (const ComplexNumber& o) const
     {
         const T d = o.real * o.real + o.imag * o.imag;
-        return { (real * o.real + imag * o.imag) / d, (imag * o.real - real * o.imag) / d };
+        return {(real * o.real + imag * o.imag) / d, (imag * o.real - real * o.imag) / d};
     }
     ComplexNumber& operator+= (const ComplexNumber& o) { return *this = *this + o; }
     ComplexNumber& operator*= (const ComplexNumber& o) { return *this = *this * o; }

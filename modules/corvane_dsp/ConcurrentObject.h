@@ -25,7 +25,7 @@ public:
     /** Builds the three values alike from the same arguments; nothing is pending. */
     template <typename... Args>
     explicit ConcurrentObject (const Args&... args)
-        : values { T (args...), T (args...), T (args...) }
+        : values{T (args...), T (args...), T (args...)}
     {
     }
 
@@ -40,8 +40,8 @@ public:
     /** Makes the spare the latest (pending) value; the previous latest becomes the spare. */
     void publish()
     {
-        const auto previous = shared.exchange (static_cast<std::uint8_t> (spareIndex | pendingFlag),
-                                               std::memory_order_acq_rel);
+        const auto previous =
+            shared.exchange (static_cast<std::uint8_t> (spareIndex | pendingFlag), std::memory_order_acq_rel);
         spareIndex = previous & indexMask;
     }
 
@@ -77,7 +77,7 @@ private:
     T values[3];
     int inUseIndex = 0;
     int spareIndex = 2;
-    std::atomic<std::uint8_t> shared { 1 }; // latest index (1), not pending
+    std::atomic<std::uint8_t> shared{1}; // latest index (1), not pending
 };
 
 } // namespace Corvane

@@ -28,7 +28,7 @@ class FFTConvolver
 public:
     /** The unit impulse (1 then 63 zeros): the kernel every convolver starts with and the stand-in
         for a missing kernel. */
-    static constexpr T dirac[64] = { T (1) };
+    static constexpr T dirac[64] = {T (1)};
     /** 64 zeros: the silent kernel. */
     static constexpr T zero[64] = {};
 
@@ -182,8 +182,8 @@ public:
 
 private:
     /** destination = accumulator + a * b, bin by bin (destination may be the accumulator). */
-    static void multiplyAdd (const ComplexVector<T>& accumulator, const ComplexVector<T>& a,
-                             const ComplexVector<T>& b, ComplexVector<T>& destination)
+    static void multiplyAdd (const ComplexVector<T>& accumulator, const ComplexVector<T>& a, const ComplexVector<T>& b,
+                             ComplexVector<T>& destination)
     {
         const int n = destination.size();
         const T* accRe = accumulator.real(); // may be the destination: same-index access only

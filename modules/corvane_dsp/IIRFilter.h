@@ -51,7 +51,7 @@ public:
         const T* A = digitalDenominator;
         const T* B = digitalNumerator;
         const float own = this->sampleRate;
-        if (! (rate == own && rate == rate && own == own))
+        if (!(rate == own && rate == rate && own == own))
         {
             ZTransform<method>::template bilinearTransform<T, N> (rate, analogDenominator, analogNumerator, den, num,
                                                                   N);
@@ -66,9 +66,8 @@ public:
     /** Runs the transform for the current rate and tells every listener. */
     void updateDigitalCoefficients()
     {
-        ZTransform<method>::template bilinearTransform<T, N> (this->getSampleRate(), analogDenominator,
-                                                              analogNumerator, digitalDenominator,
-                                                              digitalNumerator, N);
+        ZTransform<method>::template bilinearTransform<T, N> (this->getSampleRate(), analogDenominator, analogNumerator,
+                                                              digitalDenominator, digitalNumerator, N);
         for (auto* listener : this->coefficientListeners)
             listener->onCoefficientsChange (*this, analogDenominator, analogNumerator, digitalDenominator,
                                             digitalNumerator, N);

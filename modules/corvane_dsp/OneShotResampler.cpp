@@ -15,8 +15,8 @@ bool OneShotResampler::resample (const float* source, int sourceLength, float* d
         return destinationLength == 0;
     std::fill (destination, destination + destinationLength, 0.0f);
 
-    if (! (sourceRate > 0.0f) || ! (destinationRate > 0.0f) || ! std::isfinite (sourceRate)
-        || ! std::isfinite (destinationRate))
+    if (!(sourceRate > 0.0f) || !(destinationRate > 0.0f) || !std::isfinite (sourceRate) ||
+        !std::isfinite (destinationRate))
         return false;
     if (source == nullptr || sourceLength <= 0)
         return true;
@@ -35,10 +35,10 @@ bool OneShotResampler::resample (const float* source, int sourceLength, float* d
     const soxr_runtime_spec_t runtime = soxr_runtime_spec (1);
 
     size_t consumed = 0, produced = 0;
-    const soxr_error_t error = soxr_oneshot (static_cast<double> (sourceRate), static_cast<double> (destinationRate), 1,
-                                             source, static_cast<size_t> (sourceLength), &consumed, destination,
-                                             static_cast<size_t> (destinationLength), &produced, &io, &quality,
-                                             &runtime);
+    const soxr_error_t error =
+        soxr_oneshot (static_cast<double> (sourceRate), static_cast<double> (destinationRate), 1, source,
+                      static_cast<size_t> (sourceLength), &consumed, destination,
+                      static_cast<size_t> (destinationLength), &produced, &io, &quality, &runtime);
     if (error != nullptr)
     {
         std::fill (destination, destination + destinationLength, 0.0f);

@@ -1,9 +1,15 @@
+// The layout conversions around the transforms are plain loops that only vectorise fully at -O3.
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include <corvane_dsp/OouraFFTProcessor.h>
 
 #include <fftw3.h>
 
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace Corvane
@@ -19,12 +25,21 @@ std::mutex& plannerMutex()
     return mutex;
 }
 
-fftw_complex* bins (void* spectrum) { return static_cast<fftw_complex*> (spectrum); }
+fftw_complex* bins (void* spectrum)
+{
+    return static_cast<fftw_complex*> (spectrum);
+}
 } // namespace
 
-OouraFFTProcessor::OouraFFTProcessor (unsigned long n) { initialize (n); }
+OouraFFTProcessor::OouraFFTProcessor (unsigned long n)
+{
+    initialize (n);
+}
 
-OouraFFTProcessor::~OouraFFTProcessor() { release(); }
+OouraFFTProcessor::~OouraFFTProcessor()
+{
+    release();
+}
 
 OouraFFTProcessor::OouraFFTProcessor (OouraFFTProcessor&& other) noexcept
     : size (std::exchange (other.size, 0ul))
@@ -111,9 +126,7 @@ void OouraFFTProcessor::forwardPacked (T const* source, T* destination)
 {
     if (size == 0)
         return;
-    for (unsigned long j = 0; j < size; ++j)
-        workBuffer[j] = static_cast<double> (source[j]);
-    fftw_execute (static_cast<fftw_plan> (forwardPlan));
+    runForward (source);
 
     const auto* X = bins (spectrum);
     const auto half = size / 2;
@@ -133,9 +146,7 @@ void OouraFFTProcessor::forwardSplit (T const* source, T* real, T* imag)
 {
     if (size == 0)
         return;
-    for (unsigned long j = 0; j < size; ++j)
-        workBuffer[j] = static_cast<double> (source[j]);
-    fftw_execute (static_cast<fftw_plan> (forwardPlan));
+    runForward (source);
 
     const auto* X = bins (spectrum);
     const auto half = size / 2;
@@ -149,10 +160,35 @@ void OouraFFTProcessor::forwardSplit (T const* source, T* real, T* imag)
 }
 
 template <typename T>
-void OouraFFTProcessor::writeScaled (T* destination)
+void OouraFFTProcessor::runForward (T const* source)
+{
+    // A double source aligned like the planned buffer is transformed where it lies (the out-of-place
+    // real transform leaves its input unchanged); anything else goes through the work buffer.
+    if constexpr (std::is_same_v<T, double>)
+        if (fftw_alignment_of (const_cast<double*> (source)) == fftw_alignment_of (workBuffer))
+        {
+            fftw_execute_dft_r2c (static_cast<fftw_plan> (forwardPlan), const_cast<double*> (source), bins (spectrum));
+            return;
+        }
+    for (unsigned long j = 0; j < size; ++j)
+        workBuffer[j] = static_cast<double> (source[j]);
+    fftw_execute (static_cast<fftw_plan> (forwardPlan));
+}
+
+template <typename T>
+void OouraFFTProcessor::runInverseScaled (T* destination)
 {
     // FFTW's inverse is unscaled (n times the signal); 2/n halved is exactly 1/n for a power of two.
     const double scale = static_cast<double> (inverseScale) * 0.5;
+    if constexpr (std::is_same_v<T, double>)
+        if (fftw_alignment_of (destination) == fftw_alignment_of (workBuffer))
+        {
+            fftw_execute_dft_c2r (static_cast<fftw_plan> (inversePlan), bins (spectrum), destination);
+            for (unsigned long j = 0; j < size; ++j)
+                destination[j] *= scale;
+            return;
+        }
+    fftw_execute (static_cast<fftw_plan> (inversePlan));
     for (unsigned long j = 0; j < size; ++j)
         destination[j] = static_cast<T> (workBuffer[j] * scale);
 }
@@ -173,8 +209,7 @@ void OouraFFTProcessor::inversePacked (T const* source, T* destination)
     }
     X[half][0] = static_cast<double> (source[size]);
     X[half][1] = 0.0;
-    fftw_execute (static_cast<fftw_plan> (inversePlan));
-    writeScaled (destination);
+    runInverseScaled (destination);
 }
 
 template <typename T>
@@ -193,28 +228,54 @@ void OouraFFTProcessor::inverseSplit (T* destination, T const* real, T const* im
     }
     X[half][0] = static_cast<double> (real[half]);
     X[half][1] = 0.0;
-    fftw_execute (static_cast<fftw_plan> (inversePlan));
-    writeScaled (destination);
+    runInverseScaled (destination);
 }
 
-void OouraFFTProcessor::fft (float* data) { forwardPacked<float> (data, data); }
-void OouraFFTProcessor::fft (float const* source, float* destination) { forwardPacked (source, destination); }
-void OouraFFTProcessor::fft (float const* source, float* real, float* imag) { forwardSplit (source, real, imag); }
+void OouraFFTProcessor::fft (float* data)
+{
+    forwardPacked<float> (data, data);
+}
+void OouraFFTProcessor::fft (float const* source, float* destination)
+{
+    forwardPacked (source, destination);
+}
+void OouraFFTProcessor::fft (float const* source, float* real, float* imag)
+{
+    forwardSplit (source, real, imag);
+}
 void OouraFFTProcessor::ifft (float* destination, float const* real, float const* imag)
 {
     inverseSplit (destination, real, imag);
 }
 
-void OouraFFTProcessor::fft (double* data) { forwardPacked<double> (data, data); }
-void OouraFFTProcessor::fft (double const* source, double* destination) { forwardPacked (source, destination); }
-void OouraFFTProcessor::fft (double const* source, double* real, double* imag) { forwardSplit (source, real, imag); }
+void OouraFFTProcessor::fft (double* data)
+{
+    forwardPacked<double> (data, data);
+}
+void OouraFFTProcessor::fft (double const* source, double* destination)
+{
+    forwardPacked (source, destination);
+}
+void OouraFFTProcessor::fft (double const* source, double* real, double* imag)
+{
+    forwardSplit (source, real, imag);
+}
 void OouraFFTProcessor::ifft (double* destination, double const* real, double const* imag)
 {
     inverseSplit (destination, real, imag);
 }
 
-void OouraFFTProcessor::ifft (float* data) { inversePacked<float> (data, data); }
-void OouraFFTProcessor::ifft (float* destination, float const* source) { inversePacked (source, destination); }
-void OouraFFTProcessor::ifft (double* data) { inversePacked<double> (data, data); }
+void OouraFFTProcessor::ifft (float* data)
+{
+    inversePacked<float> (data, data);
+}
+void OouraFFTProcessor::ifft (float* destination, float const* source)
+{
+    inversePacked (source, destination);
+}
+void OouraFFTProcessor::ifft (double* data)
+{
+    inversePacked<double> (data, data);
+}
 
 } // namespace Corvane

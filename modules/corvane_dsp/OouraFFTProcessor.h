@@ -72,7 +72,9 @@ private:
     template <typename T>
     void inverseSplit (T* destination, T const* real, T const* imag);
     template <typename T>
-    void writeScaled (T* destination);
+    void runForward (T const* source);
+    template <typename T>
+    void runInverseScaled (T* destination);
 
     void release();
 

@@ -31,7 +31,7 @@ public:
     /** The constant 1 (degree 0). */
     static const Polynomial& unity()
     {
-        static const Polynomial one { T (1) };
+        static const Polynomial one{T (1)};
         return one;
     }
 

@@ -37,8 +37,8 @@ public:
     {
         if (inputRight != nullptr && outputRight != nullptr)
         {
-            const T* inputs[2] = { inputLeft, inputRight };
-            T* outputs[2] = { outputLeft, outputRight };
+            const T* inputs[2] = {inputLeft, inputRight};
+            T* outputs[2] = {outputLeft, outputRight};
             if (this->template runFastBlock<true> (inputs, outputs, 2, count / 2, 0))
                 return;
         }

@@ -54,7 +54,10 @@ public:
     virtual void setBlockSize (int) {}
 
     int getSectionCount() const { return sectionCount; }
-    T getCoefficient (int branch, int section) const { return coefficients[static_cast<size_t> (2 * section + branch)]; }
+    T getCoefficient (int branch, int section) const
+    {
+        return coefficients[static_cast<size_t> (2 * section + branch)];
+    }
 
 protected:
     struct ChannelMemory
@@ -135,8 +138,8 @@ protected:
                 __m128d v = in;
                 for (int i = 0; i < N; ++i)
                 {
-                    const __m128d out = _mm_add_pd (_mm_mul_pd (_mm_sub_pd (v, y[c][i]), _mm_loadu_pd (a + 2 * i)),
-                                                    previousIn);
+                    const __m128d out =
+                        _mm_add_pd (_mm_mul_pd (_mm_sub_pd (v, y[c][i]), _mm_loadu_pd (a + 2 * i)), previousIn);
                     previousIn = y[c][i];
                     y[c][i] = out;
                     v = out;
@@ -170,15 +173,32 @@ protected:
     {
         switch (sectionCount)
         {
-            case 1: runBlock<1, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 2: runBlock<2, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 3: runBlock<3, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 4: runBlock<4, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 5: runBlock<5, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 6: runBlock<6, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 7: runBlock<7, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            case 8: runBlock<8, channels, down> (inputs, outputs, pairs, firstChannel); return true;
-            default: return false;
+            case 1:
+                runBlock<1, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 2:
+                runBlock<2, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 3:
+                runBlock<3, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 4:
+                runBlock<4, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 5:
+                runBlock<5, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 6:
+                runBlock<6, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 7:
+                runBlock<7, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            case 8:
+                runBlock<8, channels, down> (inputs, outputs, pairs, firstChannel);
+                return true;
+            default:
+                return false;
         }
     }
 #endif
@@ -193,11 +213,11 @@ protected:
             return channels == 2 ? runBlockDispatch<2, down> (inputs, outputs, pairs, 0)
                                  : runBlockDispatch<1, down> (inputs, outputs, pairs, firstChannel & 1);
 #endif
-        (void) inputs;
-        (void) outputs;
-        (void) channels;
-        (void) pairs;
-        (void) firstChannel;
+        (void)inputs;
+        (void)outputs;
+        (void)channels;
+        (void)pairs;
+        (void)firstChannel;
         return false;
     }
 

@@ -31,8 +31,8 @@ public:
     {
         if (inputRight != nullptr && outputRight != nullptr)
         {
-            const T* inputs[2] = { inputLeft, inputRight };
-            T* outputs[2] = { outputLeft, outputRight };
+            const T* inputs[2] = {inputLeft, inputRight};
+            T* outputs[2] = {outputLeft, outputRight};
             if (this->template runFastBlock<false> (inputs, outputs, 2, n, 0))
                 return;
         }

@@ -31,7 +31,7 @@ public:
     template <typename T>
     static int computeSectionCount (T attenuation, T q)
     {
-        if (! (attenuation > T (0)) || ! (q > T (0)) || ! (q < T (1)))
+        if (!(attenuation > T (0)) || !(q > T (0)) || !(q < T (1)))
             return 1;
         const T p = std::pow (T (10), -attenuation / T (10));
         const T a = p / (T (1) - p);
@@ -55,8 +55,8 @@ public:
         T numerator = T (0);
         for (int i = 0;; ++i)
         {
-            const T term = (i % 2 == 0 ? T (1) : T (-1)) * integerPower (q, i * (i + 1))
-                           * std::sin (T (2 * i + 1) * T (c) * pi / T (order));
+            const T term = (i % 2 == 0 ? T (1) : T (-1)) * integerPower (q, i * (i + 1)) *
+                           std::sin (T (2 * i + 1) * T (c) * pi / T (order));
             numerator += term;
             if (std::fabs (term) <= T (1e-100) || i > 1000)
                 break;
@@ -64,8 +64,8 @@ public:
         T denominator = T (0);
         for (int i = 1;; ++i)
         {
-            const T term = (i % 2 == 0 ? T (1) : T (-1)) * integerPower (q, i * i)
-                           * std::cos (T (2 * i) * T (c) * pi / T (order));
+            const T term =
+                (i % 2 == 0 ? T (1) : T (-1)) * integerPower (q, i * i) * std::cos (T (2 * i) * T (c) * pi / T (order));
             denominator += term;
             if (std::fabs (term) <= T (1e-100) || i > 1000)
                 break;

@@ -49,8 +49,8 @@ public:
 
     /** Takes both instances; the crossfade lasts crossfadeMillis at the first instance's rate. The standby
         buffers start with room for 512 samples. */
-    ProcessorCrossfader (std::unique_ptr<P> first, std::unique_ptr<P> second, float crossfadeMillis,
-                         ScaleType curve, float sampleRate)
+    ProcessorCrossfader (std::unique_ptr<P> first, std::unique_ptr<P> second, float crossfadeMillis, ScaleType curve,
+                         float sampleRate)
         : activeInstance (std::move (first))
         , standbyInstance (std::move (second))
         , crossfadeCurve (curve)
@@ -98,7 +98,7 @@ public:
     void process (const T* input, T* output, int n)
     {
         takeQueuedChanges();
-        if (! crossfading)
+        if (!crossfading)
         {
             activeInstance->process (input, output, n);
             return;
@@ -118,7 +118,7 @@ public:
     void process (const T* input, T* outputLeft, T* outputRight, int n)
     {
         takeQueuedChanges();
-        if (! crossfading)
+        if (!crossfading)
         {
             activeInstance->process (input, outputLeft, outputRight, n);
             return;
@@ -139,7 +139,7 @@ public:
     void process (const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int n)
     {
         takeQueuedChanges();
-        if (! crossfading)
+        if (!crossfading)
         {
             activeInstance->process (inputLeft, inputRight, outputLeft, outputRight, n);
             return;
@@ -163,7 +163,8 @@ public:
         processing. */
     void setSampleRate (float newRate)
     {
-        const double duration = std::max (0.0, static_cast<double> (crossfadeLength) * 1000.0 / static_cast<double> (rate));
+        const double duration =
+            std::max (0.0, static_cast<double> (crossfadeLength) * 1000.0 / static_cast<double> (rate));
         setCrossfadeLength (lengthInSamples (duration, newRate));
         crossfadePosition = 0;
         activeInstance->setSampleRate (newRate);
@@ -213,7 +214,7 @@ private:
     static int lengthInSamples (double millis, float sampleRate)
     {
         const double samples = std::ceil (millis * static_cast<double> (sampleRate) / 1000.0);
-        if (! (samples > 0.0) || samples > static_cast<double> (std::numeric_limits<int>::max()))
+        if (!(samples > 0.0) || samples > static_cast<double> (std::numeric_limits<int>::max()))
             return 0;
         return static_cast<int> (samples);
     }
@@ -233,16 +234,16 @@ private:
         return nullptr;
     }
 
-    static bool differ (T a, T b) { return ! (a == b); } // NaN on either side counts as a difference
+    static bool differ (T a, T b) { return !(a == b); } // NaN on either side counts as a difference
 
     void takeQueuedChanges()
     {
-        if (! crossfadeEnabled || crossfading)
+        if (!crossfadeEnabled || crossfading)
             return;
         bool started = false;
         for (auto& slot : parameterChanges)
         {
-            if (! slot->acquireLatest())
+            if (!slot->acquireLatest())
                 continue;
             const auto& change = slot->getInUse();
             if (differ (change.value, static_cast<T> (activeInstance->getParameter (change.index))))
@@ -293,7 +294,7 @@ private:
     int crossfadeLength = 0;
     int crossfadePosition = 0;
     T crossfadeStep = T (1);
-    T* standbyBuffers[2] = { nullptr, nullptr };
+    T* standbyBuffers[2] = {nullptr, nullptr};
     int standbyBuffersSize = 0;
     float rate;
 };

@@ -38,7 +38,7 @@ void convertToMinimumPhase (float* output, const float* input, int n, float floo
         sum += v;
     }
     const float mean = sum / static_cast<float> (total);
-    if (! (peak > 0.0f) || ! std::isfinite (peak) || ! std::isfinite (sum))
+    if (!(peak > 0.0f) || !std::isfinite (peak) || !std::isfinite (sum))
     {
         std::fill (output, output + total, 0.0f);
         return;

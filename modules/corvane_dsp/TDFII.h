@@ -21,10 +21,7 @@ public:
     virtual ~TDFII() = default;
 
     /** One sample through numerator B[0..count] and denominator A[0..count] (A[0] taken as 1). */
-    T process (T x, const T* B, const T* A)
-    {
-        return run (x, B, A, state.data());
-    }
+    T process (T x, const T* B, const T* A) { return run (x, B, A, state.data()); }
 
     /** Algorithm of one sample on an external state array of count values. */
     T run (T x, const T* B, const T* A, T* s) const

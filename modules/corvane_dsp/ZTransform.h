@@ -66,7 +66,7 @@ public:
         }
 
         const T lead = D[m]; // the sum of a_k K^k
-        if (lead == T (0) || ! (lead == lead))
+        if (lead == T (0) || !(lead == lead))
         {
             digitalDenominator[0] = T (1);
             return;

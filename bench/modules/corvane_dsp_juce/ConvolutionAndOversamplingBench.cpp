@@ -10,9 +10,9 @@
 #include <corvane_dsp/PolyphaseIIR2XUpsampler.h>
 #include <corvane_dsp/PolyphaseIIRDesigner.h>
 
+#include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
@@ -31,7 +31,7 @@ std::vector<float> makeKernel()
     std::normal_distribution<float> d;
     std::vector<float> h (kernelLength);
     for (int i = 0; i < kernelLength; ++i)
-        h[(size_t) i] = d (rng) * std::exp (-(float) i / 400.0f) * 0.1f;
+        h[(size_t)i] = d (rng) * std::exp (-(float)i / 400.0f) * 0.1f;
     return h;
 }
 
@@ -53,8 +53,8 @@ static void BM_FFTConvolver_2048Taps (benchmark::State& state)
     const auto h = makeKernel();
     Corvane::FFTConvolver<float> convolver;
     convolver.setKernelAndBlockSize (h.data(), kernelLength, block, 0.0f);
-    auto x = makeNoise ((size_t) block);
-    std::vector<float> y ((size_t) block);
+    auto x = makeNoise ((size_t)block);
+    std::vector<float> y ((size_t)block);
     for (auto _ : state)
     {
         convolver.process (x.data(), y.data(), block);
@@ -70,15 +70,16 @@ static void BM_Reference_JuceConvolution_2048Taps (benchmark::State& state)
     const int block = static_cast<int> (state.range (0));
     const auto h = makeKernel();
     juce::dsp::Convolution convolution; // zero latency
-    convolution.prepare ({ sampleRate, (juce::uint32) block, 1 });
+    convolution.prepare ({sampleRate, (juce::uint32)block, 1});
     juce::AudioBuffer<float> ir (1, kernelLength);
     ir.copyFrom (0, 0, h.data(), kernelLength);
     convolution.loadImpulseResponse (std::move (ir), sampleRate, juce::dsp::Convolution::Stereo::no,
                                      juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 
     juce::AudioBuffer<float> buffer (1, block);
-    auto x = makeNoise ((size_t) block);
-    auto run = [&] {
+    auto x = makeNoise ((size_t)block);
+    auto run = [&]
+    {
         buffer.copyFrom (0, 0, x.data(), block);
         juce::dsp::AudioBlock<float> audioBlock (buffer);
         convolution.process (juce::dsp::ProcessContextReplacing<float> (audioBlock));
@@ -89,7 +90,7 @@ static void BM_Reference_JuceConvolution_2048Taps (benchmark::State& state)
         run();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    for (int i = 0; i < (int) (sampleRate / block); ++i)
+    for (int i = 0; i < (int)(sampleRate / block); ++i)
         run();
     if (convolution.getCurrentIRSize() != kernelLength)
         state.SkipWithError ("kernel was not installed");
@@ -113,8 +114,8 @@ struct HalfBandStage
     {
         std::vector<double> b0, b1;
         Corvane::PolyphaseIIRDesigner::design (p, b0, b1);
-        up = std::make_unique<Corvane::PolyphaseIIR2XUpsampler<double>> (b0.data(), b1.data(), (int) b0.size());
-        down = std::make_unique<Corvane::PolyphaseIIR2XDownsampler<double>> (b0.data(), b1.data(), (int) b0.size());
+        up = std::make_unique<Corvane::PolyphaseIIR2XUpsampler<double>> (b0.data(), b1.data(), (int)b0.size());
+        down = std::make_unique<Corvane::PolyphaseIIR2XDownsampler<double>> (b0.data(), b1.data(), (int)b0.size());
     }
 };
 
@@ -130,9 +131,9 @@ static void BM_PolyphaseIIR_4x_Stereo (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     const int n = static_cast<int> (state.range (0));
-    HalfBandStage s0 ({ 0.01, 0, 8 }), s1 ({ 0.025, 0, 4 });
-    std::vector<double> inL ((size_t) n, 0.1), inR ((size_t) n, -0.1), outL ((size_t) n), outR ((size_t) n);
-    std::vector<double> upL ((size_t) (2 * n)), upR ((size_t) (2 * n)), up4L ((size_t) (4 * n)), up4R ((size_t) (4 * n));
+    HalfBandStage s0 ({0.01, 0, 8}), s1 ({0.025, 0, 4});
+    std::vector<double> inL ((size_t)n, 0.1), inR ((size_t)n, -0.1), outL ((size_t)n), outR ((size_t)n);
+    std::vector<double> upL ((size_t)(2 * n)), upR ((size_t)(2 * n)), up4L ((size_t)(4 * n)), up4R ((size_t)(4 * n));
     for (auto _ : state)
     {
         std::fill (inL.begin(), inL.end(), 0.1); // the reference refills its buffer too
@@ -174,15 +175,15 @@ static void BM_PolyphaseIIROversamplerWrapper_4x_Stereo (benchmark::State& state
     juce::ScopedNoDenormals noDenormals;
     const int n = static_cast<int> (state.range (0));
     Corvane::Array<Corvane::PolyphaseIIRPrototype<double>> prototypes;
-    prototypes.insertLast ({ 0.01, 0, 8 });
-    prototypes.insertLast ({ 0.025, 0, 4 });
-    prototypes.insertLast ({ 0.05, 0, 2 });
-    Corvane::PolyphaseIIROversamplerWrapper<double> oversampler (prototypes, (float) sampleRate);
-    oversampler.getProcessors().insertLast (new Identity ((float) sampleRate * 8.0f));
-    oversampler.getProcessors().insertLast (new Identity ((float) sampleRate * 8.0f));
+    prototypes.insertLast ({0.01, 0, 8});
+    prototypes.insertLast ({0.025, 0, 4});
+    prototypes.insertLast ({0.05, 0, 2});
+    Corvane::PolyphaseIIROversamplerWrapper<double> oversampler (prototypes, (float)sampleRate);
+    oversampler.getProcessors().insertLast (new Identity ((float)sampleRate * 8.0f));
+    oversampler.getProcessors().insertLast (new Identity ((float)sampleRate * 8.0f));
     oversampler.setOversamplingFactor (4);
     oversampler.setBlockSize (n);
-    std::vector<double> left ((size_t) n), right ((size_t) n);
+    std::vector<double> left ((size_t)n), right ((size_t)n);
     for (auto _ : state)
     {
         std::fill (left.begin(), left.end(), 0.1);
@@ -201,7 +202,7 @@ static void BM_Reference_JuceOversampling_4x_Stereo (benchmark::State& state)
     const int n = static_cast<int> (state.range (0));
     juce::dsp::Oversampling<double> oversampling (2, 2, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR,
                                                   true, false);
-    oversampling.initProcessing ((size_t) n);
+    oversampling.initProcessing ((size_t)n);
     juce::AudioBuffer<double> buffer (2, n);
     for (auto _ : state)
     {

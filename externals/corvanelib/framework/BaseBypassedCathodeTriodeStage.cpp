@@ -33,24 +33,24 @@ bool BaseBypassedCathodeTriodeStage::calculateVpOnACLoadLine (double vgk, Triode
             (B - vp) * R.plateResistance - ip - (vp - idleStatus.vp) * R.loadResistance,
         };
         double J[3][3] = {
-            { 1.0, -1.0, 0.0 },
-            { -dIpdVg - dIgdVg, R.cathodeResistance - dIpdVk - dIgdVk, -dIpdVp - dIgdVp },
-            { -dIpdVg, -dIpdVk, -R.plateResistance - dIpdVp - R.loadResistance },
+            {1.0, -1.0, 0.0},
+            {-dIpdVg - dIgdVg, R.cathodeResistance - dIpdVk - dIgdVk, -dIpdVp - dIgdVp},
+            {-dIpdVg, -dIpdVk, -R.plateResistance - dIpdVp - R.loadResistance},
         };
         double dx[3];
-        if (! LinearSystem<3>::solve (J, F, dx))
+        if (!LinearSystem<3>::solve (J, F, dx))
             break;
         vg -= dx[0];
         vk -= dx[1];
         vp -= dx[2];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance
-            && std::abs (dx[2]) <= newtonTolerance)
+        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
+            std::abs (dx[2]) <= newtonTolerance)
         {
             converged = true;
             break;
         }
     }
-    if (! converged || step >= loadLineSteps || ! std::isfinite (vg) || ! std::isfinite (vk) || ! std::isfinite (vp))
+    if (!converged || step >= loadLineSteps || !std::isfinite (vg) || !std::isfinite (vk) || !std::isfinite (vp))
         return false;
     s.vg = vg;
     s.vk = vk;
@@ -68,9 +68,10 @@ void BaseBypassedCathodeTriodeStage::initialize()
     auto inside = [B] (double x) { return B > x && x > -B; };
 
     // One sweep direction; returns the end abscissa with `working` solved there.
-    auto sweep = [&] (TriodeStageStatus& working, double direction) {
+    auto sweep = [&] (TriodeStageStatus& working, double direction)
+    {
         double x = x0;
-        if (! (inside (x) && B >= working.vp))
+        if (!(inside (x) && B >= working.vp))
         {
             x -= 0.1 * direction;
             calculateVpOnACLoadLine (x, working);
@@ -85,7 +86,7 @@ void BaseBypassedCathodeTriodeStage::initialize()
             if (working.vp == previousVp)
             {
                 // The output no longer moves: the curve ends here.
-                if (! ok)
+                if (!ok)
                 {
                     x -= 0.1 * direction;
                     calculateVpOnACLoadLine (x, working);
@@ -94,10 +95,10 @@ void BaseBypassedCathodeTriodeStage::initialize()
             }
             previousVp = working.vp;
             x += 0.1 * direction;
-            if (! (inside (x) && B >= working.vp))
+            if (!(inside (x) && B >= working.vp))
                 break;
         }
-        if (! ok)
+        if (!ok)
         {
             x -= 0.1 * direction;
             calculateVpOnACLoadLine (x, working);
@@ -109,19 +110,18 @@ void BaseBypassedCathodeTriodeStage::initialize()
     const double xHigh = sweep (workingHigh, 1.0);
 
     const int n = static_cast<int> (std::nearbyint (std::abs (xHigh - xLow) / 0.1)) + 1;
-    std::unique_ptr<double[]> xs (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> ys (new double[static_cast<size_t> (n)]);
+    auto xs = RegressionModel::allocateTable (n);
+    auto ys = RegressionModel::allocateTable (n);
     TriodeStageStatus s = workingLow;
     double x = xLow;
     for (int i = 0; i < n; ++i)
     {
         calculateVpOnACLoadLine (x, s);
-        xs[static_cast<size_t> (i)] = x;
-        ys[static_cast<size_t> (i)] = (B - s.vp) * reciprocals.plateResistance
-                                      - (s.vp - idleStatus.vp) * reciprocals.loadResistance;
+        xs.get()[i] = x;
+        ys.get()[i] = (B - s.vp) * reciprocals.plateResistance - (s.vp - idleStatus.vp) * reciprocals.loadResistance;
         x += 0.1;
     }
-    plateCurrentCurve = std::make_unique<RegressionModel> (std::move (xs), std::move (ys), n);
+    plateCurrentCurve = std::make_unique<RegressionModel> (xs, ys, n);
 }
 
 } // namespace CorvaneLib

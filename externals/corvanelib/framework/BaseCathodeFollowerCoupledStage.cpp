@@ -98,14 +98,14 @@ bool BaseCathodeFollowerCoupledStage::solve (Mode mode, double input, CoupledSta
         J[3][3] = gK2 + gKL2 - p2k - g2k;
 
         double dx[4];
-        if (! LinearSystem<4>::solve (J, F, dx))
+        if (!LinearSystem<4>::solve (J, F, dx))
             break;
         vg1 -= dx[0];
         vk1 -= dx[1];
         vp1 -= dx[2];
         vk2 -= dx[3];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance
-            && std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
+        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
+            std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
         {
             converged = true;
             break;
@@ -131,8 +131,8 @@ bool BaseCathodeFollowerCoupledStage::calculateVk2OnACLoadLine (double vgk, Coup
     CoupledStagesStatus trial = s;
     int steps = 0;
     const bool converged = solve (Mode::LoadLine, vgk, trial, loadLineSteps, steps);
-    if (! converged || steps >= loadLineSteps || ! std::isfinite (trial.vg1) || ! std::isfinite (trial.vk1)
-        || ! std::isfinite (trial.vp1) || ! std::isfinite (trial.vk2))
+    if (!converged || steps >= loadLineSteps || !std::isfinite (trial.vg1) || !std::isfinite (trial.vk1) ||
+        !std::isfinite (trial.vp1) || !std::isfinite (trial.vk2))
         return false;
     completeStatus (trial);
     s = trial;
@@ -180,7 +180,8 @@ void BaseCathodeFollowerCoupledStage::calculateOutputImpedance()
     }
     const double d = (rp + Rp1) / (mu + 1.0);
     outputImpedance[1] = d * Rk2 / (d + Rk2);
-    outputScale = (outputImpedance[1] + components.follower.cathodeLoadResistance) / components.follower.cathodeLoadResistance;
+    outputScale =
+        (outputImpedance[1] + components.follower.cathodeLoadResistance) / components.follower.cathodeLoadResistance;
 }
 
 } // namespace CorvaneLib

@@ -52,8 +52,8 @@ int BaseCathodyneStage::polarizeAC (double vin, CathodyneStageStatus& s) const
     const int steps = polarize (vin, s, true);
     const auto& c = components;
     s.ip = (c.supplyVoltage - s.vp) / c.plateResistance - (s.vp - idleStatus.vp) / c.plateOutputLoad;
-    s.ig = (s.vk - s.vx) / c.biasResistance + (s.vk - idleStatus.vk) / c.cathodeOutputLoad
-           - model.plateCurrentModel.calculatePlateCurrent (s.vg, s.vk, s.vp);
+    s.ig = (s.vk - s.vx) / c.biasResistance + (s.vk - idleStatus.vk) / c.cathodeOutputLoad -
+           model.plateCurrentModel.calculatePlateCurrent (s.vg, s.vk, s.vp);
     return steps;
 }
 
@@ -83,20 +83,20 @@ int BaseCathodyneStage::polarize (double vin, CathodyneStageStatus& s, bool ac) 
             (c.supplyVoltage - vp) * gP - ip - (vp - idleStatus.vp) * gPo,
         };
         double J[4][4] = {
-            { -gG - dIgdVg - gL, -dIgdVk, gL, -dIgdVp },
-            { -dIpdVg - dIgdVg, gB + gKo - dIpdVk - dIgdVk, -gB, -dIpdVp - dIgdVp },
-            { gL, gB, -gL - gB - gJ - gJo, 0.0 },
-            { -dIpdVg, -dIpdVk, 0.0, -gP - dIpdVp - gPo },
+            {-gG - dIgdVg - gL, -dIgdVk, gL, -dIgdVp},
+            {-dIpdVg - dIgdVg, gB + gKo - dIpdVk - dIgdVk, -gB, -dIpdVp - dIgdVp},
+            {gL, gB, -gL - gB - gJ - gJo, 0.0},
+            {-dIpdVg, -dIpdVk, 0.0, -gP - dIpdVp - gPo},
         };
         double dx[4];
-        if (! LinearSystem<4>::solve (J, F, dx))
+        if (!LinearSystem<4>::solve (J, F, dx))
             break;
         vg -= dx[0];
         vk -= dx[1];
         vx -= dx[2];
         vp -= dx[3];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance
-            && std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
+        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
+            std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
             break;
     }
     s.vg = vg;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <algorithm>
-#include <vector>
+#include <corvanelib_core/containers/PointersArray.h>
 
 namespace CorvaneLib
 {
@@ -24,7 +23,11 @@ public:
                                            const SampleType* zetaNumerator, int order) = 0;
     };
 
-    explicit BaseIIRFilter (float rate) : sampleRate (rate) { listeners.reserve (16); }
+    explicit BaseIIRFilter (float rate)
+        : listeners (16)
+        , sampleRate (rate)
+    {
+    }
 
     virtual ~BaseIIRFilter() = default;
 
@@ -52,16 +55,16 @@ public:
         is being recomputed. Attaching the same listener twice has no effect. */
     void addCoefficientsChangeListener (CoefficentsChangeListener* listener)
     {
-        if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-            listeners.push_back (listener);
+        if (listener != nullptr && !listeners.contains (listener))
+            listeners.insertLast (listener);
     }
 
     void removeCoefficientsChangeListener (CoefficentsChangeListener* listener)
     {
-        listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+        listeners.removeAllOccurences (listener);
     }
 
-    int getNumCoefficientsChangeListeners() const { return static_cast<int> (listeners.size()); }
+    int getNumCoefficientsChangeListeners() const { return listeners.size(); }
 
 protected:
     void notifyCoefficientsChange (const SampleType* laplaceDenominator, const SampleType* laplaceNumerator,
@@ -69,11 +72,12 @@ protected:
     {
         // The count is read on every pass, so a listener added during notification is called too.
         for (int i = 0; i < getNumCoefficientsChangeListeners(); ++i)
-            listeners[static_cast<size_t> (i)]->onCoefficientsChange (this, laplaceDenominator, laplaceNumerator,
-                                                                       zetaDenominator, zetaNumerator, order);
+            listeners[i]->onCoefficientsChange (this, laplaceDenominator, laplaceNumerator, zetaDenominator,
+                                                zetaNumerator, order);
     }
 
-    std::vector<CoefficentsChangeListener*> listeners;
+    /** Not owned; room for 16 from the start. */
+    PointersArray<CoefficentsChangeListener> listeners;
     float sampleRate;
 };
 

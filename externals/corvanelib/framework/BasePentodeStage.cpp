@@ -105,20 +105,20 @@ int BasePentodeStage::solve (double vin, PentodeStageStatus& s, bool ac) const
             vk * R.cathodeResistance + (vk - idleStatus.vk) * gKL - ip - ig - is,
         };
         double J[4][4] = {
-            { -R.gridResistance - gG, -gK, -gS, -gP },
-            { -sG, -sK, -R.screenResistance - sS, -sP },
-            { -pG, -pK, -pS, -R.plateResistance - pP - gL },
-            { -pG - gG - sG, R.cathodeResistance + gKL - pK - gK - sK, -pS - gS - sS, -pP - gP - sP },
+            {-R.gridResistance - gG, -gK, -gS, -gP},
+            {-sG, -sK, -R.screenResistance - sS, -sP},
+            {-pG, -pK, -pS, -R.plateResistance - pP - gL},
+            {-pG - gG - sG, R.cathodeResistance + gKL - pK - gK - sK, -pS - gS - sS, -pP - gP - sP},
         };
         double dx[4];
-        if (! LinearSystem<4>::solve (J, F, dx))
+        if (!LinearSystem<4>::solve (J, F, dx))
             break;
         vg -= dx[0];
         vk -= dx[1];
         vs -= dx[2];
         vp -= dx[3];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance
-            && std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
+        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
+            std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
             break;
     }
     s.vg = vg;

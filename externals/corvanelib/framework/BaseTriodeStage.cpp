@@ -9,18 +9,20 @@ namespace CorvaneLib
 
 namespace
 {
-double reciprocal (double v) { return 1.0 / v; }
+double reciprocal (double v)
+{
+    return 1.0 / v;
+}
 } // namespace
 
 BaseTriodeStage::BaseTriodeStage (TriodeModel& m, const TriodeStageComponents& c, double fs)
     : model (m)
     , components (c)
 {
-    reciprocals = { reciprocal (c.supplyVoltage),     reciprocal (c.gridResistance),
-                    reciprocal (c.plateResistance),   reciprocal (c.cathodeResistance),
-                    reciprocal (c.loadResistance),    reciprocal (c.cathodeLoadResistance),
-                    reciprocal (c.millerCapacitance), reciprocal (c.reserved1),
-                    reciprocal (c.reserved2) };
+    reciprocals = {
+        reciprocal (c.supplyVoltage),     reciprocal (c.gridResistance), reciprocal (c.plateResistance),
+        reciprocal (c.cathodeResistance), reciprocal (c.loadResistance), reciprocal (c.cathodeLoadResistance),
+        reciprocal (c.millerCapacitance), reciprocal (c.reserved1),      reciprocal (c.reserved2)};
 
     blocker.setCutoff (1.0);
     blocker.setSampleRate (44100.0);
@@ -91,8 +93,8 @@ int BaseTriodeStage::polarizeDC (double vin, TriodeStageStatus& s) const
 int BaseTriodeStage::polarizeAC (double vin, TriodeStageStatus& s) const
 {
     const int steps = polarize (vin, s, true);
-    s.ip = (components.supplyVoltage - s.vp) * reciprocals.plateResistance
-           - (s.vp - idleStatus.vp) * reciprocals.loadResistance;
+    s.ip = (components.supplyVoltage - s.vp) * reciprocals.plateResistance -
+           (s.vp - idleStatus.vp) * reciprocals.loadResistance;
     s.ig = (vin - s.vg) * reciprocals.gridResistance;
     return steps;
 }
@@ -120,18 +122,18 @@ int BaseTriodeStage::polarize (double vin, TriodeStageStatus& s, bool ac) const
             vk * R.cathodeResistance + (vk - idleStatus.vk) * gCathodeLoad - ip - ig,
         };
         double J[3][3] = {
-            { -R.gridResistance - dIgdVg, -dIgdVk, -dIgdVp },
-            { -dIpdVg, -dIpdVk, -R.plateResistance - dIpdVp - gLoad },
-            { -dIpdVg - dIgdVg, R.cathodeResistance + gCathodeLoad - dIpdVk - dIgdVk, -dIpdVp - dIgdVp },
+            {-R.gridResistance - dIgdVg, -dIgdVk, -dIgdVp},
+            {-dIpdVg, -dIpdVk, -R.plateResistance - dIpdVp - gLoad},
+            {-dIpdVg - dIgdVg, R.cathodeResistance + gCathodeLoad - dIpdVk - dIgdVk, -dIpdVp - dIgdVp},
         };
         double dx[3];
-        if (! LinearSystem<3>::solve (J, F, dx))
+        if (!LinearSystem<3>::solve (J, F, dx))
             break;
         vg -= dx[0];
         vk -= dx[1];
         vp -= dx[2];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance
-            && std::abs (dx[2]) <= newtonTolerance)
+        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
+            std::abs (dx[2]) <= newtonTolerance)
             break;
     }
     s.vg = vg;

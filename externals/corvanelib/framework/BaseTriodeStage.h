@@ -75,8 +75,8 @@ protected:
     TriodeStageComponents components;
     struct Reciprocals
     {
-        double supplyVoltage, gridResistance, plateResistance, cathodeResistance, loadResistance,
-            cathodeLoadResistance, millerCapacitance, reserved1, reserved2;
+        double supplyVoltage, gridResistance, plateResistance, cathodeResistance, loadResistance, cathodeLoadResistance,
+            millerCapacitance, reserved1, reserved2;
     } reciprocals;
 
     double sampleRate = 44100;

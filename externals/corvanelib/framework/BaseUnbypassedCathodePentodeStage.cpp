@@ -3,9 +3,8 @@
 namespace CorvaneLib
 {
 
-BaseUnbypassedCathodePentodeStage::BaseUnbypassedCathodePentodeStage (PentodeModel& m,
-                                                                      const PentodeStageComponents& c, OutputNode node,
-                                                                      double fs)
+BaseUnbypassedCathodePentodeStage::BaseUnbypassedCathodePentodeStage (PentodeModel& m, const PentodeStageComponents& c,
+                                                                      OutputNode node, double fs)
     : BasePentodeStage (m, c, fs)
     , outputNode (node)
 {

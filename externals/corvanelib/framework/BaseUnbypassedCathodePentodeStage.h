@@ -19,8 +19,8 @@ public:
         Cathode = 1
     };
 
-    BaseUnbypassedCathodePentodeStage (PentodeModel& model, const PentodeStageComponents& components,
-                                       OutputNode node, double sampleRate);
+    BaseUnbypassedCathodePentodeStage (PentodeModel& model, const PentodeStageComponents& components, OutputNode node,
+                                       double sampleRate);
 
     /** Small-signal gain, Miller input capacitance, plate and cathode output impedances, output scale.
         The flag is accepted for compatibility and not read. */

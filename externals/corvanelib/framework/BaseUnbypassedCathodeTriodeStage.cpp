@@ -47,9 +47,10 @@ void BaseUnbypassedCathodeTriodeStage::buildOutputCurve()
     workingLow = idleStatus;
     workingHigh = idleStatus;
 
-    auto sweep = [&] (TriodeStageStatus& working, double direction) {
+    auto sweep = [&] (TriodeStageStatus& working, double direction)
+    {
         double x = 0;
-        if (! (B >= 0 && B >= working.vp))
+        if (!(B >= 0 && B >= working.vp))
             return x;
         double previous = NAN;
         for (int point = 0; point < maxSweepPoints; ++point)
@@ -60,7 +61,7 @@ void BaseUnbypassedCathodeTriodeStage::buildOutputCurve()
                 return x;
             previous = out;
             x += 0.1 * direction;
-            if (! (! std::isnan (out) && B >= x && B >= working.vp))
+            if (!(!std::isnan (out) && B >= x && B >= working.vp))
                 return x;
         }
         return x;
@@ -70,18 +71,18 @@ void BaseUnbypassedCathodeTriodeStage::buildOutputCurve()
     const double xHigh = sweep (workingHigh, 1.0);
 
     const int n = static_cast<int> (std::nearbyint (std::abs (xHigh - xLow) / 0.1)) + 1;
-    std::unique_ptr<double[]> xs (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> ys (new double[static_cast<size_t> (n)]);
+    auto xs = RegressionModel::allocateTable (n);
+    auto ys = RegressionModel::allocateTable (n);
     TriodeStageStatus s = workingLow;
     double x = xLow;
     for (int i = 0; i < n; ++i)
     {
         polarizeAC (x, s);
-        xs[static_cast<size_t> (i)] = x;
-        ys[static_cast<size_t> (i)] = s.vp;
+        xs.get()[i] = x;
+        ys.get()[i] = s.vp;
         x += 0.1;
     }
-    outputCurve = std::make_unique<RegressionModel> (std::move (xs), std::move (ys), n);
+    outputCurve = std::make_unique<RegressionModel> (xs, ys, n);
     blocker.setState (idleStatus.vp, 0.0);
 }
 

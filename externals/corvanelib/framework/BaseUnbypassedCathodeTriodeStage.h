@@ -27,7 +27,10 @@ public:
                                       double sampleRate);
 
     /** The impedance seen at the plate (the node this stage always outputs). */
-    double getOutputImpedance() const override { return outputNode == Cathode ? cathodeOutputImpedance : plateOutputImpedance; }
+    double getOutputImpedance() const override
+    {
+        return outputNode == Cathode ? cathodeOutputImpedance : plateOutputImpedance;
+    }
 
     double getPlateOutputImpedance() const { return plateOutputImpedance; }
     double getCathodeOutputImpedance() const { return cathodeOutputImpedance; }

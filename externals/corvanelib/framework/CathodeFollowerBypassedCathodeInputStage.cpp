@@ -33,12 +33,14 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
     // stops a sweep whose follower would keep moving forever.
     const double span = std::abs (c.gainTriode.supplyVoltage);
 
-    auto carry = [this] (double x, CoupledStagesStatus& s) {
+    auto carry = [this] (double x, CoupledStagesStatus& s)
+    {
         for (int k = 1; k <= 4; ++k)
             calculateVk2OnACLoadLine (x + 0.02 * k, s);
     };
 
-    auto sweep = [&] (CoupledStagesStatus& working, double direction) {
+    auto sweep = [&] (CoupledStagesStatus& working, double direction)
+    {
         double x = x0;
         bool ok = false;
         double previous = working.vk2;
@@ -52,7 +54,7 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
                 carry (x, working);
             x += 0.1 * direction;
         }
-        if (! ok)
+        if (!ok)
         {
             x -= 0.1 * direction;
             calculateVk2OnACLoadLine (x, working);
@@ -63,23 +65,23 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
     const double xHigh = sweep (workingHigh, 1.0);
 
     const int n = static_cast<int> (std::nearbyint (std::abs (xHigh - xLow) / 0.1)) + 1;
-    std::unique_ptr<double[]> xs (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> follower (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> xs2 (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> plate (new double[static_cast<size_t> (n)]);
+    auto xs = RegressionModel::allocateTable (n);
+    auto follower = RegressionModel::allocateTable (n);
+    auto xs2 = RegressionModel::allocateTable (n);
+    auto plate = RegressionModel::allocateTable (n);
     CoupledStagesStatus s = workingLow;
     double x = xLow;
     for (int i = 0; i < n; ++i)
     {
         calculateVk2OnACLoadLine (x, s);
-        xs[static_cast<size_t> (i)] = xs2[static_cast<size_t> (i)] = x;
-        follower[static_cast<size_t> (i)] = s.vk2;
-        plate[static_cast<size_t> (i)] = model.plateCurrentModel.calculatePlateCurrent (s.vg1, s.vk1, s.vp1);
+        xs.get()[i] = xs2.get()[i] = x;
+        follower.get()[i] = s.vk2;
+        plate.get()[i] = model.plateCurrentModel.calculatePlateCurrent (s.vg1, s.vk1, s.vp1);
         carry (x, s);
         x += 0.1;
     }
-    followerCathodeCurve = std::make_unique<RegressionModel> (std::move (xs), std::move (follower), n);
-    plateCurrentCurve = std::make_unique<RegressionModel> (std::move (xs2), std::move (plate), n);
+    followerCathodeCurve = std::make_unique<RegressionModel> (xs, follower, n);
+    plateCurrentCurve = std::make_unique<RegressionModel> (xs2, plate, n);
 }
 
 void CathodeFollowerBypassedCathodeInputStage::calculateGain()

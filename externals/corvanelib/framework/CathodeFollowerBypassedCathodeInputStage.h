@@ -27,8 +27,8 @@ public:
         auto& s = status;
         const auto& g = components.gainTriode;
         double v = vin;
-        const double ig1 = model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk1, g.gridResistance,
-                                                                              inverseGridResistance);
+        const double ig1 =
+            model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk1, g.gridResistance, inverseGridResistance);
         s.ig1 = ig1;
         s.vg1 = v;
         const double ip1 = plateCurrentCurve->evaluate (v - s.vk1);

@@ -20,17 +20,19 @@ CathodeFollowerUnbypassedCathodeInputStage::CathodeFollowerUnbypassedCathodeInpu
     workingHigh = idleStatus;
 
     // Small solves between the recorded points carry the Newton start along the steep parts.
-    auto carry = [this] (double v, CoupledStagesStatus& s) {
+    auto carry = [this] (double v, CoupledStagesStatus& s)
+    {
         for (int k = 1; k <= 4; ++k)
             polarizeAC (v + 0.02 * k, s);
     };
 
-    auto sweep = [&] (CoupledStagesStatus& working, double direction) {
+    auto sweep = [&] (CoupledStagesStatus& working, double direction)
+    {
         double v = 0;
         double previous = std::numeric_limits<double>::infinity();
         for (int point = 0; point < maxSweepPoints; ++point)
         {
-            if (! (B >= working.vp1 && ! std::isnan (previous) && -B <= v && v <= B))
+            if (!(B >= working.vp1 && !std::isnan (previous) && -B <= v && v <= B))
                 break;
             polarizeAC (v, working);
             const double out = working.vk2;
@@ -40,7 +42,7 @@ CathodeFollowerUnbypassedCathodeInputStage::CathodeFollowerUnbypassedCathodeInpu
                     carry (v, working);
                 v += 0.1 * direction;
             }
-            if (! (std::abs (out - previous) > 1e-9))
+            if (!(std::abs (out - previous) > 1e-9))
                 break;
             previous = out;
         }
@@ -50,19 +52,19 @@ CathodeFollowerUnbypassedCathodeInputStage::CathodeFollowerUnbypassedCathodeInpu
     const double vHigh = sweep (workingHigh, 1.0);
 
     const int n = static_cast<int> (std::nearbyint (std::abs (vHigh - vLow) / 0.1)) + 1;
-    std::unique_ptr<double[]> xs (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> ys (new double[static_cast<size_t> (n)]);
+    auto xs = RegressionModel::allocateTable (n);
+    auto ys = RegressionModel::allocateTable (n);
     CoupledStagesStatus s = workingLow;
     double v = vLow;
     for (int i = 0; i < n; ++i)
     {
         polarizeAC (v, s);
-        xs[static_cast<size_t> (i)] = v;
-        ys[static_cast<size_t> (i)] = s.vk2;
+        xs.get()[i] = v;
+        ys.get()[i] = s.vk2;
         carry (v, s);
         v += 0.1;
     }
-    outputCurve = std::make_unique<RegressionModel> (std::move (xs), std::move (ys), n);
+    outputCurve = std::make_unique<RegressionModel> (xs, ys, n);
 }
 
 void CathodeFollowerUnbypassedCathodeInputStage::calculateGain()

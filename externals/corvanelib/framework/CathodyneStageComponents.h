@@ -7,8 +7,8 @@ namespace CorvaneLib
 struct CathodyneStageComponents
 {
     double supplyVoltage = 300;
-    double gridResistance = 1e3;          // input source to grid
-    double gridLeakResistance = 1e6;      // grid to the junction below the bias resistor
+    double gridResistance = 1e3;     // input source to grid
+    double gridLeakResistance = 1e6; // grid to the junction below the bias resistor
     double plateResistance = 56e3;
     double biasResistance = 1e3;          // cathode to junction
     double junctionLoadResistance = 56e3; // junction to ground (the cathode load)

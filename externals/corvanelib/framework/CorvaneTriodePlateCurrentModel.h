@@ -21,7 +21,10 @@ public:
     };
 
     CorvaneTriodePlateCurrentModel() = default;
-    explicit CorvaneTriodePlateCurrentModel (const Parameters& p) : parameters (p) {}
+    explicit CorvaneTriodePlateCurrentModel (const Parameters& p)
+        : parameters (p)
+    {
+    }
 
     void setParameters (const Parameters& p) { parameters = p; }
     const void* getParameters() const override { return &parameters; }

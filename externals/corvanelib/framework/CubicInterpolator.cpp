@@ -1,18 +1,20 @@
 #include <framework/CubicInterpolator.h>
 
+#include <new>
 #include <vector>
 
 namespace CorvaneLib
 {
 
-CubicInterpolator::CubicInterpolator (std::unique_ptr<double[]>&& abscissae, std::unique_ptr<double[]>&& ordinates,
-                                      int count)
-    : xs (std::move (abscissae))
-    , ys (std::move (ordinates))
+CubicInterpolator::CubicInterpolator (Table& abscissae, Table& ordinates, int count)
+    : xs (abscissae)
+    , ys (ordinates)
     , n (count)
-    , coefficients (new double[static_cast<size_t> (4 * count)]())
-    , inverseSpacing (1.0 / (xs[1] - xs[0]))
+    , coefficients (StandardAllocator::allocate<double> (4 * static_cast<std::int64_t> (count)))
+    , inverseSpacing (1.0 / (xs.get()[1] - xs.get()[0]))
 {
+    if (coefficients.get() == nullptr)
+        throw std::bad_alloc();
     const double* x = xs.get();
     const double* y = ys.get();
 
@@ -23,9 +25,10 @@ CubicInterpolator::CubicInterpolator (std::unique_ptr<double[]>&& abscissae, std
         const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
         const double p = sig * M[i - 1] + 2.0;
         M[i] = (sig - 1.0) / p;
-        u[i] = (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) / (x[i + 1] - x[i - 1])
-                - sig * u[i - 1])
-               / p;
+        u[i] = (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) /
+                    (x[i + 1] - x[i - 1]) -
+                sig * u[i - 1]) /
+               p;
     }
     M[static_cast<size_t> (n - 1)] = 0.0;
     for (int i = n - 2; i >= 0; --i)

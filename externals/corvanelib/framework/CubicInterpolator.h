@@ -1,6 +1,7 @@
 #pragma once
 
-#include <memory>
+#include <corvanelib_core/memory/AutoPointer.h>
+#include <corvanelib_core/memory/StandardAllocator.h>
 
 namespace CorvaneLib
 {
@@ -12,8 +13,11 @@ namespace CorvaneLib
 class CubicInterpolator
 {
 public:
-    /** Takes over both arrays (n >= 2 points, strictly increasing abscissae). */
-    CubicInterpolator (std::unique_ptr<double[]>&& abscissae, std::unique_ptr<double[]>&& ordinates, int n);
+    using Table = AutoPointer<double, StandardAllocator>;
+
+    /** Takes over both arrays (n >= 2 points, strictly increasing abscissae); the sources are left empty.
+        Taken by reference so that nothing changes hands before the owner has checked the data. */
+    CubicInterpolator (Table& abscissae, Table& ordinates, int n);
     virtual ~CubicInterpolator() = default;
 
     CubicInterpolator (const CubicInterpolator&) = delete;
@@ -28,7 +32,7 @@ public:
         int i = position >= 1.0 ? static_cast<int> (position) : 0;
         if (i > n - 2)
             i = n - 2;
-        const double t = (x - xs[static_cast<size_t> (i)]) * inverseSpacing;
+        const double t = (x - xs.get()[i]) * inverseSpacing;
         const double* c = coefficients.get() + segmentStride * i;
         return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
     }
@@ -40,10 +44,10 @@ public:
 private:
     static constexpr int segmentStride = 4;
 
-    std::unique_ptr<double[]> xs;
-    std::unique_ptr<double[]> ys;
+    Table xs;
+    Table ys;
     int n;
-    std::unique_ptr<double[]> coefficients; // 4 per segment, n - 1 segments used
+    Table coefficients; // 4 per segment, 4n zero-filled, n - 1 segments used
     double inverseSpacing;
 };
 

@@ -27,8 +27,8 @@ public:
     static constexpr int memorySize (int filterOrder) { return 2 * (filterOrder + 1); }
 
     /** One sample on histories X and Y of order + 1 values each. */
-    static inline SampleType run (SampleType x, const SampleType* b, const SampleType* a, SampleType* X,
-                                  SampleType* Y, int order)
+    static inline SampleType run (SampleType x, const SampleType* b, const SampleType* a, SampleType* X, SampleType* Y,
+                                  int order)
     {
         X[0] = x;
         SampleType acc = b[0] * x;
@@ -47,8 +47,7 @@ public:
     }
 
     /** One sample on a single memory block of memorySize(order) values. */
-    static inline SampleType run (SampleType x, const SampleType* b, const SampleType* a, SampleType* memory,
-                                  int order)
+    static inline SampleType run (SampleType x, const SampleType* b, const SampleType* a, SampleType* memory, int order)
     {
         return run (x, b, a, memory, memory + order + 1, order);
     }

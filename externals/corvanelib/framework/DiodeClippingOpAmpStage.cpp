@@ -29,8 +29,9 @@ int DiodeClippingOpAmpStage::solveWith (double va, double vb, double& vo) const
             diodeModel.calculateSymmetricCurrentAndDerivatives (vb, vo, i, dIdVi, dIdVo);
         else
             diodeModel.calculateAsymmetricCurrentAndDerivatives (vb, vo, i, dIdVi, dIdVo);
-        const double F = feedbackConductance * (vo - vb) + g * (vo - vb - previousOutputVoltage + previousInputVoltage)
-                         + i - historyCurrent - inputConductance * (vb - va);
+        const double F = feedbackConductance * (vo - vb) +
+                         g * (vo - vb - previousOutputVoltage + previousInputVoltage) + i - historyCurrent -
+                         inputConductance * (vb - va);
         const double delta = F / (feedbackConductance + g + dIdVo);
         vo -= delta;
         if (std::abs (delta) <= newtonTolerance)
@@ -39,7 +40,10 @@ int DiodeClippingOpAmpStage::solveWith (double va, double vb, double& vo) const
     return step;
 }
 
-int DiodeClippingOpAmpStage::solveSymmetric (double va, double vb, double& vo) const { return solveWith<true> (va, vb, vo); }
+int DiodeClippingOpAmpStage::solveSymmetric (double va, double vb, double& vo) const
+{
+    return solveWith<true> (va, vb, vo);
+}
 
 int DiodeClippingOpAmpStage::solveAsymmetric (double va, double vb, double& vo) const
 {

@@ -38,10 +38,7 @@ public:
     void setInputConductance (double g) { inputConductance = g; }
     void setFeedbackCapacitance (double c) { feedbackCapacitance = c; }
     void setSampleRate (double fs) { sampleRate = fs; }
-    void resetMemory()
-    {
-        previousInputVoltage = previousOutputVoltage = historyCurrent = 0;
-    }
+    void resetMemory() { previousInputVoltage = previousOutputVoltage = historyCurrent = 0; }
 
     double getHistoryCurrent() const { return historyCurrent; }
 

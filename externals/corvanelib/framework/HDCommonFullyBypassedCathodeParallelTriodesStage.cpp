@@ -46,9 +46,9 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     const double lastC2 = last.vp2 - last.vo2;
 
     // Unknowns (vg1, vp1, vk, vo1, vp2, vo2), started from the linear prediction.
-    double v[6] = { 2.0 * last.vg1 - beforeLast.vg1, 2.0 * last.vp1 - beforeLast.vp1, 2.0 * last.vk - beforeLast.vk,
-                    2.0 * last.vo1 - beforeLast.vo1, 2.0 * last.vp2 - beforeLast.vp2, 2.0 * last.vo2 - beforeLast.vo2 };
-    const double previous[6] = { last.vg1, last.vp1, last.vk, last.vo1, last.vp2, last.vo2 };
+    double v[6] = {2.0 * last.vg1 - beforeLast.vg1, 2.0 * last.vp1 - beforeLast.vp1, 2.0 * last.vk - beforeLast.vk,
+                   2.0 * last.vo1 - beforeLast.vo1, 2.0 * last.vp2 - beforeLast.vp2, 2.0 * last.vo2 - beforeLast.vo2};
+    const double previous[6] = {last.vg1, last.vp1, last.vk, last.vo1, last.vp2, last.vo2};
 
     double stepFactor = 1.0;
     int limit = 5;
@@ -88,17 +88,17 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
             iC2 - vo2 * inverseLoadResistance2,
         };
         double J[6][6] = {
-            { -inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k, 0, 0, 0 },
-            { -p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1, 0, 0 },
-            { p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, 0, p2p, 0 },
-            { 0, gC1, 0, -gC1 - inverseLoadResistance1, 0, 0 },
-            { 0, 0, -p2k, 0, -inversePlateResistance2 - p2p - gGP - gC2, gC2 },
-            { 0, 0, 0, 0, gC2, -gC2 - inverseLoadResistance2 },
+            {-inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k, 0, 0, 0},
+            {-p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1, 0, 0},
+            {p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, 0, p2p, 0},
+            {0, gC1, 0, -gC1 - inverseLoadResistance1, 0, 0},
+            {0, 0, -p2k, 0, -inversePlateResistance2 - p2p - gGP - gC2, gC2},
+            {0, 0, 0, 0, gC2, -gC2 - inverseLoadResistance2},
         };
         double dx[6];
         ++steps;
         ++counter;
-        if (! LinearSystem<6>::solve (J, F, dx))
+        if (!LinearSystem<6>::solve (J, F, dx))
         {
             counter = limit + 1; // force a damped restart
             continue;
@@ -119,11 +119,11 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     bool finite = true;
     for (double value : v)
         finite = finite && std::isfinite (value);
-    if (! finite)
+    if (!finite)
         for (int k = 0; k < 6; ++k)
             v[k] = previous[k];
 
-    const Nodes solved { v[0], v[1], v[2], v[3], v[4], v[5] };
+    const Nodes solved{v[0], v[1], v[2], v[3], v[4], v[5]};
     gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
     gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
     cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;

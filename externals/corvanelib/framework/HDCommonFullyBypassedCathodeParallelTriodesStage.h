@@ -31,7 +31,8 @@ public:
         double couplingCapacitance1 = 22e-9, couplingCapacitance2 = 22e-9;
     };
 
-    HDCommonFullyBypassedCathodeParallelTriodesStage (TriodeModel& model, double sampleRate, const Components& components);
+    HDCommonFullyBypassedCathodeParallelTriodesStage (TriodeModel& model, double sampleRate,
+                                                      const Components& components);
 
     double process (double x);
 
@@ -64,8 +65,7 @@ private:
     double gridPlateCapacitance;
     double outputImpedance, outputScale;
     Nodes last, beforeLast, savedNodes;
-    double gridPlateHistory1 = 0, gridPlateHistory2 = 0, cathodeHistory = 0, couplingHistory1 = 0,
-           couplingHistory2 = 0;
+    double gridPlateHistory1 = 0, gridPlateHistory2 = 0, cathodeHistory = 0, couplingHistory1 = 0, couplingHistory2 = 0;
     int lastIterations = 0, lastRestarts = 0;
 };
 

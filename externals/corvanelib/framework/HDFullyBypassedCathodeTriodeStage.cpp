@@ -74,26 +74,26 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
             ip + ig - vk * inverseCathodeResistance - iK,
         };
         double J[4][4] = {
-            { -inverseGridResistance - dIgdVg - gGP, -dIgdVp + gGP, -dIgdVk, 0.0 },
-            { -dIpdVg + gGP, -inversePlateResistance - dIpdVp - gGP - gC, -dIpdVk, gC },
-            { 0.0, gC, 0.0, -gC - inverseLoadResistance },
-            { dIpdVg + dIgdVg, dIpdVp + dIgdVp, dIpdVk + dIgdVk - inverseCathodeResistance - gK, 0.0 },
+            {-inverseGridResistance - dIgdVg - gGP, -dIgdVp + gGP, -dIgdVk, 0.0},
+            {-dIpdVg + gGP, -inversePlateResistance - dIpdVp - gGP - gC, -dIpdVk, gC},
+            {0.0, gC, 0.0, -gC - inverseLoadResistance},
+            {dIpdVg + dIgdVg, dIpdVp + dIgdVp, dIpdVk + dIgdVk - inverseCathodeResistance - gK, 0.0},
         };
         double dx[4];
-        if (! LinearSystem<4>::solve (J, F, dx))
+        if (!LinearSystem<4>::solve (J, F, dx))
             break;
         vg -= dx[0];
         vp -= dx[1];
         vk -= dx[2];
         vo -= dx[3];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance
-            && std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
+        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
+            std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
             break;
     }
     lastIterations = step;
 
     // A solve that left the finite numbers (only conceivable on absurd inputs) keeps the previous sample.
-    if (! (std::isfinite (vg) && std::isfinite (vp) && std::isfinite (vk) && std::isfinite (vo)))
+    if (!(std::isfinite (vg) && std::isfinite (vp) && std::isfinite (vk) && std::isfinite (vo)))
     {
         vg = last.vg;
         vp = last.vp;
@@ -105,7 +105,7 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
     cathodeHistory = gK * (vk - last.vk) - cathodeHistory;
     couplingHistory = gC * ((vp - vo) - lastC) - couplingHistory;
     beforeLast = last;
-    last = { vg, vp, vk, vo };
+    last = {vg, vp, vk, vo};
     return outputScale * vo;
 }
 

@@ -24,10 +24,10 @@ public:
         s.vg = v;
         const double ip = plateCurrentCurve->evaluate (v - s.vk);
         s.ip = ip;
-        s.vk += samplePeriod
-                * ((1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance) * (ig + ip)
-                   - s.vk * inverseBypassedCathodeResistance)
-                * inverseCathodeCapacitance;
+        s.vk += samplePeriod *
+                ((1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance) * (ig + ip) -
+                 s.vk * inverseBypassedCathodeResistance) *
+                inverseCathodeCapacitance;
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return blocker.process (s.vp) * outputScale;
     }

@@ -15,8 +15,7 @@ namespace CorvaneLib
     high terms 0.0) and call updateDigitalCoefficients(), which transforms at the filter's rate and
     tells the listeners. A recomputation keeps the realisation's memory.
 */
-template <typename SampleType, int N, template <typename> class Structure = TDFII,
-          ZTransformMethod Method = Bilinear>
+template <typename SampleType, int N, template <typename> class Structure = TDFII, ZTransformMethod Method = Bilinear>
 class IIRFilter : public BaseIIRFilter<SampleType>
 {
     static_assert (N >= 1 && N <= ZTransform<Method>::maxOrder, "unsupported filter order");
@@ -24,7 +23,11 @@ class IIRFilter : public BaseIIRFilter<SampleType>
 public:
     static constexpr int order = N;
 
-    explicit IIRFilter (float rate) : BaseIIRFilter<SampleType> (rate), structure (N) {}
+    explicit IIRFilter (float rate)
+        : BaseIIRFilter<SampleType> (rate)
+        , structure (N)
+    {
+    }
 
     /** Recomputes the digital coefficients for a new rate; nothing at all when the rate is unchanged. */
     void setSampleRate (float rate) override
@@ -47,7 +50,7 @@ public:
         SampleType numerator[N + 1];
         const SampleType* a = zetaDenominator;
         const SampleType* b = zetaNumerator;
-        if (! (rate == this->getSampleRate()))
+        if (!(rate == this->getSampleRate()))
         {
             transformInto (rate, denominator, numerator);
             a = denominator;

@@ -22,7 +22,7 @@ double KorenPentodePlateCurrentModel::calculatePlateCurrent (double vg, double v
     const auto& P = parameters;
     double logistic, L;
     const double E1 = evaluate (vg, vk, vs, logistic, L);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     return 2.0 * std::pow (E1, P.ex) / P.kg1 * std::atan ((vp - vk) / P.kvb);
 }
@@ -33,7 +33,7 @@ double KorenPentodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVp (do
     const auto& P = parameters;
     double logistic, L;
     const double E1 = evaluate (vg, vk, vs, logistic, L);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     const double ratio = (vp - vk) / P.kvb;
     return 2.0 * std::pow (E1, P.ex) / (P.kg1 * P.kvb * (1.0 + ratio * ratio));
@@ -45,7 +45,7 @@ double KorenPentodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVg (do
     const auto& P = parameters;
     double logistic, L;
     const double E1 = evaluate (vg, vk, vs, logistic, L);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     // dE1/dvg = (vsk/kp) logistic kp / vsk = logistic
     return 2.0 * P.ex * std::pow (E1, P.ex - 1.0) / P.kg1 * logistic * std::atan ((vp - vk) / P.kvb);
@@ -57,7 +57,7 @@ double KorenPentodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVs (do
     const auto& P = parameters;
     double logistic, L;
     const double E1 = evaluate (vg, vk, vs, logistic, L);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     // dE1/dvs = L/kp - logistic (vgk + vct)/vsk
     const double vsk = vs - vk;
@@ -69,8 +69,9 @@ double KorenPentodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVk (do
                                                                               double vp) const
 {
     // The law depends on vg, vs and vp only through their differences to vk.
-    return -(calculatePlateCurrent1stDerivativeByVg (vg, vk, vs, vp) + calculatePlateCurrent1stDerivativeByVs (vg, vk, vs, vp)
-             + calculatePlateCurrent1stDerivativeByVp (vg, vk, vs, vp));
+    return -(calculatePlateCurrent1stDerivativeByVg (vg, vk, vs, vp) +
+             calculatePlateCurrent1stDerivativeByVs (vg, vk, vs, vp) +
+             calculatePlateCurrent1stDerivativeByVp (vg, vk, vs, vp));
 }
 
 } // namespace CorvaneLib

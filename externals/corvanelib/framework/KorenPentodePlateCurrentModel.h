@@ -18,7 +18,10 @@ public:
     };
 
     KorenPentodePlateCurrentModel() = default;
-    explicit KorenPentodePlateCurrentModel (const Parameters& p) : parameters (p) {}
+    explicit KorenPentodePlateCurrentModel (const Parameters& p)
+        : parameters (p)
+    {
+    }
 
     void setParameters (const Parameters& p) { parameters = p; }
     double getParameters() const override { return parameters.mu; }

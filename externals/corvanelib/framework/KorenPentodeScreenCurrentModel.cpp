@@ -9,7 +9,7 @@ double KorenPentodeScreenCurrentModel::calculateScreenCurrent (double vg, double
 {
     const auto& P = parameters;
     const double D = vg - vk + (vs - vk) / P.mu;
-    if (! (D > 0))
+    if (!(D > 0))
         return 0.0;
     return std::exp (P.ex * std::log (D)) / P.kg2;
 }
@@ -19,7 +19,7 @@ double KorenPentodeScreenCurrentModel::calculateScreenCurrent1stDerivativeByVg (
 {
     const auto& P = parameters;
     const double D = vg - vk + (vs - vk) / P.mu;
-    if (! (D > 0))
+    if (!(D > 0))
         return 0.0;
     return P.ex * std::pow (D, P.ex - 1.0) / P.kg2;
 }

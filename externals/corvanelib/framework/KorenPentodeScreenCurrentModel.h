@@ -15,7 +15,10 @@ public:
     };
 
     KorenPentodeScreenCurrentModel() = default;
-    explicit KorenPentodeScreenCurrentModel (const Parameters& p) : parameters (p) {}
+    explicit KorenPentodeScreenCurrentModel (const Parameters& p)
+        : parameters (p)
+    {
+    }
 
     void setParameters (const Parameters& p) { parameters = p; }
 

@@ -20,8 +20,8 @@ void KorenTriodePlateCurrentModel::setParameters (double mu, double ex, double k
     parameters.invKp = 1.0 / kp;
 }
 
-double KorenTriodePlateCurrentModel::evaluate (double vg, double vk, double vp, double& logistic, double& L,
-                                               double& s, double& g) const
+double KorenTriodePlateCurrentModel::evaluate (double vg, double vk, double vp, double& logistic, double& L, double& s,
+                                               double& g) const
 {
     const auto& P = parameters;
     const double vpk = vp - vk;
@@ -47,7 +47,7 @@ double KorenTriodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVg (dou
     const auto& P = parameters;
     double logistic, L, s, g;
     const double E1 = evaluate (vg, vk, vp, logistic, L, s, g);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     const double A = (vp - vk) / P.kp;
     return 2.0 * P.ex * std::pow (A, P.ex) * std::pow (L, P.ex - 1.0) * P.kp * s * logistic / P.kg1;
@@ -58,13 +58,13 @@ double KorenTriodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVp (dou
     const auto& P = parameters;
     double logistic, L, s, g;
     const double E1 = evaluate (vg, vk, vp, logistic, L, s, g);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     const double vpk = vp - vk;
     const double A = vpk / P.kp;
     const double ip = 2.0 * std::pow (E1, P.ex) / P.kg1;
-    return ip * P.ex / vpk
-           - 2.0 * P.ex * std::pow (A, P.ex) * P.kp * g * vpk * s * s * s * logistic * std::pow (L, P.ex - 1.0) / P.kg1;
+    return ip * P.ex / vpk -
+           2.0 * P.ex * std::pow (A, P.ex) * P.kp * g * vpk * s * s * s * logistic * std::pow (L, P.ex - 1.0) / P.kg1;
 }
 
 double KorenTriodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVk (double vg, double vk, double vp) const
@@ -72,12 +72,13 @@ double KorenTriodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVk (dou
     const auto& P = parameters;
     double logistic, L, s, g;
     const double E1 = evaluate (vg, vk, vp, logistic, L, s, g);
-    if (! (E1 > 0))
+    if (!(E1 > 0))
         return 0.0;
     const double vpk = vp - vk;
     const double A = vpk / P.kp;
-    return (vpk * g * s * s * s - s) * P.kp * P.ex * 2.0 * std::pow (A, P.ex) * logistic * std::pow (L, P.ex - 1.0) / P.kg1
-           - 2.0 * P.ex * std::pow (A, P.ex - 1.0) * std::pow (L, P.ex) / (P.kp * P.kg1);
+    return (vpk * g * s * s * s - s) * P.kp * P.ex * 2.0 * std::pow (A, P.ex) * logistic * std::pow (L, P.ex - 1.0) /
+               P.kg1 -
+           2.0 * P.ex * std::pow (A, P.ex - 1.0) * std::pow (L, P.ex) / (P.kp * P.kg1);
 }
 
 void KorenTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (double vg, double vk, double vp, double& ip,
@@ -101,7 +102,7 @@ void KorenTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (double v
     const double L = std::log (1.0 + e);
     const double A = vpk * P.invKp;
     const double E1 = A * L;
-    if (! (E1 > 0))
+    if (!(E1 > 0))
     {
         ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
         return;

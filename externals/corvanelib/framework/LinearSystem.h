@@ -28,7 +28,7 @@ public:
                     pivot = row;
                 }
             }
-            if (! (largest > 0) || ! std::isfinite (largest))
+            if (!(largest > 0) || !std::isfinite (largest))
                 return false;
             if (pivot != col)
             {

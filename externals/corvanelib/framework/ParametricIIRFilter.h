@@ -19,7 +19,8 @@ class ParametricIIRFilter : public IIRFilter<SampleType, N, Structure, Method>
 public:
     static constexpr int numParameters = M;
 
-    explicit ParametricIIRFilter (float rate) : IIRFilter<SampleType, N, Structure, Method> (rate)
+    explicit ParametricIIRFilter (float rate)
+        : IIRFilter<SampleType, N, Structure, Method> (rate)
     {
         for (auto& p : parameters)
             p = 0.5f;

@@ -6,7 +6,7 @@ namespace CorvaneLib
 {
 
 // Grid offsets per type: the KT88 runs 12 V more negative than the bias setting, type 3 8 V less.
-const double ParametricPushPullPentodeCoupledStages::typeOffsets[numPentodeTypes] = { 0, 0, -12, 8, 0, 0, 0 };
+const double ParametricPushPullPentodeCoupledStages::typeOffsets[numPentodeTypes] = {0, 0, -12, 8, 0, 0, 0};
 
 int ParametricPushPullPentodeCoupledStages::checked (PentodeType type)
 {
@@ -15,7 +15,10 @@ int ParametricPushPullPentodeCoupledStages::checked (PentodeType type)
     return type;
 }
 
-double ParametricPushPullPentodeCoupledStages::getTypeOffset (PentodeType type) { return typeOffsets[checked (type)]; }
+double ParametricPushPullPentodeCoupledStages::getTypeOffset (PentodeType type)
+{
+    return typeOffsets[checked (type)];
+}
 
 ParametricPushPullPentodeCoupledStages::ParametricPushPullPentodeCoupledStages (
     const PushPullPentodeCoupledStagesComponents& components, PentodeType type, double fs, double, double, bool)
@@ -47,9 +50,9 @@ bool ParametricPushPullPentodeCoupledStages::setType (PentodeType type)
 }
 
 void ParametricPushPullPentodeCoupledStages::initPlateVoltageInterpolators (PentodeType type, const double* pushX,
-                                                                           const double* pushY, int pushN,
-                                                                           const double* pullX, const double* pullY,
-                                                                           int pullN)
+                                                                            const double* pushY, int pushN,
+                                                                            const double* pullX, const double* pullY,
+                                                                            int pullN)
 {
     auto& pair = pairs[checked (type)];
     pair.stages->getPushStage().initPlateVoltageInterpolator (pushX, pushY, pushN);
@@ -59,7 +62,7 @@ void ParametricPushPullPentodeCoupledStages::initPlateVoltageInterpolators (Pent
 void ParametricPushPullPentodeCoupledStages::setIdleStateFromSettings (PentodeType type)
 {
     auto& pair = pairs[checked (type)];
-    if (! pair.stages->hasCurves())
+    if (!pair.stages->hasCurves())
         return;
     const double offset = typeOffsets[type] + commonOffset;
     const double x = 0.0;

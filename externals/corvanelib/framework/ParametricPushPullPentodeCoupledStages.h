@@ -28,7 +28,7 @@ public:
     double process (double x)
     {
         Pair& pair = pairs[selected];
-        if (! pair.stages->hasCurves())
+        if (!pair.stages->hasCurves())
             return 0.0;
         const double offset = typeOffsets[selected] + commonOffset;
         const double pushGrid = bias + x + pushOffset + offset;

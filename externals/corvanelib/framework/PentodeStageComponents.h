@@ -10,10 +10,10 @@ struct PentodeStageComponents
     double screenSupplyVoltage = 440;
     double gridResistance = 1.5e3;
     double screenResistance = 1e3;
-    double plateResistance = 1.5e3;       // half the primary's DC resistance and reflected load
-    double cathodeResistance = 1;         // fixed bias: a near-short
-    double loadResistance = 4e3;          // AC load on the plate
-    double cathodeLoadResistance = 1e12;  // AC path from the cathode to its idle voltage
+    double plateResistance = 1.5e3;      // half the primary's DC resistance and reflected load
+    double cathodeResistance = 1;        // fixed bias: a near-short
+    double loadResistance = 4e3;         // AC load on the plate
+    double cathodeLoadResistance = 1e12; // AC path from the cathode to its idle voltage
     double millerCapacitance = 0;
     double reserved1 = 0;
     double reserved2 = 0;

@@ -68,8 +68,8 @@ double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentDirect (doub
     }
     else if (d >= P.threshold)
     {
-        v = ((P.threshold * P.slopeAtThreshold - P.currentAtThreshold) * r + vk * P.slopeAtThreshold * r + vin)
-            / (P.slopeAtThreshold * r + 1.0);
+        v = ((P.threshold * P.slopeAtThreshold - P.currentAtThreshold) * r + vk * P.slopeAtThreshold * r + vin) /
+            (P.slopeAtThreshold * r + 1.0);
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -16,16 +17,24 @@ int RegressionModel::validated (const double* x, const double* y, int n)
         throw std::invalid_argument ("transfer curve without data");
     for (int i = 0; i < n; ++i)
     {
-        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]))
+        if (!std::isfinite (x[i]) || !std::isfinite (y[i]))
             throw std::invalid_argument ("transfer curve point " + std::to_string (i) + " is not finite");
-        if (i > 0 && ! (x[i] > x[i - 1]))
+        if (i > 0 && !(x[i] > x[i - 1]))
             throw std::invalid_argument ("transfer curve abscissae must increase (point " + std::to_string (i) + ")");
     }
     return n;
 }
 
-RegressionModel::RegressionModel (std::unique_ptr<double[]> abscissae, std::unique_ptr<double[]> ordinates, int n)
-    : interpolator ((validated (abscissae.get(), ordinates.get(), n), std::move (abscissae)), std::move (ordinates), n)
+RegressionModel::Table RegressionModel::allocateTable (int n)
+{
+    Table table (StandardAllocator::allocate<double> (n));
+    if (n > 0 && table.get() == nullptr)
+        throw std::bad_alloc();
+    return table;
+}
+
+RegressionModel::RegressionModel (Table abscissae, Table ordinates, int n)
+    : interpolator ((validated (abscissae.get(), ordinates.get(), n), abscissae), ordinates, n)
 {
     const double* x = interpolator.getAbscissae();
     const double* y = interpolator.getOrdinates();
@@ -38,11 +47,11 @@ RegressionModel::RegressionModel (std::unique_ptr<double[]> abscissae, std::uniq
 std::unique_ptr<RegressionModel> RegressionModel::fromCopies (const double* abscissae, const double* ordinates, int n)
 {
     validated (abscissae, ordinates, n);
-    std::unique_ptr<double[]> x (new double[static_cast<size_t> (n)]);
-    std::unique_ptr<double[]> y (new double[static_cast<size_t> (n)]);
+    Table x = allocateTable (n);
+    Table y = allocateTable (n);
     std::copy (abscissae, abscissae + n, x.get());
     std::copy (ordinates, ordinates + n, y.get());
-    return std::make_unique<RegressionModel> (std::move (x), std::move (y), n);
+    return std::make_unique<RegressionModel> (x, y, n);
 }
 
 } // namespace CorvaneLib

@@ -13,9 +13,15 @@ namespace CorvaneLib
 class RegressionModel
 {
 public:
-    /** Takes over both arrays. Throws std::invalid_argument for fewer than 2 points, missing arrays,
-        non-finite values, or abscissae that do not strictly increase. */
-    RegressionModel (std::unique_ptr<double[]> abscissae, std::unique_ptr<double[]> ordinates, int n);
+    using Table = CubicInterpolator::Table;
+
+    /** A zero-filled table of n doubles for a builder to fill and hand over. */
+    static Table allocateTable (int n);
+
+    /** Takes over both arrays (the callers' pointers are left empty). Throws std::invalid_argument for
+        fewer than 2 points, missing arrays, non-finite values, or abscissae that do not strictly increase;
+        the arrays are freed then too. */
+    RegressionModel (Table abscissae, Table ordinates, int n);
 
     /** Copies the caller's tables (same checks). */
     static std::unique_ptr<RegressionModel> fromCopies (const double* abscissae, const double* ordinates, int n);

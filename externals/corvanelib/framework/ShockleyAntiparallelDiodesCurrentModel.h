@@ -21,7 +21,7 @@ public:
 
     void setParameters (double saturationCurrent, double exponentCoefficient, double leakageConductance)
     {
-        symmetric.setParameters ({ saturationCurrent, exponentCoefficient, leakageConductance });
+        symmetric.setParameters ({saturationCurrent, exponentCoefficient, leakageConductance});
         asymmetric.setParameters (saturationCurrent, exponentCoefficient, leakageConductance);
     }
 

@@ -22,20 +22,19 @@ double ShockleyAsymmetricAntiparallelDiodesCurrentModel::calculateCurrent (doubl
 {
     const auto& P = parameters;
     const double v = vo - vi;
-    return P.saturationCurrent
-               * (DeviceMath::guardedExp (P.exponentCoefficient * v)
-                  - DeviceMath::guardedExp (-P.reverseExponentCoefficient * v))
-           + 1.5 * P.leakageConductance * v;
+    return P.saturationCurrent * (DeviceMath::guardedExp (P.exponentCoefficient * v) -
+                                  DeviceMath::guardedExp (-P.reverseExponentCoefficient * v)) +
+           1.5 * P.leakageConductance * v;
 }
 
 double ShockleyAsymmetricAntiparallelDiodesCurrentModel::calculateCurrent1stDerivativeByVo (double vi, double vo) const
 {
     const auto& P = parameters;
     const double v = vo - vi;
-    return P.saturationCurrent * P.exponentCoefficient
-               * (DeviceMath::guardedExp (P.exponentCoefficient * v)
-                  + 0.5 * DeviceMath::guardedExp (-P.reverseExponentCoefficient * v))
-           + 1.5 * P.leakageConductance;
+    return P.saturationCurrent * P.exponentCoefficient *
+               (DeviceMath::guardedExp (P.exponentCoefficient * v) +
+                0.5 * DeviceMath::guardedExp (-P.reverseExponentCoefficient * v)) +
+           1.5 * P.leakageConductance;
 }
 
 double ShockleyAsymmetricAntiparallelDiodesCurrentModel::calculateCurrent1stDerivativeByVi (double vi, double vo) const

@@ -12,13 +12,16 @@ class ShockleySymmetricAntiparallelDiodesCurrentModel : public DiodeCurrentModel
 public:
     struct Parameters
     {
-        double saturationCurrent = 2.52e-9;   // A
+        double saturationCurrent = 2.52e-9;                 // A
         double exponentCoefficient = 1 / (1.752 * 0.02585); // 1/V: 1 / (emission coefficient x thermal voltage)
-        double leakageConductance = 1e-9;     // S
+        double leakageConductance = 1e-9;                   // S
     };
 
     ShockleySymmetricAntiparallelDiodesCurrentModel() = default;
-    explicit ShockleySymmetricAntiparallelDiodesCurrentModel (const Parameters& p) : parameters (p) {}
+    explicit ShockleySymmetricAntiparallelDiodesCurrentModel (const Parameters& p)
+        : parameters (p)
+    {
+    }
 
     void setParameters (const Parameters& p) { parameters = p; }
     const void* getParameters() const override { return &parameters; }

@@ -20,7 +20,7 @@ TBaseFilter<SampleType>::~TBaseFilter()
 }
 
 template <typename SampleType>
-std::string TBaseFilter<SampleType>::toStringLaplace() const
+String TBaseFilter<SampleType>::toStringLaplace() const
 {
     return toStringLaplace (TFilterCoefficients<SampleType>::numberText (getGain()));
 }

@@ -22,7 +22,7 @@ public:
     using TFilterCoefficients<SampleType>::toStringLaplace;
 
     /** The analog dump with the gain estimate after the rule. */
-    std::string toStringLaplace() const override;
+    String toStringLaplace() const override;
 
     /** Clears both histories. */
     virtual void resetMemory();

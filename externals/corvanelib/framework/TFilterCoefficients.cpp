@@ -1,7 +1,6 @@
 #include <framework/TFilterCoefficients.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace CorvaneLib
 {
@@ -10,34 +9,39 @@ namespace
 {
 
 template <typename SampleType>
-std::string terms (const SampleType* c, int order, bool digital)
+String terms (const SampleType* c, int order, bool digital)
 {
-    std::string line;
+    String line ("");
     for (int k = 0; k <= order; ++k)
     {
         if (k > 0)
-            line += " + ";
-        line += TFilterCoefficients<SampleType>::numberText (c[k]);
+            line = line + " + ";
+        line = line + TFilterCoefficients<SampleType>::numberText (c[k]);
         if (k == 0)
             continue;
         if (digital)
-            line += "*z^-" + std::to_string (k);
+            line = line + "*z^-" + String::valueOf (k, "%d");
         else if (k == 1)
-            line += "*s";
+            line = line + "*s";
         else
-            line += "*s^" + std::to_string (k);
+            line = line + "*s^" + String::valueOf (k, "%d");
     }
     return line;
 }
 
-std::string fraction (const std::string& prefix, const std::string& numerator, const std::string& denominator,
-                      const std::string& gainText)
+String repeated (char c, long long count)
 {
-    const std::string pad (prefix.size(), ' ');
-    std::string rule (std::max (numerator.size(), denominator.size()), '-');
-    if (! gainText.empty())
-        rule += " Gain = " + gainText;
-    return "\n" + pad + numerator + "\n" + prefix + rule + "\n" + pad + denominator + "\n";
+    return String (std::string (size_t (std::max (count, 0LL)), c));
+}
+
+String fraction (const char* prefixText, const String& numerator, const String& denominator, const String& gainText)
+{
+    const String prefix (prefixText);
+    const String pad = repeated (' ', prefix.length());
+    String rule = repeated ('-', std::max (numerator.length(), denominator.length()));
+    if (gainText.length() > 0)
+        rule = rule + " Gain = " + gainText;
+    return String ("\n") + pad + numerator + "\n" + prefix + rule + "\n" + pad + denominator + "\n";
 }
 
 } // namespace
@@ -69,30 +73,27 @@ void TFilterCoefficients<SampleType>::resetCoefficients()
 }
 
 template <typename SampleType>
-std::string TFilterCoefficients<SampleType>::numberText (SampleType value)
+String TFilterCoefficients<SampleType>::numberText (SampleType value)
 {
-    if (value == SampleType (0))
-        return "0";
-    char text[512];
-    std::snprintf (text, sizeof (text), "%f", double (value));
-    return text;
+    // The single digit 0 for an exact zero, otherwise fixed notation with six decimals.
+    return String::valueOf (double (value), "%f");
 }
 
 template <typename SampleType>
-std::string TFilterCoefficients<SampleType>::toStringZeta() const
+String TFilterCoefficients<SampleType>::toStringZeta() const
 {
     return fraction ("Digital Filter TF = ", terms (zetaNumerator, order, true), terms (zetaDenominator, order, true),
-                     {});
+                     String (""));
 }
 
 template <typename SampleType>
-std::string TFilterCoefficients<SampleType>::toStringLaplace() const
+String TFilterCoefficients<SampleType>::toStringLaplace() const
 {
-    return toStringLaplace (std::string());
+    return toStringLaplace (String (""));
 }
 
 template <typename SampleType>
-std::string TFilterCoefficients<SampleType>::toStringLaplace (const std::string& gainText) const
+String TFilterCoefficients<SampleType>::toStringLaplace (const String& gainText) const
 {
     return fraction ("Analog Filter TF = ", terms (laplaceNumerator, order, false),
                      terms (laplaceDenominator, order, false), gainText);

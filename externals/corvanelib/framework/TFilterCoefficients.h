@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <corvanelib_core/text/String.h>
 
 namespace CorvaneLib
 {
@@ -25,18 +25,18 @@ public:
     virtual void resetCoefficients();
 
     /** The digital transfer function as text: "Digital Filter TF = " before the fraction rule. */
-    virtual std::string toStringZeta() const;
+    virtual String toStringZeta() const;
 
     /** The analog transfer function as text: "Analog Filter TF = " before the fraction rule. */
-    virtual std::string toStringLaplace() const;
+    virtual String toStringLaplace() const;
 
     virtual ~TFilterCoefficients();
 
     /** The analog transfer function with " Gain = <gainText>" after the rule when gainText is not empty. */
-    virtual std::string toStringLaplace (const std::string& gainText) const;
+    virtual String toStringLaplace (const String& gainText) const;
 
     /** Text of one coefficient: the single digit 0 when exactly 0, else fixed notation with six decimals. */
-    static std::string numberText (SampleType value);
+    static String numberText (SampleType value);
 
     int order;
     SampleType* laplaceDenominator;

@@ -22,19 +22,19 @@ struct TriodeModelSet
     TriodeModelSet (const TriodeModelSet&) = delete;
     TriodeModelSet& operator= (const TriodeModelSet&) = delete;
 
-    TriodeComponents components { 62500, 2.3e-12, 2.4e-12, 9e-13 };
-    TriodeComponents componentsNoCi { 62500, 1e-15, 1e-15, 1e-15 };
-    KorenTriodePlateCurrentModel korenPlateCurrentModel { 94.08, 1.4, 1770, 630, 216, 0.424 };
+    TriodeComponents components{62500, 2.3e-12, 2.4e-12, 9e-13};
+    TriodeComponents componentsNoCi{62500, 1e-15, 1e-15, 1e-15};
+    KorenTriodePlateCurrentModel korenPlateCurrentModel{94.08, 1.4, 1770, 630, 216, 0.424};
     /** Carried with the set; no composite refers to it and no stage reads it. */
-    double cohenPlateCurrentModel[7] = { 100.0, 1.277, 1335.0, 578.2, 50.0, 0.378, 18.8 };
-    ZoelzerTriodeGridCurrentModel zoelzerGridCurrentModel { { 1.156, 3.263e-4, 11.99, 0.0 } };
+    double cohenPlateCurrentModel[7] = {100.0, 1.277, 1335.0, 578.2, 50.0, 0.378, 18.8};
+    ZoelzerTriodeGridCurrentModel zoelzerGridCurrentModel{{1.156, 3.263e-4, 11.99, 0.0}};
     /** Carried with the set; no composite refers to it and no stage reads it. */
-    double cohenGridCurrentModel[5] = { 17.32, 21238.8, 163757.0, 1.444, -0.2227 };
-    CorvaneTriodePlateCurrentModel corvaneTriodePlateCurrentModel { { 89.5544, 4.171717e-8, 4.2, 1.09433e-6, 50.5, 0.16 } };
-    QuadraticToLinearTriodeGridCurrentModel quadraticToLinearTriodeGridCurrentModel { 2.152147111422227e-4, 0, 0, 5.0 };
-    TriodeModel compositeModel { zoelzerGridCurrentModel, korenPlateCurrentModel, components };
-    TriodeModel hdModel { quadraticToLinearTriodeGridCurrentModel, corvaneTriodePlateCurrentModel, components };
-    TriodeModel hdModelNoCi { quadraticToLinearTriodeGridCurrentModel, corvaneTriodePlateCurrentModel, componentsNoCi };
+    double cohenGridCurrentModel[5] = {17.32, 21238.8, 163757.0, 1.444, -0.2227};
+    CorvaneTriodePlateCurrentModel corvaneTriodePlateCurrentModel{{89.5544, 4.171717e-8, 4.2, 1.09433e-6, 50.5, 0.16}};
+    QuadraticToLinearTriodeGridCurrentModel quadraticToLinearTriodeGridCurrentModel{2.152147111422227e-4, 0, 0, 5.0};
+    TriodeModel compositeModel{zoelzerGridCurrentModel, korenPlateCurrentModel, components};
+    TriodeModel hdModel{quadraticToLinearTriodeGridCurrentModel, corvaneTriodePlateCurrentModel, components};
+    TriodeModel hdModelNoCi{quadraticToLinearTriodeGridCurrentModel, corvaneTriodePlateCurrentModel, componentsNoCi};
 };
 
 } // namespace CorvaneLib

@@ -3,8 +3,8 @@
 namespace CorvaneLib
 {
 
-void ZTransform<Bilinear>::transform (float sampleRate, const double* a, const double* b, double* alpha,
-                                      double* beta, int order)
+void ZTransform<Bilinear>::transform (float sampleRate, const double* a, const double* b, double* alpha, double* beta,
+                                      int order)
 {
     switch (order)
     {
@@ -20,12 +20,24 @@ void ZTransform<Bilinear>::transform (float sampleRate, const double* a, const d
             beta[1] = (b[0] - K * b[1]) / c0;
             return;
         }
-        case 2: bilinearTransform<double, 2> (sampleRate, a, b, alpha, beta, order); return;
-        case 3: bilinearTransform<double, 3> (sampleRate, a, b, alpha, beta, order); return;
-        case 4: bilinearTransform<double, 4> (sampleRate, a, b, alpha, beta, order); return;
-        case 5: bilinearTransform<double, 5> (sampleRate, a, b, alpha, beta, order); return;
-        case 6: bilinearTransform<double, 6> (sampleRate, a, b, alpha, beta, order); return;
-        default: bilinearTransform<double, 16> (sampleRate, a, b, alpha, beta, order); return;
+        case 2:
+            bilinearTransform<double, 2> (sampleRate, a, b, alpha, beta, order);
+            return;
+        case 3:
+            bilinearTransform<double, 3> (sampleRate, a, b, alpha, beta, order);
+            return;
+        case 4:
+            bilinearTransform<double, 4> (sampleRate, a, b, alpha, beta, order);
+            return;
+        case 5:
+            bilinearTransform<double, 5> (sampleRate, a, b, alpha, beta, order);
+            return;
+        case 6:
+            bilinearTransform<double, 6> (sampleRate, a, b, alpha, beta, order);
+            return;
+        default:
+            bilinearTransform<double, 16> (sampleRate, a, b, alpha, beta, order);
+            return;
     }
 }
 

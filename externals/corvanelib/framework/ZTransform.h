@@ -50,7 +50,7 @@ public:
         int n = 0;
         for (int k = N; k > 0; --k)
         {
-            if (! (analogDenominator[k] == 0) || ! (analogNumerator[k] == 0))
+            if (!(analogDenominator[k] == 0) || !(analogNumerator[k] == 0))
             {
                 n = k;
                 break;

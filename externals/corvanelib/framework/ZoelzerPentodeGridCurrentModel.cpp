@@ -7,7 +7,8 @@ namespace CorvaneLib
 
 double ZoelzerPentodeGridCurrentModel::calculateGridCurrent (double vg, double vk, double, double) const
 {
-    return ZoelzerTriodeGridCurrentModel::current (vg - vk, parameters.xi, parameters.gg, parameters.cg, parameters.ig0);
+    return ZoelzerTriodeGridCurrentModel::current (vg - vk, parameters.xi, parameters.gg, parameters.cg,
+                                                   parameters.ig0);
 }
 
 double ZoelzerPentodeGridCurrentModel::calculateGridCurrent1stDerivativeByVg (double vg, double vk, double,

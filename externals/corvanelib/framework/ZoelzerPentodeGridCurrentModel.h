@@ -16,7 +16,10 @@ public:
     };
 
     ZoelzerPentodeGridCurrentModel() = default;
-    explicit ZoelzerPentodeGridCurrentModel (const Parameters& p) : parameters (p) {}
+    explicit ZoelzerPentodeGridCurrentModel (const Parameters& p)
+        : parameters (p)
+    {
+    }
 
     void setParameters (const Parameters& p) { parameters = p; }
 

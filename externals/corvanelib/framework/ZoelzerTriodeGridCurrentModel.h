@@ -18,7 +18,10 @@ public:
     };
 
     ZoelzerTriodeGridCurrentModel() = default;
-    explicit ZoelzerTriodeGridCurrentModel (const Parameters& p) : parameters (p) {}
+    explicit ZoelzerTriodeGridCurrentModel (const Parameters& p)
+        : parameters (p)
+    {
+    }
 
     void setParameters (const Parameters& p) { parameters = p; }
     const void* getParameters() const override { return &parameters; }

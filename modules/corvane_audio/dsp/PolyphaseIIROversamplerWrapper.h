@@ -250,7 +250,7 @@ private:
     {
         std::unique_ptr<Upsampler> upsampler;
         std::unique_ptr<Downsampler> downsampler;
-        T* buffers[4] = { nullptr, nullptr, nullptr, nullptr }; // upsampled L, R; processed L, R
+        T* buffers[4] = {nullptr, nullptr, nullptr, nullptr}; // upsampled L, R; processed L, R
     };
 
     /** A missing sub-processor passes its channel through. */

@@ -2,6 +2,8 @@
 
 #include <corvane_audio/programs/ProgramBank.h>
 
+#include <corvane_core/json/Convertible.h>
+
 namespace Corvane
 {
 
@@ -12,16 +14,17 @@ namespace Corvane
 
     Its JSON object: "Program Banks" (one bank object per bank, in order) and "Default Program Bank".
 */
-class ProgramBankAggregator
+class ProgramBankAggregator : public JSON::Convertible
 {
 public:
     explicit ProgramBankAggregator (const ApplicationDescriptor* descriptor);
-    virtual ~ProgramBankAggregator();
+    ~ProgramBankAggregator() override;
 
     int size() const { return banks.size(); }
     /** The bank at index, or null outside the list. */
     ProgramBank* getProgramBank (int index);
     const ProgramBank* getProgramBank (int index) const;
+    /** The bank at index, which must name a bank: use getProgramBank() for an index that may not. */
     ProgramBank& operator[] (int index) { return banks[index]; }
     const ProgramBank& operator[] (int index) const { return banks[index]; }
 
@@ -43,8 +46,8 @@ public:
     int getProgramBankIndex (const String& name) const;
     bool containsProgramBank (const String& name) const;
 
-    virtual void toJSON (Variant& out) const;
-    virtual Result fromJSON (const Variant& json);
+    void toJSON (Variant& out) const override;
+    Result fromJSON (const Variant& json) override;
 
 private:
     void keepDefaultIndexValid();

@@ -4,6 +4,7 @@
 #include <corvane_core/text/Encoding.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace Corvane
@@ -53,14 +54,43 @@ inline void stepOverLiteral (char const*& p, char const* word) noexcept
     p += n;
 }
 
+/**
+    Short texts of one document (member names above all, which repeat in every preset) made once and shared:
+    strings are immutable, so sharing a buffer is invisible to the document's users and saves most allocations.
+*/
+class TextCache
+{
+public:
+    String get (char const* bytes, long long numBytes)
+    {
+        if (numBytes > maxCachedBytes)
+            return String::parseRawData (bytes, 0, numBytes);
+        std::uint32_t h = 2166136261u;
+        for (long long i = 0; i < numBytes; ++i)
+            h = (h ^ static_cast<unsigned char> (bytes[i])) * 16777619u;
+        String& entry = entries[h & (numEntries - 1)];
+        if (entry.isNull() || entry.getSizeInBytes (false) != numBytes ||
+            std::memcmp (entry.getCharPointer(), bytes, static_cast<size_t> (numBytes)) != 0)
+            entry = String::parseRawData (bytes, 0, numBytes);
+        return entry;
+    }
+
+private:
+    static constexpr long long maxCachedBytes = 48;
+    static constexpr std::uint32_t numEntries = 256;
+    String entries[numEntries];
+};
+
 /** The reading functions with the current nesting depth (1 inside the root object or array). */
 struct Reader
 {
-    static Result parseObject (char const*& p, Variant& out, int depth);
-    static Result parseArray (char const*& p, Variant& out, int depth);
-    static Result parseValue (char const*& p, Variant& out, int depth);
-    static Result parseString (char const*& p, Variant& out);
-    static Result parseNumber (char const*& p, Variant& out);
+    Result parseObject (char const*& p, Variant& out, int depth);
+    Result parseArray (char const*& p, Variant& out, int depth);
+    Result parseValue (char const*& p, Variant& out, int depth);
+    Result parseString (char const*& p, Variant& out);
+    Result parseNumber (char const*& p, Variant& out);
+
+    TextCache texts;
 };
 
 Result Reader::parseObject (char const*& p, Variant& out, int depth)
@@ -100,7 +130,7 @@ Result Reader::parseObject (char const*& p, Variant& out, int depth)
             out = Variant();
             return failure (expectedMember);
         }
-        String name = String::parseRawData (nameStart, 0, nameEnd - nameStart);
+        String name = texts.get (nameStart, nameEnd - nameStart);
 
         // Whatever stands between the name and the colon is skipped.
         skipWhitespace (p);
@@ -245,7 +275,7 @@ Result Reader::parseString (char const*& p, Variant& out)
             break;
         q = Encoding::nextChar (q);
     }
-    String raw = String::parseRawData (start, 0, q - start);
+    String raw = texts.get (start, q - start);
     p = q + 1;
     out = escaped ? JSONUtils::unescape (raw) : raw;
     return Result::OK;
@@ -298,35 +328,35 @@ Result JSONParser::parse (String const& text, Variant& out)
         return Result::OK;
     }
     if (*p == '{')
-        return Reader::parseObject (++p, out, 1);
+        return Reader().parseObject (++p, out, 1);
     if (*p == '[')
-        return Reader::parseArray (++p, out, 1);
+        return Reader().parseArray (++p, out, 1);
     return failure (notAValidRoot);
 }
 
 Result JSONParser::parseObject (CharPointer& position, Variant& out)
 {
-    return onPosition (position, [&] (char const*& p) { return Reader::parseObject (p, out, 1); });
+    return onPosition (position, [&] (char const*& p) { return Reader().parseObject (p, out, 1); });
 }
 
 Result JSONParser::parseArray (CharPointer& position, Variant& out)
 {
-    return onPosition (position, [&] (char const*& p) { return Reader::parseArray (p, out, 1); });
+    return onPosition (position, [&] (char const*& p) { return Reader().parseArray (p, out, 1); });
 }
 
 Result JSONParser::parseValue (CharPointer& position, Variant& out)
 {
-    return onPosition (position, [&] (char const*& p) { return Reader::parseValue (p, out, 0); });
+    return onPosition (position, [&] (char const*& p) { return Reader().parseValue (p, out, 0); });
 }
 
 Result JSONParser::parseString (CharPointer& position, Variant& out)
 {
-    return onPosition (position, [&] (char const*& p) { return Reader::parseString (p, out); });
+    return onPosition (position, [&] (char const*& p) { return Reader().parseString (p, out); });
 }
 
 Result JSONParser::parseNumber (CharPointer& position, Variant& out)
 {
-    return onPosition (position, [&] (char const*& p) { return Reader::parseNumber (p, out); });
+    return onPosition (position, [&] (char const*& p) { return Reader().parseNumber (p, out); });
 }
 
 } // namespace Corvane

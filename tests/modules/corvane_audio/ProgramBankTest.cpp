@@ -1,5 +1,7 @@
 #include <corvane_audio/programs/ProgramBank.h>
 
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
 #include <gtest/gtest.h>
@@ -350,4 +352,46 @@ TEST (ProgramBank, CopiesCarryTheirOwnPresets)
     assigned = bank;
     EXPECT_EQ (namesOf (assigned), namesOf (bank));
     EXPECT_TRUE (assigned == ProgramBank ("USER", &f.descriptor));
+}
+
+TEST (ProgramBank, BankFileTextIsOneLineInMemberOrder)
+{
+    Fixture f;
+    f.descriptor.setNumParameters (1);
+    ProgramBank bank ("User", &f.descriptor);
+
+    const String text = Corvane::JSONSerializer::serialize (toJSON (bank));
+    EXPECT_EQ (text.toStdString(),
+               "{ \"Name\" : \"User\", "
+               "\"Application\" : { \"Name\" : \"Amp Product\", \"Vendor\" : \"Maker\", \"Version\" : \"2.0.2\" }, "
+               "\"Attributes\" : { \"Read Only\" : false, \"Version\" : 2020 }, "
+               "\"Programs\" : [ { \"Model\" : \"Amp Product\", \"Name\" : \"Default\", "
+               "\"Attributes\" : { \"Read Only\" : false, \"Copyable\" : true, \"Bank\" : \"User\", \"Version\" : 2020 }, "
+               "\"Parameters\" : [ { \"Parameter 0\" : 0.500000 } ] } ], "
+               "\"Default Program\" : 0 }");
+}
+
+TEST (ProgramBank, TextRoundTripGivesTheSameBank)
+{
+    Fixture f;
+    Program prototype = f.named ("Default");
+    prototype.registerMetadata ("Routing", Variant ("Mono"));
+
+    ProgramBank bank ("User", prototype, &f.descriptor);
+    for (const char* name : { "Clean", "Crunch \"quoted\"", "Lead" })
+        bank.addProgram (Program::buildFromPrototype (name, prototype), false);
+    bank.getProgram (1)->setMetadataValue ("Routing", Variant ("Stereo"));
+    bank.getProgram (3)->setParameterValue (0, 0.1f);
+    bank.getMetadata().put ("Author", Variant ("me"));
+    ASSERT_TRUE (bank.setDefaultProgramIndex (3));
+    const String text = Corvane::JSONSerializer::serialize (toJSON (bank));
+
+    Variant parsed;
+    ASSERT_TRUE (Corvane::JSONParser::parse (text, parsed).isOK());
+    ProgramBank read ("Default", prototype, &f.descriptor);
+    ASSERT_TRUE (read.fromJSON (parsed, nullptr).isOK());
+    EXPECT_EQ (Corvane::JSONSerializer::serialize (toJSON (read)), text);
+    EXPECT_EQ (namesOf (read), namesOf (bank));
+    EXPECT_EQ (read[1].getMetadataValue ("Routing"), Variant ("Stereo"));
+    EXPECT_EQ (read.getDefaultProgramIndex(), 3);
 }

@@ -21,22 +21,25 @@ TEST (ConcurrentObjectStressTest, ReaderSeesOnlyWholeValuesInOrder)
 {
     Corvane::ConcurrentObject<Payload> holder;
     constexpr long publications = 200000;
-    std::atomic<bool> writerDone { false };
+    std::atomic<bool> writerDone{false};
 
-    std::thread writer ([&] {
-        for (long n = 1; n <= publications; ++n)
+    std::thread writer (
+        [&]
         {
-            auto& spare = holder.getSpare();
-            for (auto& v : spare.values)
-                v = n;
-            holder.publish();
-        }
-        writerDone.store (true, std::memory_order_release);
-    });
+            for (long n = 1; n <= publications; ++n)
+            {
+                auto& spare = holder.getSpare();
+                for (auto& v : spare.values)
+                    v = n;
+                holder.publish();
+            }
+            writerDone.store (true, std::memory_order_release);
+        });
 
     long last = 0, switches = 0;
     bool torn = false, backwards = false;
-    auto readBlock = [&] {
+    auto readBlock = [&]
+    {
         if (holder.acquireLatest())
             ++switches;
         const auto& value = holder.getInUse();
@@ -46,7 +49,7 @@ TEST (ConcurrentObjectStressTest, ReaderSeesOnlyWholeValuesInOrder)
         backwards |= (first < last);
         last = first;
     };
-    while (! writerDone.load (std::memory_order_acquire))
+    while (!writerDone.load (std::memory_order_acquire))
         readBlock();
     readBlock(); // the final publication is pending or already taken
 

@@ -25,7 +25,7 @@ TEST (ConcurrentObject, DeliversOnlyTheLatestPublishedValue)
     // The three roles always name three different values.
     for (int round = 0; round < 10; ++round)
     {
-        std::set<int*> distinct { &holder.getSpare(), &holder.getInUse() };
+        std::set<int*> distinct{&holder.getSpare(), &holder.getInUse()};
         EXPECT_EQ (distinct.size(), 2u);
         holder.getSpare() = 100 + round;
         holder.publish();
@@ -40,7 +40,7 @@ TEST (ConcurrentObject, DeliversOnlyTheLatestPublishedValue)
 TEST (ConcurrentObject, HandsOverConvolversBuiltOnTheWriterSide)
 {
     Corvane::ConcurrentObject<Corvane::FFTConvolver<float>> convolvers;
-    const float gain[1] = { 0.5f };
+    const float gain[1] = {0.5f};
     convolvers.getSpare().setKernelAndBlockSize (gain, 1, 64, 0.0f);
     convolvers.publish();
 

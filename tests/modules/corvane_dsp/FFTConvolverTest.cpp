@@ -26,8 +26,8 @@ std::vector<double> directConvolution (const std::vector<float>& x, const float*
 {
     std::vector<double> y (x.size(), 0.0);
     for (size_t n = 0; n < x.size(); ++n)
-        for (int k = 0; k < hLength && (size_t) k <= n; ++k)
-            y[n] += (double) h[k] * (double) x[n - (size_t) k];
+        for (int k = 0; k < hLength && (size_t)k <= n; ++k)
+            y[n] += (double)h[k] * (double)x[n - (size_t)k];
     return y;
 }
 
@@ -40,9 +40,9 @@ std::vector<float> runInCalls (Convolver& c, const std::vector<float>& x, const 
     size_t pos = 0, p = 0;
     while (pos < x.size())
     {
-        const int n = (int) std::min<size_t> ((size_t) pattern[p++ % pattern.size()], x.size() - pos);
+        const int n = (int)std::min<size_t> ((size_t)pattern[p++ % pattern.size()], x.size() - pos);
         c.process (inPlace ? y.data() + pos : x.data() + pos, y.data() + pos, n);
-        pos += (size_t) n;
+        pos += (size_t)n;
     }
     return y;
 }
@@ -64,16 +64,14 @@ TEST (FFTConvolver, EqualsDirectConvolutionForAnyMixOfCallSizes)
         bool inPlace;
     };
     const Case cases[] = {
-        { 300, 64, { 1, 7, 64, 300 }, false },
-        { 300, 64, { 300 }, true },
-        { 2048, 128, { 7, 1, 300, 64, 129 }, false },
-        { 1000, 500, { 1000, 1, 511, 513 }, true }, // 500 -> 512; calls span block ends
-        { 40, 64, { 3, 64, 65 }, false },           // kernel shorter than a block
+        {300, 64, {1, 7, 64, 300}, false},      {300, 64, {300}, true}, {2048, 128, {7, 1, 300, 64, 129}, false},
+        {1000, 500, {1000, 1, 511, 513}, true}, // 500 -> 512; calls span block ends
+        {40, 64, {3, 64, 65}, false},           // kernel shorter than a block
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << c.kernelLength << "/" << c.blockSize);
-        const auto h = noise ((size_t) c.kernelLength, 1, 0.1f);
+        const auto h = noise ((size_t)c.kernelLength, 1, 0.1f);
         const auto x = noise (5000, 2);
         Convolver convolver;
         convolver.setKernelAndBlockSize (h.data(), c.kernelLength, c.blockSize, 0.0f);
@@ -88,7 +86,7 @@ TEST (FFTConvolver, DiracPassesInputUnchangedWithZeroLatency)
     EXPECT_EQ (convolver.getBlockSize(), 64);
     EXPECT_EQ (convolver.getKernelLength(), 64);
     const auto x = noise (1000, 3);
-    const auto y = runInCalls (convolver, x, { 1, 7, 64, 300 }, false);
+    const auto y = runInCalls (convolver, x, {1, 7, 64, 300}, false);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (y[i], x[i], 1e-6f) << i;
 
@@ -105,9 +103,9 @@ TEST (FFTConvolver, BlockRoundingPartitionsAndTrimming)
     Convolver c;
     std::vector<float> k (1000, 0.0f);
     for (int i = 0; i < 100; ++i)
-        k[(size_t) i] = 0.5f;
+        k[(size_t)i] = 0.5f;
     for (int i = 100; i < 1000; ++i)
-        k[(size_t) i] = 1e-7f;
+        k[(size_t)i] = 1e-7f;
 
     struct Case
     {
@@ -116,12 +114,11 @@ TEST (FFTConvolver, BlockRoundingPartitionsAndTrimming)
         int expectedLength, expectedBlock, expectedSegments;
     };
     const Case cases[] = {
-        { 100, 64, 0.0f, 100, 64, 2 },
-        { 64, 64, 0.0f, 64, 64, 1 },
-        { 1000, 64, 1e-6f, 100, 64, 2 },   // trailing 900 tiny samples dropped
-        { 1000, 64, 0.0f, 1000, 64, 16 },  // threshold 0 drops nothing
-        { 1000, 500, -1e-6f, 100, 512, 1 }, // magnitude of the threshold; 500 -> 512
-        { 1000, 1, 1e-6f, 100, 1, 100 },
+        {100, 64, 0.0f, 100, 64, 2},      {64, 64, 0.0f, 64, 64, 1},
+        {1000, 64, 1e-6f, 100, 64, 2},    // trailing 900 tiny samples dropped
+        {1000, 64, 0.0f, 1000, 64, 16},   // threshold 0 drops nothing
+        {1000, 500, -1e-6f, 100, 512, 1}, // magnitude of the threshold; 500 -> 512
+        {1000, 1, 1e-6f, 100, 1, 100},
     };
     for (const auto& t : cases)
     {

@@ -57,18 +57,18 @@ struct Listener : Corvane::BaseIIRFilter<double>::CoefficentsChangeListener
 };
 
 // A resonant fourth-order band-shaping prototype (two resonances, ascending powers of s).
-const double den4[5] = { 1.5e16, 2.0e12, 4.0e8, 3.0e4, 1.0 };
-const double num4[5] = { 1.0e16, 5.0e11, 2.0e8, 1.0e4, 0.5 };
+const double den4[5] = {1.5e16, 2.0e12, 4.0e8, 3.0e4, 1.0};
+const double num4[5] = {1.0e16, 5.0e11, 2.0e8, 1.0e4, 0.5};
 } // namespace
 
 TEST (IIRFilter, DigitalResponseIsTheAnalogOneWithoutPrewarping)
 {
-    for (float rate : { 44100.0f, 96000.0f })
+    for (float rate : {44100.0f, 96000.0f})
     {
         Prototype filter (den4, num4, rate);
         EXPECT_EQ (filter.getDigitalDenominator()[0], 1.0);
         const double K = 2.0 * rate;
-        for (double f : { 20.0, 100.0, 1000.0, 5000.0, 15000.0 })
+        for (double f : {20.0, 100.0, 1000.0, 5000.0, 15000.0})
         {
             const double w = 2.0 * M_PI * f / rate;
             const Complex d = digitalResponse (filter.getDigitalDenominator(), filter.getDigitalNumerator(), 4, w);
@@ -79,7 +79,7 @@ TEST (IIRFilter, DigitalResponseIsTheAnalogOneWithoutPrewarping)
 
     // First order in closed form: H(s) = wc / (s + wc).
     const double wc = 2.0 * M_PI * 1000.0, K = 88200.0;
-    const double den1[5] = { wc, 1.0, 0, 0, 0 }, num1[5] = { wc, 0, 0, 0, 0 };
+    const double den1[5] = {wc, 1.0, 0, 0, 0}, num1[5] = {wc, 0, 0, 0, 0};
     Prototype first (den1, num1, 44100.0f);
     EXPECT_NEAR (first.getDigitalNumerator()[0], wc / (K + wc), 1e-15);
     EXPECT_NEAR (first.getDigitalNumerator()[1], wc / (K + wc), 1e-15);
@@ -112,7 +112,7 @@ TEST (IIRFilter, RateChangesKeepMemoryAndImpulseResponseLeavesStateAlone)
     EXPECT_EQ (ir[0], filter.getDigitalNumerator()[0]);
     Prototype fresh (den4, num4, 44100.0f);
     for (int i = 0; i < 64; ++i)
-        EXPECT_NEAR (ir[(size_t) i], fresh.process (i == 0 ? 1.0 : 0.0), 1e-12);
+        EXPECT_NEAR (ir[(size_t)i], fresh.process (i == 0 ? 1.0 : 0.0), 1e-12);
     EXPECT_EQ (filter.getStructure().getState(), state);
 
     // Impulse response for another rate uses temporary coefficients.
@@ -135,8 +135,8 @@ TEST (IIRFilter, RateChangesKeepMemoryAndImpulseResponseLeavesStateAlone)
 TEST (IIRFilter, ReducedOrderPrototypeGivesTheLowerOrderResult)
 {
     const double wc = 2.0 * M_PI * 500.0;
-    const double den[5] = { wc * wc, std::sqrt (2.0) * wc, 1.0, 0.0, 0.0 };
-    const double num[5] = { wc * wc, 0.0, 0.0, 0.0, 0.0 };
+    const double den[5] = {wc * wc, std::sqrt (2.0) * wc, 1.0, 0.0, 0.0};
+    const double num[5] = {wc * wc, 0.0, 0.0, 0.0, 0.0};
     Prototype filter (den, num, 44100.0f);
     double A[3], B[3];
     Corvane::ZTransform<Corvane::BilinearTransformMethod>::bilinearTransform<double, 2> (44100.0f, den, num, A, B, 2);

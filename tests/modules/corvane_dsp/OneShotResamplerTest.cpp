@@ -13,9 +13,9 @@ namespace
 {
 std::vector<float> sine (double frequency, double rate, int n, double phase = 0.0)
 {
-    std::vector<float> x ((size_t) n);
+    std::vector<float> x ((size_t)n);
     for (int i = 0; i < n; ++i)
-        x[(size_t) i] = (float) std::sin (2.0 * M_PI * frequency * i / rate + phase);
+        x[(size_t)i] = (float)std::sin (2.0 * M_PI * frequency * i / rate + phase);
     return x;
 }
 
@@ -26,8 +26,8 @@ std::complex<double> probe (const std::vector<float>& y, double frequency, doubl
     double weight = 0;
     for (size_t n = from; n < to; ++n)
     {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) (n - from) / (double) (to - from));
-        sum += w * (double) y[n] * std::polar (1.0, -2.0 * M_PI * frequency * (double) n / rate);
+        const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double)(n - from) / (double)(to - from));
+        sum += w * (double)y[n] * std::polar (1.0, -2.0 * M_PI * frequency * (double)n / rate);
         weight += w;
     }
     return 2.0 * sum / weight * std::complex<double> (0, 1); // sin reference: amplitude, phase 0
@@ -40,19 +40,19 @@ TEST (OneShotResampler, ExactLengthAndInBandSinesKeepAmplitudeAndPhase)
     {
         double from, to, frequency;
     };
-    const Case cases[] = { { 48000, 44100, 1000 },  { 44100, 48000, 1000 }, { 44100, 96000, 15000 },
-                           { 96000, 44100, 19000 }, { 22050, 44100, 500 },  { 44100, 32000, 12000 } };
+    const Case cases[] = {{48000, 44100, 1000},  {44100, 48000, 1000}, {44100, 96000, 15000},
+                          {96000, 44100, 19000}, {22050, 44100, 500},  {44100, 32000, 12000}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << c.from << " -> " << c.to << " @ " << c.frequency);
-        const int n = (int) c.from;
+        const int n = (int)c.from;
         const auto x = sine (c.frequency, c.from, n, 0.3);
-        const int m = (int) (n * (c.to / c.from)) + 1;
-        std::vector<float> y ((size_t) m + 10, 123.0f);
-        ASSERT_TRUE (OneShotResampler::resample (x.data(), n, y.data(), m, (float) c.from, (float) c.to));
-        EXPECT_EQ (y[(size_t) m], 123.0f); // nothing written past the requested length
+        const int m = (int)(n * (c.to / c.from)) + 1;
+        std::vector<float> y ((size_t)m + 10, 123.0f);
+        ASSERT_TRUE (OneShotResampler::resample (x.data(), n, y.data(), m, (float)c.from, (float)c.to));
+        EXPECT_EQ (y[(size_t)m], 123.0f); // nothing written past the requested length
 
-        const auto a = probe (y, c.frequency, c.to, (size_t) m / 4, (size_t) m * 3 / 4);
+        const auto a = probe (y, c.frequency, c.to, (size_t)m / 4, (size_t)m * 3 / 4);
         EXPECT_NEAR (std::abs (a), 1.0, 1e-3);
         double phaseError = std::arg (a) - 0.3;
         phaseError = std::remainder (phaseError, 2.0 * M_PI);
@@ -65,14 +65,14 @@ TEST (OneShotResampler, AliasProbeIsSuppressedByMoreThan100Decibels)
     const int n = 48000;
     const auto x = sine (23000.0, 48000.0, n);
     const int m = 44100;
-    std::vector<float> y ((size_t) m);
+    std::vector<float> y ((size_t)m);
     ASSERT_TRUE (OneShotResampler::resample (x.data(), n, y.data(), m, 48000.0f, 44100.0f));
     // 23 kHz would fold to 44100 - 23000 = 21100 Hz; the whole middle of the output must be near silence.
     double peak = 0.0;
-    for (size_t i = 2000; i < (size_t) m - 2000; ++i)
-        peak = std::max (peak, (double) std::fabs (y[i]));
+    for (size_t i = 2000; i < (size_t)m - 2000; ++i)
+        peak = std::max (peak, (double)std::fabs (y[i]));
     EXPECT_LT (20.0 * std::log10 (peak + 1e-30), -100.0);
-    EXPECT_LT (20.0 * std::log10 (std::abs (probe (y, 21100.0, 44100.0, 2000, (size_t) m - 2000)) + 1e-30), -100.0);
+    EXPECT_LT (20.0 * std::log10 (std::abs (probe (y, 21100.0, 44100.0, 2000, (size_t)m - 2000)) + 1e-30), -100.0);
 }
 
 TEST (OneShotResampler, EdgeCases)

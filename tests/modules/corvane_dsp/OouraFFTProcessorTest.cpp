@@ -22,7 +22,7 @@ void directDft (const std::vector<double>& x, std::vector<long double>& re, std:
     for (size_t k = 0; k <= n / 2; ++k)
         for (size_t j = 0; j < n; ++j)
         {
-            const long double a = -2.0L * pi * (long double) ((j * k) % n) / (long double) n;
+            const long double a = -2.0L * pi * (long double)((j * k) % n) / (long double)n;
             re[k] += x[j] * std::cos (a);
             im[k] += x[j] * std::sin (a);
         }
@@ -42,16 +42,16 @@ std::vector<double> randomSignal (size_t n, unsigned seed)
 TEST (OouraFFTProcessor, DocumentedSmallCases)
 {
     OouraFFTProcessor fft (4);
-    float packed[6] = { 0, 1, 0, 0, 99, 99 };
+    float packed[6] = {0, 1, 0, 0, 99, 99};
     fft.fft (packed);
-    const float expectedPacked[6] = { 1, 0, 0, 1, -1, 0 };
+    const float expectedPacked[6] = {1, 0, 0, 1, -1, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ (packed[i], expectedPacked[i]) << i;
 
-    const float input[4] = { 0, 1, 0, 0 };
+    const float input[4] = {0, 1, 0, 0};
     float re[3], im[3];
     fft.fft (input, re, im);
-    const float expRe[3] = { 1, 0, -1 }, expIm[3] = { 0, -1, 0 };
+    const float expRe[3] = {1, 0, -1}, expIm[3] = {0, -1, 0};
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_FLOAT_EQ (re[i], expRe[i]);
@@ -64,7 +64,7 @@ TEST (OouraFFTProcessor, DocumentedSmallCases)
         EXPECT_NEAR (back[i], input[i], 1e-7f);
 
     OouraFFTProcessor two (2);
-    double ab[4] = { 3.0, 5.0, 7.0, 7.0 };
+    double ab[4] = {3.0, 5.0, 7.0, 7.0};
     two.fft (ab);
     EXPECT_DOUBLE_EQ (ab[0], 8.0);
     EXPECT_DOUBLE_EQ (ab[1], 0.0);
@@ -80,15 +80,15 @@ TEST (OouraFFTProcessor, ImpulseGivesFlatSpectrum)
     x[0] = 1.0;
     fft.fft (x.data());
     for (int i = 0; i <= n + 1; ++i)
-        EXPECT_DOUBLE_EQ (x[(size_t) i], i % 2 == 0 ? 1.0 : 0.0) << i;
+        EXPECT_DOUBLE_EQ (x[(size_t)i], i % 2 == 0 ? 1.0 : 0.0) << i;
 }
 
 TEST (OouraFFTProcessor, BothLayoutsMatchDirectDftForManySizes)
 {
-    for (size_t n : { 2u, 8u, 16u, 256u, 1024u, 96u })
+    for (size_t n : {2u, 8u, 16u, 256u, 1024u, 96u})
     {
         SCOPED_TRACE (n);
-        const auto x = randomSignal (n, (unsigned) n);
+        const auto x = randomSignal (n, (unsigned)n);
         std::vector<long double> re, im;
         directDft (x, re, im);
 
@@ -100,17 +100,17 @@ TEST (OouraFFTProcessor, BothLayoutsMatchDirectDftForManySizes)
         fft.fft (xf.data(), pf.data());
         fft.fft (xf.data(), fr.data(), fi.data());
 
-        const double tol = 1e-12 * (double) n, ftol = 1e-5 * std::sqrt ((double) n);
+        const double tol = 1e-12 * (double)n, ftol = 1e-5 * std::sqrt ((double)n);
         for (size_t k = 0; k <= n / 2; ++k)
         {
-            EXPECT_NEAR (packed[2 * k], (double) re[k], tol);
-            EXPECT_NEAR (packed[2 * k + 1], -(double) im[k], tol);
-            EXPECT_NEAR (sr[k], (double) re[k], tol);
-            EXPECT_NEAR (si[k], (double) im[k], tol);
-            EXPECT_NEAR (pf[2 * k], (double) re[k], ftol);
-            EXPECT_NEAR (pf[2 * k + 1], -(double) im[k], ftol);
-            EXPECT_NEAR (fr[k], (double) re[k], ftol);
-            EXPECT_NEAR (fi[k], (double) im[k], ftol);
+            EXPECT_NEAR (packed[2 * k], (double)re[k], tol);
+            EXPECT_NEAR (packed[2 * k + 1], -(double)im[k], tol);
+            EXPECT_NEAR (sr[k], (double)re[k], tol);
+            EXPECT_NEAR (si[k], (double)im[k], tol);
+            EXPECT_NEAR (pf[2 * k], (double)re[k], ftol);
+            EXPECT_NEAR (pf[2 * k + 1], -(double)im[k], ftol);
+            EXPECT_NEAR (fr[k], (double)re[k], ftol);
+            EXPECT_NEAR (fi[k], (double)im[k], ftol);
         }
         EXPECT_EQ (packed[1], 0.0);
         EXPECT_EQ (packed[n + 1], 0.0);
@@ -172,7 +172,7 @@ TEST (OouraFFTProcessor, InitializeKeepsOrReplacesAndTransformsAllocateNothing)
     OouraFFTProcessor fft;
     EXPECT_EQ (fft.getSize(), 0u);
     EXPECT_EQ (fft.getInverseScale(), 0.0f);
-    float untouched[4] = { 1, 2, 3, 4 };
+    float untouched[4] = {1, 2, 3, 4};
     fft.fft (untouched); // unsized: does nothing
     EXPECT_EQ (untouched[3], 4.0f);
 
@@ -180,9 +180,9 @@ TEST (OouraFFTProcessor, InitializeKeepsOrReplacesAndTransformsAllocateNothing)
     EXPECT_EQ (fft.getInverseScale(), 2.0f / 256.0f);
     {
         Corvane::Testing::AllocationCounter counter;
-        fft.initialize (256); // same length: nothing at all
+        fft.initialize (256);      // same length: nothing at all
         std::vector<float> buffer; // allocation outside the counted section below
-        (void) buffer;
+        (void)buffer;
         EXPECT_EQ (counter.heapOperations(), 0u);
     }
     fft.initialize (1024);

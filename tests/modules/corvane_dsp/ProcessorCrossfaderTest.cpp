@@ -58,15 +58,15 @@ TEST (ProcessorCrossfader, QueuedChangeFadesLinearlyAndSwapsAtTheBlockEnd)
     EXPECT_EQ (c->getCrossfadeLength(), 441);
     c->setBlockSize (512);
     c->setParameter (0, 3.0f);
-    c->setParameter (0, 2.0f); // published twice: only the second value counts
+    c->setParameter (0, 2.0f);                     // published twice: only the second value counts
     EXPECT_EQ (c->getActiveInstance().gain, 1.0f); // nothing reaches the instances before the block
 
     std::vector<float> x (512, 1.0f), y (512);
     c->process (x.data(), y.data(), 512);
     for (int i = 0; i < 512; ++i)
     {
-        const float w = std::min (1.0f, (float) i / 441.0f);
-        ASSERT_NEAR (y[(size_t) i], w * 2.0f + (1.0f - w) * 1.0f, 1e-5f) << i;
+        const float w = std::min (1.0f, (float)i / 441.0f);
+        ASSERT_NEAR (y[(size_t)i], w * 2.0f + (1.0f - w) * 1.0f, 1e-5f) << i;
     }
     EXPECT_FALSE (c->isCrossfading());
     EXPECT_EQ (c->getActiveInstance().gain, 2.0f);
@@ -121,14 +121,14 @@ TEST (ProcessorCrossfader, InPlaceLongBlocksAndStereoGiveTheSameOutput)
 {
     std::vector<float> x (3000);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin (0.01f * (float) i);
+        x[i] = std::sin (0.01f * (float)i);
 
     // Reference: separate arrays, buffers large enough for the whole block.
     auto ref = make (50.0f);
     ref->setBlockSize (4096);
     ref->setParameter (0, -1.0f);
     std::vector<float> expected (x.size());
-    ref->process (x.data(), expected.data(), (int) x.size());
+    ref->process (x.data(), expected.data(), (int)x.size());
 
     // In place, with standby buffers far shorter than the block: processed in pieces, no allocation.
     auto c = make (50.0f);
@@ -137,7 +137,7 @@ TEST (ProcessorCrossfader, InPlaceLongBlocksAndStereoGiveTheSameOutput)
     std::vector<float> y (x);
     {
         Corvane::Testing::AllocationCounter counter;
-        c->process (y.data(), y.data(), (int) y.size());
+        c->process (y.data(), y.data(), (int)y.size());
         EXPECT_EQ (counter.heapOperations(), 0u);
     }
     for (size_t i = 0; i < x.size(); ++i)
@@ -147,8 +147,8 @@ TEST (ProcessorCrossfader, InPlaceLongBlocksAndStereoGiveTheSameOutput)
     auto s = make (50.0f);
     s->setParameter (0, 3.0f);
     std::vector<float> l (x.size()), r (x.size());
-    s->process (x.data(), l.data(), r.data(), (int) x.size());
-    const float w = 1000.0f / (float) s->getCrossfadeLength();
+    s->process (x.data(), l.data(), r.data(), (int)x.size());
+    const float w = 1000.0f / (float)s->getCrossfadeLength();
     EXPECT_NEAR (l[1000], (w * 3.0f + (1.0f - w)) * x[1000], 1e-5f);
     EXPECT_NEAR (r[1000], -l[1000], 1e-5f);
 }

@@ -39,16 +39,19 @@ double measuredDecibels (Filter f, double frequency)
     const int n = 20000;
     std::vector<float> x (n);
     for (int i = 0; i < n; ++i)
-        x[(size_t) i] = (float) std::sin (2.0 * M_PI * frequency * i / f.sampleRate);
+        x[(size_t)i] = (float)std::sin (2.0 * M_PI * frequency * i / f.sampleRate);
     f.process (x.data(), n);
     double peak = 0.0;
     for (int i = n / 2; i < n; ++i)
-        peak = std::max (peak, (double) std::fabs (x[(size_t) i]));
+        peak = std::max (peak, (double)std::fabs (x[(size_t)i]));
     return 20.0 * std::log10 (peak);
 }
 
 // Analog Butterworth magnitudes: the oracle for the matched low and high pass.
-double butterworthLowPassDb (double f, double fc) { return -10.0 * std::log10 (1.0 + std::pow (f / fc, 4.0)); }
+double butterworthLowPassDb (double f, double fc)
+{
+    return -10.0 * std::log10 (1.0 + std::pow (f / fc, 4.0));
+}
 } // namespace
 
 TEST (VicanekFilter, DocumentedResponses)
@@ -60,22 +63,22 @@ TEST (VicanekFilter, DocumentedResponses)
         double frequency, expectedDb, tolerance;
     };
     const Case cases[] = {
-        { "low pass corner", design (Filter::LowPass, 1000.0f), 1000.0, -3.0103, 0.01 },
-        { "low pass octave above", design (Filter::LowPass, 1000.0f), 2000.0, butterworthLowPassDb (2000, 1000), 0.02 },
-        { "low pass one decade above", design (Filter::LowPass, 1000.0f), 10000.0, butterworthLowPassDb (1e4, 1e3), 0.2 },
-        { "high pass corner", design (Filter::HighPass, 10.0f), 10.0, -3.0103, 0.01 },
-        { "high pass octave below", design (Filter::HighPass, 10.0f), 5.0, -12.30, 0.02 },
-        { "low pass 22 kHz corner", design (Filter::LowPass, 22000.0f), 22000.0, -3.0103, 0.01 },
-        { "low pass 22 kHz near Nyquist", design (Filter::LowPass, 22000.0f), 22049.0, -3.02, 0.05 },
-        { "peak centre", design (Filter::Peak, 1000.0f, 1.0f, 3.981072f), 1000.0, 12.0, 0.01 },
-        { "peak octave below", design (Filter::Peak, 1000.0f, 1.0f, 3.981072f), 500.0, 4.0, 0.3 },
-        { "symmetric peak octave below", design (Filter::SymmetricPeak, 1000.0f, 1.0f, 3.981072f), 500.0, 7.5, 0.3 },
-        { "symmetric cut centre", design (Filter::SymmetricPeak, 1000.0f, 1.0f, 0.2511886f), 1000.0, -12.0, 0.01 },
-        { "band pass centre", design (Filter::BandPass, 2000.0f, 2.0f), 2000.0, 0.0, 0.01 },
-        { "low shelf DC", design (Filter::LowShelf, 300.0f, 5.0f, 4.0f), 0.0, 12.0412, 0.01 },
-        { "low shelf high", design (Filter::LowShelf, 300.0f, 5.0f, 4.0f), 18000.0, 0.0, 0.1 },
-        { "high shelf DC", design (Filter::HighShelf, 300.0f, 0.3f, 4.0f), 0.0, 0.0, 0.01 },
-        { "high shelf high", design (Filter::HighShelf, 300.0f, 0.3f, 4.0f), 18000.0, 12.0412, 0.1 },
+        {"low pass corner", design (Filter::LowPass, 1000.0f), 1000.0, -3.0103, 0.01},
+        {"low pass octave above", design (Filter::LowPass, 1000.0f), 2000.0, butterworthLowPassDb (2000, 1000), 0.02},
+        {"low pass one decade above", design (Filter::LowPass, 1000.0f), 10000.0, butterworthLowPassDb (1e4, 1e3), 0.2},
+        {"high pass corner", design (Filter::HighPass, 10.0f), 10.0, -3.0103, 0.01},
+        {"high pass octave below", design (Filter::HighPass, 10.0f), 5.0, -12.30, 0.02},
+        {"low pass 22 kHz corner", design (Filter::LowPass, 22000.0f), 22000.0, -3.0103, 0.01},
+        {"low pass 22 kHz near Nyquist", design (Filter::LowPass, 22000.0f), 22049.0, -3.02, 0.05},
+        {"peak centre", design (Filter::Peak, 1000.0f, 1.0f, 3.981072f), 1000.0, 12.0, 0.01},
+        {"peak octave below", design (Filter::Peak, 1000.0f, 1.0f, 3.981072f), 500.0, 4.0, 0.3},
+        {"symmetric peak octave below", design (Filter::SymmetricPeak, 1000.0f, 1.0f, 3.981072f), 500.0, 7.5, 0.3},
+        {"symmetric cut centre", design (Filter::SymmetricPeak, 1000.0f, 1.0f, 0.2511886f), 1000.0, -12.0, 0.01},
+        {"band pass centre", design (Filter::BandPass, 2000.0f, 2.0f), 2000.0, 0.0, 0.01},
+        {"low shelf DC", design (Filter::LowShelf, 300.0f, 5.0f, 4.0f), 0.0, 12.0412, 0.01},
+        {"low shelf high", design (Filter::LowShelf, 300.0f, 5.0f, 4.0f), 18000.0, 0.0, 0.1},
+        {"high shelf DC", design (Filter::HighShelf, 300.0f, 0.3f, 4.0f), 0.0, 0.0, 0.01},
+        {"high shelf high", design (Filter::HighShelf, 300.0f, 0.3f, 4.0f), 18000.0, 12.0412, 0.1},
     };
     for (const auto& c : cases)
         EXPECT_NEAR (decibels (c.filter, c.frequency), c.expectedDb, c.tolerance) << c.what;
@@ -91,7 +94,8 @@ TEST (VicanekFilter, ClampsFrequencyShelvesIgnoreQAndOutputGainScales)
     EXPECT_EQ (high.a1, clamped.a1);
     EXPECT_EQ (high.b0, clamped.b0);
 
-    const auto shelfA = design (Filter::LowShelf, 300.0f, 0.5f, 4.0f), shelfB = design (Filter::LowShelf, 300.0f, 9.0f, 4.0f);
+    const auto shelfA = design (Filter::LowShelf, 300.0f, 0.5f, 4.0f),
+               shelfB = design (Filter::LowShelf, 300.0f, 9.0f, 4.0f);
     EXPECT_EQ (shelfA.b0, shelfB.b0);
     EXPECT_EQ (shelfA.a1, shelfB.a1);
 
@@ -108,7 +112,7 @@ TEST (VicanekFilter, MixZeroPassesInputWhileMemoryFollowsAndProcessingAllocatesN
     dry.mix = 0.0f;
     std::vector<float> x (256), a (256), b (256);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = (float) std::sin (0.3 * (double) i);
+        x[i] = (float)std::sin (0.3 * (double)i);
 
     Corvane::Testing::AllocationCounter counter;
     wet.process (x.data(), a.data(), 256);

@@ -10,8 +10,8 @@
 #include <framework/HDCommonFullyBypassedCathodeParallelTriodesStage.h>
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 #include <framework/HalfBypassedCathodeTriodeStage.h>
-#include <framework/ParametricPushPullPentodeCoupledStages.h>
 #include <framework/ParametricIIRFilter.h>
+#include <framework/ParametricPushPullPentodeCoupledStages.h>
 #include <framework/ShockleyAntiparallelDiodesCurrentModel.h>
 #include <framework/UnbypassedCathodeTriodeStage.h>
 
@@ -35,7 +35,7 @@ const std::vector<double>& guitar (double peak)
     if (cachedPeak != peak)
     {
         cache.assign (static_cast<size_t> (fs) / 2, 0.0);
-        const double notes[] = { 82.41, 110.0, 146.83, 196.0 };
+        const double notes[] = {82.41, 110.0, 146.83, 196.0};
         for (size_t n = 0; n < cache.size(); ++n)
         {
             double v = 0;
@@ -63,7 +63,8 @@ const std::vector<double>& guitar (double peak)
 // An inverted rate is time per counted unit; counting samples in units of 1e-9 gives nanoseconds.
 void reportNanosecondsPerSample (benchmark::State& state, double samples)
 {
-    state.counters["ns/sample"] = benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/sample"] =
+        benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <typename Process>
@@ -96,14 +97,17 @@ CoupledStagesComponents coupledValues()
 static void BM_FullyBypassedCathodeTriodeStage (benchmark::State& state)
 {
     FullyBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), 22e-6, fs);
-    runStage (state, [&] (double x) { return stage.process (x); }, 0.5);
+    runStage (
+        state, [&] (double x) { return stage.process (x); }, 0.5);
 }
 BENCHMARK (BM_FullyBypassedCathodeTriodeStage);
 
 static void BM_HalfBypassedCathodeTriodeStage (benchmark::State& state)
 {
-    HalfBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), 22e-6, 1e3, 500, fs);
-    runStage (state, [&] (double x) { return stage.process (x); }, 0.5);
+    HalfBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), 22e-6, 1e3,
+                                          500, fs);
+    runStage (
+        state, [&] (double x) { return stage.process (x); }, 0.5);
 }
 BENCHMARK (BM_HalfBypassedCathodeTriodeStage);
 
@@ -111,7 +115,8 @@ static void BM_UnbypassedCathodeTriodeStage (benchmark::State& state)
 {
     UnbypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(),
                                         UnbypassedCathodeTriodeStage::Plate, fs);
-    runStage (state, [&] (double x) { return stage.process (x); }, 5.0);
+    runStage (
+        state, [&] (double x) { return stage.process (x); }, 5.0);
 }
 BENCHMARK (BM_UnbypassedCathodeTriodeStage);
 
@@ -120,21 +125,24 @@ static void BM_CathodyneStage (benchmark::State& state)
     CathodyneStageComponents c;
     c.gridResistance = 10e6;
     CathodyneStage stage (TestTubes::triodes().compositeModel, c, CathodyneStage::Cathode, fs);
-    runStage (state, [&] (double x) { return stage.process (x); }, 20.0);
+    runStage (
+        state, [&] (double x) { return stage.process (x); }, 20.0);
 }
 BENCHMARK (BM_CathodyneStage);
 
 static void BM_CathodeFollowerUnbypassedCathodeInputStage (benchmark::State& state)
 {
     CathodeFollowerUnbypassedCathodeInputStage stage (TestTubes::triodes().compositeModel, coupledValues(), fs);
-    runStage (state, [&] (double x) { return stage.process (x); }, 2.0);
+    runStage (
+        state, [&] (double x) { return stage.process (x); }, 2.0);
 }
 BENCHMARK (BM_CathodeFollowerUnbypassedCathodeInputStage);
 
 static void BM_CathodeFollowerBypassedCathodeInputStage (benchmark::State& state)
 {
     CathodeFollowerBypassedCathodeInputStage stage (TestTubes::triodes().compositeModel, coupledValues(), fs, 0.68e-6);
-    runStage (state, [&] (double x) { return stage.process (x); }, 2.0);
+    runStage (
+        state, [&] (double x) { return stage.process (x); }, 2.0);
 }
 BENCHMARK (BM_CathodeFollowerBypassedCathodeInputStage);
 
@@ -170,14 +178,16 @@ void runNewtonStage (benchmark::State& state, Stage& stage, double peak, bool st
 
 static void BM_HDFullyBypassedCathodeTriodeStage_Guitar (benchmark::State& state)
 {
-    HDFullyBypassedCathodeTriodeStage stage (TestTubes::triodes().hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
+    HDFullyBypassedCathodeTriodeStage stage (TestTubes::triodes().hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6,
+                                             22e-9);
     runNewtonStage (state, stage, 2.0, false);
 }
 BENCHMARK (BM_HDFullyBypassedCathodeTriodeStage_Guitar);
 
 static void BM_HDFullyBypassedCathodeTriodeStage_Step (benchmark::State& state)
 {
-    HDFullyBypassedCathodeTriodeStage stage (TestTubes::triodes().hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
+    HDFullyBypassedCathodeTriodeStage stage (TestTubes::triodes().hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6,
+                                             22e-9);
     runNewtonStage (state, stage, 50.0, true);
 }
 BENCHMARK (BM_HDFullyBypassedCathodeTriodeStage_Step);
@@ -229,9 +239,18 @@ static void runClipper (benchmark::State& state, bool symmetric, bool step)
     state.counters["newton_max"] = most;
 }
 
-static void BM_DiodeClipperSymmetric_Guitar (benchmark::State& state) { runClipper (state, true, false); }
-static void BM_DiodeClipperAsymmetric_Guitar (benchmark::State& state) { runClipper (state, false, false); }
-static void BM_DiodeClipperSymmetric_Step (benchmark::State& state) { runClipper (state, true, true); }
+static void BM_DiodeClipperSymmetric_Guitar (benchmark::State& state)
+{
+    runClipper (state, true, false);
+}
+static void BM_DiodeClipperAsymmetric_Guitar (benchmark::State& state)
+{
+    runClipper (state, false, false);
+}
+static void BM_DiodeClipperSymmetric_Step (benchmark::State& state)
+{
+    runClipper (state, true, true);
+}
 BENCHMARK (BM_DiodeClipperSymmetric_Guitar);
 BENCHMARK (BM_DiodeClipperAsymmetric_Guitar);
 BENCHMARK (BM_DiodeClipperSymmetric_Step);
@@ -241,7 +260,7 @@ static void BM_PushPullPowerStage (benchmark::State& state)
     PushPullPentodeCoupledStagesComponents c;
     ParametricPushPullPentodeCoupledStages power (c, EL34, fs);
     // Curves from the offline DC solve, as the build-time tables are made.
-    for (PentodeTube* tube : { &power.getPushTube (EL34), &power.getPullTube (EL34) })
+    for (PentodeTube* tube : {&power.getPushTube (EL34), &power.getPullTube (EL34)})
     {
         PushPullPentodeStage stage (tube->getModel(), c.push, fs);
         PentodeStageStatus s = stage.getIdleStatus();
@@ -257,7 +276,8 @@ static void BM_PushPullPowerStage (benchmark::State& state)
         target.initPlateVoltageInterpolator (x.data(), y.data(), static_cast<int> (x.size()));
     }
     power.setIdleStateFromSettings (EL34);
-    runStage (state, [&] (double x) { return power.process (x); }, 40.0);
+    runStage (
+        state, [&] (double x) { return power.process (x); }, 40.0);
 }
 BENCHMARK (BM_PushPullPowerStage);
 
@@ -267,7 +287,11 @@ namespace
 class SeventhOrderLowPass : public ParametricIIRFilter<double, 7, 1>
 {
 public:
-    explicit SeventhOrderLowPass (float rate) : ParametricIIRFilter<double, 7, 1> (rate) { onParameterValueChange(); }
+    explicit SeventhOrderLowPass (float rate)
+        : ParametricIIRFilter<double, 7, 1> (rate)
+    {
+        onParameterValueChange();
+    }
     void onParameterValueChange() override
     {
         const double tau = 1e-5 + 1e-4 * parameters[0];
@@ -286,7 +310,8 @@ public:
 static void BM_CircuitFilterOrder7_TDFII (benchmark::State& state)
 {
     SeventhOrderLowPass filter (static_cast<float> (fs));
-    runStage (state, [&] (double x) { return filter.process (x); }, 1.0);
+    runStage (
+        state, [&] (double x) { return filter.process (x); }, 1.0);
 }
 BENCHMARK (BM_CircuitFilterOrder7_TDFII);
 
@@ -296,12 +321,16 @@ static void BM_CircuitFilterOrder7_InlineReference (benchmark::State& state)
     const double* b = filter.getZetaNumerator();
     const double* a = filter.getZetaDenominator();
     double s[7] = {};
-    runStage (state, [&] (double x) {
-        const double y = b[0] * x + s[0];
-        for (int i = 1; i < 7; ++i)
-            s[i - 1] = b[i] * x + s[i] - a[i] * y;
-        s[6] = b[7] * x - a[7] * y;
-        return y;
-    }, 1.0);
+    runStage (
+        state,
+        [&] (double x)
+        {
+            const double y = b[0] * x + s[0];
+            for (int i = 1; i < 7; ++i)
+                s[i - 1] = b[i] * x + s[i] - a[i] * y;
+            s[6] = b[7] * x - a[7] * y;
+            return y;
+        },
+        1.0);
 }
 BENCHMARK (BM_CircuitFilterOrder7_InlineReference);

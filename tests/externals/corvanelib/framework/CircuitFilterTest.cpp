@@ -19,7 +19,8 @@ template <int N, template <typename> class Structure>
 class RCLadder : public ParametricIIRFilter<double, N, 1, Structure>
 {
 public:
-    explicit RCLadder (float rate) : ParametricIIRFilter<double, N, 1, Structure> (rate)
+    explicit RCLadder (float rate)
+        : ParametricIIRFilter<double, N, 1, Structure> (rate)
     {
         this->onParameterValueChange();
     }
@@ -28,7 +29,7 @@ public:
     {
         ++recomputations;
         const double pot = 1e5 * static_cast<double> (KnobTaper::audio (this->parameters[0]));
-        std::vector<double> p { 1.0 };
+        std::vector<double> p{1.0};
         for (int i = 0; i < N; ++i)
         {
             const double tau = (i == 0 ? pot + 1e3 : 4.7e3 * (i + 1)) * 10e-9;
@@ -64,7 +65,11 @@ template <int N>
 class InPlaceLowPass : public ParametricIIRFilter<double, N, 1>
 {
 public:
-    explicit InPlaceLowPass (float rate) : ParametricIIRFilter<double, N, 1> (rate) { this->onParameterValueChange(); }
+    explicit InPlaceLowPass (float rate)
+        : ParametricIIRFilter<double, N, 1> (rate)
+    {
+        this->onParameterValueChange();
+    }
 
     void onParameterValueChange() override
     {
@@ -157,7 +162,7 @@ TEST (CircuitFilter, FrequencyResponseMatchesTheAnalogCircuitThroughTheBilinearM
     std::vector<double> h (1 << 16);
     f.getDigitalImpulseResponse (h.data(), static_cast<int> (h.size()), 96000.0f);
     const double K = 192000.0;
-    for (double w : { 0.001, 0.05, 0.4, 1.5 })
+    for (double w : {0.001, 0.05, 0.4, 1.5})
     {
         std::complex<double> digital = 0;
         for (size_t n = 0; n < h.size(); ++n)
@@ -229,7 +234,8 @@ TEST (CircuitFilter, MemoryResetAndBlockProcessing)
 {
     RCLadder<3, DFI> dfi (44100.0f);
     RCLadder<3, TDFII> tdf (44100.0f);
-    for (BaseIIRFilter<double>* f : { static_cast<BaseIIRFilter<double>*> (&dfi), static_cast<BaseIIRFilter<double>*> (&tdf) })
+    for (BaseIIRFilter<double>* f :
+         {static_cast<BaseIIRFilter<double>*> (&dfi), static_cast<BaseIIRFilter<double>*> (&tdf)})
     {
         for (int i = 0; i < 50; ++i)
             f->process (std::sin (i * 0.3));
@@ -295,12 +301,12 @@ TEST (KnobTaper, AudioTaperInSinglePrecisionWithItsLimits)
         float linear;
     };
     const Case cases[] = {
-        { 0.0f, 0.005f, 0.005f },
-        { 0.001f, 0.005f, 0.005f },
-        { 0.5f, 0.5f / 3.25f, 0.5f },
-        { 0.9f, 0.9f / (5.5f - 4.5f * 0.9f), 0.9f },
-        { 0.999f, 0.999f / (5.5f - 4.5f * 0.999f), 0.995f },
-        { 1.0f, 0.995f, 0.995f },
+        {0.0f, 0.005f, 0.005f},
+        {0.001f, 0.005f, 0.005f},
+        {0.5f, 0.5f / 3.25f, 0.5f},
+        {0.9f, 0.9f / (5.5f - 4.5f * 0.9f), 0.9f},
+        {0.999f, 0.999f / (5.5f - 4.5f * 0.999f), 0.995f},
+        {1.0f, 0.995f, 0.995f},
     };
     for (const auto& c : cases)
     {

@@ -27,7 +27,10 @@ void expectDerivative (double analytic, double numeric, const char* what)
     EXPECT_NEAR (analytic, numeric, 1e-5 * std::abs (numeric) + 1e-12) << what;
 }
 
-KorenTriodePlateCurrentModel koren12AX7() { return KorenTriodePlateCurrentModel (100, 1.4, 1060, 600, 300, 0.3); }
+KorenTriodePlateCurrentModel koren12AX7()
+{
+    return KorenTriodePlateCurrentModel (100, 1.4, 1060, 600, 300, 0.3);
+}
 
 CorvaneTriodePlateCurrentModel inHouse()
 {
@@ -45,8 +48,8 @@ struct TriodePoint
 {
     double vg, vk, vp;
 };
-const TriodePoint triodePoints[] = { { -1.5, 0, 200 }, { 0.3, 1.1, 150 }, { -0.2, 0.8, 140 },
-                                     { -3.0, 0, 300 }, { 0.5, 0, 12 },    { -1.0, 1.5, 250 } };
+const TriodePoint triodePoints[] = {{-1.5, 0, 200}, {0.3, 1.1, 150}, {-0.2, 0.8, 140},
+                                    {-3.0, 0, 300}, {0.5, 0, 12},    {-1.0, 1.5, 250}};
 
 void checkTriodePlateModel (const TriodePlateCurrentModel& m)
 {
@@ -96,7 +99,7 @@ TEST (KorenTriode, DeepCutoffIsExactlyZeroAndHugeArgumentsStayFinite)
 
     // vgk = 1000 V: exponent argument far above 400. The combined operation runs on the tangent.
     m.calculatePlateCurrentAndDerivatives (1000, 0, 250, ip, dg, dk, dp);
-    for (double v : { ip, dg, dk, dp })
+    for (double v : {ip, dg, dk, dp})
         EXPECT_TRUE (std::isfinite (v));
     const double s = 1 / std::sqrt (250.0 * 250 + 300);
     const double xArg = 600 * (0.01 + 1000.3 * s);
@@ -105,7 +108,7 @@ TEST (KorenTriode, DeepCutoffIsExactlyZeroAndHugeArgumentsStayFinite)
     EXPECT_NEAR (ip, 2 * std::pow (250.0 / 600 * std::log (1 + e), 1.4) / 1060, 1e-12 * ip);
 
     // The single-value operations do not overflow either, even with a 1e6 V grid.
-    for (double vg : { 1e3, 1e6 })
+    for (double vg : {1e3, 1e6})
     {
         EXPECT_TRUE (std::isfinite (m.calculatePlateCurrent (vg, 0, 250)));
         EXPECT_TRUE (std::isfinite (m.calculatePlateCurrent1stDerivativeByVg (vg, 0, 250)));
@@ -140,17 +143,18 @@ TEST (InHouseTriode, FormulaDerivativesAndNegativePlate)
 
 TEST (TriodeGridLaws, ZoelzerAndQuadraticToLinear)
 {
-    const ZoelzerTriodeGridCurrentModel zoelzer ({ 1.354, 6.3e-4, 13.9, 1e-9 });
+    const ZoelzerTriodeGridCurrentModel zoelzer ({1.354, 6.3e-4, 13.9, 1e-9});
     const QuadraticToLinearTriodeGridCurrentModel q2l (2.5e-4, 1e-4, 1e-8, 1.5);
-    const TriodeGridCurrentModel* models[] = { &zoelzer, &q2l };
+    const TriodeGridCurrentModel* models[] = {&zoelzer, &q2l};
     for (const auto* m : models)
     {
-        for (double vgk : { -2.0, -0.1, 0.2, 0.9, 1.3, 2.7, 10.0 })
+        for (double vgk : {-2.0, -0.1, 0.2, 0.9, 1.3, 2.7, 10.0})
         {
             double ig, dg, dk, dp;
             m->calculateGridCurrentAndDerivatives (vgk + 1, 1, 200, ig, dg, dk, dp);
             EXPECT_DOUBLE_EQ (ig, m->calculateGridCurrent (vgk + 1, 1, 200));
-            const double n = numericDerivative ([&] (double v) { return m->calculateGridCurrent (v, 1, 200); }, vgk + 1, 1e-6);
+            const double n =
+                numericDerivative ([&] (double v) { return m->calculateGridCurrent (v, 1, 200); }, vgk + 1, 1e-6);
             expectDerivative (dg, n, "grid by vg");
             EXPECT_EQ (dk, -dg);
             EXPECT_EQ (dp, 0.0);
@@ -160,8 +164,8 @@ TEST (TriodeGridLaws, ZoelzerAndQuadraticToLinear)
         }
     }
     // Zoelzer written out.
-    EXPECT_NEAR (zoelzer.calculateGridCurrent (0.5, 0, 0), 6.3e-4 * std::pow (std::log (1 + std::exp (13.9 * 0.5)) / 13.9, 1.354) + 1e-9,
-                 1e-18);
+    EXPECT_NEAR (zoelzer.calculateGridCurrent (0.5, 0, 0),
+                 6.3e-4 * std::pow (std::log (1 + std::exp (13.9 * 0.5)) / 13.9, 1.354) + 1e-9, 1e-18);
     double ig, dg, dk, dp;
     zoelzer.calculateGridCurrentAndDerivatives (1e4, 0, 0, ig, dg, dk, dp); // cg vgk far above overflow
     EXPECT_TRUE (std::isfinite (ig) && std::isfinite (dg));
@@ -170,7 +174,8 @@ TEST (TriodeGridLaws, ZoelzerAndQuadraticToLinear)
     // Quadratic-to-linear: continuous with continuous slope at the threshold; the slope steps at 0.
     const double t = 1.5, h = 1e-9;
     EXPECT_NEAR (q2l.calculateGridCurrent (t - h, 0, 0), q2l.calculateGridCurrent (t + h, 0, 0), 1e-11);
-    EXPECT_NEAR (q2l.calculateGridCurrent1stDerivativeByVg (t - h, 0, 0), q2l.calculateGridCurrent1stDerivativeByVg (t + h, 0, 0), 1e-12);
+    EXPECT_NEAR (q2l.calculateGridCurrent1stDerivativeByVg (t - h, 0, 0),
+                 q2l.calculateGridCurrent1stDerivativeByVg (t + h, 0, 0), 1e-12);
     EXPECT_DOUBLE_EQ (q2l.calculateGridCurrent1stDerivativeByVg (t, 0, 0), 2 * 2.5e-4 * 1.5 + 1e-4);
     EXPECT_EQ (q2l.calculateGridCurrent (0, 0, 0), 1e-8);
     EXPECT_EQ (q2l.calculateGridCurrent (-5, 0, 0), 1e-8);
@@ -183,9 +188,9 @@ TEST (TriodeGridLaws, ClosedFormGridNodeSatisfiesKirchhoff)
     const QuadraticToLinearTriodeGridCurrentModel q2l (2.5e-4, 1e-4, 1e-8, 1.5);
     const ZoelzerTriodeGridCurrentModel zoelzer;
     const double vk = 1.2;
-    for (double r : { 1e3, 68e3, 1e6 })
+    for (double r : {1e3, 68e3, 1e6})
     {
-        for (double source : { -50.0, 0.0, 1.0, 1.3, 1.9, 2.6, 3.0, 30.0 })
+        for (double source : {-50.0, 0.0, 1.0, 1.3, 1.9, 2.6, 3.0, 30.0})
         {
             // Quadratic-to-linear: the current through r equals the law at the solved grid voltage,
             // on the branch picked by the source voltage.
@@ -214,7 +219,8 @@ TEST (TriodeGridLaws, ClosedFormGridNodeSatisfiesKirchhoff)
             else
             {
                 const double uz = w - vk;
-                EXPECT_NEAR (iz, 7.693e-6 * uz * uz + 3.88e-4 * uz, 1e-9 * (1 + std::abs (iz)) + 1e-14) << r << " " << source;
+                EXPECT_NEAR (iz, 7.693e-6 * uz * uz + 3.88e-4 * uz, 1e-9 * (1 + std::abs (iz)) + 1e-14)
+                    << r << " " << source;
                 EXPECT_NEAR (iz, (source - w) / r, 1e-15);
             }
         }
@@ -234,7 +240,7 @@ TEST (Pentode, KorenLawsArgumentOrdersAndDerivatives)
     pp.kp = 60 * 1.025;
     pp.kvb = 24 * 1.025;
     const KorenPentodePlateCurrentModel plate (pp);
-    const KorenPentodeScreenCurrentModel screen ({ pp.mu, pp.ex, pp.kg2 });
+    const KorenPentodeScreenCurrentModel screen ({pp.mu, pp.ex, pp.kg2});
     const ZoelzerPentodeGridCurrentModel grid;
     EXPECT_EQ (plate.getParameters(), pp.mu);
 
@@ -269,16 +275,17 @@ TEST (Pentode, KorenLawsArgumentOrdersAndDerivatives)
     double ig, gg, gk, gs, gp;
     grid.calculateGridCurrentAndDerivatives (1.0, 0, vs, vp, ig, gg, gk, gs, gp);
     EXPECT_NEAR (ig, 3.263e-4 * std::pow (std::log (1 + std::exp (11.99)) / 11.99, 1.156), 1e-15);
-    expectDerivative (gg, numericDerivative ([&] (double v) { return grid.calculateGridCurrent (v, 0, vs, vp); }, 1.0), "grid by vg");
+    expectDerivative (gg, numericDerivative ([&] (double v) { return grid.calculateGridCurrent (v, 0, vs, vp); }, 1.0),
+                      "grid by vg");
     EXPECT_EQ (gk, -gg);
     EXPECT_EQ (gs, 0.0);
     EXPECT_EQ (gp, 0.0);
 
     // Far outside: finite everywhere.
-    for (double v : { 1e4, -1e4 })
+    for (double v : {1e4, -1e4})
     {
         plate.calculatePlateCurrentAndDerivatives (v, 0, vp, vs, ip, dg, dk, dp, ds);
-        for (double x : { ip, dg, dk, dp, ds })
+        for (double x : {ip, dg, dk, dp, ds})
             EXPECT_TRUE (std::isfinite (x)) << v;
     }
 }
@@ -303,7 +310,7 @@ TEST (Diodes, SymmetricIsOddAsymmetricIsNotAndDerivativesMatch)
 {
     const double Is = 2.52e-9, c = 1 / (1.752 * 0.02585), G = 1e-6;
     const ShockleyAntiparallelDiodesCurrentModel pair (Is, c, G);
-    for (double v : { -0.9, -0.5, -0.1, 0.0, 0.05, 0.5, 0.8 })
+    for (double v : {-0.9, -0.5, -0.1, 0.0, 0.05, 0.5, 0.8})
     {
         const double vi = 0.3, vo = 0.3 + v;
         double i, dvi, dvo, ia, dvia, dvoa;
@@ -311,8 +318,18 @@ TEST (Diodes, SymmetricIsOddAsymmetricIsNotAndDerivativesMatch)
         pair.calculateAsymmetricCurrentAndDerivatives (vi, vo, ia, dvia, dvoa);
         EXPECT_NEAR (i, 2 * (Is * std::sinh (c * v) + G * v), 1e-12 * std::abs (i) + 1e-22);
         EXPECT_NEAR (ia, Is * (std::exp (c * v) - std::exp (-c / 2 * v)) + 1.5 * G * v, 1e-12 * std::abs (ia) + 1e-22);
-        auto sym = [&] (double x) { double a, b, d; pair.calculateSymmetricCurrentAndDerivatives (vi, x, a, b, d); return a; };
-        auto asym = [&] (double x) { double a, b, d; pair.calculateAsymmetricCurrentAndDerivatives (vi, x, a, b, d); return a; };
+        auto sym = [&] (double x)
+        {
+            double a, b, d;
+            pair.calculateSymmetricCurrentAndDerivatives (vi, x, a, b, d);
+            return a;
+        };
+        auto asym = [&] (double x)
+        {
+            double a, b, d;
+            pair.calculateAsymmetricCurrentAndDerivatives (vi, x, a, b, d);
+            return a;
+        };
         expectDerivative (dvo, numericDerivative (sym, vo, 1e-7), "symmetric by vo");
         expectDerivative (dvoa, numericDerivative (asym, vo, 1e-7), "asymmetric by vo");
         EXPECT_EQ (dvi, -dvo);
@@ -335,7 +352,7 @@ TEST (Diodes, SymmetricIsOddAsymmetricIsNotAndDerivativesMatch)
     EXPECT_GT (std::abs (ip), 10 * std::abs (in));
 
     // ±1000 V across the pair: large but finite currents and slopes.
-    for (double v : { 1000.0, -1000.0 })
+    for (double v : {1000.0, -1000.0})
     {
         double i, a, b;
         pair.calculateSymmetricCurrentAndDerivatives (0, v, i, a, b);

@@ -25,7 +25,8 @@ DiodeClippingOpAmpStage makeStage()
 double bisect (bool symmetric, double va, double vb)
 {
     const double Gf = 1.0 / 500e3, Gin = 1.0 / 4.7e3, g = 2 * 51e-12 * 176400;
-    auto F = [&] (double vo) {
+    auto F = [&] (double vo)
+    {
         double i, a, b;
         if (symmetric)
             diodes.calculateSymmetricCurrentAndDerivatives (vb, vo, i, a, b);
@@ -59,7 +60,8 @@ TEST (DiodeClippingOpAmpStage, SolutionsMatchBisectionAndClipAsTheirDiodesDo)
     auto stage = makeStage();
     // Solves start from the previous sample's output, as in the running model: approach each drive level
     // over a few hundred samples (the node equation itself does not change here, the history stays 0).
-    auto settle = [&] (bool symmetric, double drive) {
+    auto settle = [&] (bool symmetric, double drive)
+    {
         double vo = 0;
         for (int n = 1; n <= 200; ++n)
         {
@@ -70,7 +72,7 @@ TEST (DiodeClippingOpAmpStage, SolutionsMatchBisectionAndClipAsTheirDiodesDo)
         }
         return vo;
     };
-    for (double drive : { -1.0, -0.2, -0.01, 0.01, 0.2, 1.0 })
+    for (double drive : {-1.0, -0.2, -0.01, 0.01, 0.2, 1.0})
     {
         const double sym = settle (true, drive);
         const double asym = settle (false, drive);
@@ -97,12 +99,13 @@ TEST (DiodeClippingOpAmpStage, SolutionsMatchBisectionAndClipAsTheirDiodesDo)
 TEST (DiodeClippingOpAmpStage, EveryInputReturnsWithinTheStepLimit)
 {
     auto stage = makeStage();
-    for (double drive : { 1000.0, -1000.0, 1e6 })
+    for (double drive : {1000.0, -1000.0, 1e6})
     {
-        for (bool symmetric : { true, false })
+        for (bool symmetric : {true, false})
         {
             double vo = -drive; // a far start
-            const int steps = symmetric ? stage.solveSymmetric (0.0, drive, vo) : stage.solveAsymmetric (0.0, drive, vo);
+            const int steps =
+                symmetric ? stage.solveSymmetric (0.0, drive, vo) : stage.solveAsymmetric (0.0, drive, vo);
             EXPECT_LE (steps, 100);
             EXPECT_TRUE (std::isfinite (vo)) << drive;
         }

@@ -30,26 +30,26 @@ TEST (DocumentedValues, PentodeCurveRowsFromTheDCSweep)
         double grid, plateVoltage, digits;
     };
     const PowerStage stages[] = {
-        { "Bassman", 432, 430, 100, 470 },
-        { "SuperReverb", 465, 460, 1500, 470 },
-        { "Uberschall", 525, 510, 4700, 1500 },
+        {"Bassman", 432, 430, 100, 470},
+        {"SuperReverb", 465, 460, 1500, 470},
+        {"Uberschall", 525, 510, 4700, 1500},
     };
     const Row rows[] = {
-        { 0, EL34, 0.975, -45, 386.773, 1e-3 },    { 0, EL34, 1.025, -45, 401.921, 1e-3 },
-        { 0, SixL6GC, 0.975, -45, 339.742, 1e-3 }, { 0, SixL6GC, 1.025, -45, 355.170, 1e-3 },
-        { 0, KT88, 0.975, -45, 185.057, 1e-3 },    { 0, KT88, 1.025, -45, 208.037, 1e-3 },
-        { 0, EL34, 0.975, 0, 12.795, 1e-3 },       { 0, EL34, 1.025, 0, 11.749, 1e-3 },
-        { 0, SixL6GC, 0.975, 0, 12.811, 1e-3 },    { 0, SixL6GC, 1.025, 0, 11.066, 1e-3 },
-        { 0, KT88, 0.975, 0, 7.206, 1e-3 },        { 0, KT88, 1.025, 0, 6.575, 1e-3 },
-        { 1, EL34, 0.975, -45, 390.161, 1e-3 },    { 1, EL34, 1.025, -45, 411.504, 1e-3 },
-        { 1, SixL6GC, 0.975, -45, 336.726, 1e-3 }, { 1, SixL6GC, 1.025, -45, 352.937, 1e-3 },
-        { 1, KT88, 0.975, -45, 148.729, 1e-3 },    { 1, KT88, 1.025, -45, 168.728, 1e-3 },
-        { 1, EL34, 0.975, 0, 12.64, 1e-2 },        { 1, EL34, 1.025, 0, 11.56, 1e-2 },
-        { 1, SixL6GC, 0.975, 0, 12.60, 1e-2 },     { 1, SixL6GC, 1.025, 0, 10.84, 1e-2 },
-        { 1, KT88, 0.975, 0, 7.13, 1e-2 },         { 1, KT88, 1.025, 0, 6.48, 1e-2 },
-        { 2, EL34, 0.975, -45, 381.6, 1e-1 },      { 2, SixL6GC, 0.975, -45, 337.2, 1e-1 },
-        { 2, KT88, 0.975, -45, 105.1, 1e-1 },      { 2, KT88, 0.975, -57, 267.0, 1e-1 },
-        { 2, EL34, 0.975, 0, 13.9, 1e-1 },
+        {0, EL34, 0.975, -45, 386.773, 1e-3},    {0, EL34, 1.025, -45, 401.921, 1e-3},
+        {0, SixL6GC, 0.975, -45, 339.742, 1e-3}, {0, SixL6GC, 1.025, -45, 355.170, 1e-3},
+        {0, KT88, 0.975, -45, 185.057, 1e-3},    {0, KT88, 1.025, -45, 208.037, 1e-3},
+        {0, EL34, 0.975, 0, 12.795, 1e-3},       {0, EL34, 1.025, 0, 11.749, 1e-3},
+        {0, SixL6GC, 0.975, 0, 12.811, 1e-3},    {0, SixL6GC, 1.025, 0, 11.066, 1e-3},
+        {0, KT88, 0.975, 0, 7.206, 1e-3},        {0, KT88, 1.025, 0, 6.575, 1e-3},
+        {1, EL34, 0.975, -45, 390.161, 1e-3},    {1, EL34, 1.025, -45, 411.504, 1e-3},
+        {1, SixL6GC, 0.975, -45, 336.726, 1e-3}, {1, SixL6GC, 1.025, -45, 352.937, 1e-3},
+        {1, KT88, 0.975, -45, 148.729, 1e-3},    {1, KT88, 1.025, -45, 168.728, 1e-3},
+        {1, EL34, 0.975, 0, 12.64, 1e-2},        {1, EL34, 1.025, 0, 11.56, 1e-2},
+        {1, SixL6GC, 0.975, 0, 12.60, 1e-2},     {1, SixL6GC, 1.025, 0, 10.84, 1e-2},
+        {1, KT88, 0.975, 0, 7.13, 1e-2},         {1, KT88, 1.025, 0, 6.48, 1e-2},
+        {2, EL34, 0.975, -45, 381.6, 1e-1},      {2, SixL6GC, 0.975, -45, 337.2, 1e-1},
+        {2, KT88, 0.975, -45, 105.1, 1e-1},      {2, KT88, 0.975, -57, 267.0, 1e-1},
+        {2, EL34, 0.975, 0, 13.9, 1e-1},
     };
     for (const auto& row : rows)
     {
@@ -103,8 +103,8 @@ TEST (DocumentedValues, StageSourceImpedancesAndOutputScales)
 
     // A driver: unbypassed gain triode into a cathode follower with a 60 k load.
     CoupledStagesComponents c;
-    c.gainTriode = { 325, 308461.54, 100000, 820, 10000000, 1e12, 0, 0, 0, 0 };
-    c.follower = { 325, 100000, 0, 100000, 1e12, 60000, 0, 0, 0, 1e-5 };
+    c.gainTriode = {325, 308461.54, 100000, 820, 10000000, 1e12, 0, 0, 0, 0};
+    c.follower = {325, 100000, 0, 100000, 1e12, 60000, 0, 0, 0, 1e-5};
     CathodeFollowerUnbypassedCathodeInputStage driver (set.compositeModel, c, 176400);
     EXPECT_NEAR (driver.getOutputImpedance(), 1680.368, 5e-4);
     EXPECT_NEAR (driver.getOutputScale(), 1.0280061, 5e-8);
@@ -139,8 +139,8 @@ TEST (DocumentedValues, AmplifierStageRecordsBuildHoldIdleAndStayFinite)
 {
     auto& set = TestTubes::triodes();
     const CathodyneStageComponents splitters[] = {
-        { 383, 10e3, 1e6, 22e3, 470, 22e3, 100e3, 1e12, 1e12, 0, 0, 0, 0 },
-        { 267, 100e3, 1e6, 100, 1000, 47000, 100000, 1e7, 1e7, 0, 1e-6, 0, 0 },
+        {383, 10e3, 1e6, 22e3, 470, 22e3, 100e3, 1e12, 1e12, 0, 0, 0, 0},
+        {267, 100e3, 1e6, 100, 1000, 47000, 100000, 1e7, 1e7, 0, 1e-6, 0, 0},
     };
     for (const auto& c : splitters)
     {
@@ -154,13 +154,13 @@ TEST (DocumentedValues, AmplifierStageRecordsBuildHoldIdleAndStayFinite)
         for (int n = 0; n < 20000; ++n)
             largest = std::max (largest, std::abs (stage.process (0.0)));
         EXPECT_LT (largest, 1e-3) << c.supplyVoltage;
-        for (double x : { 1000.0, -1000.0 })
+        for (double x : {1000.0, -1000.0})
             EXPECT_TRUE (std::isfinite (stage.process (x)));
     }
 
     const TriodeStageComponents gainStages[] = {
-        { 334, 235000, 100000, 10000, 940000, 1e12, 0, 2.2e-8, 0 },
-        { 367, 300000, 47000, 1500, 500000, 1e12, 0, 1e-6, 0 },
+        {334, 235000, 100000, 10000, 940000, 1e12, 0, 2.2e-8, 0},
+        {367, 300000, 47000, 1500, 500000, 1e12, 0, 1e-6, 0},
     };
     for (const auto& c : gainStages)
     {
@@ -173,7 +173,7 @@ TEST (DocumentedValues, AmplifierStageRecordsBuildHoldIdleAndStayFinite)
         for (int n = 0; n < 20000; ++n)
             largest = std::max (largest, std::abs (stage.process (0.0)));
         EXPECT_LT (largest, 1e-3) << c.supplyVoltage;
-        for (double x : { 1000.0, -1000.0 })
+        for (double x : {1000.0, -1000.0})
             EXPECT_TRUE (std::isfinite (stage.process (x)));
     }
 }

@@ -3,6 +3,8 @@
 
 #include "FactorizerTestSupport.h"
 
+#include <corvanelib_core/memory/AutoPointer.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,11 +185,27 @@ TEST (FilterFactorizerWrapper, ConstructionBuildsTheFirstCascade)
                (std::vector<int> { -1, -1, -1 }));
     EXPECT_FALSE (biquad.isCrossfading());
 
+    // Taken over from an auto pointer, which is left empty.
+    std::vector<double> den = { 2, 1, 0, 0 }, num = { 3, 0, 0, 0 };
+    CorvaneLib::AutoPointer<SettableCircuit<3>> owner (new SettableCircuit<3> (44100, den.data(), num.data()));
+    Wrapper<3> owned (owner);
+    EXPECT_TRUE (owner.isNull());
+    EXPECT_EQ (owned.getActiveCount(), 1);
+
     // Constant numerator and denominator: the gain b0 / a0 alone.
     Probe<3> gain (makeCircuit<3> (44100, { 2 }, { 3 }));
     ASSERT_EQ (gain.getActiveCount(), 1);
     EXPECT_EQ (gain.getActiveSection (0).order, 0);
     EXPECT_EQ (gain.process (2.0), 3.0);
+
+    // More zeros than poles: the zeros no pole takes are left out (association -1), one section runs.
+    Probe<3> extraZeros (makeCircuit<3> (44100, { 1000, 1 }, expand ({ { -100, 0 }, { -200, 0 }, { -300, 0 } })));
+    ASSERT_EQ (extraZeros.getActiveCount(), 1);
+    EXPECT_EQ (extraZeros.getActiveSection (0).order, 1);
+    EXPECT_EQ (std::vector<int> (extraZeros.getAssociation(), extraZeros.getAssociation() + 3),
+               (std::vector<int> { 0, -1, -1 }));
+    EXPECT_NEAR (extraZeros.getActiveSection (0).laplaceNumerator[0] / extraZeros.getActiveSection (0).laplaceNumerator[1],
+                 100.0, 1e-9);
 
     // Crossfade length: 10 ms, rescaled with the rate from the previous length.
     struct RateCase

@@ -2,6 +2,7 @@
 
 #include <framework/FilterParameterChangeSmoother.h>
 
+#include <corvanelib_core/memory/AutoPointer.h>
 #include <support/AllocationCounter.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,15 @@ int runUntilIdle (Smoother& s, int limit = 1 << 20)
 }
 
 } // namespace
+
+TEST (FilterParameterChangeSmoother, TakesTheFilterOverFromAnAutoPointer)
+{
+    CorvaneLib::AutoPointer<TwoKnobNetwork> owner (new TwoKnobNetwork (48000.0f));
+    Smoother s (owner, 0.001f, 0.01f);
+    EXPECT_TRUE (owner.isNull());
+    EXPECT_EQ (s.getSampleRate(), 48000.0f);
+    EXPECT_EQ (s.getTargetValue (1), 0.5f); // targets start at the knobs' positions
+}
 
 TEST (FilterParameterChangeSmoother, IdleSmootherIsTheFilter)
 {

@@ -28,7 +28,7 @@ PushPullPentodeCoupledStagesComponents powerAmp()
     side.loadResistance = 4e3;
     side.cathodeLoadResistance = 1e12;
     side.millerCapacitance = 10e-12;
-    return { side, side };
+    return {side, side};
 }
 
 // Offline curve table: plate voltage over grid voltage from DC operating points, -100..+20 V in 0.5 V
@@ -75,17 +75,17 @@ TEST (PentodeTube, KorenTableScaledForPushAndPull)
         double mu, ex, kg1, kg2, kp, kvb, rp, cgk;
     };
     const Case cases[] = {
-        { EL34, 11, 1.35, 650, 4200, 60, 24, 4700, 2.3e-12 },
-        { SixL6GC, 8.7, 1.35, 1460, 4500, 48, 12, 4700, 2.3e-12 },
-        { KT88, 8.8, 1.35, 730, 4200, 32, 16, 4700, 2.3e-12 },
-        { PentodeType3, 12.49, 1.487, 1058.5, 4500, 56.64, 19.4, 4700, 16.5e-12 },
-        { PentodeType4, 21.29, 1.24, 401.7, 4500, 111.04, 17.9, 4700, 10e-12 },
-        { PentodeType5, 12.67, 1.198, 915, 4500, 38.07, 30.2, 1000, 14e-12 },
-        { PentodeType6, 8.45, 1.247, 642.5, 4500, 48.92, 20.9, 16000, 15e-12 },
+        {EL34, 11, 1.35, 650, 4200, 60, 24, 4700, 2.3e-12},
+        {SixL6GC, 8.7, 1.35, 1460, 4500, 48, 12, 4700, 2.3e-12},
+        {KT88, 8.8, 1.35, 730, 4200, 32, 16, 4700, 2.3e-12},
+        {PentodeType3, 12.49, 1.487, 1058.5, 4500, 56.64, 19.4, 4700, 16.5e-12},
+        {PentodeType4, 21.29, 1.24, 401.7, 4500, 111.04, 17.9, 4700, 10e-12},
+        {PentodeType5, 12.67, 1.198, 915, 4500, 38.07, 30.2, 1000, 14e-12},
+        {PentodeType6, 8.45, 1.247, 642.5, 4500, 48.92, 20.9, 16000, 15e-12},
     };
     for (const auto& c : cases)
     {
-        for (double k : { 1.025, 0.975 })
+        for (double k : {1.025, 0.975})
         {
             PentodeTube tube (c.type, k);
             const auto& p = tube.getPlateModel().getKorenParameters();
@@ -127,7 +127,8 @@ TEST (PentodeStage, OperatingPointsAndSmallSignalValues)
         const double gain = mu * Rp / ((mu + 1) * Rk + Rp + rp);
         const double z = Rp * ((mu + 1) * Rk + rp) / ((mu + 1) * Rk + rp + Rp);
         EXPECT_NEAR (stage.getGain(), gain, 1e-12);
-        EXPECT_NEAR (stage.getInputCapacitance(), (gain + 1) * (tube.getModel().cgp + c.millerCapacitance) + tube.getModel().cgk, 1e-24);
+        EXPECT_NEAR (stage.getInputCapacitance(),
+                     (gain + 1) * (tube.getModel().cgp + c.millerCapacitance) + tube.getModel().cgk, 1e-24);
         EXPECT_NEAR (stage.getOutputImpedance(), z, 1e-9);
         EXPECT_NEAR (stage.getOutputScale(), (z + c.loadResistance) / c.loadResistance, 1e-15);
         const double d = (rp + Rp) / (mu + 1);
@@ -141,7 +142,7 @@ TEST (PentodeStage, OperatingPointsAndSmallSignalValues)
 TEST (PowerStage, OfflineSweepGivesFallingPlateCurvesWithTinyResiduals)
 {
     PentodeTube tube (EL34, PentodeTube::pushScale);
-    double maxResidual[1] = { 0 };
+    double maxResidual[1] = {0};
     const auto t = sweep (tube, maxResidual);
     EXPECT_LT (maxResidual[0], 1e-9);
     for (size_t i = 1; i < t.y.size(); ++i)
@@ -153,8 +154,8 @@ TEST (PowerStage, OfflineSweepGivesFallingPlateCurvesWithTinyResiduals)
 TEST (PowerStage, IdleIsExactlyZeroAndTheDriveFollowsBiasOffsetsAndInverter)
 {
     ParametricPushPullPentodeCoupledStages power (powerAmp(), EL34, fs);
-    double maxResidual[1] = { 0 };
-    for (PentodeType type : { EL34, SixL6GC, KT88 })
+    double maxResidual[1] = {0};
+    for (PentodeType type : {EL34, SixL6GC, KT88})
         loadCurves (power, type, maxResidual);
     EXPECT_LT (maxResidual[0], 1e-9);
 
@@ -162,7 +163,7 @@ TEST (PowerStage, IdleIsExactlyZeroAndTheDriveFollowsBiasOffsetsAndInverter)
     power.getStages (EL34).setIdleState (-45, -45);
     power.getStages (SixL6GC).setIdleState (-45, -45);
     power.getStages (KT88).setIdleState (-57, -57);
-    for (PentodeType type : { EL34, SixL6GC, KT88 })
+    for (PentodeType type : {EL34, SixL6GC, KT88})
     {
         ASSERT_TRUE (power.setType (type));
         for (int n = 0; n < 1000; ++n)
@@ -181,9 +182,10 @@ TEST (PowerStage, IdleIsExactlyZeroAndTheDriveFollowsBiasOffsetsAndInverter)
     EXPECT_EQ (power.process (0.0), 0.0); // the same arithmetic as processing: exactly 0
     const auto& pair = power.getStages (KT88);
     const double x = 3.0, offset = -12 + 2;
-    const double d0 = pair.getPushStage().plateVoltageAt (-40 + 1.5 + offset) - pair.getPullStage().plateVoltageAt (-40 - 0.5 + offset);
-    const double d = pair.getPushStage().plateVoltageAt (-40 + x + 1.5 + offset)
-                     - pair.getPullStage().plateVoltageAt (-1.06 * x - 40 - 0.5 + offset);
+    const double d0 = pair.getPushStage().plateVoltageAt (-40 + 1.5 + offset) -
+                      pair.getPullStage().plateVoltageAt (-40 - 0.5 + offset);
+    const double d = pair.getPushStage().plateVoltageAt (-40 + x + 1.5 + offset) -
+                     pair.getPullStage().plateVoltageAt (-1.06 * x - 40 - 0.5 + offset);
     const double c = pair.getDCBlocker().getCoefficient();
     EXPECT_NEAR (power.process (x), c * (d - d0), 1e-9);
     EXPECT_EQ (power.getPhaseInverterGain(), -1.06);
@@ -192,12 +194,11 @@ TEST (PowerStage, IdleIsExactlyZeroAndTheDriveFollowsBiasOffsetsAndInverter)
 TEST (PowerStage, PushAndPullDifferSoASymmetricDriveLeavesAnEvenResidue)
 {
     ParametricPushPullPentodeCoupledStages power (powerAmp(), EL34, fs);
-    double maxResidual[1] = { 0 };
+    double maxResidual[1] = {0};
     loadCurves (power, EL34, maxResidual);
     const auto& pair = power.getStages (EL34);
-    auto transfer = [&] (double x) {
-        return pair.getPushStage().plateVoltageAt (-45 + x) - pair.getPullStage().plateVoltageAt (-45 - 1.06 * x);
-    };
+    auto transfer = [&] (double x)
+    { return pair.getPushStage().plateVoltageAt (-45 + x) - pair.getPullStage().plateVoltageAt (-45 - 1.06 * x); };
     const double d0 = transfer (0);
     const double odd = transfer (10) - transfer (-10);
     const double even = transfer (10) + transfer (-10) - 2 * d0;
@@ -214,13 +215,13 @@ TEST (PowerStage, TypesWithoutCurvesAreSilentAndBadTablesAreRefused)
     EXPECT_EQ (power.getType(), PentodeType3);
     EXPECT_EQ (power.process (1.0), 0.0);
 
-    const double x[] = { -1.0 }, y[] = { 400.0 };
+    const double x[] = {-1.0}, y[] = {400.0};
     EXPECT_THROW (power.getStages (EL34).getPushStage().initPlateVoltageInterpolator (x, y, 1), std::invalid_argument);
     EXPECT_THROW (power.initPlateVoltageInterpolators (EL34, x, y, 1, x, y, 1), std::invalid_argument);
     EXPECT_FALSE (power.hasCurves (EL34));
     EXPECT_THROW (PentodeTube (static_cast<PentodeType> (9), 1.0), std::out_of_range);
 
-    const double gx[] = { -2, -1, 0 }, gy[] = { 0, 1e-6, 1e-3 };
+    const double gx[] = {-2, -1, 0}, gy[] = {0, 1e-6, 1e-3};
     power.getStages (EL34).getPushStage().initGridCurrentInterpolator (gx, gy, 3);
     EXPECT_TRUE (power.getStages (EL34).getPushStage().hasGridCurrentCurve());
 }
@@ -228,7 +229,7 @@ TEST (PowerStage, TypesWithoutCurvesAreSilentAndBadTablesAreRefused)
 TEST (PowerStage, ProcessingAndTypeSwitchesAllocateNothing)
 {
     ParametricPushPullPentodeCoupledStages power (powerAmp(), EL34, fs);
-    double maxResidual[1] = { 0 };
+    double maxResidual[1] = {0};
     loadCurves (power, EL34, maxResidual);
     loadCurves (power, KT88, maxResidual);
     power.setIdleStateFromSettings (EL34);
@@ -244,7 +245,7 @@ TEST (PowerStage, ProcessingAndTypeSwitchesAllocateNothing)
     }
     power.resetMemory();
     EXPECT_EQ (counter.heapOperations(), 0u);
-    for (double big : { 1000.0, -1000.0 })
+    for (double big : {1000.0, -1000.0})
         EXPECT_TRUE (std::isfinite (power.process (big)));
     EXPECT_TRUE (std::isfinite (sum));
 }

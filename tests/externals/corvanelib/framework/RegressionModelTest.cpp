@@ -83,34 +83,39 @@ TEST (RegressionModel, MatchesAnIndependentNaturalSplineInsideAndLinesOutside)
 
 TEST (RegressionModel, StraightLinesAreReproducedAndTwoPointsMakeOneSegment)
 {
-    const auto line = curve ({ 0, 0.5, 1.0, 1.5 }, { 1, 2, 3, 4 });
-    for (double at : { -10.0, 0.0, 0.2, 0.77, 1.5, 9.0 })
+    const auto line = curve ({0, 0.5, 1.0, 1.5}, {1, 2, 3, 4});
+    for (double at : {-10.0, 0.0, 0.2, 0.77, 1.5, 9.0})
         EXPECT_NEAR (line->evaluate (at), 1 + 2 * at, 1e-12);
-    const auto two = curve ({ -1, 1 }, { 5, 1 });
-    for (double at : { -3.0, -1.0, 0.0, 0.5, 1.0, 4.0 })
+    const auto two = curve ({-1, 1}, {5, 1});
+    for (double at : {-3.0, -1.0, 0.0, 0.5, 1.0, 4.0})
         EXPECT_NEAR (two->evaluate (at), 3 - 2 * at, 1e-12);
 }
 
 TEST (RegressionModel, RejectsDataItCannotFit)
 {
-    const double one[] = { 1.0 };
+    const double one[] = {1.0};
     EXPECT_THROW (RegressionModel::fromCopies (one, one, 1), std::invalid_argument);
     EXPECT_THROW (RegressionModel::fromCopies (one, one, 0), std::invalid_argument);
     EXPECT_THROW (RegressionModel::fromCopies (nullptr, nullptr, 3), std::invalid_argument);
-    const double same[] = { 1.0, 1.0, 2.0 }, ys[] = { 0, 1, 2 };
+    const double same[] = {1.0, 1.0, 2.0}, ys[] = {0, 1, 2};
     EXPECT_THROW (RegressionModel::fromCopies (same, ys, 3), std::invalid_argument);
-    const double nan[] = { 0.0, NAN, 2.0 };
+    const double nan[] = {0.0, NAN, 2.0};
     EXPECT_THROW (RegressionModel::fromCopies (ys, nan, 3), std::invalid_argument);
-    EXPECT_THROW (RegressionModel (nullptr, nullptr, 2), std::invalid_argument);
+    EXPECT_THROW (RegressionModel (RegressionModel::Table(), RegressionModel::Table(), 2), std::invalid_argument);
 }
 
 TEST (RegressionModel, TakesOverTheArraysAndEvaluatesWithoutAllocating)
 {
-    std::unique_ptr<double[]> x (new double[3] { 0, 1, 2 }), y (new double[3] { 0, 1, 4 });
+    auto x = RegressionModel::allocateTable (3), y = RegressionModel::allocateTable (3);
+    for (int i = 0; i < 3; ++i)
+    {
+        x.get()[i] = i;
+        y.get()[i] = i * i;
+    }
     const double* data = x.get();
-    RegressionModel m (std::move (x), std::move (y), 3);
-    EXPECT_EQ (x, nullptr);
-    EXPECT_EQ (y, nullptr);
+    RegressionModel m (x, y, 3);
+    EXPECT_EQ (x.get(), nullptr); // handed over: the caller's pointers are left empty
+    EXPECT_EQ (y.get(), nullptr);
     EXPECT_EQ (m.getAbscissae(), data);
     Corvane::Testing::AllocationCounter counter;
     double sum = 0;

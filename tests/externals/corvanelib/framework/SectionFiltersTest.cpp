@@ -120,23 +120,23 @@ TEST (SectionFilters, TextDumps)
     TZeroOrderFilter<double> z;
     z.zetaNumerator[0] = 1;
     const std::string pad (20, ' ');
-    EXPECT_EQ (z.toStringZeta(), "\n" + pad + "1.000000\nDigital Filter TF = --------\n" + pad + "0\n");
+    EXPECT_EQ (z.toStringZeta().toStdString(), "\n" + pad + "1.000000\nDigital Filter TF = --------\n" + pad + "0\n");
 
     TBilinearFilterExtended<double> f;
     f.laplaceNumerator[0] = 2, f.laplaceNumerator[1] = -1.5;
     f.laplaceDenominator[0] = 1, f.laplaceDenominator[1] = 1;
     const std::string apad (19, ' ');
     const std::string num = "2.000000 + -1.500000*s", den = "1.000000 + 1.000000*s";
-    EXPECT_EQ (f.toStringLaplace(),
+    EXPECT_EQ (f.toStringLaplace().toStdString(),
                "\n" + apad + num + "\nAnalog Filter TF = " + std::string (num.size(), '-') + " Gain = 2.000000\n" + apad
                    + den + "\n");
-    EXPECT_EQ (f.TFilterCoefficients<double>::toStringLaplace (std::string()),
+    EXPECT_EQ (f.TFilterCoefficients<double>::toStringLaplace (CorvaneLib::String ("")).toStdString(),
                "\n" + apad + num + "\nAnalog Filter TF = " + std::string (num.size(), '-') + "\n" + apad + den + "\n");
 
     TBiquadraticFilter<double> q;
     q.zetaNumerator[2] = 0.5;
     q.zetaDenominator[0] = 1;
-    EXPECT_NE (q.toStringZeta().find ("0 + 0*z^-1 + 0.500000*z^-2"), std::string::npos);
+    EXPECT_NE (q.toStringZeta().toStdString().find ("0 + 0*z^-1 + 0.500000*z^-2"), std::string::npos);
     q.laplaceDenominator[2] = 1;
-    EXPECT_NE (q.TFilterCoefficients<double>::toStringLaplace().find ("0 + 0*s + 1.000000*s^2"), std::string::npos);
+    EXPECT_NE (q.TFilterCoefficients<double>::toStringLaplace().toStdString().find ("0 + 0*s + 1.000000*s^2"), std::string::npos);
 }

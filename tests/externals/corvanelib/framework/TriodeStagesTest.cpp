@@ -24,7 +24,10 @@ namespace
 constexpr double fs = 176400.0;
 constexpr double kirchhoff = 1e-9; // A
 
-TriodeModel& composite() { return TestTubes::triodes().compositeModel; }
+TriodeModel& composite()
+{
+    return TestTubes::triodes().compositeModel;
+}
 
 CathodyneStageComponents cathodyneValues()
 {
@@ -79,7 +82,8 @@ TEST (TriodeStages, OperatingPointsSatisfyKirchhoff)
     const auto c = TestTubes::preampStage();
     FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
     UnbypassedCathodeTriodeStage unbypassed (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
-    for (const BaseTriodeStage* stage : { static_cast<const BaseTriodeStage*> (&fully), static_cast<const BaseTriodeStage*> (&unbypassed) })
+    for (const BaseTriodeStage* stage :
+         {static_cast<const BaseTriodeStage*> (&fully), static_cast<const BaseTriodeStage*> (&unbypassed)})
     {
         const auto& idle = stage->getIdleStatus();
         double r[3];
@@ -129,13 +133,12 @@ TEST (TriodeStages, SmallSignalEstimatesFollowTheirFormulas)
     const double zHalf = Rp * ((mu + 1) * Ru + rp) / ((mu + 1) * Ru + rp + Rp);
     const double zUnbypassed = Rp * ((mu + 1) * Rk + rp) / ((mu + 1) * Rk + rp + Rp);
     const Expectation cases[] = {
-        { "fully", mu * Rp / (Rp + rp), zFully, (zFully + RL) / RL, fully.getGain(), fully.getOutputImpedance(),
-          fully.getOutputScale(), fully.getInputCapacitance() },
-        { "half", mu * Rp / ((mu + 1) * Ru + Rp + rp), zHalf, (zHalf + RL) / RL, half.getGain(),
-          half.getOutputImpedance(), half.getOutputScale(), half.getInputCapacitance() },
-        { "unbypassed", mu * Rp / ((mu + 1) * Rk + Rp + rp), zUnbypassed, (zUnbypassed + RL) / RL,
-          unbypassed.getGain(), unbypassed.getOutputImpedance(), unbypassed.getOutputScale(),
-          unbypassed.getInputCapacitance() },
+        {"fully", mu * Rp / (Rp + rp), zFully, (zFully + RL) / RL, fully.getGain(), fully.getOutputImpedance(),
+         fully.getOutputScale(), fully.getInputCapacitance()},
+        {"half", mu * Rp / ((mu + 1) * Ru + Rp + rp), zHalf, (zHalf + RL) / RL, half.getGain(),
+         half.getOutputImpedance(), half.getOutputScale(), half.getInputCapacitance()},
+        {"unbypassed", mu * Rp / ((mu + 1) * Rk + Rp + rp), zUnbypassed, (zUnbypassed + RL) / RL, unbypassed.getGain(),
+         unbypassed.getOutputImpedance(), unbypassed.getOutputScale(), unbypassed.getInputCapacitance()},
     };
     for (const auto& e : cases)
     {
@@ -160,7 +163,8 @@ TEST (TriodeStages, SmallSignalEstimatesFollowTheirFormulas)
     EXPECT_NEAR (cathodyne.getCathodeOutputImpedance(), dk * (Rl + Rb) / (dk + Rl + Rb), 1e-9);
     EXPECT_NEAR (cathodyne.getJunctionOutputImpedance(), Rl * (dk + Rb) / (Rb + Rl + dk), 1e-9);
     EXPECT_EQ (cathodyne.getOutputImpedance(), cathodyne.getCathodeOutputImpedance());
-    EXPECT_NEAR (cathodyne.getOutputScale(), (cathodyne.getCathodeOutputImpedance() + k.cathodeOutputLoad) / k.cathodeOutputLoad, 1e-15);
+    EXPECT_NEAR (cathodyne.getOutputScale(),
+                 (cathodyne.getCathodeOutputImpedance() + k.cathodeOutputLoad) / k.cathodeOutputLoad, 1e-15);
     EXPECT_NEAR (cathodyne.getInputCapacitance(), cgk + (A + 1) * (cgp + k.millerCapacitance), 1e-24);
 
     // Coupled stages: both triodes.
@@ -219,12 +223,12 @@ TEST (TriodeStages, SilenceHoldsTheIdlePointAndLoudInputStaysFiniteAndResets)
         double supply;
     };
     const Stage stages[] = {
-        { "fully", [&] (double x) { return fully.process (x); }, [&] { fully.resetMemory(); }, 300 },
-        { "half", [&] (double x) { return half.process (x); }, [&] { half.resetMemory(); }, 300 },
-        { "unbypassed", [&] (double x) { return unbypassed.process (x); }, [&] { unbypassed.resetMemory(); }, 300 },
-        { "cathodyne", [&] (double x) { return cathodyne.process (x); }, [&] { cathodyne.resetMemory(); }, 300 },
-        { "follower", [&] (double x) { return cfu.process (x); }, [&] { cfu.resetMemory(); }, 300 },
-        { "bypassed follower", [&] (double x) { return cfb.process (x); }, [&] { cfb.resetMemory(); }, 300 },
+        {"fully", [&] (double x) { return fully.process (x); }, [&] { fully.resetMemory(); }, 300},
+        {"half", [&] (double x) { return half.process (x); }, [&] { half.resetMemory(); }, 300},
+        {"unbypassed", [&] (double x) { return unbypassed.process (x); }, [&] { unbypassed.resetMemory(); }, 300},
+        {"cathodyne", [&] (double x) { return cathodyne.process (x); }, [&] { cathodyne.resetMemory(); }, 300},
+        {"follower", [&] (double x) { return cfu.process (x); }, [&] { cfu.resetMemory(); }, 300},
+        {"bypassed follower", [&] (double x) { return cfb.process (x); }, [&] { cfb.resetMemory(); }, 300},
     };
     for (const auto& s : stages)
     {
@@ -238,7 +242,7 @@ TEST (TriodeStages, SilenceHoldsTheIdlePointAndLoudInputStaysFiniteAndResets)
         for (int n = 0; n < 64; ++n)
             first.push_back (s.process (0.0));
 
-        for (double level : { 1000.0, -1000.0 })
+        for (double level : {1000.0, -1000.0})
         {
             for (int n = 0; n < 2000; ++n)
             {
@@ -307,7 +311,8 @@ TEST (TriodeStages, HugeCathodeCapacitanceHoldsTheCathode)
 TEST (TriodeStages, SampleRateChangeOnlyMovesTheBlocker)
 {
     FullyBypassedCathodeTriodeStage stage (composite(), TestTubes::preampStage(), 22e-6, 44100);
-    EXPECT_NEAR (stage.getDCBlocker().getCoefficient(), (44100 * 0.015915494309189534) / (1 + 44100 * 0.015915494309189534), 1e-15);
+    EXPECT_NEAR (stage.getDCBlocker().getCoefficient(),
+                 (44100 * 0.015915494309189534) / (1 + 44100 * 0.015915494309189534), 1e-15);
     const int points = stage.getPlateCurrentCurve().size();
     stage.setSampleRate (352800);
     const double R = 352800 * 0.015915494309189534;
@@ -393,7 +398,7 @@ TEST (HDStages, ParallelTriodesSurviveStepsThatDefeatPlainNewton)
     for (int n = 0; n < static_cast<int> (fs); ++n)
         stage.process (0.0);
     int restarts = 0, most = 0;
-    for (double step : { 1000.0, -1000.0, 300.0, 0.0 })
+    for (double step : {1000.0, -1000.0, 300.0, 0.0})
     {
         for (int n = 0; n < 200; ++n)
         {
@@ -407,7 +412,7 @@ TEST (HDStages, ParallelTriodesSurviveStepsThatDefeatPlainNewton)
     EXPECT_LE (most, 161);
     EXPECT_GT (restarts, 0); // the damped restart path ran
     HDFullyBypassedCathodeTriodeStage single (t.hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
-    for (double step : { 1000.0, -1000.0, 0.0 })
+    for (double step : {1000.0, -1000.0, 0.0})
         for (int n = 0; n < 200; ++n)
             ASSERT_TRUE (std::isfinite (single.process (step)));
 }
@@ -427,8 +432,8 @@ TEST (TriodeStages, ProcessingAllocatesNothing)
     for (int n = 0; n < 4096; ++n)
     {
         const double x = std::sin (n * 0.01);
-        sum += fully.process (x) + unbypassed.process (x) + cathodyne.process (x) + cfb.process (x) + hd.process (x)
-               + parallel.process (x);
+        sum += fully.process (x) + unbypassed.process (x) + cathodyne.process (x) + cfb.process (x) + hd.process (x) +
+               parallel.process (x);
     }
     fully.resetMemory();
     hd.resetMemory();

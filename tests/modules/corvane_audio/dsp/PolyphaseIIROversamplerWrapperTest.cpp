@@ -45,23 +45,26 @@ using Oversampler = PolyphaseIIROversamplerWrapper<double>;
 std::unique_ptr<Oversampler> makeOversampler (float rate = 44100.0f, float subLatency = 0.0f)
 {
     Array<PolyphaseIIRPrototype<double>> prototypes;
-    prototypes.insertLast ({ 0.01, 0.0, 8 });
-    prototypes.insertLast ({ 0.025, 0.0, 4 });
-    prototypes.insertLast ({ 0.05, 0.0, 2 });
+    prototypes.insertLast ({0.01, 0.0, 8});
+    prototypes.insertLast ({0.025, 0.0, 4});
+    prototypes.insertLast ({0.05, 0.0, 2});
     auto o = std::make_unique<Oversampler> (prototypes, rate);
     for (int i = 0; i < 2; ++i)
         o->getProcessors().insertLast (new PassThrough (rate * o->getOversamplingFactor(), subLatency));
     return o;
 }
 
-PassThrough& sub (Oversampler& o, int i) { return static_cast<PassThrough&> (*o.getProcessors()[i]); }
+PassThrough& sub (Oversampler& o, int i)
+{
+    return static_cast<PassThrough&> (*o.getProcessors()[i]);
+}
 
 std::pair<double, double> fitSine (const std::vector<double>& y, double w, size_t from)
 {
     double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
     for (size_t n = from; n < y.size(); ++n)
     {
-        const double s = std::sin (w * (double) n), c = std::cos (w * (double) n);
+        const double s = std::sin (w * (double)n), c = std::cos (w * (double)n);
         ss += s * s;
         sc += s * c;
         cc += c * c;
@@ -70,14 +73,14 @@ std::pair<double, double> fitSine (const std::vector<double>& y, double w, size_
     }
     const double det = ss * cc - sc * sc;
     const double p = (ys * cc - yc * sc) / det, q = (yc * ss - ys * sc) / det;
-    return { std::hypot (p, q), -std::atan2 (q, p) / w };
+    return {std::hypot (p, q), -std::atan2 (q, p) / w};
 }
 
 std::vector<double> signal (size_t n, double a, double b)
 {
     std::vector<double> x (n);
     for (size_t i = 0; i < n; ++i)
-        x[i] = 0.5 * std::sin (a * (double) i) + 0.2 * std::sin (b * (double) i);
+        x[i] = 0.5 * std::sin (a * (double)i) + 0.2 * std::sin (b * (double)i);
     return x;
 }
 
@@ -91,9 +94,9 @@ void runStereo (Oversampler& o, const std::vector<double>& l, const std::vector<
     size_t pos = 0, p = 0;
     while (pos < l.size())
     {
-        const int n = (int) std::min<size_t> ((size_t) pattern[p++ % pattern.size()], l.size() - pos);
+        const int n = (int)std::min<size_t> ((size_t)pattern[p++ % pattern.size()], l.size() - pos);
         o.processStereo (inL.data() + pos, inR.data() + pos, outL.data() + pos, outR.data() + pos, n);
-        pos += (size_t) n;
+        pos += (size_t)n;
     }
 }
 } // namespace
@@ -111,20 +114,20 @@ TEST (PolyphaseIIROversamplerWrapper, FactorsRatesAndLatency)
         float latency;
     };
     const Case cases[] = {
-        { 4, 4, 2, 6.8595f },
-        { 6, 4, 2, 6.8595f },
-        { 3, 2, 1, 5.2424f },
-        { 2, 2, 1, 5.2424f },
-        { 8, 8, 3, 6.8595f + 1.9833f / 4.0f },
-        { 1, 1, 0, 0.0f },
+        {4, 4, 2, 6.8595f},
+        {6, 4, 2, 6.8595f},
+        {3, 2, 1, 5.2424f},
+        {2, 2, 1, 5.2424f},
+        {8, 8, 3, 6.8595f + 1.9833f / 4.0f},
+        {1, 1, 0, 0.0f},
     };
     for (const auto& c : cases)
     {
         o->setOversamplingFactor (c.requested);
         EXPECT_EQ (o->getEffectiveOversamplingFactor(), c.effective) << c.requested;
         EXPECT_EQ (o->getActiveStageCount(), c.stages) << c.requested;
-        EXPECT_EQ (sub (*o, 0).getSampleRate(), 44100.0f * (float) c.effective);
-        EXPECT_EQ (sub (*o, 1).getSampleRate(), 44100.0f * (float) c.effective);
+        EXPECT_EQ (sub (*o, 0).getSampleRate(), 44100.0f * (float)c.effective);
+        EXPECT_EQ (sub (*o, 1).getSampleRate(), 44100.0f * (float)c.effective);
         EXPECT_NEAR (o->getLatency(), c.latency, 2e-4f) << c.requested;
     }
 
@@ -153,8 +156,8 @@ TEST (PolyphaseIIROversamplerWrapper, MeasuredRoundTripAt100HzShowsTheLatencyAtU
     const double w = 2.0 * M_PI * 100.0 / 44100.0;
     std::vector<double> l (44100), r (44100, 0.25), outL, outR;
     for (size_t i = 0; i < l.size(); ++i)
-        l[i] = std::sin (w * (double) i);
-    runStereo (*o, l, r, outL, outR, { 512 });
+        l[i] = std::sin (w * (double)i);
+    runStereo (*o, l, r, outL, outR, {512});
     const auto [amplitude, delay] = fitSine (outL, w, 4410);
     EXPECT_NEAR (delay, o->getLatency(), 2e-3);
     EXPECT_NEAR (delay, 6.8595, 2e-3);
@@ -168,9 +171,9 @@ TEST (PolyphaseIIROversamplerWrapper, BlockSizesIncludingOneOddAndOverlongGiveTh
     auto reference = makeOversampler();
     reference->setBlockSize (4096);
     std::vector<double> refL, refR;
-    runStereo (*reference, l, r, refL, refR, { 3000 });
+    runStereo (*reference, l, r, refL, refR, {3000});
 
-    for (const std::vector<int>& pattern : { std::vector<int> { 1 }, { 7, 1, 333, 64 }, { 1500 } })
+    for (const std::vector<int>& pattern : {std::vector<int>{1}, {7, 1, 333, 64}, {1500}})
     {
         auto o = makeOversampler(); // scratch for 512 samples: 1500 arrives in pieces
         ASSERT_EQ (o->getScratchCapacity(), 512);
@@ -194,7 +197,7 @@ TEST (PolyphaseIIROversamplerWrapper, MonoContinuesTheLeftChannelAndProcessingAl
     const auto l = signal (800, 0.05, 0.9), r = signal (800, 0.02, 2.1);
     auto stereoOnly = makeOversampler();
     std::vector<double> refL, refR;
-    runStereo (*stereoOnly, l, r, refL, refR, { 100 });
+    runStereo (*stereoOnly, l, r, refL, refR, {100});
 
     auto mixed = makeOversampler();
     std::vector<double> inL (l), inR (r), outL (800), outR (800), laterL (800), laterR (800);

@@ -176,6 +176,14 @@ TEST (NamedVariantSetTest, OrderAndLookups)
     EXPECT_FALSE (Corvane::NamedVariant (String(), Variant (1)) == Corvane::NamedVariant (String(), Variant (1)));
 }
 
+namespace
+{
+// Ordinary static objects of the program may already copy the library's constants.
+const String emptyAtStartUp = String::empty;
+const Corvane::Result okAtStartUp = Corvane::Result::OK;
+const Variant nullAtStartUp = Variant::null;
+} // namespace
+
 TEST (ResultTest, ConstantsAndCopies)
 {
     EXPECT_TRUE (Corvane::Result::OK.isOK());
@@ -190,4 +198,7 @@ TEST (ResultTest, ConstantsAndCopies)
     EXPECT_TRUE (Variant::null.isNull());
     EXPECT_TRUE (String::null.isNull());
     EXPECT_TRUE (String::empty.isEmpty() && !String::empty.isNull());
+    EXPECT_FALSE (emptyAtStartUp.isNull());
+    EXPECT_STREQ (okAtStartUp.getMessage().getCharPointer(), "OK");
+    EXPECT_TRUE (nullAtStartUp.isNull());
 }

@@ -1,0 +1,714 @@
+#include <corvane_components/AudioApplication.h>
+
+#include <corvane_components/parameters/MetaParameter.h>
+
+#include <corvane_audio/application/ProcessorStateBlock.h>
+#include <corvane_audio/midi/MidiValueMapping.h>
+#include <corvane_audio/parameters/HostParameterText.h>
+
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
+#include <corvane_core/math/Curves.h>
+#include <corvane_core/tempo/TapTempoCalculator.h>
+#include <corvane_core/values/NamedVariantSet.h>
+
+#include <cstring>
+
+#ifndef CORVANE_PLUGIN_NAME
+ #define CORVANE_PLUGIN_NAME "QRV Velmora - Ardmoor"
+#endif
+
+namespace Corvane
+{
+namespace juce_ext
+{
+
+const String AudioApplication::newNameForStoredDefaultBank ("User Presets 1");
+const String AudioApplication::newNameForStoredDefaultProgram ("User Preset 1");
+
+namespace
+{
+/** The tap history shared by every tap binding; touched only on the message thread. */
+TapTempoCalculator& sharedTapTempoCalculator()
+{
+    static TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
+    return calculator;
+}
+
+bool isDefaultName (const String& name)
+{
+    return ! name.isNull() && name.equalsIgnoreCase ("Default");
+}
+} // namespace
+
+//==============================================================================
+AudioApplication::AudioApplication (const ApplicationDescriptor* d)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), false)),
+      descriptor (d), programBanks (d), undoRedoHandler (*this)
+{
+    // The shared pointer behind the weak references is made here, so that posting from the audio
+    // thread later only copies it.
+    juce::WeakReference<AudioApplication> warmUp (this);
+    std::memset (static_cast<void*> (&positionInfo), 0, sizeof (positionInfo));
+}
+
+AudioApplication::~AudioApplication()
+{
+    if (midiLearnHandler != nullptr)
+        midiLearnHandler->detachListener (this);
+}
+
+const juce::String AudioApplication::getName() const
+{
+    return CORVANE_PLUGIN_NAME;
+}
+
+void AudioApplication::prepareToPlay (double sampleRate, int blockSize)
+{
+    onSampleRateChange (static_cast<float> (sampleRate));
+    onBlockSizeChange (blockSize);
+}
+
+void AudioApplication::releaseResources()
+{
+    onReleaseResources();
+}
+
+void AudioApplication::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (! buffer.hasBeenCleared())
+    {
+        const int last = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+        for (int channel = getTotalNumInputChannels(); channel < last; ++channel)
+            buffer.clear (channel, 0, buffer.getNumSamples());
+    }
+    onProcessBlock (buffer, midi);
+}
+
+void AudioApplication::handleIncomingMidi (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const juce::MidiMessage message = metadata.getMessage();
+        if (midiLearnHandler != nullptr && midiLearnHandler->isLearning())
+            commitMidiLearn (message, true);
+        else
+            onMidiMessage (message);
+    }
+}
+
+//==============================================================================
+Program& AudioApplication::getCurrentProgramObject()
+{
+    return *getProgramBanks().getDefaultProgramBank()->getDefaultProgram();
+}
+
+ProgramBankAggregator& AudioApplication::getProgramBanks()
+{
+    return programBanks;
+}
+
+juce::AudioProcessorParameter* AudioApplication::getHostParameter (int index) const
+{
+    const auto& parameters = getParameters();
+    return index >= 0 && index < parameters.size() ? parameters.getUnchecked (index) : nullptr;
+}
+
+//==============================================================================
+void AudioApplication::setCurrentProgram (int index, bool force)
+{
+    ProgramBank* bank = getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr)
+        return;
+    if (! force && index == bank->getDefaultProgramIndex())
+        return;
+    bank->setDefaultProgramIndex (index);
+    reloadCurrentProgram();
+    onCurrentProgramChange();
+}
+
+void AudioApplication::setCurrentProgram (const String& name, bool force)
+{
+    ProgramBank* bank = getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr)
+        return;
+    const int index = bank->getProgramIndex (name);
+    if (index >= 0)
+        setCurrentProgram (index, force);
+}
+
+void AudioApplication::setCurrentBank (int index, bool reload)
+{
+    ProgramBankAggregator& banks = getProgramBanks();
+    if (index == banks.getDefaultProgramBankIndex())
+        return;
+    banks.setDefaultProgramBankIndex (index);
+    if (reload)
+        reloadCurrentProgram();
+    onCurrentProgramChange();
+}
+
+void AudioApplication::setCurrentBank (const String& name, bool reload)
+{
+    const int index = getProgramBanks().getProgramBankIndex (name);
+    if (index >= 0)
+        setCurrentBank (index, reload);
+}
+
+//==============================================================================
+const Variant& AudioApplication::getMetadataValue (const String& key)
+{
+    return getCurrentProgramObject().getMetadataValue (key);
+}
+
+Result AudioApplication::setMetadataValue (const String& key, const Variant& value)
+{
+    const Variant oldValue = getMetadataValue (key);
+    Result result = setMetadataValueInternal (key, value);
+    if (result.isOK())
+        undoRedoHandler.recordMetadataValueChange (Variant (key), oldValue, value);
+    return result;
+}
+
+Result AudioApplication::setMetadataValueInternal (const String& key, const Variant& value)
+{
+    Result result = onMetadataValueChangeRequested (key, value);
+    if (! result.isOK())
+        return result;
+    getCurrentProgramObject().setMetadataValue (key, value);
+    onMetadataValueChanged (key, value);
+    return result;
+}
+
+const Variant& AudioApplication::getSessionMetadataValue (const String& key)
+{
+    auto* entry = sessionMetadata.findEntry (key);
+    return entry != nullptr ? entry->value : Variant::null;
+}
+
+Result AudioApplication::setSessionMetadataValue (const String& key, const Variant& value)
+{
+    Result result = onSessionMetadataValueChangeRequested (key, value);
+    if (! result.isOK())
+        return result;
+    sessionMetadata.put (key, value);
+    onSessionMetadataValueChanged (key, value);
+    return result;
+}
+
+const Variant& AudioApplication::getNonPersistentMetadataValue (const String& key)
+{
+    auto* entry = nonPersistentMetadata.findEntry (key);
+    return entry != nullptr ? entry->value : Variant::null;
+}
+
+Result AudioApplication::setNonPersistentMetadataValue (const String& key, const Variant& value)
+{
+    Result result = onNonPersistentMetadataValueChangeRequested (key, value);
+    if (! result.isOK())
+        return result;
+    nonPersistentMetadata.put (key, value);
+    onNonPersistentMetadataValueChanged (key, value);
+    return result;
+}
+
+void AudioApplication::registerSessionMetadata (const String& key, const Variant& value)
+{
+    sessionMetadata.put (key, value);
+}
+
+void AudioApplication::registerNonPersistentMetadata (const String& key, const Variant& value)
+{
+    nonPersistentMetadata.put (key, value);
+}
+
+//==============================================================================
+Result AudioApplication::updateProgramToLatestVersion (Program& program)
+{
+    return onUpdateProgramToLatestVersion (program);
+}
+
+Result AudioApplication::updateProgramBankToLatestVersion (ProgramBank& bank)
+{
+    return onUpdateProgramBankToLatestVersion (bank);
+}
+
+void AudioApplication::updateProgramBanksToLatestVersion()
+{
+    ProgramBankAggregator& banks = getProgramBanks();
+    for (int i = 0; i < banks.size(); ++i)
+        updateProgramBankToLatestVersion (banks[i]);
+}
+
+void AudioApplication::resetMemory()
+{
+    onMemoryReset();
+}
+
+Result AudioApplication::onCustomEventReceived (const Event& event)
+{
+    return Result (false, String ("Unsupported event") + (event.getText().isNull() ? String::empty : event.getText()), 0);
+}
+
+//==============================================================================
+void AudioApplication::registerParameters (const Program& prototype)
+{
+    const bool haveBank = getProgramBanks().getDefaultProgramBankIndex() >= 0
+                          && getProgramBanks().getDefaultProgramBank()->getDefaultProgram() != nullptr;
+
+    for (int i = 0; i < prototype.getNumParameters(); ++i)
+    {
+        const auto& record = *prototype.getParameter (i);
+        const auto& d = record.descriptor;
+        const juce::String id = record.name.toJuceString();
+        const String& external = prototype.getParameterExternalName (i);
+        const juce::String displayName = (external.isNullOrEmpty() ? record.name : external).toJuceString();
+        const bool meta = d.meta;
+        const juce::ParameterID parameterId (id, d.versionHint);
+        const float v = haveBank ? getCurrentProgramObject().getParameterValue (i)
+                                 : prototype.getParameterDefaultValueInRange (i);
+
+        juce::AudioProcessorParameter* parameter = nullptr;
+
+        if (d.kind >= 2)
+        {
+            juce::StringArray labels;
+            for (int k = 0; k < d.labels.size(); ++k)
+                labels.add (d.labels[k].toJuceString());
+            const int n = labels.size();
+            int defaultIndex = static_cast<int> (v * static_cast<float> (n));
+            if (defaultIndex >= n)
+                defaultIndex = n - 1;
+            if (defaultIndex < 0)
+                defaultIndex = 0;
+            const auto attributes = juce::AudioParameterChoiceAttributes().withLabel (d.unit.toJuceString());
+            if (meta)
+                parameter = new ParametricComponent::MetaParameter<juce::AudioParameterChoice> (parameterId, displayName,
+                                                                                               labels, defaultIndex, attributes);
+            else
+                parameter = new juce::AudioParameterChoice (parameterId, displayName, labels, defaultIndex, attributes);
+        }
+        else
+        {
+            const Range<float> range = prototype.getParameterRange (i);
+            const float lo = range.minimum;
+            const float hi = range.maximum;
+            const ScaleType scale = range.scaleType;
+            const float c1 = range.curveParameter1;
+            const float c2 = range.curveParameter2;
+
+            juce::NormalisableRange<float> normalisable (
+                lo, hi,
+                [=] (float, float, float u) { return lo + (hi - lo) * Math::Curves::applyCurve (u, scale, c1, c2); },
+                [=] (float, float, float x) {
+                    // A range without width has one value: it maps to 0 rather than to a NaN.
+                    if (! (hi > lo))
+                        return 0.0f;
+                    return Math::Curves::applyReverseCurve ((x - lo) / (hi - lo), scale, c1, c2);
+                });
+
+            std::function<juce::String (float, int)> toText;
+            if (d.valueToText)
+            {
+                auto callback = d.valueToText;
+                toText = [callback] (float x, int length) { return callback (x, length).toJuceString(); };
+            }
+            else
+            {
+                const int decimals = d.decimals;
+                const String unit = d.unit;
+                toText = [decimals, unit] (float x, int length) {
+                    return HostParameterText::format (x, decimals, unit, length).toJuceString();
+                };
+            }
+
+            const auto attributes = juce::AudioParameterFloatAttributes()
+                                        .withLabel ({})
+                                        .withCategory (juce::AudioProcessorParameter::genericParameter)
+                                        .withStringFromValueFunction (toText);
+            if (meta)
+                parameter = new ParametricComponent::MetaParameter<juce::AudioParameterFloat> (parameterId, displayName,
+                                                                                              normalisable, v, attributes);
+            else
+                parameter = new juce::AudioParameterFloat (parameterId, displayName, normalisable, v, attributes);
+        }
+
+        parameter->addListener (this);
+        addParameter (parameter);
+    }
+}
+
+void AudioApplication::parameterValueChanged (int index, float value)
+{
+    ProgramBank* bank = getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+        return;
+    bank->getDefaultProgram()->setParameterValue (index, value);
+    onParameterValueChanged (index, value);
+}
+
+void AudioApplication::parameterGestureChanged (int index, bool starting)
+{
+    if (starting)
+        undoRedoHandler.beginRecordParameterValueChange (index);
+    else
+        undoRedoHandler.endRecordParameterValueChange (index);
+}
+
+//==============================================================================
+void AudioApplication::reloadCurrentProgram()
+{
+    Program& program = getCurrentProgramObject();
+
+    for (int i = 0; i < program.getNumParameters(); ++i)
+    {
+        const float v = program.getParameterValue (i);
+        if (auto* parameter = getHostParameter (i))
+            parameter->setValueNotifyingHost (v);
+        onParameterValueChanged (i, v);
+    }
+
+    // The hooks may change metadata values; walk a copy so the walk is not disturbed.
+    const ParametricComponent::MetadataMap metadata = getCurrentProgramObject().getMetadata();
+    for (auto& entry : metadata)
+    {
+        const Variant& value = entry.value.value;
+        if (onMetadataValueChangeRequested (entry.key, value).isOK())
+            onMetadataValueChanged (entry.key, value);
+    }
+
+    if (midiLearnHandler != nullptr)
+    {
+        Program& current = getCurrentProgramObject();
+        const String& key = midiLearnHandler->getMetadataKey();
+        if (current.containsMetadata (key))
+        {
+            const Variant bindings = current.getMetadataValue (key);
+            if (bindings.isNull())
+                midiLearnHandler->clearPresetBindings();
+            else
+                midiLearnHandler->importPresetBindingsFromJSON (bindings);
+        }
+    }
+
+    undoRedoHandler.resetHistory();
+}
+
+void AudioApplication::refreshProgramBanksRetainingState (Program& program)
+{
+    if (program.getBankName().equals ("Default"))
+        program.setBankName (newNameForStoredDefaultBank);
+    if (program.getName().equals ("Default"))
+        program.setName (newNameForStoredDefaultProgram);
+
+    ProgramBankAggregator& banks = getProgramBanks();
+    const int bankIndex = banks.getProgramBankIndex (program.getBankName());
+    if (bankIndex >= 0)
+    {
+        banks.setDefaultProgramBankIndex (bankIndex);
+        ProgramBank& bank = banks[bankIndex];
+        const int programIndex = bank.getProgramIndex (program.getName());
+        if (programIndex >= 0)
+        {
+            bank.setDefaultProgramIndex (programIndex);
+            bank[programIndex].copySettingsFrom (program);
+            return;
+        }
+        program.setTemporary (true);
+        program.setReadOnly (false);
+        bank.addProgram (program, true);
+        return;
+    }
+
+    ProgramBank* current = banks.getDefaultProgramBank();
+    if (current == nullptr)
+        return;
+    program.setTemporary (true);
+    program.setReadOnly (false);
+    while (current->containsProgram (program.getName()))
+        program.setName (program.getName() + " 2");
+    current->addProgram (program, true);
+}
+
+juce::AudioPlayHead::CurrentPositionInfo& AudioApplication::updateAndGetCurrentPositionInfo()
+{
+    if (auto* playHead = getPlayHead())
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        playHead->getCurrentPosition (positionInfo);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+    return positionInfo;
+}
+
+//==============================================================================
+void AudioApplication::getStateInformation (juce::MemoryBlock& destination)
+{
+    onCurrentStateRequested();
+    const std::string bytes = ProcessorStateBlock::write (getCurrentProgramObject(), sessionMetadata);
+    destination.append (bytes.data(), bytes.size());
+}
+
+void AudioApplication::setStateInformation (const void* data, int size)
+{
+    String text = ProcessorStateBlock::getText (data, size);
+    ProgramBankAggregator& banks = getProgramBanks();
+
+    if (text.isNull())
+    {
+        // Anything but a well-formed block: one "Default" bank holding the prototype's defaults.
+        const ProgramBank* current = banks.getDefaultProgramBank();
+        const Program prototype = current != nullptr ? current->getPrototypeProgram()
+                                                     : ProgramBank ("Default", getProperties()).getPrototypeProgram();
+        banks.removeAllProgramBanks();
+        banks.addProgramBank (ProgramBank ("Default", prototype, getProperties()), true);
+        const int version = getProperties() != nullptr ? getProperties()->getVersion() : 0;
+        const Program fresh = Program::buildFromPrototypeForBank ("Default", prototype, "Default", version);
+        Variant object (Variant::objectType);
+        fresh.toJSON (object);
+        text = JSONSerializer::serialize (object);
+    }
+
+    Variant root;
+    if (! JSONParser::parse (text, root).isOK() || ! root.isObject())
+        return;
+
+    const Variant& session = root.objectValue().get ("Session Metadata");
+    if (session.isObject())
+        for (int i = 0; i < session.objectValue().size(); ++i)
+            setSessionMetadataValue (session.objectValue().getNameAt (i), session.objectValue().getVariantAt (i));
+
+    ProgramBank* bank = banks.getDefaultProgramBank();
+    if (bank == nullptr)
+        return;
+
+    NamedVariantSet programMembers;
+    for (int i = 0; i < root.objectValue().size(); ++i)
+        if (! root.objectValue().getNameAt (i).equals ("Session Metadata"))
+            programMembers.set (root.objectValue().getNameAt (i), root.objectValue().getVariantAt (i));
+
+    Program program (bank->getPrototypeProgram());
+    if (! program.fromJSON (Variant (programMembers), getProgramBackwardCompatibilityHandler()).isOK())
+        return;
+    if (! updateProgramToLatestVersion (program).isOK())
+        return;
+    refreshProgramBanksRetainingState (program);
+    reloadCurrentProgram();
+}
+
+//==============================================================================
+void AudioApplication::registerMidiLearnHandler (std::unique_ptr<MidiLearnHandler>& handler)
+{
+    if (handler == nullptr)
+        return;
+    if (handler.get() != midiLearnHandler.get())
+    {
+        if (midiLearnHandler != nullptr)
+            midiLearnHandler->detachListener (this);
+        midiLearnHandler = std::move (handler);
+    }
+    handler.reset();
+
+    juce::WeakReference<AudioApplication> weak (this);
+    midiLearnHandler->setGlobalBindingsWriteScheduler ([weak] {
+        auto write = [weak] {
+            if (auto* application = weak.get())
+                if (auto* h = application->getMidiLearnHandler())
+                    h->persistGlobalBindings();
+        };
+        // The file is never written on the audio thread: a commit there posts the write.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            write();
+        else
+            juce::MessageManager::callAsync (write);
+    });
+    midiLearnHandler->attachListener (this);
+}
+
+void AudioApplication::enableMidiLearn (MidiBinding::Type::Value type, int target, float minValue, float maxValue,
+                                        const Variant& data, bool tap, const MidiMessageReference* replaced)
+{
+    if (midiLearnHandler == nullptr)
+        return;
+    midiLearnHandler->startLearningLoop (
+        MidiBinding (type, target, MidiMessageType::None, -1, minValue, maxValue, data, tap), replaced);
+}
+
+void AudioApplication::onMidiLearn (const MidiLearnRequest& request)
+{
+    if (request.type != MidiBinding::Type::Preset && request.type != MidiBinding::Type::Global)
+        return;
+    enableMidiLearn (static_cast<MidiBinding::Type::Value> (request.type), request.data.parameterIndex,
+                     request.data.minValue, request.data.maxValue, request.data.data, request.data.tap, nullptr);
+}
+
+void AudioApplication::commitMidiLearn (const juce::MidiMessage& message, bool stop)
+{
+    if (midiLearnHandler == nullptr)
+        return;
+    MidiLearnMessage learned;
+    if (message.isController())
+    {
+        learned.messageType = MidiMessageType::CC;
+        learned.messageNumber = static_cast<std::uint8_t> (message.getControllerNumber());
+        learned.value = static_cast<float> (message.getControllerValue()) / 127.0f;
+        learned.velocity = message.getFloatVelocity();
+    }
+    else if (message.isProgramChange())
+    {
+        learned.messageType = MidiMessageType::PC;
+        learned.messageNumber = static_cast<std::uint8_t> (message.getProgramChangeNumber());
+    }
+    else
+        return;
+    midiLearnHandler->saveCurrentLearning (learned, stop);
+}
+
+void AudioApplication::disableMidiLearn()
+{
+    if (midiLearnHandler != nullptr)
+        midiLearnHandler->stopLearningLoop();
+}
+
+void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
+{
+    if (midiLearnHandler == nullptr)
+        return;
+
+    const int numParameters = getParameters().size();
+
+    if (message.isController())
+    {
+        const int controllerValue = message.getControllerValue();
+        midiLearnHandler->visitBindings (
+            MidiMessageType::CC, static_cast<std::uint8_t> (message.getControllerNumber()), [&] (const MidiBinding& b) {
+                if (b.isSpecial())
+                    onMidiMessageSpecialBinding (b);
+                else if (b.tap)
+                    onMidiMessageTap (b);
+                else if (b.parameterIndex >= 0 && b.parameterIndex < numParameters)
+                    getHostParameter (b.parameterIndex)
+                        ->setValueNotifyingHost (MidiValueMapping::controllerToValue (controllerValue, b.minValue, b.maxValue));
+            });
+    }
+    else if (message.isProgramChange())
+    {
+        midiLearnHandler->visitBindings (
+            MidiMessageType::PC, static_cast<std::uint8_t> (message.getProgramChangeNumber()), [&] (const MidiBinding& b) {
+                if (b.isSpecial())
+                    onMidiMessageSpecialBinding (b);
+                else if (b.tap)
+                    onMidiMessageTap (b);
+                else if (b.parameterIndex >= 0 && b.parameterIndex < numParameters)
+                {
+                    const float current = getCurrentProgramObject().getParameterValue (b.parameterIndex);
+                    getHostParameter (b.parameterIndex)
+                        ->setValueNotifyingHost (MidiValueMapping::programChangeToggle (current, b.minValue, b.maxValue));
+                }
+            });
+    }
+}
+
+void AudioApplication::onMidiMessageSpecialBinding (const MidiBinding& binding)
+{
+    const int target = binding.parameterIndex;
+    if (target < MidiBinding::SpecialParameterId::PresetNext || target > MidiBinding::SpecialParameterId::PresetUserSelected)
+        return; // the tuner and the tap tempo are the application's own
+    juce::WeakReference<AudioApplication> weak (this);
+    const Variant data = binding.data;
+    juce::MessageManager::callAsync ([weak, target, data] {
+        if (auto* application = weak.get())
+            application->performSpecialBindingAction (target, data);
+    });
+}
+
+void AudioApplication::onMidiMessageTap (const MidiBinding& binding)
+{
+    const long long time = TapTempoCalculator::currentTimeMillis();
+    juce::WeakReference<AudioApplication> weak (this);
+    const float minValue = binding.minValue;
+    const float maxValue = binding.maxValue;
+    const int target = binding.parameterIndex;
+    juce::MessageManager::callAsync ([weak, time, minValue, maxValue, target] {
+        if (auto* application = weak.get())
+            application->performTapAction (time, minValue, maxValue, target);
+    });
+}
+
+void AudioApplication::performSpecialBindingAction (int target, const Variant& data)
+{
+    ProgramBankAggregator& banks = getProgramBanks();
+    ProgramBank* bank = banks.getDefaultProgramBank();
+    if (bank == nullptr)
+        return;
+
+    if (target == MidiBinding::SpecialParameterId::PresetNext || target == MidiBinding::SpecialParameterId::PresetPrevious)
+    {
+        const int n = bank->size();
+        if (n < 2)
+            return;
+        const bool forward = target == MidiBinding::SpecialParameterId::PresetNext;
+        auto step = [n, forward] (int i) { return forward ? (i + 1 >= n ? 0 : i + 1) : (i - 1 < 0 ? n - 1 : i - 1); };
+        int d = bank->getDefaultProgramIndex();
+        int e = step (d);
+        // A bank holds at most one "Default"; the bound keeps a hand-edited bank from looping forever.
+        for (int guard = 0; guard < n && isDefaultName ((*bank)[e].getName()); ++guard)
+        {
+            d = e;
+            e = step (d);
+        }
+        getCurrentProgramObject().resetParametersToDefaultValue (true);
+        setCurrentProgram (e, false);
+        return;
+    }
+
+    if (target == MidiBinding::SpecialParameterId::PresetUserSelected)
+    {
+        if (! data.isObject())
+            return;
+        const Variant& bankName = data.objectValue().get ("Bank");
+        const Variant& presetName = data.objectValue().get ("Preset");
+        if (! bankName.isString() || ! presetName.isString() || bankName.stringValue().isNull()
+            || presetName.stringValue().isNull())
+            return;
+        const String wantedBank = isDefaultName (bankName.stringValue()) ? newNameForStoredDefaultBank : bankName.stringValue();
+        const int bankIndex = banks.getProgramBankIndex (wantedBank);
+        if (bankIndex < 0)
+            return;
+        const String wantedPreset =
+            isDefaultName (presetName.stringValue()) ? newNameForStoredDefaultProgram : presetName.stringValue();
+        const int programIndex = banks[bankIndex].getProgramIndex (wantedPreset);
+        if (programIndex < 0)
+            return;
+        getCurrentProgramObject().resetParametersToDefaultValue (true);
+        banks.setDefaultProgramBankIndex (bankIndex);
+        setCurrentProgram (programIndex, true);
+    }
+}
+
+void AudioApplication::performTapAction (long long timeMillis, float minValue, float maxValue, int target)
+{
+    TapTempoCalculator& calculator = sharedTapTempoCalculator();
+    if (! calculator.tapAsync (timeMillis))
+        return;
+    const float x = MidiValueMapping::tapRateToValue (calculator.getTapRateMillis(), minValue, maxValue);
+    if (auto* parameter = getHostParameter (target))
+        parameter->setValueNotifyingHost (x);
+}
+
+void AudioApplication::onPresetMidiBindingChanged (MidiBindingChangeBroadcaster* broadcaster, const MidiBinding&,
+                                                   MidiBindingChangeType::Value)
+{
+    if (broadcaster == nullptr || broadcaster != midiLearnHandler.get())
+        return;
+    ProgramBank* bank = getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+        return;
+    midiLearnHandler->copyPresetBindingsIntoProgram (*bank->getDefaultProgram());
+}
+
+} // namespace juce_ext
+} // namespace Corvane

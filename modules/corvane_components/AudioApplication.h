@@ -1,0 +1,205 @@
+#pragma once
+
+#include <corvane_components/MidiLearnListener.h>
+
+#include <corvane_audio/application/ApplicationDescriptor.h>
+#include <corvane_audio/application/Event.h>
+#include <corvane_audio/midi/MidiLearnHandler.h>
+#include <corvane_audio/programs/ProgramBankAggregator.h>
+#include <corvane_audio/undo/AbstractUndoRedoHandler.h>
+
+#include <corvane_core/files/File.h>
+#include <corvane_core/files/JuceFileConversion.h>
+#include <corvane_core/text/JuceStringConversion.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace Corvane
+{
+namespace juce_ext
+{
+
+/** The JUCE audio processor behind the application: the preset model (banks and the current program),
+    program, session and non-persistent metadata, the MIDI learn handler and the undo history, and the
+    hooks into which it turns JUCE's processor callbacks.
+
+    The current bank is the aggregator's default bank and the current program that bank's default
+    program. JUCE's own program interface is reduced to one program "Default"; the presets are reached
+    only through the operations of this class.
+
+    Threads: everything runs on the message thread except processBlock, the MIDI dispatch and the
+    learning commit (audio thread). Host parameter values set from MIDI reach the program and the
+    application's hooks on the audio thread. */
+class AudioApplication : public juce::AudioProcessor,
+                         public juce::AudioProcessorParameter::Listener,
+                         public MidiLearnListener,
+                         public MidiBindingChangeListener
+{
+public:
+    /** The history of parameter gestures and metadata changes; applies values back into the application. */
+    class UndoRedoHandler : public AbstractUndoRedoHandler
+    {
+    public:
+        explicit UndoRedoHandler (AudioApplication& application);
+        ~UndoRedoHandler() override;
+
+        void beginRecordParameterValueChange (int index);
+        void endRecordParameterValueChange (int index);
+        void recordMetadataValueChange (const Variant& key, const Variant& oldValue, const Variant& newValue);
+
+        int getNumPendingGestures() const { return pendingGestures.size(); }
+
+    protected:
+        void onUndo (const Action& action) override;
+        void onRedo (const Action& action) override;
+
+    private:
+        void apply (const Action& action, const Variant& value);
+
+        AudioApplication& application;
+        HashMap<int, Action> pendingGestures;
+    };
+
+    /** Names that replace the reserved "Default" when a stored bank or program comes back. */
+    static const String newNameForStoredDefaultBank;
+    static const String newNameForStoredDefaultProgram;
+
+    /** The descriptor is not owned and must outlive the application. */
+    explicit AudioApplication (const ApplicationDescriptor* descriptor);
+    ~AudioApplication() override;
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** Hands every message of the buffer to commitMidiLearn (while learning, stopping after it) or to
+        onMidiMessage; for onProcessBlock implementations. */
+    void handleIncomingMidi (const juce::MidiBuffer& midi);
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size) override;
+
+    //==============================================================================
+    // The application's own operations
+    virtual const ApplicationDescriptor* getProperties() const = 0;
+
+    virtual void setCurrentProgram (int index, bool force);
+    virtual void setCurrentProgram (const String& name, bool force);
+    virtual void setCurrentBank (int index, bool reload);
+    virtual void setCurrentBank (const String& name, bool reload);
+
+    virtual const Variant& getMetadataValue (const String& key);
+    virtual Result setMetadataValue (const String& key, const Variant& value);
+    virtual const Variant& getSessionMetadataValue (const String& key);
+    virtual Result setSessionMetadataValue (const String& key, const Variant& value);
+    virtual const Variant& getNonPersistentMetadataValue (const String& key);
+    virtual Result setNonPersistentMetadataValue (const String& key, const Variant& value);
+
+    virtual ProgramBankAggregator& getProgramBanks();
+    virtual Result updateProgramToLatestVersion (Program& program);
+    virtual Result updateProgramBankToLatestVersion (ProgramBank& bank);
+    virtual const Program::BackwardCompatibilityHandler* getProgramBackwardCompatibilityHandler() { return nullptr; }
+    virtual void resetMemory();
+
+    virtual void registerParameters (const Program& prototype);
+    virtual void registerProgramBanks (const File& folder, const String& extension, const String& defaultBankName,
+                                       const Program& prototype);
+    virtual void registerProgramsFromSubFolders (const File& root, const String& extension,
+                                                 const String& defaultBankName, const Program& prototype);
+    virtual bool createProgramFilesFromBankFiles (const File& bankFolder, const String& bankExtension,
+                                                  const File& programsRoot, const String& programExtension,
+                                                  const Program& prototype);
+    virtual void registerSessionMetadata (const String& key, const Variant& value);
+    virtual void registerNonPersistentMetadata (const String& key, const Variant& value);
+    virtual void registerMidiLearnHandler (std::unique_ptr<MidiLearnHandler>& handler);
+
+    void parameterValueChanged (int index, float value) override;
+    void parameterGestureChanged (int index, bool starting) override;
+
+    virtual Result setMetadataValueInternal (const String& key, const Variant& value);
+    virtual void updateProgramBanksToLatestVersion();
+    virtual void reloadCurrentProgram();
+    virtual void refreshProgramBanksRetainingState (Program& program);
+    virtual juce::AudioPlayHead::CurrentPositionInfo& updateAndGetCurrentPositionInfo();
+
+    //==============================================================================
+    // Hooks
+    virtual void onParameterValueChanged (int, float) {}
+    virtual Result onMetadataValueChangeRequested (const String&, const Variant&) { return Result::OK; }
+    virtual Result onSessionMetadataValueChangeRequested (const String&, const Variant&) { return Result::OK; }
+    virtual Result onNonPersistentMetadataValueChangeRequested (const String&, const Variant&) { return Result::OK; }
+    virtual void onMetadataValueChanged (const String&, const Variant&) {}
+    virtual void onSessionMetadataValueChanged (const String&, const Variant&) {}
+    virtual void onNonPersistentMetadataValueChanged (const String&, const Variant&) {}
+    virtual void onCurrentStateRequested() {}
+    virtual void onCurrentProgramChange() {}
+    virtual void onMemoryReset() {}
+    virtual void onSampleRateChange (float) {}
+    virtual void onBlockSizeChange (int) {}
+    virtual void onReleaseResources() {}
+    virtual void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+
+    void onMidiLearn (const MidiLearnRequest& request) override;
+    virtual void onMidiMessage (const juce::MidiMessage& message);
+    virtual void onMidiMessageSpecialBinding (const MidiBinding& binding);
+    virtual void onMidiMessageTap (const MidiBinding& binding);
+    void onPresetMidiBindingChanged (MidiBindingChangeBroadcaster* broadcaster, const MidiBinding& binding,
+                                     MidiBindingChangeType::Value change) override;
+    void onGlobalMidiBindingChanged (MidiBindingChangeBroadcaster*, const MidiBinding&, MidiBindingChangeType::Value) override {}
+    virtual Result onUpdateProgramToLatestVersion (Program&) { return Result::OK; }
+    virtual Result onUpdateProgramBankToLatestVersion (ProgramBank&) { return Result::OK; }
+    virtual Result onCustomEventReceived (const Event& event);
+
+    //==============================================================================
+    // MIDI learn (non-virtual entry points)
+    void enableMidiLearn (MidiBinding::Type::Value type, int target, float minValue, float maxValue, const Variant& data,
+                          bool tap, const MidiMessageReference* replaced);
+    void commitMidiLearn (const juce::MidiMessage& message, bool stop);
+    void disableMidiLearn();
+    MidiLearnHandler* getMidiLearnHandler() const { return midiLearnHandler.get(); }
+
+    UndoRedoHandler& getUndoRedoHandler() { return undoRedoHandler; }
+    const juce::AudioPlayHead::CurrentPositionInfo& getPositionInfo() const { return positionInfo; }
+    const HashMap<String, Variant>& getSessionMetadata() const { return sessionMetadata; }
+    const HashMap<String, Variant>& getNonPersistentMetadata() const { return nonPersistentMetadata; }
+
+    /** The current program (the current bank's default program); a bank must exist. */
+    Program& getCurrentProgramObject();
+
+    /** Runs the special action of a binding (next, previous or a chosen preset) on the calling thread;
+        the message-thread half of onMidiMessageSpecialBinding. */
+    void performSpecialBindingAction (int target, const Variant& data);
+    /** Runs the tap action of a tap binding taken at timeMillis on the calling thread (message thread). */
+    void performTapAction (long long timeMillis, float minValue, float maxValue, int target);
+
+protected:
+    /** The host parameter at index, or null. */
+    juce::AudioProcessorParameter* getHostParameter (int index) const;
+
+private:
+    const ApplicationDescriptor* descriptor;
+    juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    ProgramBankAggregator programBanks;
+    UndoRedoHandler undoRedoHandler;
+    std::unique_ptr<MidiLearnHandler> midiLearnHandler;
+    HashMap<String, Variant> sessionMetadata { 16, 0.75f };
+    HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioApplication)
+    JUCE_DECLARE_NON_COPYABLE (AudioApplication)
+};
+
+} // namespace juce_ext
+} // namespace Corvane

@@ -1,0 +1,279 @@
+#include "TestApplication.h"
+
+#include <corvane_core/json/JSONParser.h>
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+
+namespace
+{
+const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+}
+
+TEST (AudioApplicationTest, JuceProgramInterfaceIsOneDefaultProgram)
+{
+    TestApplication app;
+    EXPECT_EQ (app.getNumPrograms(), 1);
+    EXPECT_EQ (app.getCurrentProgram(), 0);
+    EXPECT_EQ (app.getProgramName (0), "Default");
+    EXPECT_EQ (app.getProgramName (7), "Default");
+    app.setCurrentProgram (2);
+    EXPECT_EQ (app.getCurrentProgram(), 0);
+    EXPECT_EQ (app.getName(), "QRV Velmora - Ardmoor");
+    EXPECT_TRUE (app.acceptsMidi());
+    EXPECT_FALSE (app.producesMidi());
+}
+
+TEST (AudioApplicationTest, ProgramAndBankSelection)
+{
+    TestApplication app;
+    EXPECT_EQ (app.current().getName(), String ("Clean"));
+
+    app.setCurrentProgram (0, false);
+    EXPECT_EQ (app.programChanges, 0);
+    EXPECT_EQ (app.parameterChanges, 0);
+
+    app.setCurrentProgram (0, true);
+    EXPECT_EQ (app.programChanges, 1);
+    // every parameter reaches the hook twice: through the host parameter's listener, then directly
+    EXPECT_EQ (app.parameterChanges, 8);
+
+    app.setCurrentProgram (String ("lead"), false);
+    EXPECT_EQ (app.current().getName(), String ("Lead"));
+    app.setCurrentProgram (String ("nothing"), false);
+    EXPECT_EQ (app.current().getName(), String ("Lead"));
+
+    app.resetCounters();
+    app.setCurrentBank (1, false);
+    EXPECT_EQ (app.currentBankName(), String ("User"));
+    EXPECT_EQ (app.programChanges, 1);
+    EXPECT_EQ (app.parameterChanges, 0) << "no reload without the flag";
+
+    app.setCurrentBank (1, true);
+    EXPECT_EQ (app.programChanges, 1) << "the same bank does nothing, whatever the flag";
+
+    app.setCurrentBank (String ("FACTORY"), true);
+    EXPECT_EQ (app.currentBankName(), String ("Factory"));
+    EXPECT_EQ (app.parameterChanges, 8);
+    EXPECT_EQ (app.current().getName(), String ("Lead")) << "the bank keeps its own current program";
+}
+
+TEST (AudioApplicationTest, ProgramMetadataRefusalAndUndo)
+{
+    TestApplication app;
+    EXPECT_FALSE (app.current().isModified());
+
+    auto refused = app.setMetadataValue ("Colour", Variant ("forbidden"));
+    EXPECT_FALSE (refused.isOK());
+    EXPECT_EQ (refused.getMessage(), String ("Colour refused"));
+    EXPECT_FALSE (app.current().isModified());
+    EXPECT_FALSE (app.getUndoRedoHandler().canUndo());
+
+    EXPECT_TRUE (app.setMetadataValue ("Colour", Variant ("blue")).isOK());
+    EXPECT_EQ (app.getMetadataValue ("Colour").stringValue(), String ("blue"));
+    EXPECT_TRUE (app.current().isModified());
+    EXPECT_EQ (app.metadataChanges, 1);
+    EXPECT_TRUE (app.getUndoRedoHandler().canUndo());
+}
+
+TEST (AudioApplicationTest, SessionAndNonPersistentMetadata)
+{
+    TestApplication app;
+    EXPECT_TRUE (app.getSessionMetadataValue ("unknown").isNull());
+    EXPECT_TRUE (app.getNonPersistentMetadataValue ("unknown").isNull());
+
+    EXPECT_TRUE (app.setSessionMetadataValue ("New Key", Variant (3)).isOK());
+    EXPECT_EQ (app.getSessionMetadataValue ("New Key").intValue(), 3);
+    EXPECT_FALSE (app.setSessionMetadataValue ("Locked", Variant (1)).isOK());
+    EXPECT_TRUE (app.getSessionMetadataValue ("Locked").isNull());
+    EXPECT_FALSE (app.current().isModified());
+    EXPECT_FALSE (app.getUndoRedoHandler().canUndo());
+
+    app.registerNonPersistentMetadata ("Temp", Variant (true));
+    EXPECT_TRUE (app.getNonPersistentMetadataValue ("Temp").boolValue());
+
+    EXPECT_FALSE (app.onCustomEventReceived (Event ("Ping")).isOK());
+    EXPECT_EQ (app.onCustomEventReceived (Event ("Ping")).getMessage(), String ("Unsupported eventPing"));
+}
+
+TEST (AudioApplicationTest, HostParametersFollowThePrototype)
+{
+    TestApplication app;
+    auto& parameters = app.getParameters();
+    ASSERT_EQ (parameters.size(), 4);
+
+    auto* gain = dynamic_cast<juce::AudioParameterFloat*> (parameters[0]);
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->paramID, "Gain");
+    juce::AudioProcessorParameter* gainBase = gain;
+    EXPECT_EQ (gainBase->getText (gain->convertTo0to1 (-6.5f), 100), "-6.50 dB");
+    EXPECT_EQ (gainBase->getText (gain->convertTo0to1 (-6.5f), 5), "-6dB") << "number and unit cut to L - 1 characters";
+
+    auto* level = dynamic_cast<juce::AudioParameterFloat*> (parameters[2]);
+    ASSERT_NE (level, nullptr);
+    juce::AudioProcessorParameter* levelBase = level;
+    EXPECT_EQ (levelBase->getText (level->convertTo0to1 (6.9f), 100), "6 ") << "integer part and one blank";
+
+    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (parameters[1]);
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->choices.size(), 4);
+    EXPECT_EQ (mode->getLabel(), "mode");
+}
+
+TEST (AudioApplicationTest, ChoiceDefaultIndexFromTheCurrentValue)
+{
+    struct Case
+    {
+        float value;
+        int expectedIndex;
+    };
+    for (const Case c : { Case { 1.0f, 3 }, Case { 0.5f, 2 }, Case { 0.0f, 0 }, Case { 0.74f, 2 } })
+    {
+        TestApplication app (false);
+        app.current().setParameterValue (1, c.value);
+        TestApplication second (false);
+        // registerParameters reads the current program: register a fresh set on a copy of the banks.
+        second.getProgramBanks().getDefaultProgramBank()->getDefaultProgram()->setParameterValue (1, c.value);
+        juce::AudioProcessor* raw = &second;
+        const int before = raw->getParameters().size();
+        second.registerParameters (second.prototype);
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (raw->getParameters()[before + 1]);
+        ASSERT_NE (choice, nullptr);
+        EXPECT_EQ (choice->getIndex(), c.expectedIndex) << c.value;
+    }
+}
+
+TEST (AudioApplicationTest, ProcessBlockClearsOutputsBeyondTheInputs)
+{
+    TestApplication app;
+    app.setPlayConfigDetails (1, 2, 48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (ch, i, 1.0f);
+    juce::MidiBuffer midi;
+    app.processBlock (buffer, midi);
+    EXPECT_EQ (app.blocks, 1);
+    EXPECT_EQ (app.lastChannel1Sum, 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 10), 1.0f);
+}
+
+//==============================================================================
+TEST (AudioApplicationStateTest, RoundTripRestoresProgramAndSession)
+{
+    std::vector<char> block;
+    {
+        TestApplication app;
+        app.setCurrentProgram (String ("Lead"), false);
+        app.getParameters()[0]->setValueNotifyingHost (0.8f);
+        app.registerSessionMetadata ("Scale", Variant (1.25));
+        block = stateOf (app);
+    }
+    ASSERT_GE (block.size(), 2u);
+    EXPECT_EQ (block.back(), '\0');
+    EXPECT_EQ (block[block.size() - 2], '}');
+    EXPECT_EQ (std::count (block.begin(), block.end(), '\0'), 1);
+    EXPECT_NE (std::string (block.data()).find ("\"Session Metadata\" : { \"Scale\" : 1.250000 }"), std::string::npos);
+
+    TestApplication restored;
+    restored.registerSessionMetadata ("Scale", Variant (1.0));
+    restored.setStateInformation (block.data(), static_cast<int> (block.size()));
+    EXPECT_EQ (restored.currentBankName(), String ("Factory"));
+    EXPECT_EQ (restored.current().getName(), String ("Lead"));
+    EXPECT_FLOAT_EQ (restored.current().getParameterValue (0), 0.8f) << "the modified value, not the stored one";
+    EXPECT_FLOAT_EQ (restored.hostValue (0), 0.8f);
+    EXPECT_DOUBLE_EQ (restored.getSessionMetadataValue ("Scale").doubleValue(), 1.25);
+}
+
+TEST (AudioApplicationStateTest, NoSessionMemberWithoutSessionMetadata)
+{
+    TestApplication app;
+    const auto block = stateOf (app);
+    EXPECT_EQ (std::string (block.data()).find ("Session Metadata"), std::string::npos);
+
+    TestApplication other;
+    other.registerSessionMetadata ("Keep", Variant (7));
+    other.setStateInformation (block.data(), static_cast<int> (block.size()));
+    EXPECT_EQ (other.getSessionMetadataValue ("Keep").intValue(), 7);
+}
+
+TEST (AudioApplicationStateTest, RefusedBlocksFallBackToOneDefaultBank)
+{
+    TestApplication source;
+    auto good = stateOf (source);
+    std::string goodText (good.data());
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    std::string lineBreak = goodText.substr (0, goodText.size() - 1) + "}\n";
+    lineBreak.push_back ('\0');
+    std::string innerNul = goodText;
+    innerNul[5] = '\0';
+    innerNul.push_back ('\0');
+    std::string badUtf8 = goodText;
+    badUtf8.insert (10, "\xC3\x28");
+    badUtf8.push_back ('\0');
+
+    const Case cases[] = {
+        { "empty", std::string() },
+        { "one byte", std::string (1, '{') },
+        { "no terminating NUL", goodText },
+        { "line break before the NUL", lineBreak },
+        { "NUL inside", innerNul },
+        { "invalid UTF-8", badUtf8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestApplication app;
+        app.registerSessionMetadata ("Keep", Variant (7));
+        app.setCurrentProgram (String ("Lead"), false);
+        app.setStateInformation (c.bytes.data(), static_cast<int> (c.bytes.size()));
+        auto& banks = app.getProgramBanks();
+        ASSERT_EQ (banks.size(), 1) << c.what;
+        EXPECT_EQ (app.currentBankName(), String ("Default")) << c.what;
+        // The framework's own refresh renames the restored "Default" program and adds it as temporary.
+        EXPECT_EQ (banks[0].size(), 2) << c.what;
+        EXPECT_EQ (banks[0][0].getName(), String ("Default")) << c.what;
+        EXPECT_EQ (app.current().getName(), String ("User Preset 1")) << c.what;
+        EXPECT_TRUE (app.current().isTemporary()) << c.what;
+        EXPECT_FLOAT_EQ (app.current().getParameterValue (0), app.prototype.getParameterValue (0)) << c.what;
+        EXPECT_EQ (app.getSessionMetadataValue ("Keep").intValue(), 7) << c.what;
+    }
+}
+
+TEST (AudioApplicationStateTest, EmptyObjectPassesTheCheckButChangesNothing)
+{
+    TestApplication app;
+    app.setCurrentProgram (String ("Lead"), false);
+    const char block[] = { '{', '}', '\0' };
+    app.setStateInformation (block, 3);
+    EXPECT_EQ (app.getProgramBanks().size(), 2);
+    EXPECT_EQ (app.current().getName(), String ("Lead"));
+}
+
+TEST (AudioApplicationStateTest, ProgramOfAMissingBankBecomesTemporaryWithSuffix)
+{
+    std::vector<char> block;
+    {
+        TestApplication app;
+        ProgramBank gone ("Gone", app.prototype, &testDescriptor());
+        gone[0].setName ("Clean");
+        app.getProgramBanks().addProgramBank (gone, false);
+        app.setCurrentBank (String ("Gone"), true);
+        block = stateOf (app);
+    }
+    TestApplication app;
+    app.current().setName ("Clean");
+    ProgramBank* factory = app.getProgramBanks().getDefaultProgramBank();
+    Program clean2 = Program::buildFromPrototype ("Clean 2", app.prototype);
+    factory->addProgram (clean2, false);
+    factory->setDefaultProgramIndex (0);
+    app.setStateInformation (block.data(), static_cast<int> (block.size()));
+    EXPECT_EQ (app.currentBankName(), String ("Factory"));
+    EXPECT_EQ (app.current().getName(), String ("Clean 2 2"));
+    EXPECT_TRUE (app.current().isTemporary());
+}
