@@ -1,34 +1,27 @@
 #include "StandalonePluginWrapper.h"
 
-namespace
-{
-const char* const productName = "QRV Velmora - Ardmoor";
+#include <juce_audio_processors/juce_audio_processors.h>
 
-/** The main window; the application core fills it. */
-class MainWindow : public juce::DocumentWindow
+StandalonePluginWrapper::StandalonePluginWrapper()
 {
-public:
-    MainWindow()
-        : juce::DocumentWindow (productName,
-                                juce::Colour (21, 21, 21),
-                                juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
-    {
-        setUsingNativeTitleBar (true);
-        auto* content = new juce::Component();
-        content->setSize (1000, 640);
-        setContentOwned (content, true);
-        setResizable (false, false);
-        centreWithSize (getWidth(), getHeight());
-        setVisible (true);
-    }
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
-    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
-};
-} // namespace
+    juce::PropertiesFile::Options options;
+    options.applicationName = getApplicationName();
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = "";
+    appProperties.setStorageParameters (options);
+}
+
+StandalonePluginWrapper::~StandalonePluginWrapper()
+{
+    mainWindow = nullptr;
+}
 
 const juce::String StandalonePluginWrapper::getApplicationName()
 {
-    return productName;
+    return "QRV Velmora - Ardmoor";
 }
 
 const juce::String StandalonePluginWrapper::getApplicationVersion()
@@ -36,17 +29,63 @@ const juce::String StandalonePluginWrapper::getApplicationVersion()
     return "2.0.2";
 }
 
+bool StandalonePluginWrapper::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void StandalonePluginWrapper::anotherInstanceStarted (const juce::String&)
+{
+}
+
+StandalonePluginEditor* StandalonePluginWrapper::createWindow()
+{
+    juce::Array<StandalonePluginHolder::PluginInOuts> channels;
+    channels.add ({ 2, 2 });
+    channels.add ({ 1, 2 });
+    channels.add ({ 1, 1 });
+    return new StandalonePluginEditor (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false);
+}
+
 void StandalonePluginWrapper::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<MainWindow>();
+    mainWindow.reset (createWindow());
+    mainWindow->setVisible (true);
 }
 
 void StandalonePluginWrapper::shutdown()
 {
-    mainWindow.reset();
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
 }
 
 void StandalonePluginWrapper::systemRequestedQuit()
 {
-    quit();
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        // Dialogs close first; the question comes once they are gone.
+        juce::Timer::callAfterDelay (100, [] {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+        return;
+    }
+
+    const int choice = juce::AlertWindow::showYesNoCancelBox (
+        juce::MessageBoxIconType::NoIcon, TRANS ("Do you want to save the current settings?"),
+        TRANS ("Your changes will be lost if you don't save them."), TRANS ("Save"), TRANS ("Don't Save"),
+        TRANS ("Cancel"), nullptr, nullptr);
+    if (choice == 1)
+    {
+        if (mainWindow != nullptr)
+            mainWindow->getPluginHolder().savePluginState();
+        quit();
+    }
+    else if (choice == 2)
+    {
+        quit();
+    }
 }

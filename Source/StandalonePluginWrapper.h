@@ -1,22 +1,31 @@
 #pragma once
 
+#include "StandalonePluginEditor.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
-/** The stand-alone application: one instance, one main window. */
+/** The stand-alone application: one instance, one main window, the settings file, and the
+    save prompt on quitting. */
 class StandalonePluginWrapper : public juce::JUCEApplication
 {
 public:
-    StandalonePluginWrapper() = default;
+    StandalonePluginWrapper();
+    ~StandalonePluginWrapper() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
-
+    bool moreThanOneInstanceAllowed() override;
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
-    void anotherInstanceStarted (const juce::String&) override {}
+
+    virtual StandalonePluginEditor* createWindow();
+
+    StandalonePluginEditor* getMainWindow() const noexcept { return mainWindow.get(); }
+    juce::ApplicationProperties& getApplicationProperties() noexcept { return appProperties; }
 
 private:
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<StandalonePluginEditor> mainWindow;
 };

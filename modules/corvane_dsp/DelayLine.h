@@ -2,87 +2,215 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
 
 namespace Corvane
 {
 
-/** A circular delay line: samples are written at writeIndex and read back at readIndex, delaySamples
-    behind. The fields are public because owners (delay effects, the delay mixer) read and move the
-    indices themselves. The buffer is owned; its capacity only changes through setDelay() and
-    setSampleRate(), never while the audio thread runs the line.
+/** Circular delay line with separate read and write indices.
+
+    A line built for d samples has room for 2d samples (capacity), read index 0 and write index d.
+    Invariant: writeIndex - readIndex == delaySamples (mod capacity) and delaySamples < capacity.
+
+    Real-time use: resize() allocates only when the new delay does not fit the capacity. Owners that change
+    delays while audio runs call reserve() beforehand (outside processing) for the largest delay they can
+    reach, so that every later resize() only moves the read index.
 */
 template <typename T>
-struct DelayLine
+class DelayLine
 {
-    DelayLine (float rate, int delay, int size)
+public:
+    DelayLine (int delay, float rate)
         : sampleRate (rate)
-        , buffer (static_cast<size_t> (std::max (0, size)), T (0))
-        , capacity (std::max (0, size))
-        , writeIndex (capacity > 0 ? std::min (std::max (0, delay), capacity - 1) : 0)
-        , delaySamples (std::max (0, delay))
     {
+        delay = std::max (delay, 0);
+        if (delay >= 1)
+        {
+            capacity = delay > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max() : 2 * delay;
+            buffer.reset (new T[static_cast<size_t> (capacity)]());
+        }
+        writeIndex = delaySamples = delay;
+        if (capacity == 0)
+            writeIndex = 0;
     }
+
     virtual ~DelayLine() = default;
 
-    /** Zeroes the buffer; the read index returns to 0 and the write index to the delay. */
+    DelayLine (const DelayLine& other) { *this = other; }
+    DelayLine& operator= (const DelayLine& other)
+    {
+        if (this != &other)
+        {
+            sampleRate = other.sampleRate;
+            capacity = other.capacity;
+            buffer.reset (capacity > 0 ? new T[static_cast<size_t> (capacity)] : nullptr);
+            if (capacity > 0)
+                std::memcpy (buffer.get(), other.buffer.get(), sizeof (T) * static_cast<size_t> (capacity));
+            readIndex = other.readIndex;
+            writeIndex = other.writeIndex;
+            delaySamples = other.delaySamples;
+        }
+        return *this;
+    }
+
+    /** ceil (ms * rate / 1000) samples; 0 when not positive or beyond 31 bits. */
+    static int millisToSamples (double millis, double rate)
+    {
+        const double samples = std::ceil (millis * rate / 1000.0);
+        if (! (samples > 0.0) || samples > static_cast<double> (std::numeric_limits<int>::max()))
+            return 0;
+        return static_cast<int> (samples);
+    }
+
+    /** Sets the delay. Inside the capacity only the read index moves and the content stays; otherwise the
+        capacity doubles until it exceeds d and the line starts over from a zeroed buffer (allocation). */
+    void resize (int d)
+    {
+        d = std::max (d, 0);
+        if (d == delaySamples)
+            return;
+        if (d >= capacity)
+        {
+            grow (d);
+            writeIndex = capacity > 0 ? delaySamples % capacity : 0;
+        }
+        delaySamples = d;
+        placeReadIndex();
+    }
+
+    /** Makes room for delays up to d samples without changing the delay (outside processing: may allocate,
+        and clears the line when it grows). */
+    void reserve (int d)
+    {
+        if (d < capacity)
+            return;
+        grow (d);
+        writeIndex = delaySamples % capacity;
+        placeReadIndex();
+    }
+
+    /** Keeps the delay in milliseconds at the new rate. */
+    void setSampleRate (float rate)
+    {
+        if (rate == sampleRate)
+            return;
+        const float millis = std::max (static_cast<float> (delaySamples) / sampleRate * 1000.0f, 0.0f);
+        const double samples = std::ceil (static_cast<double> (rate) * static_cast<double> (millis) / 1000.0);
+        const int d = ! (samples > 0.0) || samples > static_cast<double> (std::numeric_limits<int>::max())
+                          ? 0
+                          : static_cast<int> (samples);
+        resize (d);
+        sampleRate = rate;
+    }
+
     virtual void resetMemory()
     {
-        std::fill (buffer.begin(), buffer.end(), T (0));
+        if (capacity > 0)
+            std::fill (buffer.get(), buffer.get() + capacity, T (0));
         readIndex = 0;
-        writeIndex = capacity > 0 ? delaySamples % capacity : 0;
+        writeIndex = capacity > 0 ? delaySamples : 0;
     }
 
-    /** Copies another line's indices and samples (both lines have the same capacity). */
+    /** Copies indices and content of a line of the same capacity (a line of another capacity copies as
+        much as both hold and keeps its own indices inside its room). */
     virtual void copyMemory (const DelayLine& other)
     {
-        readIndex = other.readIndex;
-        writeIndex = other.writeIndex;
-        const size_t n = std::min (buffer.size(), other.buffer.size());
-        std::copy (other.buffer.begin(), other.buffer.begin() + static_cast<long> (n), buffer.begin());
+        const int n = std::min (capacity, other.capacity);
+        if (n > 0)
+            std::memcpy (buffer.get(), other.buffer.get(), sizeof (T) * static_cast<size_t> (n));
+        if (capacity == other.capacity)
+        {
+            readIndex = other.readIndex;
+            writeIndex = other.writeIndex;
+        }
     }
 
-    /** Moves the read index to s samples behind the write index. A delay that does not fit the buffer
-        doubles the capacity until it does; the new buffer is zeroed (its contents are lost) and the write
-        index restarts at the previous delay. */
-    void setDelay (int s)
+    //==============================================================================
+    // Per-sample access (audio thread).
+
+    T readCurrent() const { return capacity > 0 ? buffer[static_cast<size_t> (readIndex)] : T (0); }
+
+    void writeCurrent (T x)
     {
-        s = std::max (0, s);
-        if (s == delaySamples)
+        if (capacity > 0)
+            buffer[static_cast<size_t> (writeIndex)] = x;
+    }
+
+    void advance()
+    {
+        if (capacity == 0)
             return;
-        if (s >= capacity)
+        if (++readIndex >= capacity)
+            readIndex = 0;
+        if (++writeIndex >= capacity)
+            writeIndex = 0;
+    }
+
+    /** Reads the current sample, writes x, advances; the delayed sample is returned. */
+    T tick (T x)
+    {
+        const T y = readCurrent();
+        writeCurrent (x);
+        advance();
+        return y;
+    }
+
+    /** Linear interpolation t samples behind the write index (t >= 0): between the sample k = (int) t
+        behind it and the one before that. */
+    T readFractional (double t) const
+    {
+        if (capacity == 0)
+            return T (0);
+        const int k = static_cast<int> (t);
+        const double f = t - static_cast<double> (k);
+        int i = writeIndex - k;
+        if (i < 0)
+            i += capacity;
+        if (i < 0 || i >= capacity) // a distance beyond the room wraps around it
+            i = ((i % capacity) + capacity) % capacity;
+        const int j = i == 0 ? capacity - 1 : i - 1;
+        const T a = buffer[static_cast<size_t> (i)];
+        return a + (buffer[static_cast<size_t> (j)] - a) * static_cast<T> (f);
+    }
+
+    float getSampleRate() const { return sampleRate; }
+    int getCapacity() const { return capacity; }
+    int getReadIndex() const { return readIndex; }
+    int getWriteIndex() const { return writeIndex; }
+    int getDelaySamples() const { return delaySamples; }
+    const T* getBuffer() const { return buffer.get(); }
+
+private:
+    void grow (int d)
+    {
+        long long c = std::max (capacity, 1);
+        while (c <= d)
+            c *= 2;
+        c = std::min<long long> (c, std::numeric_limits<int>::max());
+        buffer.reset (new T[static_cast<size_t> (c)]());
+        capacity = static_cast<int> (c);
+    }
+
+    void placeReadIndex()
+    {
+        if (capacity == 0)
         {
-            int newCapacity = std::max (1, capacity);
-            while (newCapacity <= s && newCapacity < (1 << 30))
-                newCapacity <<= 1;
-            buffer.assign (static_cast<size_t> (newCapacity), T (0));
-            capacity = newCapacity;
-            writeIndex = delaySamples % capacity;
+            readIndex = writeIndex = 0;
+            return;
         }
-        readIndex = writeIndex - s;
+        readIndex = writeIndex - delaySamples;
         if (readIndex < 0)
             readIndex += capacity;
-        delaySamples = s;
-    }
-
-    /** Keeps the delay time when the rate changes: the new delay is ceil(new rate x old time). */
-    void setSampleRate (float newRate)
-    {
-        if (newRate == sampleRate)
-            return;
-        const double millis = std::max (0.0, sampleRate > 0.0f ? delaySamples / static_cast<double> (sampleRate) * 1000.0 : 0.0);
-        const double samples = std::ceil (static_cast<double> (newRate) * millis / 1000.0);
-        sampleRate = newRate;
-        setDelay (samples > 0.0 && samples < static_cast<double> (std::numeric_limits<int>::max()) ? static_cast<int> (samples) : 0);
     }
 
     float sampleRate;
-    std::vector<T> buffer;
-    int capacity;
+    std::unique_ptr<T[]> buffer;
+    int capacity = 0;
     int readIndex = 0;
-    int writeIndex;
-    int delaySamples;
+    int writeIndex = 0;
+    int delaySamples = 0;
 };
 
 } // namespace Corvane

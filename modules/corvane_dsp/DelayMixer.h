@@ -26,10 +26,9 @@ public:
     };
 
     explicit DelayMixer (float rate)
-        : line (rate, rate >= 100.0f ? static_cast<int> (std::floor (rate / 100.0f)) : 0,
-                rate >= 100.0f ? 2 * static_cast<int> (std::floor (rate / 100.0f)) : 0)
+        : line (rate >= 100.0f ? static_cast<int> (std::floor (rate / 100.0f)) : 0, rate)
     {
-        delayMillis = rate > 0.0f ? std::max (0.0f, static_cast<float> (line.delaySamples) / rate * 1000.0f) : 0.0f;
+        delayMillis = rate > 0.0f ? std::max (0.0f, static_cast<float> (line.getDelaySamples()) / rate * 1000.0f) : 0.0f;
     }
 
     void setReadMode (ReadMode mode) { readMode = mode; }
@@ -37,7 +36,7 @@ public:
 
     void setParameter (int index, T value)
     {
-        const float rate = line.sampleRate;
+        const float rate = line.getSampleRate();
         if (index == 0 || index == 1)
         {
             double computed = 0.0;
@@ -52,7 +51,7 @@ public:
                 computed = std::isfinite (static_cast<double> (value)) ? std::trunc (static_cast<double> (value)) : 0.0;
                 s = computed > 0.0 && computed <= static_cast<double> (std::numeric_limits<int>::max()) ? static_cast<int> (computed) : 0;
             }
-            line.setDelay (s);
+            line.resize (s);
             delayMillis = rate > 0.0f ? std::max (0.0f, static_cast<float> (std::max (computed, 1.0) / rate * 1000.0)) : 0.0f;
         }
         else if (index == 2)
@@ -64,7 +63,7 @@ public:
         if (index == 0)
             return static_cast<T> (delayMillis);
         if (index == 1)
-            return static_cast<T> (std::ceil (static_cast<double> (delayMillis) * line.sampleRate / 1000.0));
+            return static_cast<T> (std::ceil (static_cast<double> (delayMillis) * line.getSampleRate() / 1000.0));
         if (index == 2)
             return static_cast<T> (mix);
         return T (0);
@@ -72,41 +71,30 @@ public:
 
     void process (const T* input, T* output, int n)
     {
-        if (line.capacity == 0)
-        {
-            for (int i = 0; i < n; ++i)
-                output[i] = input[i] * static_cast<T> (1.0f - mix);
-            return;
-        }
         const T wet = static_cast<T> (mix);
         const T dry = static_cast<T> (1.0f - mix);
-        const int capacity = line.capacity;
-        T* buffer = line.buffer.data();
         if (readMode == ReadMode::integer)
         {
             for (int i = 0; i < n; ++i)
             {
                 const T x = input[i];
-                buffer[line.writeIndex] = x;
-                const T d = buffer[line.readIndex];
-                line.writeIndex = line.writeIndex + 1 == capacity ? 0 : line.writeIndex + 1;
-                line.readIndex = line.readIndex + 1 == capacity ? 0 : line.readIndex + 1;
+                line.writeCurrent (x);
+                const T d = line.getCapacity() > 0 ? line.readCurrent() : x;
+                line.advance();
                 output[i] = x * dry + d * wet;
             }
             return;
         }
-        const float m = delayMillis * line.sampleRate * 0.001f;
-        const int o = static_cast<int> (m);
-        const T fraction = static_cast<T> (m - static_cast<float> (o));
+        // m samples back from the sample just written: after the advance that sample is one behind the
+        // write index, hence m + 1 from it.
+        const double m = static_cast<double> (delayMillis * line.getSampleRate() * 0.001f);
         for (int i = 0; i < n; ++i)
         {
             const T x = input[i];
-            buffer[line.writeIndex] = x;
-            line.writeIndex = line.writeIndex + 1 == capacity ? 0 : line.writeIndex + 1;
-            line.readIndex = line.readIndex + 1 == capacity ? 0 : line.readIndex + 1;
-            const T a = buffer[wrap (line.writeIndex - 1 - o, capacity)];
-            const T b = buffer[wrap (line.writeIndex - 2 - o, capacity)];
-            output[i] = x * dry + (a + (b - a) * fraction) * wet;
+            line.writeCurrent (x);
+            line.advance();
+            const T d = line.getCapacity() > 0 ? line.readFractional (m + 1.0) : x;
+            output[i] = x * dry + d * wet;
         }
     }
 
@@ -116,11 +104,9 @@ public:
     /** Keeps the delay time at the new rate. */
     void setSampleRate (float newRate)
     {
-        if (newRate == line.sampleRate || ! (newRate > 0.0f))
+        if (newRate == line.getSampleRate() || ! (newRate > 0.0f))
             return;
-        line.sampleRate = newRate;
-        const double samples = std::ceil (static_cast<double> (delayMillis) * newRate / 1000.0);
-        line.setDelay (samples > 0.0 && samples < 1.0e9 ? static_cast<int> (samples) : 0);
+        line.setSampleRate (newRate);
     }
 
     const DelayLine<T>& getLine() const { return line; }
@@ -128,12 +114,6 @@ public:
     float getMix() const { return mix; }
 
 private:
-    static int wrap (int index, int capacity)
-    {
-        index %= capacity;
-        return index < 0 ? index + capacity : index;
-    }
-
     DelayLine<T> line;
     float mix = 1.0f;
     float delayMillis = 0.0f;

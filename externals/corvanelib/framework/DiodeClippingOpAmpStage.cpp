@@ -20,6 +20,17 @@ template <bool symmetric>
 int DiodeClippingOpAmpStage::solveWith (double va, double vb, double& vo) const
 {
     const double g = 2.0 * feedbackCapacitance * sampleRate; // trapezoidal companion conductance
+
+    // With u = vo - vb the residual is A u + i(u) - R, increasing in u, and i has the sign of u; so the
+    // root lies between 0 and R / A. Solves that need more than plainNewtonSteps (large input jumps,
+    // where Newton crawls along the exponential one e-fold per step) continue by bisecting that bracket,
+    // narrowed by every residual seen, which meets the tolerance within the step limit for any jump a
+    // circuit can produce. Solves that converge earlier take exactly the plain Newton path.
+    const double A = feedbackConductance + g;
+    const double R = g * (previousOutputVoltage - previousInputVoltage) + historyCurrent + inputConductance * (vb - va);
+    double lowU = R / A < 0 ? R / A : 0.0;
+    double highU = R / A > 0 ? R / A : 0.0;
+
     int step = 0;
     while (step < newtonSteps)
     {
@@ -32,7 +43,16 @@ int DiodeClippingOpAmpStage::solveWith (double va, double vb, double& vo) const
         const double F = feedbackConductance * (vo - vb) +
                          g * (vo - vb - previousOutputVoltage + previousInputVoltage) + i - historyCurrent -
                          inputConductance * (vb - va);
-        const double delta = F / (feedbackConductance + g + dIdVo);
+        double delta = F / (feedbackConductance + g + dIdVo);
+
+        const double u = vo - vb;
+        if (F > 0 && u < highU)
+            highU = u;
+        else if (F < 0 && u > lowU)
+            lowU = u;
+        if (step > plainNewtonSteps)
+            delta = u - 0.5 * (lowU + highU); // bisection: the bracket halves at every step
+
         vo -= delta;
         if (std::abs (delta) <= newtonTolerance)
             break;

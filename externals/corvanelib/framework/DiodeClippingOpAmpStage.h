@@ -14,13 +14,17 @@ class DiodeClippingOpAmpStage
 public:
     static constexpr double newtonTolerance = 1e-6;
     static constexpr int newtonSteps = 100;
+    /** Plain Newton steps before a slow solve bisects its bracket (see solveSymmetric). */
+    static constexpr int plainNewtonSteps = 50;
 
     using Solver = int (DiodeClippingOpAmpStage::*) (double, double, double&) const;
 
     explicit DiodeClippingOpAmpStage (const AntiparallelDiodesCurrentModel& diodeModel);
 
     /** va: the far end of the input leg; vb: the non-inverting (so inverting) input voltage; vo: start value
-        in, solution out (the last iterate when 100 steps do not meet the tolerance). Return the steps. */
+        in, solution out (the last iterate when 100 steps do not meet the tolerance). Return the steps.
+        Newton on the node equation; after plainNewtonSteps steps it bisects the bracket that the equation's
+        monotonicity gives, so that a large input jump still converges in time. */
     int solveSymmetric (double va, double vb, double& vo) const;
     int solveAsymmetric (double va, double vb, double& vo) const;
 

@@ -112,6 +112,24 @@ TEST (DiodeClippingOpAmpStage, EveryInputReturnsWithinTheStepLimit)
     }
 }
 
+TEST (DiodeClippingOpAmpStage, LargeJumpsStillConvergeWithinTheStepLimit)
+{
+    // From the far side of the diodes' exponential plain Newton needs hundreds of steps; the bracketed
+    // continuation still lands on the solution.
+    auto stage = makeStage();
+    for (double drive : {1.0, -2.0, 5.0, -50.0})
+    {
+        for (bool symmetric : {true, false})
+        {
+            double vo = -drive * 3; // the previous output on the other rail
+            const int steps =
+                symmetric ? stage.solveSymmetric (0.0, drive, vo) : stage.solveAsymmetric (0.0, drive, vo);
+            EXPECT_LT (steps, 100) << drive;
+            EXPECT_NEAR (vo, bisect (symmetric, 0.0, drive), 2e-6) << drive << " " << symmetric;
+        }
+    }
+}
+
 TEST (DiodeClippingOpAmpStage, CompanionHistoryFollowsTheTrapezoidalRule)
 {
     auto stage = makeStage();

@@ -1,0 +1,844 @@
+#include "QRVVelmoraQJAudioApplication.h"
+
+#include "application/NonFiniteGuard.h"
+#include "standins/ApplicationEditorStandIn.h"
+#include "standins/DravelLookAndFeelStandIn.h"
+#include "standins/StandaloneTempoPlayHead.h"
+
+#include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
+#include <corvane_core/files/FileIterator.h>
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/memory/Singleton.h>
+#include <corvane_core/streams/FileInputStream.h>
+#include <corvane_core/tempo/TapTempoCalculator.h>
+
+#include <cmath>
+#include <limits>
+#include <sys/time.h>
+
+
+using Corvane::File;
+using Corvane::Program;
+using Corvane::ProgramBank;
+using Corvane::Result;
+using Corvane::String;
+using Corvane::Variant;
+using P = ApplicationParameters;
+using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
+
+namespace
+{
+const PluginProperties& properties()
+{
+    return Corvane::Singleton<PluginProperties const>::getInstance();
+}
+
+/** The oversampler's three 2x stages, outermost first: 8, 4 and 2 allpass sections per branch. */
+Corvane::Array<Corvane::PolyphaseIIRPrototype<double>> oversamplingPrototypes()
+{
+    Corvane::Array<Corvane::PolyphaseIIRPrototype<double>> prototypes;
+    prototypes.add ({ 0.01, 0.0, 8 });
+    prototypes.add ({ 0.025, 0.0, 4 });
+    prototypes.add ({ 0.05, 0.0, 2 });
+    return prototypes;
+}
+
+Corvane::Range<float> linearRange (float minimum, float maximum)
+{
+    return { minimum, maximum, Corvane::ScaleType::linear, 0.0f, 0.0f, true, true };
+}
+
+Result ok()
+{
+    return Result (true, "OK", 0);
+}
+
+Result refusal (const char* message)
+{
+    return Result (false, message, 0);
+}
+
+/** The built-in cabinet that goes with an amplifier model value: "Cab 1" .. "Cab 6". */
+int lockedCabinetFor (float ampModel)
+{
+    const int k = static_cast<int> (6.0f * ampModel);
+    return k < 6 ? k + 1 : k;
+}
+
+const String cabinetLockTag ("Cab ");
+
+bool readsTrue (const Variant& v)
+{
+    return (v.isBoolean() && v.boolValue()) || (v.isNumeric() && v.numericValue<double>() != 0.0);
+}
+} // namespace
+
+//==============================================================================
+QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
+    : Corvane::juce_ext::AudioApplication (&properties())
+    , tuner ("Guitar Tuner", 44100.0f)
+    , gateA ("Noise Gate", 44100.0f)
+    , gateB ("Noise Gate", 44100.0f)
+    , delayA ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f)
+    , delayB ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f)
+    , delayC ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f)
+    , reverbA ("Long Plate Reverb", 44100.0f)
+    , reverbB ("Long Plate Reverb", 44100.0f)
+    , reverbC ("Long Plate Reverb", 44100.0f)
+    , oversampler (oversamplingPrototypes(), 44100.0f)
+    , inputMeterLeft (44100.0f, 500.0f)
+    , inputMeterRight (44100.0f, 500.0f)
+    , outputMeterLeft (44100.0f, 500.0f)
+    , outputMeterRight (44100.0f, 500.0f)
+    , cabSimulator (44100.0f)
+    , prototypeProgram ("Default", P::count, String())
+    , reporter (orbalinManager.getPluginProcReportHandler())
+    , instanceId (reporter->getAnotherPluginInstanceId())
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&DravelLookAndFeelStandIn::getInstance());
+
+    if (isStandaloneProcess())
+        setPlayHead (&StandaloneTempoPlayHead::getInstance());
+
+    getPluginInitializer().initialize();
+
+    // The amplifier pair runs inside the oversampler, which owns it; each is rated at the rate the
+    // oversampler really runs its processors at.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* amp = new ChainAmpSimulator (44100.0f);
+        amp->setSampleRate (oversampler.getSampleRate() * static_cast<float> (oversampler.getEffectiveOversamplingFactor()));
+        oversampler.getProcessors().insertLast (amp);
+    }
+
+    for (auto* gate : { &gateA, &gateB })
+    {
+        gate->setParameterRange (1, linearRange (-90.0f, 0.0f));
+        gate->setParameterValue (1, 0.0f);
+        gate->setParameterRange (2, linearRange (0.01f, 50.0f));
+        gate->setParameterValueInRange (2, 5.0f);
+        gate->setParameterRange (3, linearRange (1.0f, 200.0f));
+        gate->setParameterValueInRange (3, 10.0f);
+        gate->setCurrentParametersAsDefaultValue();
+    }
+
+    for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
+        meter->setReleaseTime (200.0f);
+
+    for (auto* delay : { &delayA, &delayB, &delayC })
+    {
+        delay->setParameterRange (1, linearRange (1.0f, 2000.0f));
+        delay->setParameterDefaultValue (0, 0.0f);
+    }
+
+    for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+    {
+        reverb->setParameterRange (2, linearRange (0.0f, 0.5f));
+        reverb->setParameterRange (1, linearRange (0.0f, 1.5f));
+        reverb->setParameterValue (0, 0.0f);
+        reverb->setParameterValue (5, 0.75f);
+        reverb->setParameterValue (1, 1.0f);
+        reverb->setCurrentParametersAsDefaultValue();
+    }
+
+    PresetVersionUpdater::fillLegacyImpulseResponseNames (legacyIRNames);
+
+    ApplicationParameters::registerOn (prototypeProgram);
+
+    scanProgramBanks();
+    for (int i = 0; i < getProgramBanks().size(); ++i)
+        updateProgramBankToLatestVersion (getProgramBanks()[i]);
+
+    registerParameters (prototypeProgram);
+
+    std::unique_ptr<Corvane::MidiLearnHandler> learnHandler = std::make_unique<Corvane::MidiLearnHandler> (
+        prototypeProgram, properties().getGlobalMidiBindingsFile(), Metadata::MidiBindings);
+    registerMidiLearnHandler (learnHandler);
+
+    using S = Metadata::Session;
+    registerSessionMetadata (S::InputLevel, Variant (0.5));
+    registerSessionMetadata (S::TunerMute, Variant (false));
+    registerSessionMetadata (S::TunerFrequency, Variant (440.0));
+    registerSessionMetadata (S::TunerSensitivity, Variant (0.5));
+    registerSessionMetadata (S::TunerMiniVisibility, Variant (false));
+    registerSessionMetadata (S::GUIScalingFactor, Variant (0.75));
+    registerSessionMetadata (S::RoutingLocked, Variant());
+    registerSessionMetadata (S::ActiveView, Variant (S::Value::ActiveViewAmp));
+
+    reloadCurrentProgram();
+}
+
+QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+const Corvane::File& QRVVelmoraQJAudioApplication::getProgramBanksFolder()
+{
+    // The same folder the product descriptor names, built once.
+    static const File folder = properties().getProgramBanksFolder();
+    return folder;
+}
+
+PluginInitializer& QRVVelmoraQJAudioApplication::getPluginInitializer()
+{
+    static PluginInitializer initializer (getProgramBanksFolder());
+    return initializer;
+}
+
+const juce::StringArray& QRVVelmoraQJAudioApplication::getDelaySignatures()
+{
+    static const juce::StringArray signatures { "1/32 T", "1/32", "1/32 D", "1/16 T", "1/16", "1/16 D", "1/8 T",
+                                                "1/8",    "1/8 D", "1/4 T",  "1/4",    "1/4 D", "1/2 T", "1/2",
+                                                "1/2 D",  "1 T",   "1",      "1 D",    "2 T",   "2",     "2 D" };
+    return signatures;
+}
+
+bool QRVVelmoraQJAudioApplication::isStandaloneProcess()
+{
+    return juce::JUCEApplicationBase::createInstance != nullptr;
+}
+
+juce::AudioProcessorEditor* QRVVelmoraQJAudioApplication::createEditor()
+{
+    auto* editor = new ApplicationEditorStandIn (*this);
+    editor->startTimerHz (30);
+    return editor;
+}
+
+juce::VST3ClientExtensions* QRVVelmoraQJAudioApplication::getVST3ClientExtensions()
+{
+    if (vst3Extensions == nullptr)
+        vst3Extensions = std::make_unique<QRVVelmoraQJVST3ClientExtensions> (*this);
+    return vst3Extensions.get();
+}
+
+std::map<uint32_t, juce::String>
+QRVVelmoraQJAudioApplication::QRVVelmoraQJVST3ClientExtensions::getCompatibleParameterIds (const juce::String&) const
+{
+    std::map<uint32_t, juce::String> ids;
+    const Program& prototype = processor.getPrototypeProgram();
+    for (int i = 0; i < prototype.getNumParameters(); ++i)
+        ids[static_cast<uint32_t> (i)] = prototype.getParameterName (i).toJuceString();
+    return ids;
+}
+
+const Corvane::ApplicationDescriptor* QRVVelmoraQJAudioApplication::getProperties() const
+{
+    return &properties();
+}
+
+Corvane::ProgramBankAggregator& QRVVelmoraQJAudioApplication::getProgramBanks()
+{
+    return AudioApplication::getProgramBanks();
+}
+
+ChainAmpSimulator& QRVVelmoraQJAudioApplication::getAmpSimulator (int i)
+{
+    return *static_cast<ChainAmpSimulator*> (oversampler.getProcessors()[i]);
+}
+
+const Corvane::ParameterBinder& QRVVelmoraQJAudioApplication::getBinder (int i) const
+{
+    const Corvane::ParameterBinder* binders[] = { &tunerBindings, &noiseGateBindings, &delayBindings,
+                                                  &reverbBindings, &ampSimBindings, &cabSimBindings };
+    return *binders[i];
+}
+
+//==============================================================================
+// Banks folder scan: every ".bank" file, sorted folders first then by name ignoring case; a bank whose
+// name is taken replaces the earlier one in place.
+void QRVVelmoraQJAudioApplication::scanProgramBanks()
+{
+    Corvane::ProgramBankAggregator& banks = getProgramBanks();
+    const File& folder = getProgramBanksFolder();
+    const auto* descriptor = getProperties();
+
+    if (! folder.exists())
+    {
+        banks.addProgramBank (ProgramBank ("Default", prototypeProgram, descriptor), true);
+        return;
+    }
+
+    Corvane::Array<File> entries;
+    for (Corvane::FileIterator it = folder.iterator(); it.hasNext();)
+    {
+        File entry = it.next();
+        if (entry.getFullPath().isNull())
+            break;
+        entries.add (entry);
+    }
+    if (entries.size() >= 2)
+        entries.sort (Corvane::Singleton<File::CaseInsensitiveTypeAndNameComparator>::getInstance());
+
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        const File& file = entries[i];
+        if (! file.getFileExtension (true).equals (String (".bank")))
+            continue;
+
+        ProgramBank bank ("Default", prototypeProgram, descriptor);
+        Variant json (Variant::objectType);
+
+        Corvane::FileInputStream in (file);
+        if (! in.isOpen() || ! in.isEntireStreamAValidString())
+            continue;
+        const String text = in.readEntireStreamAsString();
+        if (text.isNull() || ! Corvane::JSONParser::parse (text, json).isOK())
+            continue;
+        if (! bank.fromJSON (json, nullptr).isOK())
+            continue;
+        banks.addProgramBank (bank, false);
+    }
+
+    const int ardmoor = banks.getProgramBankIndex ("Ardmoor");
+    if (ardmoor >= 0)
+        banks.setDefaultProgramBankIndex (ardmoor);
+    else
+        banks.addProgramBank (ProgramBank ("Default", prototypeProgram, descriptor), true);
+}
+
+Result QRVVelmoraQJAudioApplication::updateProgramBankToLatestVersion (ProgramBank& bank)
+{
+    PresetVersionUpdater::updateBank (bank, legacyIRNames, properties().getVersion());
+    return ok();
+}
+
+Result QRVVelmoraQJAudioApplication::onProgramUpdateRequested (Program& program) const
+{
+    PresetVersionUpdater::updateProgram (program, legacyIRNames, properties().getVersion());
+    return ok();
+}
+
+//==============================================================================
+// Parameter changes
+
+void QRVVelmoraQJAudioApplication::parameterValueChanged (int index, float value)
+{
+    auto* bank = getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+        return;
+    Program& program = *bank->getDefaultProgram();
+    if (program.getParameterValue (index) == value)
+        return;
+    onParameterValueChanged (index, value);
+    program.setParameterValue (index, value);
+}
+
+template <typename Module>
+void QRVVelmoraQJAudioApplication::setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value)
+{
+    a.setParameterValue (moduleIndex, value);
+    b.setParameterValue (moduleIndex, value);
+    c.setParameterValue (moduleIndex, value);
+}
+
+void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float value)
+{
+    if (tunerBindings.hasForwardBinding (index))
+        return;
+
+    if (delayBindings.hasForwardBinding (index))
+    {
+        if (index == P::DelayStatus && value >= 0.5f)
+            switchEffectOn (P::DelayStatus, P::DelayPosition, delayA, delayB, delayC, delayMemoryResetRequested);
+        else
+            setOnThree (delayA, delayB, delayC, delayBindings.getForwardBinding (index), value);
+        return;
+    }
+
+    if (reverbBindings.hasForwardBinding (index))
+    {
+        if (index == P::ReverbStatus && value >= 0.5f)
+            switchEffectOn (P::ReverbStatus, P::ReverbPosition, reverbA, reverbB, reverbC, reverbMemoryResetRequested);
+        else
+            setOnThree (reverbA, reverbB, reverbC, reverbBindings.getForwardBinding (index), value);
+        return;
+    }
+
+    if (ampSimBindings.hasForwardBinding (index))
+    {
+        if (index == P::OdModel)
+            return;
+        const int moduleIndex = ampSimBindings.getForwardBinding (index);
+        for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+            getAmpSimulator (i).setParameterValue (moduleIndex, value);
+        if (index == P::AmpModel && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked)))
+            applyCabinetLock (value);
+        return;
+    }
+
+    if (cabSimBindings.hasForwardBinding (index))
+    {
+        cabSimulator.setParameterValue (cabSimBindings.getForwardBinding (index), value);
+        return;
+    }
+
+    switch (index)
+    {
+        case P::NoiseGateThreshold:
+            for (auto* gate : { &gateA, &gateB })
+            {
+                gate->setParameterValue (1, value);
+                gate->setParameterValue (0, value > 0.0f ? 1.0f : 0.0f);
+            }
+            break;
+
+        case P::StompsStatus:
+        {
+            const auto mode = value >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
+            for (Corvane::AudioProcessor* effect : std::initializer_list<Corvane::AudioProcessor*> { &delayA, &delayB, &delayC, &reverbA,
+                                                                                   &reverbB, &reverbC })
+                effect->setMasterProcessingMode (mode, true);
+            for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+                getAmpSimulator (i).setStompBoxesStatus (value >= 0.5f);
+            break;
+        }
+
+        case P::DelayPosition:
+            applyPosition (P::DelayStatus, value, delayA, delayB, delayC);
+            break;
+
+        case P::ReverbPosition:
+            applyPosition (P::ReverbStatus, value, reverbA, reverbB, reverbC);
+            break;
+
+        case P::OutputLevel:
+            outputGain.store (2.0f * value, std::memory_order_relaxed);
+            break;
+
+        default: // input level, gate status, routing: from metadata or the threshold
+            break;
+    }
+}
+
+void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int positionIndex, Corvane::AudioProcessor& a,
+                                                   Corvane::AudioProcessor& b, Corvane::AudioProcessor& c,
+                                                   std::atomic<bool>& resetRequest)
+{
+    const Program& program = getCurrentProgramObject();
+    if (program.getParameterValue (statusIndex) >= 0.5f)
+        return;
+    const float p = program.getParameterValue (positionIndex);
+    auto& ca = dynamic_cast<Corvane::ProgrammableComponent&> (a);
+    auto& cb = dynamic_cast<Corvane::ProgrammableComponent&> (b);
+    auto& cc = dynamic_cast<Corvane::ProgrammableComponent&> (c);
+    ca.setParameterValue (0, p < 0.5f ? 1.0f : 0.0f);
+    cb.setParameterValue (0, p < 0.5f ? 1.0f : 0.0f);
+    cc.setParameterValue (0, p >= 0.5f ? 1.0f : 0.0f);
+    // Cleared by the audio thread itself at its next block start, never under its feet.
+    resetRequest.store (true, std::memory_order_release);
+}
+
+void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+                                                  Corvane::AudioProcessor& c)
+{
+    const bool on = getCurrentProgramObject().getParameterValue (statusIndex) >= 0.5f;
+    const auto before = on && p < 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
+    a.setProcessingMode (before);
+    b.setProcessingMode (before);
+    c.setProcessingMode (on && p >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass);
+}
+
+void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)
+{
+    const int n = lockedCabinetFor (ampModel);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A MIDI-driven change arrives on the audio thread: the swap is done on the message thread.
+        pendingLockedCabinet.store (n, std::memory_order_release);
+        triggerAsyncUpdate();
+        return;
+    }
+    suspendProcessing (true);
+    const Variant id (cabinetLockTag + n);
+    cabSimulator.setMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel, id);
+    cabSimulator.setMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel, id);
+    cabSimulator.setParameterValue (1, 0.0f);
+    cabSimulator.setParameterValue (11, 0.0f);
+    suspendProcessing (false);
+}
+
+void QRVVelmoraQJAudioApplication::handleAsyncUpdate()
+{
+    const int n = pendingLockedCabinet.exchange (0, std::memory_order_acq_rel);
+    if (n > 0)
+        applyCabinetLock ((static_cast<float> (n) - 0.5f) / 6.0f);
+}
+
+//==============================================================================
+// Metadata changes
+
+Result QRVVelmoraQJAudioApplication::setMetadataValueInternal (const String& key, const Variant& value)
+{
+    Result r = onMetadataValueChangeRequested (key, value);
+    if (! r.isOK())
+        return r;
+    onMetadataValueChanged (key, value);
+    getCurrentProgramObject().setMetadataValue (key, value);
+    return r;
+}
+
+Result QRVVelmoraQJAudioApplication::onMetadataValueChangeRequested (const String& key, const Variant& value)
+{
+    if (key.equals (Metadata::Routing))
+        return getSessionMetadataValue (Metadata::Session::RoutingLocked).isNull() ? ok() : refusal ("Routing Locked");
+
+    if (key.equals (Metadata::Cab1InternalCabinetModel) || key.equals (Metadata::Cab2InternalCabinetModel))
+    {
+        if (! value.isString() && ! value.isNull())
+            return refusal (key.equals (Metadata::Cab1InternalCabinetModel)
+                                ? "Cab1Model metadata value must be a string or null"
+                                : "Cab2Model metadata value must be a string or null");
+        return cabSimulator.isMetadataValueChangeAllowed (cabSimBindings.getMetadataForwardBinding (key), value);
+    }
+
+    if (key.equals (Metadata::Cab1IRPath) || key.equals (Metadata::Cab2IRPath))
+        return cabSimulator.isMetadataValueChangeAllowed (cabSimBindings.getMetadataForwardBinding (key), value);
+
+    if (key.equals (Metadata::CabsLinkDistance) && ! value.isBoolean())
+        return refusal ("CabsLinkDistance metadata value must be a boolean value");
+    if (key.equals (Metadata::CabsLinkHPF) && ! value.isBoolean())
+        return refusal ("CabsLinkHPF metadata value must be a boolean value");
+    if (key.equals (Metadata::CabsLinkLPF) && ! value.isBoolean())
+        return refusal ("CabsLinkLPF metadata value must be a boolean value");
+    if (key.equals (Metadata::PresetBPM) && ! value.isNumeric())
+        return refusal ("PresetBPM metadata value must be a numeric value");
+
+    return ok();
+}
+
+void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, const Variant& value)
+{
+    if (key.equals (Metadata::Routing))
+    {
+        if (value.isString() && ! value.stringValue().isEmpty())
+            routing.store (Metadata::routingFromText (value.stringValue()), std::memory_order_relaxed);
+    }
+    else if (key.equals (Metadata::Cab1IRPath) || key.equals (Metadata::Cab2IRPath))
+    {
+        cabSimulator.setMetadataValue (key, value);
+    }
+    else if (key.equals (Metadata::Cab1InternalCabinetModel) || key.equals (Metadata::Cab2InternalCabinetModel))
+    {
+        suspendProcessing (true);
+        cabSimulator.setMetadataValue (key, value);
+        suspendProcessing (false);
+    }
+    else if (key.equals (Metadata::AmpCabinetLocked))
+    {
+        if (value.isBoolean() && value.boolValue())
+        {
+            auto* ampModel = getHostParameter (P::AmpModel);
+            const float model = ampModel != nullptr ? ampModel->getValue()
+                                                    : getCurrentProgramObject().getParameterValue (P::AmpModel);
+            const Variant id (cabinetLockTag + lockedCabinetFor (model));
+            for (int index : { int (P::CabModel), int (P::Cab2Model) })
+                if (auto* parameter = getHostParameter (index))
+                    parameter->setValueNotifyingHost (0.0f);
+            setMetadataValue (Metadata::Cab1InternalCabinetModel, id);
+            setMetadataValue (Metadata::Cab2InternalCabinetModel, id);
+        }
+    }
+    else if (key.equals (Metadata::PresetBPM))
+    {
+        if (isStandaloneProcess() && getPlayHead() == &StandaloneTempoPlayHead::getInstance() && value.isNumeric())
+            StandaloneTempoPlayHead::getInstance().setBpm (juce::jlimit (2.0, 960.0, value.numericValue<double>()));
+    }
+}
+
+void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& key, const Variant& value)
+{
+    using S = Metadata::Session;
+    if (key.equals (S::InputLevel))
+    {
+        if (value.isNumeric())
+        {
+            const float x = value.numericValue<float>();
+            inputGain.store (2.0f * std::pow (10.0f, (24.0f * x - 12.0f) / 20.0f), std::memory_order_relaxed);
+        }
+    }
+    else if (key.equals (S::TunerSensitivity))
+    {
+        if (value.isNumeric())
+            tuner.setParameterValue (2, value.numericValue<float>());
+    }
+    else if (key.equals (S::RoutingLocked))
+    {
+        if (! value.isNull())
+            routing.store (Metadata::routingFromText (value.isString() ? value.stringValue() : String()),
+                           std::memory_order_relaxed);
+    }
+    else if (key.equals (S::TunerFrequency))
+    {
+        if (value.isNumeric())
+            tuner.setParameterValueInRange (3, value.numericValue<float>());
+    }
+    else if (key.equals (S::TunerMute))
+    {
+        tuner.setParameterValue (1, readsTrue (value) ? 1.0f : 0.0f);
+    }
+}
+
+void QRVVelmoraQJAudioApplication::setCurrentBank (int index)
+{
+    auto& banks = getProgramBanks();
+    if (index == banks.getDefaultProgramBankIndex())
+        return;
+    banks.setDefaultProgramBankIndex (index);
+    reloadCurrentProgram();
+}
+
+void QRVVelmoraQJAudioApplication::refreshProgramBanksRetainingState (Program& program)
+{
+    auto& banks = getProgramBanks();
+    const int b = banks.getProgramBankIndex (program.getBankName());
+    if (b >= 0)
+    {
+        banks.setDefaultProgramBankIndex (b);
+        ProgramBank& bank = banks[b];
+        const int p = bank.getProgramIndex (program.getName());
+        if (p >= 0)
+        {
+            bank.setDefaultProgramIndex (p);
+            bank[p].copySettingsFrom (program);
+        }
+        else
+        {
+            program.setTemporary (true);
+            program.setReadOnly (false);
+            bank.addProgram (program, true);
+        }
+        return;
+    }
+
+    program.setTemporary (true);
+    program.setReadOnly (false);
+    if (auto* current = banks.getDefaultProgramBank())
+    {
+        while (current->containsProgram (program.getName()))
+            program.setName (program.getName() + " 2");
+        current->addProgram (program, true);
+    }
+}
+
+//==============================================================================
+// Special MIDI bindings
+
+void QRVVelmoraQJAudioApplication::onMidiMessageSpecialBinding (const Corvane::MidiBinding& binding)
+{
+    AudioApplication::onMidiMessageSpecialBinding (binding);
+
+    juce::WeakReference<Corvane::juce_ext::AudioApplication> self (this);
+    if (binding.parameterIndex == 0x10004)
+    {
+        if (! isStandaloneProcess())
+            return;
+        timeval now {};
+        gettimeofday (&now, nullptr);
+        const long long t = static_cast<long long> (now.tv_sec) * 1000 + now.tv_usec / 1000;
+        juce::MessageManager::callAsync ([self, t] {
+            static Corvane::TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
+            if (self == nullptr)
+                return;
+            if (calculator.tapAsync (t))
+                self->setMetadataValue (Metadata::PresetBPM, Variant (calculator.getBpm()));
+        });
+    }
+    else if (binding.parameterIndex == 0x10003)
+    {
+        juce::MessageManager::callAsync ([self] {
+            if (self == nullptr)
+                return;
+            if (auto* editor = dynamic_cast<ApplicationEditorStandIn*> (self->getActiveEditor()))
+                editor->changeTunerVisibility();
+        });
+    }
+}
+
+//==============================================================================
+// Rate, block size, memory
+
+void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
+{
+    const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
+    const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
+
+    for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB,
+                                                                           &delayC, &reverbA, &reverbB, &reverbC })
+        module->setSampleRate (rate);
+    oversampler.setOversamplingFactor (factor);
+    oversampler.setSampleRate (rate);
+    cabSimulator.setSampleRate (rate);
+}
+
+void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
+{
+    if (blockSize < 1)
+        return;
+    for (Corvane::AudioProcessor* module :
+         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
+                                                  &reverbC, &oversampler, &cabSimulator })
+        module->setBlockSize (blockSize);
+}
+
+void QRVVelmoraQJAudioApplication::onMemoryReset()
+{
+    inputPeakHolder.setValue (0.0f);
+    for (Corvane::AudioProcessor* module :
+         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
+                                                  &reverbC, &oversampler, &cabSimulator })
+        module->resetMemory();
+    for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
+        meter->setValue (0.0f);
+}
+
+//==============================================================================
+// The audio block
+
+void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int outs = getTotalNumOutputChannels();
+
+    PluginProcReport report;
+    report.sampleRate = static_cast<int> (getSampleRate());
+    report.numSamples = n;
+    report.instanceId = instanceId;
+    report.timeMillis = juce::Time::currentTimeMillis();
+    reporter->handlePluginProcReport (report);
+
+    // Memory resets asked for by switching a delay or reverb on, done before the block uses them.
+    if (delayMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
+        for (auto* delay : { &delayA, &delayB, &delayC })
+            delay->resetMemory();
+    if (reverbMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
+        for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+            reverb->resetMemory();
+
+    handleIncomingMidi (midi);
+
+    if (getPlayHead() != nullptr)
+    {
+        auto* sync = getHostParameter (P::DelayBpmSync);
+        if (sync != nullptr && sync->getValue() >= 0.5f)
+        {
+            const double before = getPositionInfo().bpm;
+            const double now = updateAndGetCurrentPositionInfo().bpm;
+            if (! (now == before)) // a NaN counts as a change
+                for (auto* delay : { &delayA, &delayB, &delayC })
+                    delay->setBpm (static_cast<float> (now));
+        }
+    }
+
+    const int route = outs == 1 ? 0 : routing.load (std::memory_order_relaxed);
+    const bool stereo = route == 2 && buffer.getNumChannels() >= 2;
+    const bool monoToStereo = route == 1 && buffer.getNumChannels() >= 2;
+    float* ch0 = buffer.getWritePointer (0);
+    float* ch1 = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const float inGain = inputGain.load (std::memory_order_relaxed);
+    const float outGain = outputGain.load (std::memory_order_relaxed);
+
+    // Input stage.
+    if (n >= 1)
+    {
+        float peak = inputPeakHolder.getValue();
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (ch0[i]));
+        inputPeakHolder.setValue (peak);
+
+        juce::FloatVectorOperations::multiply (ch0, inGain, n);
+        if (stereo)
+            juce::FloatVectorOperations::multiply (ch1, inGain, n);
+
+        for (int i = 0; i < n; ++i)
+            inputMeterLeft.process (std::abs (ch0[i]));
+        if (stereo)
+            for (int i = 0; i < n; ++i)
+                inputMeterRight.process (std::abs (ch1[i]));
+        else
+            inputMeterRight.setValue (0.0f);
+    }
+    else if (! stereo)
+    {
+        inputMeterRight.setValue (0.0f);
+    }
+
+    // Module chain.
+    if (stereo)
+    {
+        tuner.processStereo (ch0, ch1, ch0, ch1, n);
+        gateA.processMono (ch0, ch0, n);
+        gateB.processMono (ch1, ch1, n);
+        delayA.processMono (ch0, ch0, n);
+        delayB.processMono (ch1, ch1, n);
+        reverbA.processMono (ch0, ch0, n);
+        reverbB.processMono (ch1, ch1, n);
+        oversampler.processStereo (ch0, ch1, ch0, ch1, n);
+        cabSimulator.processStereo (ch0, ch1, ch0, ch1, n);
+        delayC.processStereo (ch0, ch1, ch0, ch1, n);
+        reverbC.processStereo (ch0, ch1, ch0, ch1, n);
+    }
+    else
+    {
+        tuner.processMono (ch0, ch0, n);
+        gateA.processMono (ch0, ch0, n);
+        delayA.processMono (ch0, ch0, n);
+        reverbA.processMono (ch0, ch0, n);
+        oversampler.processMono (ch0, ch0, n);
+        cabSimulator.processMono (ch0, ch0, n);
+        if (monoToStereo)
+        {
+            if (delayC.getProcessingMode() == ProcessingMode::Active)
+            {
+                delayC.processMonoToStereo (ch0, ch0, ch1, n);
+                reverbC.processStereo (ch0, ch1, ch0, ch1, n);
+            }
+            else
+            {
+                reverbC.processMonoToStereo (ch0, ch0, ch1, n);
+            }
+        }
+        else
+        {
+            delayC.processMono (ch0, ch0, n);
+            reverbC.processMono (ch0, ch0, n);
+        }
+    }
+
+    // Output stage.
+    const bool twoOut = stereo || monoToStereo;
+    juce::FloatVectorOperations::multiply (ch0, outGain, n);
+    if (twoOut)
+        juce::FloatVectorOperations::multiply (ch1, outGain, n);
+    if (n >= 1)
+    {
+        for (int i = 0; i < n; ++i)
+            outputMeterLeft.process (std::abs (ch0[i]));
+        if (twoOut)
+            for (int i = 0; i < n; ++i)
+                outputMeterRight.process (std::abs (ch1[i]));
+    }
+    if (! twoOut)
+        outputMeterRight.setValue (outputMeterLeft.getValue());
+
+    // Non-finite guard: only the bad samples of a channel whose sum is not finite become silence.
+    if (n >= 1)
+    {
+        bool bad = NonFiniteGuard::silenceNonFinite (ch0, n);
+        if (twoOut && NonFiniteGuard::silenceNonFinite (ch1, n))
+            bad = true;
+        if (bad)
+            resetMemory();
+    }
+
+    if (! twoOut && outs == 2 && ch1 != nullptr)
+        juce::FloatVectorOperations::copy (ch1, ch0, n);
+}
+
+//==============================================================================
+juce::AudioProcessor* createPluginFilter()
+{
+    return new QRVVelmoraQJAudioApplication();
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "application/ApplicationMetadata.h"
+#include "application/ApplicationParameters.h"
+#include "application/PluginInitializer.h"
+#include "application/PresetVersionUpdater.h"
+#include "binders/AmpSimParameterBindings.h"
+#include "binders/CabSimParameterBindings.h"
+#include "binders/DelayParameterBindings.h"
+#include "binders/NoiseGateParameterBindings.h"
+#include "binders/ReverbParameterBindings.h"
+#include "binders/TunerParameterBindings.h"
+#include "chain/ChainModules.h"
+#include "properties/PluginProperties.h"
+#include "standins/UsageReporting.h"
+
+#include <corvane_components/AudioApplication.h>
+
+#include <atomic>
+#include <memory>
+
+/** The application's audio processor: owns the signal chain (tuner, gates, delays and reverbs before the
+    amplifier and after the cabinet, the oversampled amplifier pair, the cabinet block, meters) and the
+    preset store, and translates the 92 application parameters and the metadata into the blocks' settings.
+
+    Built and destroyed on the message thread, wholly before and after the audio callback uses it.
+    Scalars the audio thread reads (gains, routing) are atomics; work that must not run on the audio
+    thread (a cabinet swap asked for by MIDI, the memory reset of a delay or reverb being switched on) is
+    handed over and done elsewhere or at the next block start. */
+class QRVVelmoraQJAudioApplication : public Corvane::juce_ext::AudioApplication, private juce::AsyncUpdater
+{
+public:
+    using Metadata = ApplicationMetadata;
+
+    /** Answers the host's question about the parameter ids of earlier plug-in versions: every class id
+        gets the 92 entries index -> parameter name. */
+    class QRVVelmoraQJVST3ClientExtensions : public juce::VST3ClientExtensions
+    {
+    public:
+        explicit QRVVelmoraQJVST3ClientExtensions (QRVVelmoraQJAudioApplication& owner) : processor (owner) {}
+        std::map<uint32_t, juce::String> getCompatibleParameterIds (const juce::String& classId) const;
+
+    private:
+        QRVVelmoraQJAudioApplication& processor;
+    };
+
+    QRVVelmoraQJAudioApplication();
+    ~QRVVelmoraQJAudioApplication() override;
+
+    static const Corvane::File& getProgramBanksFolder();
+    static PluginInitializer& getPluginInitializer();
+    static const juce::StringArray& getDelaySignatures();
+
+    /** Whether the process is the stand-alone application (tap tempo and the stand-alone play head). */
+    static bool isStandaloneProcess();
+
+    //==============================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    juce::VST3ClientExtensions* getVST3ClientExtensions();
+    const Corvane::ApplicationDescriptor* getProperties() const override;
+    Corvane::ProgramBankAggregator& getProgramBanks() override;
+
+    void parameterValueChanged (int index, float value) override;
+    Corvane::Result setMetadataValueInternal (const Corvane::String& key, const Corvane::Variant& value) override;
+    void refreshProgramBanksRetainingState (Corvane::Program& program) override;
+    void onParameterValueChanged (int index, float value) override;
+    Corvane::Result onMetadataValueChangeRequested (const Corvane::String& key, const Corvane::Variant& value) override;
+    void onMetadataValueChanged (const Corvane::String& key, const Corvane::Variant& value) override;
+    void onSessionMetadataValueChanged (const Corvane::String& key, const Corvane::Variant& value) override;
+    void onMemoryReset() override;
+    void onSampleRateChange (float rate) override;
+    void onBlockSizeChange (int blockSize) override;
+    void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void onMidiMessageSpecialBinding (const Corvane::MidiBinding& binding) override;
+
+    using Corvane::juce_ext::AudioApplication::setCurrentBank;
+    void setCurrentBank (int index);
+    Corvane::Result updateProgramBankToLatestVersion (Corvane::ProgramBank& bank) override;
+    Corvane::Result onProgramUpdateRequested (Corvane::Program& program) const;
+
+    //==============================================================================
+    // Read access for the views and for tests.
+    float getInputGain() const { return inputGain.load (std::memory_order_relaxed); }
+    float getOutputGain() const { return outputGain.load (std::memory_order_relaxed); }
+    int getRouting() const { return routing.load (std::memory_order_relaxed); }
+    ChainPeakHolder& getInputPeakHolder() { return inputPeakHolder; }
+    ChainPeakDetector& getInputMeterLeft() { return inputMeterLeft; }
+    ChainPeakDetector& getInputMeterRight() { return inputMeterRight; }
+    ChainPeakDetector& getOutputMeterLeft() { return outputMeterLeft; }
+    ChainPeakDetector& getOutputMeterRight() { return outputMeterRight; }
+    ChainTuner& getTuner() { return tuner; }
+    ChainNoiseGate& getGate (int i) { return i == 0 ? gateA : gateB; }
+    ChainDelay& getDelay (int i) { return i == 0 ? delayA : (i == 1 ? delayB : delayC); }
+    ChainReverb& getReverb (int i) { return i == 0 ? reverbA : (i == 1 ? reverbB : reverbC); }
+    ChainOversampler& getOversampler() { return oversampler; }
+    ChainAmpSimulator& getAmpSimulator (int i);
+    ChainCabSimulator& getCabSimulator() { return cabSimulator; }
+    const Corvane::Program& getPrototypeProgram() const { return prototypeProgram; }
+    const PresetVersionUpdater::LegacyNames& getLegacyIRNames() const { return legacyIRNames; }
+    const Corvane::ParameterBinder& getBinder (int i) const;
+    UsageReportHandler& getUsageReportHandler() { return *reporter; }
+
+private:
+    void handleAsyncUpdate() override;
+    void applyCabinetLock (float ampModel);
+    void switchEffectOn (int statusIndex, int positionIndex, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+                         Corvane::AudioProcessor& c, std::atomic<bool>& resetRequest);
+    void applyPosition (int statusIndex, float position, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+                        Corvane::AudioProcessor& c);
+    void scanProgramBanks();
+    template <typename Module>
+    void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
+
+    ChainPeakHolder inputPeakHolder;
+    ChainTuner tuner;
+    ChainNoiseGate gateA, gateB;
+    ChainDelay delayA, delayB, delayC;
+    ChainReverb reverbA, reverbB, reverbC;
+    ChainOversampler oversampler;
+    ChainPeakDetector inputMeterLeft, inputMeterRight, outputMeterLeft, outputMeterRight;
+    ChainCabSimulator cabSimulator;
+    std::atomic<float> inputGain { 2.0f };
+    std::atomic<float> outputGain { 1.0f };
+    Corvane::Program prototypeProgram;
+    TunerParameterBindings tunerBindings;
+    NoiseGateParameterBindings noiseGateBindings;
+    DelayParameterBindings delayBindings;
+    ReverbParameterBindings reverbBindings;
+    AmpSimParameterBindings ampSimBindings;
+    CabSimParameterBindings cabSimBindings;
+    std::atomic<int> routing { 0 };
+    PresetVersionUpdater::LegacyNames legacyIRNames { 16, 0.75f };
+    OrbalinManagerStandIn orbalinManager;
+    std::shared_ptr<UsageReportHandler> reporter;
+    int instanceId;
+    std::unique_ptr<QRVVelmoraQJVST3ClientExtensions> vst3Extensions;
+
+    // Hand-overs from the audio thread.
+    std::atomic<bool> delayMemoryResetRequested { false };
+    std::atomic<bool> reverbMemoryResetRequested { false };
+    std::atomic<int> pendingLockedCabinet { 0 }; ///< built-in cabinet number a MIDI amp change asked for; 0: none
+
+    JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)
+};
+
+/** The stand-alone holder's factory: a new application processor, owned by the caller. */
+juce::AudioProcessor* createPluginFilter();

@@ -1,0 +1,180 @@
+#include "StandalonePluginEditor.h"
+
+#include "graphics/lookAndFeel/ThemeColours.h"
+
+namespace
+{
+constexpr float editorReferenceWidth = 1600.0f;
+}
+
+//==============================================================================
+StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
+                                                juce::Colour backgroundColour,
+                                                juce::PropertySet* settingsToUse,
+                                                bool takeOwnershipOfSettings,
+                                                const juce::String& preferredDefaultDeviceName,
+                                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                                const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
+                                                bool autoOpenMidiDevices)
+    : juce::DocumentWindow (title, backgroundColour,
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+{
+    setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+    Component::addChildComponent (optionsButton);
+    optionsButton.addListener (this);
+    optionsButton.setTriggeredOnMouseDown (true);
+    optionsButton.setAlwaysOnTop (true);
+
+    setUsingNativeTitleBar (true);
+    setResizable (false, false);
+
+    pluginHolder = std::make_unique<StandalonePluginHolder> (settingsToUse, takeOwnershipOfSettings,
+                                                             preferredDefaultDeviceName, preferredSetupOptions,
+                                                             channels, autoOpenMidiDevices);
+    setContentOwned (new MainContentComponent (*this), true);
+
+    auto* settings = pluginHolder->getSettings();
+    const int x = settings != nullptr ? settings->getIntValue ("windowX", -100) : -100;
+    const int y = settings != nullptr ? settings->getIntValue ("windowY", -100) : -100;
+    if (x != -100 && y != -100)
+        setBoundsConstrained ({ x, y, getWidth(), getHeight() });
+    else
+        centreWithSize (getWidth(), getHeight());
+}
+
+StandalonePluginEditor::~StandalonePluginEditor()
+{
+    if (auto* settings = pluginHolder->getSettings())
+    {
+        settings->setValue ("windowX", getX());
+        settings->setValue ("windowY", getY());
+    }
+    pluginHolder->getPlayer().setProcessor (nullptr);
+    clearContentComponent();
+    pluginHolder = nullptr;
+}
+
+StandalonePluginHolder& StandalonePluginEditor::getPluginHolder()
+{
+    return *pluginHolder;
+}
+
+void StandalonePluginEditor::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void StandalonePluginEditor::buttonClicked (juce::Button*)
+{
+    pluginHolder->showAudioSettingsDialog();
+}
+
+void StandalonePluginEditor::resized()
+{
+    juce::DocumentWindow::resized();
+    const float scale = static_cast<float> (getWidth()) / editorReferenceWidth;
+    optionsButton.setSize (static_cast<int> (92.0f * scale), static_cast<int> (24.0f * scale));
+    optionsButton.setCentrePosition (static_cast<int> (66.0f * scale),
+                                     static_cast<int> (20.0f * scale + static_cast<float> (getTitleBarHeight())));
+}
+
+//==============================================================================
+StandalonePluginEditor::MainContentComponent::MainContentComponent (StandalonePluginEditor& ownerWindow)
+    : owner (ownerWindow)
+{
+    notification = std::make_unique<NotificationArea> (this);
+
+    auto& holder = owner.getPluginHolder();
+    if (auto* processor = holder.getProcessor())
+        editor.reset (processor->createEditorIfNeeded());
+    if (editor != nullptr)
+    {
+        editor->addComponentListener (this);
+        componentMovedOrResized (*editor, false, true);
+        addAndMakeVisible (editor.get());
+    }
+    addChildComponent (notification.get());
+
+    if (holder.hasPotentialFeedbackLoop())
+    {
+        holder.getShouldMuteInput().addListener (this);
+        shouldShowNotification = static_cast<bool> (holder.getShouldMuteInput().getValue());
+    }
+    updateNotification();
+}
+
+StandalonePluginEditor::MainContentComponent::~MainContentComponent()
+{
+    owner.getPluginHolder().getShouldMuteInput().removeListener (this);
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        if (auto* processor = owner.getPluginHolder().getProcessor())
+            processor->editorBeingDeleted (editor.get());
+        editor = nullptr;
+    }
+}
+
+void StandalonePluginEditor::MainContentComponent::resized()
+{
+    auto r = getLocalBounds();
+    if (shouldShowNotification)
+        notification->setBounds (r.removeFromTop (std::min (notificationHeight, r.getHeight())));
+    if (editor != nullptr)
+        editor->setBounds (r);
+}
+
+void StandalonePluginEditor::MainContentComponent::valueChanged (juce::Value& value)
+{
+    shouldShowNotification = static_cast<bool> (value.getValue());
+    updateNotification();
+}
+
+void StandalonePluginEditor::MainContentComponent::buttonClicked (juce::Button*)
+{
+    owner.getPluginHolder().showAudioSettingsDialog();
+}
+
+void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized && editor != nullptr)
+        setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
+}
+
+void StandalonePluginEditor::MainContentComponent::updateNotification()
+{
+    notification->setVisible (shouldShowNotification);
+    if (editor != nullptr)
+        setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
+    resized();
+    owner.getOptionsButton().setVisible (! shouldShowNotification);
+}
+
+//==============================================================================
+StandalonePluginEditor::MainContentComponent::NotificationArea::NotificationArea (juce::Button::Listener* settingsButtonListener)
+{
+    setOpaque (true);
+    setAlwaysOnTop (true);
+    notification.setColour (juce::Label::textColourId, ThemeColours::text());
+    notification.setJustificationType (juce::Justification::right);
+    addAndMakeVisible (notification);
+    settingsButton.addListener (settingsButtonListener);
+    addAndMakeVisible (settingsButton);
+}
+
+void StandalonePluginEditor::MainContentComponent::NotificationArea::paint (juce::Graphics& g)
+{
+    auto r = getLocalBounds();
+    g.setColour (ThemeColours::primary().darker (0.4f));
+    g.fillRect (r.removeFromBottom (std::min (1, r.getHeight())));
+    g.setColour (ThemeColours::primary());
+    g.fillRect (r);
+}
+
+void StandalonePluginEditor::MainContentComponent::NotificationArea::resized()
+{
+    auto r = getLocalBounds().reduced (5);
+    settingsButton.setBounds (r.removeFromLeft (std::min (70, r.getWidth())));
+    notification.setBounds (r);
+}

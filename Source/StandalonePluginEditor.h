@@ -1,0 +1,88 @@
+#pragma once
+
+#include "StandalonePluginHolder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The application's main window: the processor's editor with the input-mute notification bar
+    above it while input muting is on, and a floating "I/O Setup" button otherwise. */
+class StandalonePluginEditor : public juce::DocumentWindow, public juce::Button::Listener
+{
+public:
+    StandalonePluginEditor (const juce::String& title,
+                            juce::Colour backgroundColour,
+                            juce::PropertySet* settingsToUse,
+                            bool takeOwnershipOfSettings,
+                            const juce::String& preferredDefaultDeviceName,
+                            const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                            const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
+                            bool autoOpenMidiDevices);
+    ~StandalonePluginEditor() override;
+
+    void resized() override;
+    void closeButtonPressed() override;
+    void buttonClicked (juce::Button* button) override;
+
+    virtual StandalonePluginHolder& getPluginHolder();
+
+    juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
+
+    class MainContentComponent;
+
+private:
+    juce::TextButton optionsButton { "I/O Setup" };
+    std::unique_ptr<StandalonePluginHolder> pluginHolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginEditor)
+};
+
+/** The window's content: the editor, and the notification bar while input muting is on. */
+class StandalonePluginEditor::MainContentComponent : public juce::Component,
+                                                     public juce::Value::Listener,
+                                                     public juce::Button::Listener,
+                                                     public juce::ComponentListener
+{
+public:
+    explicit MainContentComponent (StandalonePluginEditor& ownerWindow);
+    ~MainContentComponent() override;
+
+    void resized() override;
+
+    bool isNotificationShown() const noexcept { return shouldShowNotification; }
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+
+    static constexpr int notificationHeight = 30;
+
+    class NotificationArea;
+
+private:
+    void valueChanged (juce::Value& value) override;
+    void buttonClicked (juce::Button* button) override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void updateNotification();
+
+    StandalonePluginEditor& owner;
+    std::unique_ptr<NotificationArea> notification;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool shouldShowNotification = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};
+
+/** "Audio input is muted to avoid feedback loop" with its own "I/O Setup" button. */
+class StandalonePluginEditor::MainContentComponent::NotificationArea : public juce::Component
+{
+public:
+    explicit NotificationArea (juce::Button::Listener* settingsButtonListener);
+    ~NotificationArea() override = default;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::TextButton& getSettingsButton() noexcept { return settingsButton; }
+    juce::Label& getLabel() noexcept { return notification; }
+
+private:
+    juce::Label notification { "notification", "Audio input is muted to avoid feedback loop" };
+    juce::TextButton settingsButton { "I/O Setup" };
+};

@@ -1,0 +1,7 @@
+#include "AmpSimParameterBindings.h"
+
+AmpSimParameterBindings::AmpSimParameterBindings()
+{
+    for (int applicationIndex = 17; applicationIndex <= 67; ++applicationIndex)
+        addBinding (applicationIndex, applicationIndex - 17);
+}

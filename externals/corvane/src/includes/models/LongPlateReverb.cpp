@@ -1,0 +1,282 @@
+#include <models/LongPlateReverb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace Corvane
+{
+
+namespace
+{
+Range<float> linearRange (float lo, float hi)
+{
+    return Range<float> { lo, hi, ScaleType::linear, 0.0f, 0.0f, true, true };
+}
+
+Range<float> skewedRange (float lo, float hi)
+{
+    return Range<float> { lo, hi, ScaleType::skewSlowStart, 9.0f, 0.0f, true, true };
+}
+
+VicanekFilter<double> makeFilter (int kind)
+{
+    VicanekFilter<double> f;
+    f.sampleRate = 44100.0f;
+    f.frequency = 1000.0f;
+    f.q = 0.70710677f;
+    f.gain = 1.0f;
+    f.outputGain = 1.0f;
+    f.mix = 1.0f;
+    f.kind = VicanekFilter<double>::Peak;
+    f.updateCoefficients();
+    f.kind = kind;
+    return f;
+}
+
+// The reverberator parameter each module parameter 3 .. 10 drives.
+constexpr int reverberatorIndexOf (int moduleIndex) { return moduleIndex - LongPlateReverb::preDelayParameter; }
+
+bool isCrossfaded (int reverberatorIndex)
+{
+    return reverberatorIndex == LongPlateReverb::Reverberator::preDelayParameter
+           || reverberatorIndex == LongPlateReverb::Reverberator::timeScaleParameter;
+}
+} // namespace
+
+LongPlateReverb::LongPlateReverb (const String& name, float rate)
+    : ProgrammableSpecializedAudioProcessor<double> (name, numParameters, 2, 2, rate)
+    , reverbCrossfader (std::make_unique<Reverberator> (44100.0f), std::make_unique<Reverberator> (44100.0f), crossfadeMillis,
+                        ScaleType::skewSlowStart, 44100.0f)
+    , hpfLeft (makeFilter (VicanekFilter<double>::HighPass))
+    , hpfRight (makeFilter (VicanekFilter<double>::HighPass))
+    , lpfLeft (makeFilter (VicanekFilter<double>::LowPass))
+    , lpfRight (makeFilter (VicanekFilter<double>::LowPass))
+{
+    reverbCrossfader.setCrossfadeEnabled (true);
+    reverbCrossfader.setCopyMemoryOnStart (false);
+
+    // The reverberators deliver the wet signal only; this module mixes dry and wet itself.
+    for (int i = 0; i < Reverberator::numParameters; ++i)
+        reverberatorValues[static_cast<size_t> (i)].store (reverbCrossfader.getActiveInstance().getParameter (i));
+    reverbCrossfader.setParameter (Reverberator::dryGainParameter, 0.0);
+    reverbCrossfader.setParameter (Reverberator::wetGainParameter, 1.0);
+    reverberatorValues[Reverberator::dryGainParameter].store (0.0);
+    reverberatorValues[Reverberator::wetGainParameter].store (1.0);
+
+    registerParameter (statusParameter, "Status", 1.0f, linearRange (0, 1));
+    registerParameter (dryLevelParameter, "Dry Level", 1.0f, linearRange (0, 1));
+    registerParameter (wetLevelParameter, "Wet Level", 0.5f, linearRange (0, 1));
+    registerParameter (preDelayParameter, "Pre Delay", 0.0f, linearRange (0, 200));
+    registerParameter (earlyReflectionsParameter, "Early Reflections", 0.5f, linearRange (0, 1));
+    registerParameter (bandwidthParameter, "Bandwidth", 1.0f, linearRange (0, 1));
+    registerParameter (decayParameter, "Decay", 0.0f, linearRange (0, 1));
+    registerParameter (dampingParameter, "Damping", 0.5f, linearRange (0, 1));
+    registerParameter (densityParameter, "Density", 0.45f, linearRange (0, 1));
+    registerParameter (timeParameter, "Time", 1.0f, linearRange (0.1f, 1));
+    registerParameter (modulationParameter, "Modulation", 1.0f, linearRange (0, 1));
+    registerParameter (hpfFrequencyParameter, "HPF Frequency", 0.0f, skewedRange (20, 1000));
+    registerParameter (lpfFrequencyParameter, "LPF Frequency", 1.0f, skewedRange (4000, 22050));
+
+    reloadProgram();
+    applyPendingSettings();
+
+    reverbCrossfader.registerCrossfadedParameter (Reverberator::preDelayParameter);
+    reverbCrossfader.registerCrossfadedParameter (Reverberator::timeScaleParameter);
+    crossfadedParametersRegistered = true;
+    reserveReverberatorLines();
+}
+
+LongPlateReverb::~LongPlateReverb() = default;
+
+void LongPlateReverb::reserveReverberatorLines()
+{
+    const double longestPreDelay = static_cast<double> (getParameterRange (preDelayParameter).maximum);
+    const double largestTimeScale = static_cast<double> (getParameterRange (timeParameter).maximum);
+    reverbCrossfader.getActiveInstance().reserve (longestPreDelay, largestTimeScale);
+    reverbCrossfader.getStandbyInstance().reserve (longestPreDelay, largestTimeScale);
+}
+
+void LongPlateReverb::onParameterRangeChange (int index, const Range<float>&)
+{
+    if (index == preDelayParameter || index == timeParameter)
+        reserveReverberatorLines();
+}
+
+void LongPlateReverb::onParameterValueChange (int index, float value)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+    const float d = getParameterValueInRange (index);
+    switch (index)
+    {
+        case statusParameter:
+            setProcessingMode (value >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass);
+            return;
+        case dryLevelParameter: dryLevel.store (static_cast<double> (d), std::memory_order_relaxed); return;
+        case wetLevelParameter: wetLevel.store (static_cast<double> (d), std::memory_order_relaxed); return;
+        case hpfFrequencyParameter: highPassFrequency.store (d, std::memory_order_relaxed); break;
+        case lpfFrequencyParameter: lowPassFrequency.store (d, std::memory_order_relaxed); break;
+        default:
+        {
+            const int r = reverberatorIndexOf (index);
+            if (crossfadedParametersRegistered && isCrossfaded (r))
+            {
+                // Queued; the standby reverberator takes it at the start of a block and the output fades to it.
+                reverbCrossfader.setParameter (r, static_cast<double> (d));
+                return;
+            }
+            reverberatorValues[static_cast<size_t> (r)].store (static_cast<double> (d), std::memory_order_relaxed);
+            break;
+        }
+    }
+    settingsVersion.fetch_add (1, std::memory_order_release);
+}
+
+void LongPlateReverb::applyPendingSettings()
+{
+    const unsigned version = settingsVersion.load (std::memory_order_acquire);
+    if (version == appliedVersion)
+        return;
+    appliedVersion = version;
+
+    auto& active = reverbCrossfader.getActiveInstance();
+    for (int i = 0; i < Reverberator::numParameters; ++i)
+    {
+        if (crossfadedParametersRegistered && isCrossfaded (i))
+            continue;
+        const double v = reverberatorValues[static_cast<size_t> (i)].load (std::memory_order_relaxed);
+        if (! (v == active.getParameter (i)) || ! (v == reverbCrossfader.getStandbyInstance().getParameter (i)))
+            reverbCrossfader.setParameter (i, v); // both reverberators at once
+    }
+
+    const float hp = highPassFrequency.load (std::memory_order_relaxed);
+    const float lp = lowPassFrequency.load (std::memory_order_relaxed);
+    for (auto* f : { &hpfLeft, &hpfRight })
+        if (f->frequency != hp)
+        {
+            f->frequency = hp;
+            f->updateCoefficients();
+        }
+    for (auto* f : { &lpfLeft, &lpfRight })
+        if (f->frequency != lp)
+        {
+            f->frequency = lp;
+            f->updateCoefficients();
+        }
+}
+
+void LongPlateReverb::onSampleRateChange (float rate)
+{
+    applyPendingSettings();
+    reverbCrossfader.setSampleRate (rate); // restarts the fade position, clears both reverberators
+    for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })
+    {
+        f->sampleRate = rate;
+        f->updateCoefficients();
+    }
+    reserveReverberatorLines();
+}
+
+void LongPlateReverb::onBlockSizeChange (int size)
+{
+    reverbCrossfader.setBlockSize (size);
+    dryCopies.setBlockSize (size);
+}
+
+void LongPlateReverb::onMemoryReset()
+{
+    reverbCrossfader.resetMemory();
+    for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })
+        f->x1 = f->x2 = f->y1 = f->y2 = 0.0;
+    for (int i = 0; i < 2; ++i)
+        std::fill (dryCopies.getBuffer (i), dryCopies.getBuffer (i) + dryCopies.getCapacity(), 0.0);
+}
+
+void LongPlateReverb::runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n)
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = hpf.processSample (samples[i]);
+    for (int i = 0; i < n; ++i)
+        samples[i] = lpf.processSample (samples[i]);
+}
+
+void LongPlateReverb::runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
+                                  VicanekFilter<double>& hpfR, VicanekFilter<double>& lpfR, double* right, int n)
+{
+    // Both channels in one loop: the two recursions are independent, so they overlap in the pipeline.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = hpfL.processSample (left[i]);
+        right[i] = hpfR.processSample (right[i]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = lpfL.processSample (left[i]);
+        right[i] = lpfR.processSample (right[i]);
+    }
+}
+
+void LongPlateReverb::mix (double* out, const double* dry, int n) const
+{
+    const double wet = getWetLevel();
+    const double dryGain = getDryLevel();
+    for (int i = 0; i < n; ++i)
+        out[i] = out[i] * wet + dryGain * dry[i];
+}
+
+// Blocks longer than the dry copies are processed in pieces of their capacity: nothing grows here.
+
+void LongPlateReverb::onProcessMono (double* in, double* out, int n)
+{
+    applyPendingSettings();
+    const int capacity = dryCopies.getCapacity();
+    for (int done = 0; done < n;)
+    {
+        const int k = std::min (n - done, capacity);
+        double* dry = dryCopies.getBuffer (0);
+        std::memcpy (dry, in + done, sizeof (double) * static_cast<size_t> (k));
+        reverbCrossfader.process (in + done, out + done, k);
+        runFilters (hpfLeft, lpfLeft, out + done, k);
+        mix (out + done, dry, k);
+        done += k;
+    }
+}
+
+void LongPlateReverb::onProcessMonoToStereo (double* in, double* outL, double* outR, int n)
+{
+    applyPendingSettings();
+    const int capacity = dryCopies.getCapacity();
+    for (int done = 0; done < n;)
+    {
+        const int k = std::min (n - done, capacity);
+        double* dry = dryCopies.getBuffer (0);
+        std::memcpy (dry, in + done, sizeof (double) * static_cast<size_t> (k));
+        reverbCrossfader.process (in + done, outL + done, outR + done, k);
+        runFilters (hpfLeft, lpfLeft, outL + done, hpfRight, lpfRight, outR + done, k);
+        mix (outL + done, dry, k);
+        mix (outR + done, dry, k);
+        done += k;
+    }
+}
+
+void LongPlateReverb::onProcessStereo (double* inL, double* inR, double* outL, double* outR, int n)
+{
+    applyPendingSettings();
+    const int capacity = dryCopies.getCapacity();
+    for (int done = 0; done < n;)
+    {
+        const int k = std::min (n - done, capacity);
+        double* dryL = dryCopies.getBuffer (0);
+        double* dryR = dryCopies.getBuffer (1);
+        std::memcpy (dryL, inL + done, sizeof (double) * static_cast<size_t> (k));
+        std::memcpy (dryR, inR + done, sizeof (double) * static_cast<size_t> (k));
+        reverbCrossfader.process (inL + done, inR + done, outL + done, outR + done, k);
+        runFilters (hpfLeft, lpfLeft, outL + done, hpfRight, lpfRight, outR + done, k);
+        mix (outL + done, dryL, k);
+        mix (outR + done, dryR, k);
+        done += k;
+    }
+}
+
+} // namespace Corvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <corvane_dsp/DelayLine.h>
+
+#include <vector>
+
+namespace Corvane
+{
+
+/** A delay line read at a list of fractional taps, each a delay in samples (not rounded) and a gain.
+    Taps are added when the owner is built; processing allocates nothing. */
+template <typename T>
+class FractionalTappedDelayLine
+{
+public:
+    FractionalTappedDelayLine (int maximumDelay, float sampleRate)
+        : line (maximumDelay, sampleRate)
+    {
+        tapDelays.reserve (16);
+        tapGains.reserve (16);
+    }
+
+    virtual ~FractionalTappedDelayLine() = default;
+
+    /** Appends a tap at a delay in samples (not below 0). */
+    void addTap (double delaySamples, double gain)
+    {
+        tapDelays.push_back (std::max (delaySamples, 0.0));
+        tapGains.push_back (gain);
+    }
+
+    /** Appends a tap at a time in milliseconds at the line's own rate. */
+    void addTapMillis (double millis, double gain)
+    {
+        addTap (millis * static_cast<double> (line.getSampleRate()) / 1000.0, gain);
+    }
+
+    /** The weighted sum of the taps, read before x is written; then x is written and the line advances. */
+    T process (T x)
+    {
+        T sum = T (0);
+        for (size_t i = 0; i < tapDelays.size(); ++i)
+            sum += static_cast<T> (tapGains[i]) * line.readFractional (tapDelays[i]);
+        line.writeCurrent (x);
+        line.advance();
+        return sum;
+    }
+
+    /** The taps keep their times in milliseconds at the new rate, then the line follows the rate. */
+    void setSampleRate (float rate)
+    {
+        const double oldRate = static_cast<double> (line.getSampleRate());
+        for (auto& t : tapDelays)
+            t = std::max (std::max (t * 1000.0 / oldRate, 0.0) * static_cast<double> (rate) / 1000.0, 0.0);
+        line.setSampleRate (rate);
+    }
+
+    void resetMemory() { line.resetMemory(); }
+    void copyMemory (const FractionalTappedDelayLine& other) { line.copyMemory (other.line); }
+
+    int getTapCount() const { return static_cast<int> (tapDelays.size()); }
+    double getTapDelay (int i) const { return tapDelays[static_cast<size_t> (i)]; }
+    double getTapGain (int i) const { return tapGains[static_cast<size_t> (i)]; }
+    DelayLine<T>& getLine() { return line; }
+    const DelayLine<T>& getLine() const { return line; }
+
+private:
+    DelayLine<T> line;
+    std::vector<double> tapDelays;
+    std::vector<double> tapGains;
+};
+
+} // namespace Corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <corvane_dsp/EnvelopeDetector.h>
+
+namespace Corvane
+{
+
+/** Level follower of the meters: instant attack, one-pole release.
+
+    A value above the memory replaces it at once; any other value (also one equal to the memory) pulls the
+    memory towards it by the release coefficient 1 - exp (-1000 / (rate * release ms)). The views read the
+    memory (getMemory) from the message thread.
+*/
+template <typename T>
+class PeakDetector : public EnvelopeDetector<T>
+{
+public:
+    explicit PeakDetector (float rate = 44100.0f, T releaseMillis = T (500))
+        : EnvelopeDetector<T> (rate, releaseMillis)
+    {
+    }
+
+    using EnvelopeDetector<T>::process;
+
+    T process (T x) override
+    {
+        T m = this->getMemory();
+        process (x, m);
+        this->memory.store (m, std::memory_order_relaxed);
+        return m;
+    }
+
+    T process (T x, T& m) override
+    {
+        if (x > m)
+            m = x;
+        else
+            m = m + (x - m) * this->coefficient;
+        return m;
+    }
+
+    /** The release time in milliseconds (the detector's time constant). */
+    void setReleaseTime (T releaseMillis) { this->setTime (releaseMillis); }
+    T getReleaseTime() const { return this->time; }
+};
+
+} // namespace Corvane

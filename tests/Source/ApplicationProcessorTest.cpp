@@ -1,0 +1,391 @@
+#include "QRVVelmoraQJAudioApplication.h"
+#include "TestHome.h"
+#include "application/NonFiniteGuard.h"
+#include "standins/StandaloneTempoPlayHead.h"
+
+#include <support/AllocationCounter.h>
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using Corvane::String;
+using Corvane::Variant;
+using M = ApplicationMetadata;
+using P = ApplicationParameters;
+
+namespace
+{
+juce::File banksFolder()
+{
+    return juce::File (testBanksFolder());
+}
+
+class ApplicationProcessor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Behave as the stand-alone application does (play head, tap tempo).
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        initialiser.reset();
+    }
+
+    QRVVelmoraQJAudioApplication& make (int ins = 2, int outs = 2, double rate = 48000.0, int block = 256)
+    {
+        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+        processor->setPlayConfigDetails (ins, outs, rate, block);
+        processor->prepareToPlay (rate, block);
+        return *processor;
+    }
+
+    void setHost (int index, float value) { processor->getParameters()[index]->setValueNotifyingHost (value); }
+
+    /** Runs blocks of constant input and returns the last block. */
+    juce::AudioBuffer<float> run (int channels, float left, float right, int blocks = 60, int n = 256)
+    {
+        juce::AudioBuffer<float> buffer (channels, n);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                buffer.setSample (0, i, left);
+                if (channels > 1)
+                    buffer.setSample (1, i, right);
+            }
+            processor->processBlock (buffer, midi);
+        }
+        return buffer;
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
+};
+} // namespace
+
+TEST_F (ApplicationProcessor, FirstStartWritesTheFactoryBanksLoadsArdmoorAndUpdatesPresets)
+{
+    banksFolder().deleteRecursively();
+    auto& p = make();
+
+    EXPECT_EQ (banksFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 3);
+    auto& banks = p.getProgramBanks();
+    ASSERT_EQ (banks.size(), 3);
+    EXPECT_TRUE (banks.getDefaultProgramBank()->getName().equals ("Ardmoor"));
+    EXPECT_TRUE (p.getCurrentProgramObject().getName().equals ("01 QJ Amp 1"));
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ (banks[b].getVersion(), 2020);
+
+    // The second bank names the product's older impulse-response files: they become built-in cabinets.
+    const auto& quarvel = banks[banks.getProgramBankIndex ("Quarvel")];
+    EXPECT_TRUE (quarvel[0].getMetadataValue (M::Cab1InternalCabinetModel) == Variant ("Cab 19"));
+    EXPECT_TRUE (quarvel[12].getMetadataValue (M::Cab1InternalCabinetModel) == Variant ("Cab 30"));
+    EXPECT_EQ (quarvel[0].getParameterValue (P::CabModel), 0.0f);
+    EXPECT_TRUE (quarvel[0].isReadOnly());
+    EXPECT_FALSE (quarvel[0].isModified());
+
+    // Construction order results: amplifiers at 8 x 44100 before the device rate, meters over 200 ms.
+    EXPECT_EQ (p.getPrototypeProgram().getNumParameters(), 92);
+    EXPECT_NEAR (p.getInputMeterLeft().getReleaseCoefficient(), 1.0 - std::exp (-1000.0 / (44100.0 * 200.0)), 1e-7);
+    EXPECT_EQ (p.getLegacyIRNames().size(), 12);
+
+    const auto ids = static_cast<QRVVelmoraQJAudioApplication::QRVVelmoraQJVST3ClientExtensions*> (
+                         p.getVST3ClientExtensions())
+                         ->getCompatibleParameterIds ("any");
+    EXPECT_EQ (ids.size(), 92u);
+    EXPECT_EQ (ids.at (0), "Input Level");
+    EXPECT_EQ (ids.at (91), "Balance");
+    EXPECT_EQ (p.getVST3ClientExtensions(), p.getVST3ClientExtensions());
+
+    // Session metadata defaults.
+    EXPECT_TRUE (p.getSessionMetadataValue (M::Session::InputLevel) == Variant (0.5));
+    EXPECT_TRUE (p.getSessionMetadataValue (M::Session::GUIScalingFactor) == Variant (0.75));
+    EXPECT_TRUE (p.getSessionMetadataValue (M::Session::RoutingLocked).isNull());
+    EXPECT_TRUE (p.getSessionMetadataValue (M::Session::ActiveView) == Variant ("Amp"));
+    EXPECT_FLOAT_EQ (p.getInputGain(), 2.0f);
+}
+
+TEST_F (ApplicationProcessor, BankScanSkipsUnusableFilesAndFallsBackToDefault)
+{
+    banksFolder().deleteRecursively();
+    ASSERT_TRUE (banksFolder().createDirectory());
+    banksFolder().getChildFile ("Ardmoor.bank").replaceWithText ("damaged");
+    {
+        auto& first = make();
+        (void) first;
+    }
+    // The damaged factory file is left as it is; without an "Ardmoor" bank a "Default" one is current.
+    EXPECT_EQ (banksFolder().getChildFile ("Ardmoor.bank").loadFileAsString(), "damaged");
+    auto& banks = processor->getProgramBanks();
+    EXPECT_EQ (banks.size(), 3);
+    EXPECT_TRUE (banks.getDefaultProgramBank()->getName().equals ("Default"));
+    EXPECT_EQ (banks.getDefaultProgramBank()->size(), 1);
+
+    // Only names ending exactly in ".bank" are read.
+    const juce::String quarvel = banksFolder().getChildFile ("Quarvel.bank").loadFileAsString();
+    banksFolder().getChildFile ("Extra.BANK").replaceWithText (quarvel.replace ("\"Quarvel\"", "\"Extra\""));
+    banksFolder().getChildFile ("Extra").replaceWithText (quarvel.replace ("\"Quarvel\"", "\"Extra\""));
+    make();
+    EXPECT_LT (processor->getProgramBanks().getProgramBankIndex ("Extra"), 0);
+    banksFolder().deleteRecursively();
+}
+
+TEST_F (ApplicationProcessor, RoadsApplyTheInputAndOutputGains)
+{
+    const float inGain = 2.0f * std::pow (10.0f, 12.0f / 20.0f); // "InputLevel" 1.0
+    const float outGain = 0.5f;                                  // "Output Level" 0.25
+    const struct
+    {
+        int channels;
+        const char* routing;
+        float expectedRight; // factor of the right input; < 0: a copy of the left output
+    } cases[] = { { 2, "Mono", -1.0f }, { 2, "Mono/Stereo", -1.0f }, { 2, "Stereo", 1.0f }, { 1, "Stereo", 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.routing + std::string (" ") + std::to_string (c.channels));
+        auto& p = make (c.channels, c.channels);
+        ASSERT_TRUE (p.setSessionMetadataValue (M::Session::InputLevel, Variant (1.0)).isOK());
+        setHost (P::OutputLevel, 0.25f);
+        ASSERT_TRUE (p.setMetadataValue (M::Routing, Variant (c.routing)).isOK());
+        EXPECT_NEAR (p.getInputGain(), inGain, 1e-5);
+        EXPECT_FLOAT_EQ (p.getOutputGain(), outGain);
+
+        const auto out = run (c.channels, 0.01f, 0.02f);
+        const int last = out.getNumSamples() - 1;
+        EXPECT_NEAR (out.getSample (0, last), 0.01f * inGain * outGain, 1e-4);
+        if (c.channels == 2)
+        {
+            if (c.expectedRight < 0.0f)
+                for (int i = 0; i <= last; ++i)
+                    ASSERT_EQ (out.getSample (1, i), out.getSample (0, i));
+            else
+                EXPECT_NEAR (out.getSample (1, last), 0.02f * inGain * outGain, 1e-4);
+        }
+        // The peak holder follows the left input only.
+        EXPECT_FLOAT_EQ (p.getInputPeakHolder().getValue(), 0.01f);
+        if (std::string (c.routing) == "Mono" && c.channels == 2)
+        {
+            EXPECT_EQ (p.getInputMeterRight().getValue(), 0.0f);
+            EXPECT_EQ (p.getOutputMeterRight().getValue(), p.getOutputMeterLeft().getValue());
+        }
+    }
+}
+
+TEST_F (ApplicationProcessor, GuardSilencesOnlyBadSamplesAndResetsTheChainOnce)
+{
+    auto& p = make();
+    p.setMetadataValue (M::Routing, Variant ("Stereo"));
+    QRVVelmoraQJAudioApplication twin;
+    twin.setPlayConfigDetails (2, 2, 48000.0, 256);
+    twin.prepareToPlay (48000.0, 256);
+    twin.setMetadataValue (M::Routing, Variant ("Stereo"));
+
+    juce::AudioBuffer<float> a (2, 256), b (2, 256);
+    for (int i = 0; i < 256; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            a.setSample (ch, i, 0.1f * std::sin (0.05f * static_cast<float> (i + ch)));
+    b.makeCopyOf (a);
+    a.setSample (0, 200, std::numeric_limits<float>::infinity());
+    a.setSample (1, 220, std::numeric_limits<float>::quiet_NaN());
+
+    const int resetsBefore = p.getTuner().getMemoryResetCount();
+    juce::MidiBuffer midi;
+    p.processBlock (a, midi);
+    twin.processBlock (b, midi);
+
+    EXPECT_EQ (p.getTuner().getMemoryResetCount(), resetsBefore + 1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << ch << " " << i;
+            if (i < 200)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+        }
+}
+
+TEST (NonFiniteGuard, OnlyInfinitiesAndNaNsOfABadChannelChange)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const struct
+    {
+        std::vector<float> in, out;
+        bool bad;
+    } cases[] = {
+        { { 0.5f, -0.25f, 1.0f }, { 0.5f, -0.25f, 1.0f }, false },
+        { { 0.5f, inf, 1.0f }, { 0.5f, 0.0f, 1.0f }, true },
+        { { nan, -0.25f, -inf }, { 0.0f, -0.25f, 0.0f }, true },
+        { { big, big, 1.0f }, { big, big, 1.0f }, true }, // only the sum overflowed
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples = c.in;
+        EXPECT_EQ (NonFiniteGuard::silenceNonFinite (samples.data(), static_cast<int> (samples.size())), c.bad);
+        EXPECT_EQ (samples, c.out);
+    }
+}
+
+TEST_F (ApplicationProcessor, SteadyStateProcessingAllocatesNothing)
+{
+    for (const char* routing : { "Mono", "Mono/Stereo", "Stereo" })
+    {
+        auto& p = make();
+        p.setMetadataValue (M::Routing, Variant (routing));
+        run (2, 0.1f, 0.1f, 4);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        Corvane::Testing::AllocationCounter counter;
+        for (int b = 0; b < 20; ++b)
+        {
+            buffer.clear();
+            buffer.setSample (0, 3, 0.5f);
+            processor->processBlock (buffer, midi);
+        }
+        EXPECT_EQ (counter.heapOperations(), 0u) << routing;
+    }
+}
+
+TEST_F (ApplicationProcessor, MetadataChecksAndTheirMessages)
+{
+    auto& p = make();
+    const struct
+    {
+        const String& key;
+        Variant value;
+        const char* message; // null: accepted
+    } cases[] = {
+        { M::CabsLinkHPF, Variant (3), "CabsLinkHPF metadata value must be a boolean value" },
+        { M::CabsLinkLPF, Variant ("x"), "CabsLinkLPF metadata value must be a boolean value" },
+        { M::CabsLinkDistance, Variant (1.0), "CabsLinkDistance metadata value must be a boolean value" },
+        { M::PresetBPM, Variant ("fast"), "PresetBPM metadata value must be a numeric value" },
+        { M::Cab1InternalCabinetModel, Variant (3), "Cab1Model metadata value must be a string or null" },
+        { M::Cab2InternalCabinetModel, Variant (true), "Cab2Model metadata value must be a string or null" },
+        { M::Cab1InternalCabinetModel, Variant ("Cab 99"), "Cabinet named 'Cab 99' does not exist" },
+        { M::CabsLinkHPF, Variant (true), nullptr },
+        { M::PresetBPM, Variant (90), nullptr },
+        { M::Cab2InternalCabinetModel, Variant ("Cab 12"), nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = p.setMetadataValue (c.key, c.value);
+        EXPECT_EQ (r.isOK(), c.message == nullptr) << c.key.toStdString();
+        EXPECT_EQ (r.getMessage().toStdString(), c.message != nullptr ? c.message : "OK");
+        EXPECT_EQ (r.getCode(), 0);
+    }
+
+    p.setSessionMetadataValue (M::Session::RoutingLocked, Variant ("Mono"));
+    const auto locked = p.setMetadataValue (M::Routing, Variant ("Stereo"));
+    EXPECT_FALSE (locked.isOK());
+    EXPECT_EQ (locked.getMessage().toStdString(), "Routing Locked");
+    EXPECT_EQ (p.getRouting(), 0);
+    p.setSessionMetadataValue (M::Session::RoutingLocked, Variant());
+    EXPECT_TRUE (p.setMetadataValue (M::Routing, Variant ("Stereo")).isOK());
+    EXPECT_EQ (p.getRouting(), 2);
+}
+
+TEST_F (ApplicationProcessor, SessionValuesAndTempo)
+{
+    auto& p = make();
+    for (auto c : { std::pair<double, float> { 0.5, 2.0f }, { 1.0, 7.9621f }, { 0.0, 0.50238f } })
+    {
+        p.setSessionMetadataValue (M::Session::InputLevel, Variant (c.first));
+        EXPECT_NEAR (p.getInputGain(), c.second, 1e-4);
+    }
+    p.setSessionMetadataValue (M::Session::InputLevel, Variant ("loud")); // stored, changes nothing
+    EXPECT_NEAR (p.getInputGain(), 0.50238f, 1e-4);
+
+    for (auto c : { std::pair<double, double> { 1500.0, 960.0 }, { 1.0, 2.0 }, { 133.0, 133.0 } })
+    {
+        p.setMetadataValue (M::PresetBPM, Variant (c.first));
+        EXPECT_EQ (StandaloneTempoPlayHead::getInstance().getBpm(), c.second);
+    }
+}
+
+TEST_F (ApplicationProcessor, ParameterRoutingToTheModules)
+{
+    auto& p = make();
+    // The same value again changes nothing and leaves the program unmodified.
+    auto& program = p.getCurrentProgramObject();
+    p.parameterValueChanged (P::DelayFeedback, program.getParameterValue (P::DelayFeedback));
+    EXPECT_FALSE (program.isModified());
+
+    setHost (P::NoiseGateThreshold, 0.0f);
+    EXPECT_EQ (p.getGate (0).getParameterValue (0), 0.0f);
+    setHost (P::NoiseGateThreshold, 0.2f);
+    EXPECT_EQ (p.getGate (1).getParameterValue (0), 1.0f);
+    EXPECT_EQ (p.getGate (1).getParameterValue (1), 0.2f);
+
+    setHost (P::DelayStatus, 0.0f);
+    setHost (P::DelayPosition, 0.2f);
+    const int resets = p.getDelay (2).getMemoryResetCount();
+    setHost (P::DelayStatus, 1.0f);
+    EXPECT_EQ (p.getDelay (0).getParameterValue (0), 1.0f);
+    EXPECT_EQ (p.getDelay (1).getParameterValue (0), 1.0f);
+    EXPECT_EQ (p.getDelay (2).getParameterValue (0), 0.0f);
+    // The memory reset waits for the audio thread's next block.
+    EXPECT_EQ (p.getDelay (2).getMemoryResetCount(), resets);
+    run (2, 0.0f, 0.0f, 1);
+    EXPECT_EQ (p.getDelay (2).getMemoryResetCount(), resets + 1);
+
+    setHost (P::DelayPosition, 0.7f);
+    using Mode = Corvane::AudioProcessor::ProcessingMode;
+    EXPECT_EQ (p.getDelay (0).getProcessingMode(), Mode::Bypass);
+    EXPECT_EQ (p.getDelay (2).getProcessingMode(), Mode::Active);
+
+    setHost (P::StompsStatus, 0.3f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (p.getReverb (i).getMasterProcessingMode(), Mode::Bypass);
+    EXPECT_FALSE (p.getAmpSimulator (0).getStompBoxesStatus());
+
+    setHost (P::AmpModel, 0.3f);
+    EXPECT_EQ (p.getAmpSimulator (1).getParameterValue (3), 0.3f);
+    setHost (P::CabMicX + 3, 0.4f);
+    EXPECT_EQ (p.getCabSimulator().getParameterValue (5), 0.4f);
+}
+
+TEST_F (ApplicationProcessor, CabinetLockFollowsTheAmplifierAndMidiChangesSwapOnTheMessageThread)
+{
+    auto& p = make();
+    ASSERT_TRUE (p.setMetadataValue (M::AmpCabinetLocked, Variant (true)).isOK());
+    for (auto c : { std::pair<float, const char*> { 0.5f, "Cab 4" }, { 1.0f, "Cab 6" }, { 0.0f, "Cab 1" } })
+    {
+        setHost (P::AmpModel, c.first);
+        EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant (c.second));
+        EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel) == Variant (c.second));
+    }
+
+    // A change arriving on another thread (MIDI on the audio thread) does not swap cabinets there.
+    std::thread audio ([&] { p.onParameterValueChanged (P::AmpModel, 0.9f); });
+    audio.join();
+    EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant ("Cab 1"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant ("Cab 6"));
+}
+
+TEST_F (ApplicationProcessor, SampleRatesSetTheOversamplingFactorAndTheAmplifierRate)
+{
+    const struct
+    {
+        double rate;
+        int factor, effective;
+    } cases[] = { { 22050, 8, 8 }, { 32000, 6, 4 }, { 44100, 4, 4 }, { 48000, 4, 4 }, { 64000, 3, 2 }, { 96000, 2, 2 }, { 192000, 1, 1 } };
+    for (const auto& c : cases)
+    {
+        auto& p = make (2, 2, c.rate, 256);
+        EXPECT_EQ (p.getOversampler().getOversamplingFactor(), c.factor) << c.rate;
+        // The amplifiers are told the rate they really run at.
+        EXPECT_FLOAT_EQ (p.getAmpSimulator (0).getSampleRate(), static_cast<float> (c.rate * c.effective)) << c.rate;
+    }
+}

@@ -1,0 +1,319 @@
+#include "MidiTestSupport.h"
+
+#include <corvane_core/json/JSONSerializer.h>
+#include <corvane_core/streams/FileInputStream.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace Corvane;
+using namespace Corvane::Testing;
+
+namespace
+{
+/** A private folder for the global bindings file of one test. */
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/corvane-midi-XXXXXX";
+        path = mkdtemp (pattern);
+    }
+    ~TempFolder() { std::system (("rm -rf '" + path + "'").c_str()); }
+    File file (const char* name) const { return File (String ((path + "/" + name).c_str())); }
+
+private:
+    std::string path;
+};
+
+std::string readFile (const File& f)
+{
+    FileInputStream in (f);
+    return in.readEntireStreamAsString().toStdString();
+}
+
+constexpr int next = MidiBinding::SpecialParameterId::PresetNext;
+constexpr int userSelected = MidiBinding::SpecialParameterId::PresetUserSelected;
+constexpr int tuner = MidiBinding::SpecialParameterId::TunerShowHide;
+constexpr int tapTempo = MidiBinding::SpecialParameterId::TapTempo;
+} // namespace
+
+TEST (MidiLearnHandlerTest, LearningFollowsTheConflictRules)
+{
+    struct Case
+    {
+        const char* what;
+        const char* preset;  // preset bindings before (JSON, or null)
+        const char* global;  // global bindings before
+        MidiBinding::Type::Value scope;
+        int target;
+        const char* data;                       // JSON of the binding's data, or null
+        const MidiMessageReference* replaced;   // the re-learned binding's message
+        MidiMessageType::Value type;
+        int number;
+        std::vector<std::string> expected;
+    };
+    static const MidiMessageReference cc10 { MidiMessageType::CC, 10 };
+    const Case cases[] = {
+        { "global parameter releases the global special bindings of its message only",
+          R"({ "CC" : [ { "20" : "Drive", "Min" : 0, "Max" : 1 } ] })",
+          R"({ "CC" : [ { "20" : "Tap Tempo", "Min" : 0, "Max" : 1, "Tap" : true }, { "20" : "Preset - Next", "Min" : 0, "Max" : 1 }, { "20" : "Level", "Min" : 0, "Max" : 1 } ] })",
+          MidiBinding::Type::Global, 0, nullptr, nullptr, MidiMessageType::CC, 20,
+          { "G CC 20 Gain", "G CC 20 Level", "P CC 20 Drive" } },
+        { "preset special takes the global message and is the feature's only binding in its scope",
+          R"({ "CC" : [ { "7" : "Preset - Next", "Min" : 0, "Max" : 1 } ], "PC" : [ { "9" : "Preset - Next", "Min" : 0, "Max" : 1 }, { "9" : "Level", "Min" : 0, "Max" : 1 } ] })",
+          R"({ "PC" : [ { "5" : "Gain", "Min" : 0, "Max" : 1 }, { "5" : "Tuner - Show/Hide", "Min" : 0, "Max" : 1 } ], "CC" : [ { "1" : "Preset - Next", "Min" : 0, "Max" : 1 } ] })",
+          MidiBinding::Type::Preset, next, nullptr, nullptr, MidiMessageType::PC, 5,
+          { "G CC 1 Preset - Next", "P PC 5 Preset - Next", "P PC 9 Level" } },
+        { "global special: the same in the global scope",
+          nullptr,
+          R"({ "PC" : [ { "5" : "Gain", "Min" : 0, "Max" : 1 } ], "CC" : [ { "1" : "Preset - Next", "Min" : 0, "Max" : 1 }, { "1" : "Level", "Min" : 0, "Max" : 1 } ] })",
+          MidiBinding::Type::Global, next, nullptr, nullptr, MidiMessageType::PC, 5,
+          { "G CC 1 Level", "G PC 5 Preset - Next" } },
+        { "re-learning with a reference moves the binding",
+          R"({ "CC" : [ { "10" : "Gain", "Min" : 0, "Max" : 1 }, { "10" : "Level", "Min" : 0, "Max" : 1 } ] })", nullptr,
+          MidiBinding::Type::Preset, 0, nullptr, &cc10, MidiMessageType::CC, 11,
+          { "P CC 10 Level", "P CC 11 Gain" } },
+        { "without a reference the old message keeps driving the parameter",
+          R"({ "CC" : [ { "10" : "Gain", "Min" : 0, "Max" : 1 } ] })", nullptr,
+          MidiBinding::Type::Preset, 0, nullptr, nullptr, MidiMessageType::CC, 11,
+          { "P CC 10 Gain", "P CC 11 Gain" } },
+        { "one chosen preset is reached by one message",
+          R"({ "CC" : [ { "3" : "Preset - User selected", "Min" : 0, "Max" : 1, "Data" : { "Bank" : "B", "Preset" : "P" } } ] })", nullptr,
+          MidiBinding::Type::Preset, userSelected, R"({ "Bank" : "B", "Preset" : "P" })", nullptr, MidiMessageType::CC, 4,
+          { "P CC 4 Preset - User selected" } },
+        { "different chosen presets stay side by side",
+          R"({ "CC" : [ { "3" : "Preset - User selected", "Min" : 0, "Max" : 1, "Data" : { "Bank" : "B", "Preset" : "Q" } } ] })", nullptr,
+          MidiBinding::Type::Preset, userSelected, R"({ "Bank" : "B", "Preset" : "P" })", nullptr, MidiMessageType::CC, 4,
+          { "P CC 3 Preset - User selected", "P CC 4 Preset - User selected" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        MidiLearnHandler handler (bindingPrototype(), folder.file ("bindings.json"), "MIDI Bindings");
+        if (c.preset != nullptr)
+            ASSERT_TRUE (handler.importBindingsFromJSON (json (c.preset), true).isOK()) << c.what;
+        if (c.global != nullptr)
+            ASSERT_TRUE (handler.importBindingsFromJSON (json (c.global), false).isOK()) << c.what;
+
+        const Variant data = c.data != nullptr ? json (c.data) : Variant();
+        handler.startLearningLoop (MidiBinding (c.scope, c.target, MidiMessageType::None, -1, 0.0f, 1.0f, data, false),
+                                   c.replaced);
+        ASSERT_NE (handler.saveCurrentLearning ({ c.type, static_cast<std::uint8_t> (c.number) }, true), nullptr) << c.what;
+        EXPECT_FALSE (handler.isLearning()) << c.what;
+        EXPECT_EQ (describe (handler), c.expected) << c.what;
+    }
+}
+
+TEST (MidiLearnHandlerTest, LearningDetailsAndNotifications)
+{
+    TempFolder folder;
+    MidiLearnHandler handler (bindingPrototype(), folder.file ("bindings.json"), "MIDI Bindings");
+    RecordingListener listener;
+    handler.attachListener (&listener);
+    handler.attachListener (&listener);
+    EXPECT_EQ (handler.getNumListeners(), 1);
+
+    EXPECT_EQ (handler.saveCurrentLearning ({ MidiMessageType::CC, 1 }, true), nullptr) << "not learning";
+
+    // Tap Tempo is always a tap binding.
+    handler.startLearningLoop (MidiBinding (MidiBinding::Type::Preset, tapTempo, MidiMessageType::None, -1, 100.0f, 900.0f,
+                                            Variant(), false),
+                               nullptr);
+    const MidiBinding* learned = handler.saveCurrentLearning ({ MidiMessageType::CC, 64 }, false);
+    ASSERT_NE (learned, nullptr);
+    EXPECT_TRUE (learned->tap);
+    EXPECT_TRUE (handler.isLearning()) << "without stop the loop stays armed";
+    handler.stopLearningLoop();
+
+    // Learning a parameter on a number that already binds it keeps the old values, and still says Added.
+    handler.startLearningLoop (MidiBinding (MidiBinding::Type::Preset, 1, MidiMessageType::None, -1, 0.2f, 0.3f, Variant(), false),
+                               nullptr);
+    handler.saveCurrentLearning ({ MidiMessageType::CC, 7 }, true);
+    handler.startLearningLoop (MidiBinding (MidiBinding::Type::Preset, 1, MidiMessageType::None, -1, 0.6f, 0.9f, Variant(), false),
+                               nullptr);
+    handler.saveCurrentLearning ({ MidiMessageType::CC, 7 }, true);
+    const MidiBinding* kept = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 1, 7);
+    ASSERT_NE (kept, nullptr);
+    EXPECT_FLOAT_EQ (kept->minValue, 0.2f);
+    EXPECT_FLOAT_EQ (kept->maxValue, 0.3f);
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "P0:65540", "P0:1", "P0:1" }));
+    EXPECT_FALSE (folder.file ("bindings.json").exists()) << "preset learning writes no file";
+}
+
+TEST (MidiLearnHandlerTest, GlobalLearningWritesTheFileOrPostsTheWrite)
+{
+    TempFolder folder;
+    const File file = folder.file ("bindings.json");
+    {
+        MidiLearnHandler handler (bindingPrototype(), file, "MIDI Bindings");
+        handler.startLearningLoop (
+            MidiBinding (MidiBinding::Type::Global, tapTempo, MidiMessageType::None, -1, 0.0f, 1.0f, Variant(), false), nullptr);
+        handler.saveCurrentLearning ({ MidiMessageType::CC, 64 }, true);
+        handler.startLearningLoop (
+            MidiBinding (MidiBinding::Type::Global, tuner, MidiMessageType::None, -1, 0.0f, 1.0f, Variant(), false), nullptr);
+        handler.saveCurrentLearning ({ MidiMessageType::PC, 3 }, true);
+    }
+    const std::string text = readFile (file);
+    EXPECT_NE (text.find (R"({ "CC" : [ { "64" : "Tap Tempo", "Min" : )"), std::string::npos) << text;
+    EXPECT_NE (text.find (R"("Data" : null, "Tap" : true } ], "PC" : [ { "3" : "Tuner - Show/Hide", )"), std::string::npos) << text;
+
+    // A new handler loads them back at construction.
+    MidiLearnHandler reloaded (bindingPrototype(), file, "MIDI Bindings");
+    EXPECT_EQ (describe (reloaded), (std::vector<std::string> { "G CC 64 Tap Tempo", "G PC 3 Tuner - Show/Hide" }));
+
+    // With a scheduler, the commit only asks for the write.
+    int requests = 0;
+    reloaded.setGlobalBindingsWriteScheduler ([&] { ++requests; });
+    reloaded.startLearningLoop (MidiBinding (MidiBinding::Type::Global, 0, MidiMessageType::None, -1, 0.0f, 1.0f, Variant(), false),
+                                nullptr);
+    reloaded.saveCurrentLearning ({ MidiMessageType::CC, 64 }, true);
+    EXPECT_GE (requests, 1);
+    EXPECT_EQ (readFile (file), text) << "the file is left to the scheduled write";
+    EXPECT_TRUE (reloaded.persistGlobalBindings().isOK());
+    EXPECT_NE (readFile (file).find (R"("64" : "Gain")"), std::string::npos);
+}
+
+TEST (MidiLearnHandlerTest, PresetBindingsHideGlobalOnesOnTheSameNumber)
+{
+    TempFolder folder;
+    MidiLearnHandler handler (bindingPrototype(), folder.file ("b.json"), "MIDI Bindings");
+    handler.importBindingsFromJSON (json (R"({ "CC" : [ { "20" : "Tap Tempo", "Min" : 0, "Max" : 1, "Tap" : true }, { "21" : "Level", "Min" : 0, "Max" : 1 } ] })"), false);
+    handler.importBindingsFromJSON (json (R"({ "CC" : [ { "20" : "Gain", "Min" : 0, "Max" : 1 } ] })"), true);
+
+    std::vector<int> seen;
+    EXPECT_TRUE (handler.visitBindings (MidiMessageType::CC, 20, [&] (const MidiBinding& b) { seen.push_back (b.parameterIndex); }));
+    EXPECT_EQ (seen, std::vector<int> { 0 });
+    EXPECT_TRUE (handler.hasCCBinding (21));
+    EXPECT_EQ (handler.getCCBindings (21)[0].parameterIndex, 1);
+    EXPECT_FALSE (handler.hasCCBinding (22));
+    EXPECT_FALSE (handler.hasPCBinding (20));
+
+    // A preset set emptied by removal no longer hides the global one.
+    handler.removePresetBinding (0, { MidiMessageType::CC, 20 });
+    EXPECT_EQ (handler.getCCBindings (20)[0].parameterIndex, tapTempo);
+}
+
+TEST (MidiLearnHandlerTest, MinMaxChangesTheFirstBindingOnly)
+{
+    TempFolder folder;
+    MidiLearnHandler handler (bindingPrototype(), folder.file ("b.json"), "MIDI Bindings");
+    handler.importBindingsFromJSON (json (R"({ "CC" : [ { "7" : "Gain", "Min" : 0, "Max" : 1 } ], "PC" : [ { "2" : "Gain", "Min" : 0, "Max" : 1 } ] })"), true);
+    RecordingListener listener;
+    handler.attachListener (&listener);
+    handler.setPresetBindingMinValue (0, 0.25f);
+    handler.setPresetBindingMaxValue (0, 0.75f);
+    EXPECT_FLOAT_EQ (handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 0, 7)->minValue, 0.25f);
+    EXPECT_FLOAT_EQ (handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 0, 7)->maxValue, 0.75f);
+    EXPECT_FLOAT_EQ (handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::PC, 0, 2)->minValue, 0.0f);
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "P1:0", "P2:0" }));
+
+    handler.setPresetBindingMinValue (2, 0.5f); // not bound: nothing
+    EXPECT_EQ (listener.events.size(), 2u);
+
+    EXPECT_EQ (handler.removePresetBinding (0, { MidiMessageType::PC, 3 }).parameterIndex, -1);
+    EXPECT_EQ (handler.removePresetBinding (0, { MidiMessageType::PC, 2 }).parameterIndex, 0);
+    EXPECT_EQ (listener.events.back(), "P4:0");
+}
+
+TEST (MidiLearnHandlerTest, ImportRulesAndMessages)
+{
+    TempFolder folder;
+    MidiLearnHandler handler (bindingPrototype(), folder.file ("b.json"), "MIDI Bindings");
+
+    struct Failure
+    {
+        const char* document;
+        const char* message;
+    };
+    const Failure failures[] = {
+        { R"([ 1 ])", "JSON root is not an Object." },
+        { R"({ "X" : 1 })", "JSON does not contain any CC or PC binding" },
+        { R"({ "CC" : null, "PC" : null })", "JSON does not contain any CC or PC binding" },
+        { R"({ "CC" : 3 })", "CC array not valid." },
+        { R"({ "CC" : [ ], "PC" : 4 })", "PC array not valid." },
+    };
+    handler.importBindingsFromJSON (json (R"({ "CC" : [ { "1" : "Gain", "Min" : 0, "Max" : 1 } ] })"), true);
+    for (const auto& f : failures)
+    {
+        const Result r = handler.importBindingsFromJSON (json (f.document), true);
+        EXPECT_FALSE (r.isOK()) << f.document;
+        EXPECT_EQ (r.getMessage(), String (f.message)) << f.document;
+        EXPECT_EQ (describe (handler), std::vector<std::string> { "P CC 1 Gain" }) << "kept after " << f.document;
+    }
+
+    // Entry rules: skipped entries, limits, first entry wins.
+    ASSERT_TRUE (handler
+                     .importBindingsFromJSON (json (R"({ "CC" : [
+        { "128" : "Gain", "Min" : 0, "Max" : 1 },
+        { "-1" : "Gain", "Min" : 0, "Max" : 1 },
+        { "x" : "Gain", "Min" : 0, "Max" : 1 },
+        { "Min" : 0, "5" : "Gain", "Max" : 1 },
+        { "5" : "Gain", "Min" : 0 },
+        { "5" : "Gain", "Min" : 0, "Max" : "1" },
+        { "5" : "Unknown", "Min" : 0, "Max" : 1 },
+        { "6" : "Gain", "Min" : 1.5, "Max" : -2 },
+        { "6" : "Gain", "Min" : 0.1, "Max" : 0.2 },
+        { "9" : "Tap Tempo", "Min" : 1.5, "Max" : 2100, "Tap" : true } ] })"),
+                                             true)
+                     .isOK());
+    EXPECT_EQ (describe (handler), (std::vector<std::string> { "P CC 6 Gain", "P CC 9 Tap Tempo" }));
+    const MidiBinding* gain = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 0, 6);
+    EXPECT_FLOAT_EQ (gain->minValue, 1.0f);
+    EXPECT_FLOAT_EQ (gain->maxValue, 0.0f);
+    const MidiBinding* tap = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, tapTempo, 9);
+    EXPECT_FLOAT_EQ (tap->minValue, 1.5f);
+    EXPECT_FLOAT_EQ (tap->maxValue, 2100.0f);
+
+    // An empty CC array empties the PC map too.
+    handler.importBindingsFromJSON (json (R"({ "PC" : [ { "1" : "Gain", "Min" : 0, "Max" : 1 } ] })"), true);
+    EXPECT_TRUE (handler.importBindingsFromJSON (json (R"({ "CC" : [ ] })"), true).isOK());
+    EXPECT_TRUE (describe (handler).empty());
+}
+
+TEST (MidiLearnHandlerTest, GlobalFileMessages)
+{
+    TempFolder folder;
+    MidiLearnHandler handler (bindingPrototype(), folder.file ("b.json"), "MIDI Bindings");
+
+    const File missing = folder.file ("missing.json");
+    EXPECT_EQ (handler.importGlobalBindingsFromFile (missing).getMessage(), String ("File does not exist: ") + missing.getFullPath());
+
+    // No global bindings: the file holds an empty object, which does not read back.
+    ASSERT_TRUE (handler.persistGlobalBindings().isOK());
+    EXPECT_EQ (readFile (folder.file ("b.json")), JSONSerializer::serialize (Variant (Variant::objectType)).toStdString());
+    EXPECT_EQ (handler.importGlobalBindingsFromFile (folder.file ("b.json")).getMessage(),
+               String ("The selected file doesn't contain valid MIDI bindings data"));
+
+    const File blocked = File ("/proc/corvane-no-such-dir/b.json");
+    const Result exported = handler.exportGlobalBindingsToFile (blocked);
+    EXPECT_FALSE (exported.isOK());
+    EXPECT_EQ (exported.getMessage(), String ("Error writing file: ") + blocked.getFullPath()
+                                          + "\nCheck your user permission for the selected folder and the available drive space.");
+
+    // Export and import go through the same JSON form.
+    handler.importBindingsFromJSON (json (R"({ "CC" : [ { "3" : "Level", "Min" : 0.25, "Max" : 0.5, "Data" : null } ] })"), false);
+    const File exportedFile = folder.file ("export.json");
+    ASSERT_TRUE (handler.exportGlobalBindingsToFile (exportedFile).isOK());
+    MidiLearnHandler other (bindingPrototype(), exportedFile, "MIDI Bindings");
+    EXPECT_EQ (describe (other), std::vector<std::string> { "G CC 3 Level" });
+    EXPECT_FLOAT_EQ (other.getBinding (MidiBinding::Type::Global, MidiMessageType::CC, 1, 3)->maxValue, 0.5f);
+}
+
+TEST (MidiLearnHandlerTest, PresetBindingsGoIntoTheProgram)
+{
+    TempFolder folder;
+    MidiLearnHandler handler (bindingPrototype(), folder.file ("b.json"), "MIDI Bindings");
+    handler.importBindingsFromJSON (json (R"({ "PC" : [ { "4" : "Drive", "Min" : 0, "Max" : 1 } ] })"), true);
+    Program program = bindingPrototype();
+    ASSERT_TRUE (handler.copyPresetBindingsIntoProgram (program));
+    EXPECT_EQ (JSONSerializer::serialize (program.getMetadataValue ("MIDI Bindings")),
+               String (R"({ "PC" : [ { "4" : "Drive", "Min" : 0, "Max" : 1.000000, "Data" : null, "Tap" : false } ] })"));
+    Program without ("Other", 3, "Model");
+    EXPECT_FALSE (handler.copyPresetBindingsIntoProgram (without));
+
+    handler.clearPresetBindings();
+    EXPECT_TRUE (describe (handler).empty());
+}
