@@ -35,6 +35,13 @@ TapTempoCalculator& sharedTapTempoCalculator()
     return calculator;
 }
 
+/** True on the message thread, and when there is no message manager at all (nothing to post to). */
+bool isMessageThreadOrNone()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
+}
+
 bool isDefaultName (const String& name)
 {
     return ! name.isNull() && name.equalsIgnoreCase ("Default");
@@ -524,7 +531,7 @@ void AudioApplication::registerMidiLearnHandler (std::unique_ptr<MidiLearnHandle
                     h->persistGlobalBindings();
         };
         // The file is never written on the audio thread: a commit there posts the write.
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (isMessageThreadOrNone())
             write();
         else
             juce::MessageManager::callAsync (write);
@@ -708,10 +715,25 @@ void AudioApplication::onPresetMidiBindingChanged (MidiBindingChangeBroadcaster*
 {
     if (broadcaster == nullptr || broadcaster != midiLearnHandler.get())
         return;
-    ProgramBank* bank = getProgramBanks().getDefaultProgramBank();
-    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+
+    auto copyIntoCurrentProgram = [] (AudioApplication& application) {
+        ProgramBank* bank = application.getProgramBanks().getDefaultProgramBank();
+        if (bank != nullptr && bank->getDefaultProgram() != nullptr && application.midiLearnHandler != nullptr)
+            application.midiLearnHandler->copyPresetBindingsIntoProgram (*bank->getDefaultProgram());
+    };
+
+    // A learning committed on the audio thread would rewrite the program's metadata there while the
+    // views read it on the message thread: the copy is posted to the message thread instead.
+    if (isMessageThreadOrNone())
+    {
+        copyIntoCurrentProgram (*this);
         return;
-    midiLearnHandler->copyPresetBindingsIntoProgram (*bank->getDefaultProgram());
+    }
+    juce::WeakReference<AudioApplication> weak (this);
+    juce::MessageManager::callAsync ([weak, copyIntoCurrentProgram] {
+        if (auto* application = weak.get())
+            copyIntoCurrentProgram (*application);
+    });
 }
 
 } // namespace juce_ext
