@@ -329,11 +329,15 @@ void AudioApplication::registerParameters (const Program& prototype)
                                         .withLabel ({})
                                         .withCategory (juce::AudioProcessorParameter::genericParameter)
                                         .withStringFromValueFunction (toText);
+            // The JUCE parameter takes its default in range units: the current value mapped into the range
+            // (the prototype's default is already in range units when no bank is current), so that a host's
+            // reset and a control's double-click return to the current program's value.
+            const float defaultInRange = haveBank ? normalisable.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)) : v;
             if (meta)
-                parameter = new ParametricComponent::MetaParameter<juce::AudioParameterFloat> (parameterId, displayName,
-                                                                                              normalisable, v, attributes);
+                parameter = new ParametricComponent::MetaParameter<juce::AudioParameterFloat> (
+                    parameterId, displayName, normalisable, defaultInRange, attributes);
             else
-                parameter = new juce::AudioParameterFloat (parameterId, displayName, normalisable, v, attributes);
+                parameter = new juce::AudioParameterFloat (parameterId, displayName, normalisable, defaultInRange, attributes);
         }
 
         parameter->addListener (this);

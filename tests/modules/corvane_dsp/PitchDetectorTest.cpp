@@ -171,3 +171,41 @@ TEST (Note, NamesAndClasses)
     EXPECT_EQ (Corvane::Note::Class::fromNote (88), 0);
     EXPECT_EQ (Corvane::Note::Class::fromNote (-1), 0);
 }
+
+TEST (PitchDetector, PathologicalWindowsStayInsideTheArrays)
+{
+    // Run under the address sanitizer too: every road of the scan and of the refinement, including the
+    // last lags, must read inside the arrays.
+    PitchDetector<double> d (windowSize, float (rate));
+    std::vector<std::vector<double>> windows;
+    windows.push_back (std::vector<double> (windowSize, 0.0));
+    windows.back()[0] = 1.0; // impulse at the start
+    windows.push_back (std::vector<double> (windowSize, 0.0));
+    windows.back()[windowSize - 1] = 1.0; // impulse at the end
+    std::vector<double> alternating (windowSize);
+    for (int i = 0; i < windowSize; ++i)
+        alternating[size_t (i)] = i % 2 == 0 ? 1.0 : -1.0;
+    windows.push_back (alternating);
+    windows.push_back (sine (10.0, windowSize)); // below the lowest detectable pitch
+    windows.push_back (sine (21.5, windowSize)); // period near n/2
+    windows.push_back (sine (22049.0, windowSize));
+    std::vector<double> noise (windowSize);
+    unsigned seed = 7;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = double (seed >> 8) / double (1u << 24) - 0.5;
+    }
+    windows.push_back (noise);
+    for (const auto& w : windows)
+    {
+        PitchDetector<double>::PitchInfo info;
+        d.detect (w.data(), PitchDetector<double>::normalisedAutocorrelation, info);
+        EXPECT_TRUE (std::isfinite (info.pitch));
+        EXPECT_GT (info.pitch, 0.0);
+        EXPECT_GE (info.confidence, 0.0);
+        EXPECT_LE (info.confidence, 1.0);
+        EXPECT_GE (d.getLastBestLag(), 1);
+        EXPECT_LE (d.getLastBestLag(), windowSize / 2);
+    }
+}

@@ -201,6 +201,22 @@ void LongPlateReverb::runFilters (VicanekFilter<double>& hpf, VicanekFilter<doub
         samples[i] = lpf.processSample (samples[i]);
 }
 
+void LongPlateReverb::runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
+                                  VicanekFilter<double>& hpfR, VicanekFilter<double>& lpfR, double* right, int n)
+{
+    // Both channels in one loop: the two recursions are independent, so they overlap in the pipeline.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = hpfL.processSample (left[i]);
+        right[i] = hpfR.processSample (right[i]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = lpfL.processSample (left[i]);
+        right[i] = lpfR.processSample (right[i]);
+    }
+}
+
 void LongPlateReverb::mix (double* out, const double* dry, int n) const
 {
     const double wet = getWetLevel();
@@ -237,8 +253,7 @@ void LongPlateReverb::onProcessMonoToStereo (double* in, double* outL, double* o
         double* dry = dryCopies.getBuffer (0);
         std::memcpy (dry, in + done, sizeof (double) * static_cast<size_t> (k));
         reverbCrossfader.process (in + done, outL + done, outR + done, k);
-        runFilters (hpfLeft, lpfLeft, outL + done, k);
-        runFilters (hpfRight, lpfRight, outR + done, k);
+        runFilters (hpfLeft, lpfLeft, outL + done, hpfRight, lpfRight, outR + done, k);
         mix (outL + done, dry, k);
         mix (outR + done, dry, k);
         done += k;
@@ -257,8 +272,7 @@ void LongPlateReverb::onProcessStereo (double* inL, double* inR, double* outL, d
         std::memcpy (dryL, inL + done, sizeof (double) * static_cast<size_t> (k));
         std::memcpy (dryR, inR + done, sizeof (double) * static_cast<size_t> (k));
         reverbCrossfader.process (inL + done, inR + done, outL + done, outR + done, k);
-        runFilters (hpfLeft, lpfLeft, outL + done, k);
-        runFilters (hpfRight, lpfRight, outR + done, k);
+        runFilters (hpfLeft, lpfLeft, outL + done, hpfRight, lpfRight, outR + done, k);
         mix (outL + done, dryL, k);
         mix (outR + done, dryR, k);
         done += k;

@@ -77,6 +77,8 @@ protected:
 private:
     void reserveReverberatorLines();
     static void runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n);
+    static void runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
+                            VicanekFilter<double>& hpfR, VicanekFilter<double>& lpfR, double* right, int n);
     void mix (double* out, const double* dry, int n) const;
 
     Crossfader reverbCrossfader;

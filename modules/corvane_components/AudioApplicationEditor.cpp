@@ -1,0 +1,120 @@
+#include <corvane_components/AudioApplicationEditor.h>
+
+namespace Corvane
+{
+namespace juce_ext
+{
+
+AudioApplicationEditor::AudioApplicationEditor (AudioApplication& app, const juce::String& name)
+    : juce::AudioProcessorEditor (app), application (app)
+{
+    setName (name);
+}
+
+AudioApplicationEditor::~AudioApplicationEditor()
+{
+    resizeHelper.reset();
+}
+
+void AudioApplicationEditor::addMakeVisibleAndListen (juce::Slider& slider, int zOrder) { addMakeVisibleAndListen (&slider, zOrder); }
+void AudioApplicationEditor::addMakeVisibleAndListen (juce::Button& button, int zOrder) { addMakeVisibleAndListen (&button, zOrder); }
+void AudioApplicationEditor::addMakeVisibleAndListen (juce::ComboBox& box, int zOrder) { addMakeVisibleAndListen (&box, zOrder); }
+
+void AudioApplicationEditor::addMakeVisibleAndListen (juce::Slider* slider, int zOrder)
+{
+    addAndMakeVisible (slider, zOrder);
+    slider->addListener (this);
+}
+
+void AudioApplicationEditor::addMakeVisibleAndListen (juce::Button* button, int zOrder)
+{
+    addAndMakeVisible (button, zOrder);
+    button->addListener (this);
+}
+
+void AudioApplicationEditor::addMakeVisibleAndListen (juce::ComboBox* box, int zOrder)
+{
+    addAndMakeVisible (box, zOrder);
+    box->addListener (this);
+}
+
+void AudioApplicationEditor::addMakeVisibleAndBind (juce::Slider& slider, int index, int zOrder)
+{
+    addMakeVisibleAndBind (&slider, index, zOrder);
+}
+
+void AudioApplicationEditor::addMakeVisibleAndBind (juce::Button& button, int index, int zOrder)
+{
+    addMakeVisibleAndBind (&button, index, zOrder);
+}
+
+void AudioApplicationEditor::addMakeVisibleAndBind (juce::Slider* slider, int index, int zOrder)
+{
+    const auto& parameters = application.getParameters();
+    if (index < 0 || index >= parameters.size())
+    {
+        addAndMakeVisible (slider, zOrder);
+        return;
+    }
+    juce::AudioProcessorParameter* p = parameters.getUnchecked (index);
+
+    const double start = slider->getRange().getStart();
+    const double end = slider->getRange().getEnd();
+    slider->setDoubleClickReturnValue (true, static_cast<double> (p->getDefaultValue()) * (end - start) + slider->getMinimum(),
+                                       juce::ModifierKeys::altModifier);
+    addAndMakeVisible (slider, zOrder);
+
+    slider->onDragStart = [p] { p->beginChangeGesture(); };
+    slider->onValueChange = [p, slider] {
+        const float minimum = static_cast<float> (slider->getMinimum());
+        const float maximum = static_cast<float> (slider->getMaximum());
+        float n = (static_cast<float> (slider->getValue()) - minimum) / (maximum - minimum);
+        n = n < 0.0f ? 0.0f : (n > 1.0f ? 1.0f : n);
+        p->setValueNotifyingHost (n);
+    };
+    slider->onDragEnd = [p] { p->endChangeGesture(); };
+    slider->setTitle (p->getName (72));
+}
+
+void AudioApplicationEditor::addMakeVisibleAndBind (juce::Button* button, int index, int zOrder)
+{
+    const auto& parameters = application.getParameters();
+    addAndMakeVisible (button, zOrder);
+    if (index < 0 || index >= parameters.size())
+        return;
+    juce::AudioProcessorParameter* p = parameters.getUnchecked (index);
+    button->onClick = [p, button] {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
+        p->endChangeGesture();
+    };
+    button->setTitle (p->getName (72));
+}
+
+void AudioApplicationEditor::setReferenceSize (int width, int height)
+{
+    if (resizeHelper != nullptr)
+        return;
+    resizeHelper = std::make_unique<ComponentResizeHelper> (this, width, height);
+    setSize (width, height);
+}
+
+void AudioApplicationEditor::idle (bool force)
+{
+    if (! force && ! isShowing())
+        return;
+    onIdleHighestPriority();
+    ++idleTickCount;
+    if (idleDivider > 0 && idleTickCount % static_cast<std::uint64_t> (idleDivider) == 0)
+        onIdle();
+}
+
+void AudioApplicationEditor::visibilityChanged()
+{
+    if (isVisible())
+        onIdle();
+    onVisibilityChanged();
+}
+
+} // namespace juce_ext
+} // namespace Corvane
