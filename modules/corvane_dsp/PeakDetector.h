@@ -2,6 +2,8 @@
 
 #include <corvane_dsp/EnvelopeDetector.h>
 
+#include <cmath>
+
 namespace Corvane
 {
 
@@ -30,18 +32,46 @@ public:
         return m;
     }
 
-    T process (T x, T& m) override
+    T process (T x, T& m) override { return follow (x, m); }
+
+    // Block forms: the law runs on a local copy of the memory, published once per block.
+
+    void process (T* in, T* out, int n) override
     {
-        if (x > m)
-            m = x;
-        else
-            m = m + (x - m) * this->coefficient;
-        return m;
+        T m = this->getMemory();
+        for (int i = 0; i < n; ++i)
+            out[i] = follow (in[i], m);
+        this->memory.store (m, std::memory_order_relaxed);
     }
+
+    void rectifyAndProcess (T const* in, T* out, int n) override
+    {
+        T m = this->getMemory();
+        for (int i = 0; i < n; ++i)
+            out[i] = follow (std::abs (in[i]), m);
+        this->memory.store (m, std::memory_order_relaxed);
+    }
+
+    void rectifyAndProcess (T const* in, int n) override
+    {
+        T m = this->getMemory();
+        for (int i = 0; i < n; ++i)
+            follow (std::abs (in[i]), m);
+        this->memory.store (m, std::memory_order_relaxed);
+    }
+
+    using EnvelopeDetector<T>::rectifyAndProcess;
 
     /** The release time in milliseconds (the detector's time constant). */
     void setReleaseTime (T releaseMillis) { this->setTime (releaseMillis); }
     T getReleaseTime() const { return this->time; }
+
+private:
+    T follow (T x, T& m) const
+    {
+        m = x > m ? x : m + (x - m) * this->coefficient;
+        return m;
+    }
 };
 
 } // namespace Corvane

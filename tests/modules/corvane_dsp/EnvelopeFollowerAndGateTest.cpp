@@ -63,9 +63,19 @@ TEST (PeakDetector, InstantAttackAndOnePoleRelease)
     meter.process (0.7f, external);
     EXPECT_FLOAT_EQ (external, 0.7f);
 
+    // The block forms follow the same law as the sample form.
+    PeakDetector<float> a (44100.0f, 200.0f), b (44100.0f, 200.0f);
+    float block[64], out[64];
+    for (int i = 0; i < 64; ++i)
+        block[i] = std::sin (0.3f * float (i)) * (i % 7 == 0 ? 1.0f : 0.2f);
+    b.rectifyAndProcess (block, out, 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FLOAT_EQ (a.rectifyAndProcess (block[i]), out[i]) << i;
+    EXPECT_FLOAT_EQ (a.getMemory(), b.getMemory());
+
     PeakHolder<float> holder;
-    const float block[] = { 0.1f, -0.8f, 0.3f };
-    holder.raise (block, 3);
+    const float peaks[] = { 0.1f, -0.8f, 0.3f };
+    holder.raise (peaks, 3);
     EXPECT_FLOAT_EQ (holder.get(), 0.8f);
     holder.clear();
     EXPECT_FLOAT_EQ (holder.get(), 0.0f);
