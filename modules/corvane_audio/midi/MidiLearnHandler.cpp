@@ -192,11 +192,13 @@ const MidiLearnHandler::BindingSet* MidiLearnHandler::findDispatchSet (MidiMessa
 
 bool MidiLearnHandler::hasCCBinding (std::uint8_t number) const
 {
+    ScopedMapLock sl (lock);
     return findDispatchSet (MidiMessageType::CC, number) != nullptr;
 }
 
 bool MidiLearnHandler::hasPCBinding (std::uint8_t number) const
 {
+    ScopedMapLock sl (lock);
     return findDispatchSet (MidiMessageType::PC, number) != nullptr;
 }
 
