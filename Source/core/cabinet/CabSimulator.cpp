@@ -1,0 +1,226 @@
+#include <core/cabinet/CabSimulator.h>
+
+#include <cmath>
+
+using namespace Corvane;
+
+const String CabSimulator::Metadata::Cab1IRPath ("IRPath");
+const String CabSimulator::Metadata::Cab1InternalCabinetModel ("InternalCabinet");
+const String CabSimulator::Metadata::AmpLock ("AmpLock");
+const String CabSimulator::Metadata::Cab2IRPath ("IRPath2");
+const String CabSimulator::Metadata::Cab2InternalCabinetModel ("InternalCabinet2");
+
+namespace
+{
+Range<float> linear (float minimum, float maximum)
+{
+    return Range<float> { minimum, maximum, ScaleType::linear, 0.0f, 0.0f, true, true };
+}
+
+/** The engine parameter a slot parameter (offset 1..9 within its slot) drives, or -1. */
+int engineParameterFor (int offset)
+{
+    static const int map[10] = { -1, Talvik4::X, Talvik4::Y, Talvik4::Z, Talvik4::W, Talvik4::HPF, Talvik4::LPF,
+                                 Talvik4::Resonance, Talvik4::Phase, Talvik4::Level };
+    return offset >= 0 && offset < 10 ? map[offset] : -1;
+}
+
+/** The convolver parameter a slot parameter drives, or -1 (the microphone has no counterpart). */
+int convolverParameterFor (int offset)
+{
+    static const int map[10] = { -1, -1, -1, -1, -1, Sorvan::HPFFrequency, Sorvan::LPFFrequency, Sorvan::Resonance,
+                                 Sorvan::Phase, Sorvan::InputLevel };
+    return offset >= 0 && offset < 10 ? map[offset] : -1;
+}
+
+String textOf (const Variant& value)
+{
+    return value.isString() ? value.stringValue() : String ("");
+}
+} // namespace
+
+CabSimulator::CabSimulator (float sampleRate)
+    : ProgrammableSpecializedAudioProcessor<float> ("CabSimulator", NumParameters, 2, 2, sampleRate)
+{
+    auto& library = Singleton<CabinetHandler>::getInstance();
+    for (auto& engine : engines)
+        engine = std::make_unique<Talvik4> (library.getGrid(), sampleRate);
+    const char* names[4] = { "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R" };
+    for (int i = 0; i < 4; ++i)
+        convolvers[i] = std::make_unique<Sorvan> (names[i], sampleRate);
+    leftMerger = std::make_unique<Merger> (2, 2, sampleRate);
+    rightMerger = std::make_unique<Merger> (2, 2, sampleRate);
+
+    for (auto& engine : engines)
+        engine->setParameterRange (Talvik4::Level, linear (-36.0f, 0.0f));
+    for (auto& convolver : convolvers)
+        convolver->setParameterRange (Sorvan::InputLevel, linear (-18.0f, 18.0f));
+
+    registerMetadata (Metadata::Cab1IRPath, Variant (String ("")));
+    registerMetadata (Metadata::Cab1InternalCabinetModel, Variant (String ("Cab 1")));
+    registerMetadata (Metadata::AmpLock, Variant (false));
+    registerMetadata (Metadata::Cab2IRPath, Variant (String ("")));
+    registerMetadata (Metadata::Cab2InternalCabinetModel, Variant (String ("Cab 1")));
+
+    registerParameter (CabStatus, "Cab Status", 1.0f, linear (0.0f, 1.0f));
+    registerParameter (CabModel, "Cab Model", 0.0f, linear (0.0f, 1.0f));
+    const char* slotNames[2][9] = {
+        { "Cab Mic X", "Cab Mic Y", "Cab Mic Z", "Cab Mic W", "Cab HPF", "Cab LPF", "Cab Resonance", "Cab Phase",
+          "Cab Level" },
+        { "Cab2 Mic X", "Cab2 Mic Y", "Cab2 Mic Z", "Cab2 Mic W", "Cab2 HPF", "Cab2 LPF", "Cab2 Resonance",
+          "Cab2 Phase", "Cab2 Level" }
+    };
+    const float defaults[9] = { 0.3f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f };
+    const Range<float> ranges[9] = { linear (0, 1), linear (0, 1), linear (0, 1), linear (0, 1), linear (20, 400),
+                                     linear (4000, 22050), linear (0, 1), linear (0, 1), linear (0, 1) };
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const int first = slot == 0 ? CabMicX : Cab2MicX;
+        if (slot == 1)
+            registerParameter (Cab2Model, "Cab2 Model", 0.0f, linear (0.0f, 1.0f));
+        for (int k = 0; k < 9; ++k)
+            registerParameter (first + k, slotNames[slot][k], defaults[k], ranges[k]);
+    }
+    registerParameter (Balance, "Balance", 0.0f, linear (0.0f, 1.0f));
+
+    leftMerger->setProcessor (0, engines[0].get());
+    leftMerger->setProcessor (1, engines[2].get());
+    rightMerger->setProcessor (0, engines[1].get());
+    rightMerger->setProcessor (1, engines[3].get());
+
+    reloadProgram();
+}
+
+CabSimulator::~CabSimulator()
+{
+    rightMerger.reset();
+    leftMerger.reset();
+    for (auto& convolver : convolvers)
+        convolver.reset();
+    for (auto& engine : engines)
+        engine.reset();
+}
+
+template <typename Function>
+void CabSimulator::forEachSlotProcessor (Function&& f)
+{
+    for (auto& engine : engines)
+        f (static_cast<AudioProcessor&> (*engine));
+    for (auto& convolver : convolvers)
+        f (static_cast<AudioProcessor&> (*convolver));
+}
+
+void CabSimulator::onParameterValueChange (int index, float v)
+{
+    if (index == CabStatus)
+    {
+        setProcessingMode (v >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass);
+        return;
+    }
+    if (index == CabModel || index == Cab2Model)
+    {
+        const int slot = index == CabModel ? 0 : 1;
+        AudioProcessor* left = v >= 0.5f ? static_cast<AudioProcessor*> (convolvers[slot * 2].get())
+                                         : static_cast<AudioProcessor*> (engines[slot * 2].get());
+        AudioProcessor* right = v >= 0.5f ? static_cast<AudioProcessor*> (convolvers[slot * 2 + 1].get())
+                                          : static_cast<AudioProcessor*> (engines[slot * 2 + 1].get());
+        leftMerger->setProcessor (slot, left);
+        rightMerger->setProcessor (slot, right);
+        return;
+    }
+    if (index == Balance)
+    {
+        leftMerger->setGains (1.0f - v, v);
+        rightMerger->setGains (1.0f - v, v);
+        return;
+    }
+    if (index < 0 || index >= NumParameters)
+        return;
+    const int slot = index < Cab2Model ? 0 : 1;
+    const int offset = index - (slot == 0 ? CabModel : Cab2Model);
+    const int engineIndex = engineParameterFor (offset);
+    if (engineIndex < 0)
+        return;
+    engines[slot * 2]->setParameterValue (engineIndex, v);
+    engines[slot * 2 + 1]->setParameterValue (engineIndex, v);
+    const int convolverIndex = convolverParameterFor (offset);
+    if (convolverIndex < 0)
+        return;
+    convolvers[slot * 2]->setParameterValue (convolverIndex, v);
+    convolvers[slot * 2 + 1]->setParameterValue (convolverIndex, v);
+}
+
+Result CabSimulator::onMetadataValueChangeRequested (const String& key, const Variant& value)
+{
+    const String convolverKey = Sorvan::Metadata::IRPath + String (0, "%i");
+    if (key == Metadata::Cab1IRPath)
+        return convolvers[0]->isMetadataValueChangeAllowed (convolverKey, value);
+    if (key == Metadata::Cab2IRPath)
+        return convolvers[2]->isMetadataValueChangeAllowed (convolverKey, value);
+    if (key == Metadata::Cab1InternalCabinetModel || key == Metadata::Cab2InternalCabinetModel)
+    {
+        const String id = textOf (value);
+        if (Singleton<CabinetHandler>::getInstance().getBuiltInIrs().containsKey (id))
+            return Result::OK;
+        return Result (false, String ("Cabinet named '") + id + "' does not exist", 0);
+    }
+    return Result::OK;
+}
+
+void CabSimulator::onMetadataValueChange (const String& key, const Variant& value)
+{
+    const String convolverKey = Sorvan::Metadata::IRPath + String (0, "%i");
+    if (key == Metadata::Cab1IRPath || key == Metadata::Cab2IRPath)
+    {
+        const int slot = key == Metadata::Cab1IRPath ? 0 : 1;
+        convolvers[slot * 2]->setMetadataValue (convolverKey, value);
+        convolvers[slot * 2 + 1]->setMetadataValue (convolverKey, value);
+        return;
+    }
+    if (key == Metadata::Cab1InternalCabinetModel || key == Metadata::Cab2InternalCabinetModel)
+    {
+        const int slot = key == Metadata::Cab1InternalCabinetModel ? 0 : 1;
+        const auto& library = Singleton<CabinetHandler>::getInstance();
+        // An id the library does not hold (only reachable past the change request) keeps the filter.
+        const float* filter = library.getFilter (textOf (value));
+        if (filter == nullptr)
+            return;
+        engines[slot * 2]->setPostProcessingFilter (filter, library.getFilterLength());
+        engines[slot * 2 + 1]->setPostProcessingFilter (filter, library.getFilterLength());
+    }
+}
+
+void CabSimulator::onSampleRateChange (float rate)
+{
+    // Every engine and convolver takes the rate now (a convolver loads its file again at the new rate),
+    // so that putting one into a merger slot later configures and loads nothing.
+    forEachSlotProcessor ([rate] (AudioProcessor& p) { p.setSampleRate (rate); });
+    leftMerger->setSampleRate (rate);
+    rightMerger->setSampleRate (rate);
+}
+
+void CabSimulator::onBlockSizeChange (int n)
+{
+    if (n < 1)
+        return;
+    forEachSlotProcessor ([n] (AudioProcessor& p) { p.setBlockSize (n); });
+    leftMerger->setBlockSize (n);
+    rightMerger->setBlockSize (n);
+}
+
+void CabSimulator::onMemoryReset()
+{
+    leftMerger->resetMemory();
+    rightMerger->resetMemory();
+}
+
+void CabSimulator::onProcessMono (float* in, float* out, int n)
+{
+    leftMerger->processMono (in, out, n);
+}
+
+void CabSimulator::onProcessStereo (float* inL, float* inR, float* outL, float* outR, int n)
+{
+    leftMerger->processMono (inL, outL, n);
+    rightMerger->processMono (inR, outR, n);
+}

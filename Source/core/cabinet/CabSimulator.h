@@ -1,0 +1,127 @@
+#pragma once
+
+#include <corvane_audio/dsp/SpecializedAudioProcessorSplitterMerger.h>
+#include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
+#include <corvane_core/containers/LinkedHashMap.h>
+#include <corvane_core/containers/Set.h>
+#include <corvane_core/memory/Singleton.h>
+#include <models/Sorvan.h>
+#include <models/Talvik4.h>
+#include <models/Talvik4CabinetHandler.h>
+
+#include <memory>
+
+/** The speaker-cabinet stage of the chain: two cabinet slots heard together or alone.
+
+    Each slot is either the microphone-position engine (Talvik4) coloured by one of the 64 built-in
+    cabinets, or the user impulse-response convolver (Sorvan) playing a WAV file. "Balance" mixes the
+    slots. The block processes dual mono: the left channel runs through the left instance of each slot,
+    the right channel through the right one, and a splitter/merger per channel sums the two slots.
+
+    All eight engines and convolvers live as long as the block; choosing between them only changes what
+    a merger slot holds. Rate and block-size changes reach all of them, so a slot switch (which may
+    happen on the audio thread when a MIDI binding drives "Cab Model") configures nothing and loads
+    nothing. The balance travels to each merger as one record of both gains.
+*/
+class CabSimulator : public Corvane::ProgrammableSpecializedAudioProcessor<float>
+{
+public:
+    struct Metadata
+    {
+        static const Corvane::String Cab1IRPath;
+        static const Corvane::String Cab1InternalCabinetModel;
+        static const Corvane::String AmpLock;
+        static const Corvane::String Cab2IRPath;
+        static const Corvane::String Cab2InternalCabinetModel;
+    };
+
+    enum Parameter
+    {
+        CabStatus = 0, CabModel, CabMicX, CabMicY, CabMicZ, CabMicW, CabHPF, CabLPF, CabResonance, CabPhase, CabLevel,
+        Cab2Model, Cab2MicX, Cab2MicY, Cab2MicZ, Cab2MicW, Cab2HPF, Cab2LPF, Cab2Resonance, Cab2Phase, Cab2Level,
+        Balance, NumParameters
+    };
+
+    /** One built-in cabinet: display name, category and its own peak-normalised copy of the samples. */
+    class BuiltInIR
+    {
+    public:
+        BuiltInIR (const Corvane::String& displayName, const Corvane::String& category, const float* source, int length,
+                   float peak);
+        virtual ~BuiltInIR();
+        BuiltInIR (const BuiltInIR&) = delete;
+        BuiltInIR& operator= (const BuiltInIR&) = delete;
+
+        const Corvane::String& getDisplayName() const { return displayName; }
+        const Corvane::String& getCategory() const { return category; }
+        const float* getSamples() const { return samples; }
+        int getLength() const { return length; }
+        float getSampleRate() const { return sampleRate; }
+
+    private:
+        Corvane::String displayName;
+        Corvane::String category;
+        float* samples;
+        int length;
+        float sampleRate = 44100.0f;
+    };
+
+    /** The process-wide library: the engine's grid (from the embedded package), the 64 built-in
+        cabinets and, for each, the 2048-tap matching filter that gives the engine at the default
+        microphone position the magnitude response of the cabinet. Built once, read-only afterwards. */
+    class CabinetHandler : public Corvane::Singleton<CabinetHandler>
+    {
+    public:
+        using Table = Corvane::LinkedHashMap<Corvane::String, BuiltInIR*>;
+        using Filters = Corvane::LinkedHashMap<Corvane::String, float*>;
+
+        virtual ~CabinetHandler();
+
+        const Table& getBuiltInIrs() const { return builtInIrs; }
+        const Corvane::Set<Corvane::String>& getCategories() const { return categories; }
+        /** The matching filter of an id (grid-length taps), or null for an unknown id. */
+        const float* getFilter (const Corvane::String& id) const;
+        const Corvane::RadialIR4DCabinetProcessor::IRHandler* getGrid() const { return package->getIRHandler(); }
+        int getFilterLength() const { return getGrid()->ns; }
+        const Corvane::Talvik4CabinetHandler& getPackage() const { return *package; }
+
+    private:
+        friend class Corvane::Singleton<CabinetHandler>;
+        CabinetHandler();
+        void addEntry (const char* id, const char* displayName, int categoryIndex, const float* source, int length,
+                       float peak);
+
+        std::unique_ptr<Corvane::Talvik4CabinetHandler> package;
+        Table builtInIrs { 16, 0.75f };
+        Filters filters { 16, 0.75f };
+        Corvane::Set<Corvane::String> categories;
+    };
+
+    explicit CabSimulator (float sampleRate);
+    ~CabSimulator() override;
+
+    using Merger = Corvane::SpecializedAudioProcessorSplitterMerger<float, 2>;
+
+    Corvane::Talvik4& getEngine (int slot, int channel) { return *engines[slot * 2 + channel]; }
+    Corvane::Sorvan& getConvolver (int slot, int channel) { return *convolvers[slot * 2 + channel]; }
+    Merger& getMerger (int channel) { return channel == 0 ? *leftMerger : *rightMerger; }
+
+protected:
+    void onSampleRateChange (float rate) override;
+    void onBlockSizeChange (int n) override;
+    void onMemoryReset() override;
+    void onProcessMono (float* in, float* out, int n) override;
+    void onProcessStereo (float* inL, float* inR, float* outL, float* outR, int n) override;
+    void onParameterValueChange (int index, float value) override;
+    void onMetadataValueChange (const Corvane::String& key, const Corvane::Variant& value) override;
+    Corvane::Result onMetadataValueChangeRequested (const Corvane::String& key, const Corvane::Variant& value) override;
+
+private:
+    template <typename Function>
+    void forEachSlotProcessor (Function&& f);
+
+    std::unique_ptr<Corvane::Talvik4> engines[4];   // 1L, 1R, 2L, 2R
+    std::unique_ptr<Corvane::Sorvan> convolvers[4]; // "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R"
+    std::unique_ptr<Merger> leftMerger;
+    std::unique_ptr<Merger> rightMerger;
+};

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <corvane_audio/processors/SpecializedAudioProcessor.h>
+#include <corvane_core/math/ScaleType.h>
+#include <corvane_dsp/ConcurrentObject.h>
+#include <corvane_dsp/DelayMixer.h>
+#include <corvane_dsp/FFTConvolver.h>
+#include <corvane_dsp/InstructionSet.h>
+#include <corvane_dsp/ProcessorCrossfader.h>
+#include <corvane_dsp/SpeakerResonanceFilter.h>
+#include <corvane_dsp/VicanekFilter.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Corvane
+{
+
+/** One speaker cabinet heard through a microphone, mono in and out: the speaker-resonance colour mixed
+    with the dry signal, a short delay (microphone distance, crossfaded over 10 ms), a gain whose sign is
+    the polarity, a partitioned FFT convolution with the impulse response, a high-pass and a low-pass
+    filter and an output level.
+
+    Kernels are prepared on the thread that changes settings and handed to the audio thread through a
+    triple buffer of convolvers; the audio thread only takes the latest one at block start. Gains and
+    the resonance amount are single words read once per sample; filter settings are plain records
+    written between samples, as everywhere in the chain. Processing allocates nothing.
+*/
+template <typename T = float, InstructionSet instructionSet = InstructionSetSSE2>
+class IRCabinetProcessor : public SpecializedAudioProcessor<float>
+{
+public:
+    using Convolver = FFTConvolver<float, instructionSet>;
+    using Delay = ProcessorCrossfader<DelayMixer<float>, float>;
+
+    explicit IRCabinetProcessor (float rate)
+        : SpecializedAudioProcessor<float> (1, 1, rate)
+        , resonanceFilter (rate)
+        , delay (std::make_unique<DelayMixer<float>> (rate), std::make_unique<DelayMixer<float>> (rate), 10.0f,
+                 ScaleType::linear, rate)
+    {
+        highPassFilter.kind = VicanekFilter<float>::HighPass;
+        highPassFilter.frequency = 10.0f;
+        highPassFilter.sampleRate = rate;
+        highPassFilter.updateCoefficients();
+        lowPassFilter.kind = VicanekFilter<float>::LowPass;
+        lowPassFilter.frequency = 22000.0f;
+        lowPassFilter.sampleRate = rate;
+        lowPassFilter.updateCoefficients();
+        delay.registerCrossfadedParameter (0);
+        delay.registerCrossfadedParameter (1);
+        delay.setParameter (2, 0.0f); // the delay starts bypassed
+        lastKernel.assign (Convolver::dirac, Convolver::dirac + 64);
+    }
+
+    // Kernels (thread that changes settings) ------------------------------------------------------
+
+    /** Installs a new impulse response: trailing samples below 1e-6 are dropped (at least 64 kept), the
+        spare convolver is rebuilt at the current block size with a cleared state and published. */
+    void setKernel (const float* kernel, int length) { install (kernel, length, 1.0e-6f); }
+
+    /** Installs the 64-sample unit impulse. */
+    void setDiracKernel() { install (Convolver::dirac, 64, 0.0f); }
+
+    /** The impulse response most recently handed over (after trimming). */
+    const std::vector<float>& getKernel() const { return lastKernel; }
+
+    // Delay --------------------------------------------------------------------------------------
+
+    /** 0 bypasses the delay at once; any other value switches it in and crossfades to the new delay. */
+    void setDelayInMillis (float millis)
+    {
+        if (millis == 0.0f)
+        {
+            delay.setParameter (2, 0.0f);
+            return;
+        }
+        delay.setParameter (2, 1.0f);
+        delay.setParameter (0, millis);
+    }
+
+    /** With the crossfade off a delay change lands at once in both delay lines. */
+    void setDelayCrossfadeEnabled (bool enabled) { delay.setCrossfadeEnabled (enabled); }
+    void setDelayReadMode (typename DelayMixer<float>::ReadMode mode)
+    {
+        delay.getActiveInstance().setReadMode (mode);
+        delay.getStandbyInstance().setReadMode (mode);
+    }
+    Delay& getDelay() { return delay; }
+
+    // Directly written settings -------------------------------------------------------------------
+
+    /** The gain before the convolution; its sign carries the polarity, so give it the sign of
+        isPhaseInverted(). */
+    void setInputGain (float gain) { inputGain.store (gain, std::memory_order_relaxed); }
+    float getInputGain() const { return inputGain.load (std::memory_order_relaxed); }
+    void setOutputGain (float gain) { outputGain.store (gain, std::memory_order_relaxed); }
+    float getOutputGain() const { return outputGain.load (std::memory_order_relaxed); }
+    void setResonance (float amount) { resonance.store (amount, std::memory_order_relaxed); }
+    float getResonance() const { return resonance.load (std::memory_order_relaxed); }
+
+    /** A polarity different from the current one is stored and negates the input gain. */
+    void setPhaseInverted (bool inverted)
+    {
+        if (inverted == phaseInverted)
+            return;
+        phaseInverted = inverted;
+        setInputGain (-getInputGain());
+    }
+    bool isPhaseInverted() const { return phaseInverted; }
+
+    /** Corner frequency of the high-pass; on false the filter passes the signal unchanged (it keeps running). */
+    void setHighPass (float frequency, bool enabled) { setFilter (highPassFilter, frequency, enabled); }
+    void setLowPass (float frequency, bool enabled) { setFilter (lowPassFilter, frequency, enabled); }
+    const VicanekFilter<float>& getHighPassFilter() const { return highPassFilter; }
+    const VicanekFilter<float>& getLowPassFilter() const { return lowPassFilter; }
+
+protected:
+    void onSampleRateChange (float rate) override
+    {
+        highPassFilter.sampleRate = rate;
+        highPassFilter.updateCoefficients();
+        lowPassFilter.sampleRate = rate;
+        lowPassFilter.updateCoefficients();
+        resonanceFilter.setSampleRate (rate);
+        delay.setSampleRate (rate);
+    }
+
+    void onBlockSizeChange (int n) override
+    {
+        blockSize = n;
+        const std::vector<float> kernel (lastKernel);
+        install (kernel.data(), static_cast<int> (kernel.size()), 1.0e-6f);
+        delay.setBlockSize (n);
+    }
+
+    void onMemoryReset() override
+    {
+        resonanceFilter.resetMemory();
+        convolvers.getInUse().resetMemory();
+        delay.resetMemory();
+        highPassFilter.resetMemory();
+        lowPassFilter.resetMemory();
+    }
+
+    void onProcessMono (float* input, float* output, int n) override
+    {
+        convolvers.acquireLatest();
+        if (n < 1)
+            return;
+        const double amount = static_cast<double> (getResonance());
+        for (int i = 0; i < n; ++i)
+        {
+            const double r = resonanceFilter.process (static_cast<double> (input[i]));
+            output[i] = static_cast<float> (r * amount + static_cast<double> (input[i]) * (1.0 - amount));
+        }
+        delay.process (output, output, n);
+        const float gain = getInputGain();
+        for (int i = 0; i < n; ++i)
+            output[i] *= gain;
+        convolvers.getInUse().process (output, output, n);
+        highPassFilter.process (output, n);
+        lowPassFilter.process (output, n);
+        const float level = getOutputGain();
+        for (int i = 0; i < n; ++i)
+            output[i] *= level;
+    }
+
+private:
+    void install (const float* kernel, int length, float threshold)
+    {
+        int kept = length;
+        if (length > 64)
+            while (kept > 64 && std::fabs (kernel[kept - 1]) < threshold)
+                --kept;
+        auto& spare = convolvers.getSpare();
+        spare.setKernelAndBlockSize (kernel, kept, blockSize, 0.0f);
+        spare.resetMemory();
+        if (kernel != lastKernel.data())
+            lastKernel.assign (kernel, kernel + kept);
+        else
+            lastKernel.resize (static_cast<size_t> (kept));
+        convolvers.publish();
+    }
+
+    static void setFilter (VicanekFilter<float>& filter, float frequency, bool enabled)
+    {
+        filter.frequency = frequency;
+        filter.updateCoefficients();
+        filter.mix = enabled ? 1.0f : 0.0f;
+    }
+
+    SpeakerResonanceFilter<double> resonanceFilter;
+    ConcurrentObject<Convolver> convolvers;
+    VicanekFilter<float> highPassFilter;
+    VicanekFilter<float> lowPassFilter;
+    Delay delay;
+    std::atomic<float> inputGain { 1.0f };
+    std::atomic<float> outputGain { 1.0f };
+    std::atomic<float> resonance { 0.0f };
+    bool phaseInverted = false;
+    int blockSize = 64;
+    std::vector<float> lastKernel; // thread that changes settings only
+};
+
+} // namespace Corvane

@@ -1,0 +1,331 @@
+#pragma once
+
+#include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
+#include <corvane_core/math/Crossfade.h>
+#include <corvane_core/math/ScaleType.h>
+#include <corvane_dsp/ConcurrentObject.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace Corvane
+{
+
+/** Two identical programmable processors with crossfaded parameter changes.
+
+    The active processor makes the sound; the standby one waits. A change of a parameter registered as
+    crossfaded is queued (lock-free, latest value per parameter); at the next block start it is applied
+    to the standby processor and the output fades from the active to the standby one over a fixed time,
+    after which they swap roles and the new standby is reset. Every other call (rate, block size, modes,
+    routing, tempo, memory reset, defaults, ranges, metadata and changes of other parameters) reaches
+    both processors at once. The crossfader presents the wrapped processors' parameters as its own.
+
+    Processing allocates nothing: the standby output buffers grow on block-size changes only, and a
+    block longer than them is crossfaded in pieces.
+*/
+template <typename T>
+class SpecializedAudioProcessorCrossfader : public ProgrammableSpecializedAudioProcessor<T>
+{
+public:
+    using Processor = ProgrammableSpecializedAudioProcessor<T>;
+    using ProcessingMode = AudioProcessor::ProcessingMode;
+    using RoutingMode = AudioProcessor::RoutingMode;
+
+    /** A queued change: parameter index and normalised value. */
+    struct ParameterChange
+    {
+        ParameterChange (int parameterIndex = 0, float parameterValue = -1.0f)
+            : index (parameterIndex)
+            , value (parameterValue)
+        {
+        }
+        int index;
+        float value;
+    };
+
+    SpecializedAudioProcessorCrossfader (std::unique_ptr<Processor> first, std::unique_ptr<Processor> second,
+                                         float crossfadeMillis, ScaleType curve)
+        : Processor (first->getName(), first->getNumParameters(), first->getNumInputChannels(),
+                     first->getNumOutputChannels(), first->getSampleRate())
+        , activeProcessor (std::move (first))
+        , standbyProcessor (std::move (second))
+        , crossfadeCurve (curve)
+    {
+        parameterChanges.reserve (16);
+        growStandbyBuffers (512);
+        setCrossfadeLength (lengthInSamples (static_cast<double> (crossfadeMillis), activeProcessor->getSampleRate()));
+        this->setMasterProcessingMode (activeProcessor->getMasterProcessingMode(), true);
+        this->setProcessingMode (activeProcessor->getProcessingMode());
+        this->setRoutingMode (activeProcessor->getRoutingMode());
+        for (int i = 0; i < activeProcessor->getNumParameters(); ++i)
+            this->registerParameter (i, activeProcessor->getParameterName (i), activeProcessor->getParameterDefaultValue (i),
+                                     activeProcessor->getParameterRange (i));
+        this->reloadProgram();
+    }
+
+    ~SpecializedAudioProcessorCrossfader() override
+    {
+        standbyProcessor.reset();
+        activeProcessor.reset();
+        for (auto* buffer : standbyOutputBuffers)
+            std::free (buffer);
+    }
+
+    /** Marks a parameter as crossfaded (once per index; on the message thread before processing starts). */
+    void addCrossfadedParameter (int index)
+    {
+        for (const int existing : crossfadedIndices)
+            if (existing == index)
+                return;
+        parameterChanges.push_back (std::make_unique<ConcurrentObject<ParameterChange>> (index, -1.0f));
+        crossfadedIndices.push_back (index);
+    }
+
+    Processor& getActiveProcessor() { return *activeProcessor; }
+    Processor& getStandbyProcessor() { return *standbyProcessor; }
+    bool isCrossfading() const { return crossfading; }
+    int getCrossfadeLength() const { return crossfadeLength; }
+    int getCrossfadePosition() const { return crossfadePosition; }
+
+    bool isRoutingModeSupported (RoutingMode::Value mode) const override
+    {
+        return activeProcessor->isRoutingModeSupported (mode);
+    }
+
+protected:
+    void onSampleRateChange (float newRate) override
+    {
+        const float previousRate = activeProcessor->getSampleRate();
+        const double duration = previousRate > 0.0f ? std::max (0.0, crossfadeLength * 1000.0 / previousRate) : 0.0;
+        setCrossfadeLength (lengthInSamples (duration, newRate));
+        crossfadePosition = 0;
+        activeProcessor->setSampleRate (newRate);
+        standbyProcessor->setSampleRate (newRate);
+    }
+
+    void onBlockSizeChange (int newSize) override
+    {
+        activeProcessor->setBlockSize (newSize);
+        standbyProcessor->setBlockSize (newSize);
+        growStandbyBuffers (newSize);
+    }
+
+private:
+    void growStandbyBuffers (int newSize)
+    {
+        int capacity = 1;
+        while (capacity < newSize && capacity < (1 << 24))
+            capacity <<= 1;
+        if (capacity <= standbyOutputBuffersSize)
+            return;
+        const std::size_t bytes = (sizeof (T) * static_cast<std::size_t> (capacity) + 15u) & ~std::size_t (15u);
+        for (auto*& buffer : standbyOutputBuffers)
+        {
+            void* fresh = std::aligned_alloc (16, bytes);
+            if (fresh == nullptr)
+                throw std::bad_alloc();
+            std::memset (fresh, 0, bytes);
+            std::free (buffer);
+            buffer = static_cast<T*> (fresh);
+        }
+        standbyOutputBuffersSize = capacity;
+    }
+
+protected:
+    void onMemoryReset() override
+    {
+        activeProcessor->resetMemory();
+        standbyProcessor->resetMemory();
+        crossfadePosition = 0;
+    }
+
+    void onBpmChange (float bpm) override
+    {
+        activeProcessor->setBpm (bpm);
+        standbyProcessor->setBpm (bpm);
+    }
+    void onMasterProcessingModeChange (ProcessingMode::Value mode) override
+    {
+        activeProcessor->setMasterProcessingMode (mode, true);
+        standbyProcessor->setMasterProcessingMode (mode, true);
+    }
+    void onProcessingModeChange (ProcessingMode::Value mode) override
+    {
+        activeProcessor->setProcessingMode (mode);
+        standbyProcessor->setProcessingMode (mode);
+    }
+    void onRoutingModeChange (RoutingMode::Value mode) override
+    {
+        activeProcessor->setRoutingMode (mode);
+        standbyProcessor->setRoutingMode (mode);
+    }
+
+    void onProcessMono (T* in, T* out, int n) override
+    {
+        run (n, [&] (Processor& p, int offset, int count, T* o1, T*) {
+            p.processMono (in + offset, o1 != nullptr ? o1 : out + offset, count);
+        }, out, nullptr);
+    }
+    void onProcessMonoToStereo (T* in, T* outL, T* outR, int n) override
+    {
+        run (n, [&] (Processor& p, int offset, int count, T* o1, T* o2) {
+            p.processMonoToStereo (in + offset, o1 != nullptr ? o1 : outL + offset, o2 != nullptr ? o2 : outR + offset,
+                                   count);
+        }, outL, outR);
+    }
+    void onProcessMonoToDualMono (T* in, T* out1, T* out2, int n) override
+    {
+        run (n, [&] (Processor& p, int offset, int count, T* o1, T* o2) {
+            p.processMonoToDualMono (in + offset, o1 != nullptr ? o1 : out1 + offset, o2 != nullptr ? o2 : out2 + offset,
+                                     count);
+        }, out1, out2);
+    }
+    void onProcessStereo (T* inL, T* inR, T* outL, T* outR, int n) override
+    {
+        run (n, [&] (Processor& p, int offset, int count, T* o1, T* o2) {
+            p.processStereo (inL + offset, inR + offset, o1 != nullptr ? o1 : outL + offset,
+                             o2 != nullptr ? o2 : outR + offset, count);
+        }, outL, outR);
+    }
+    void onProcessStereoToDualMono (T* in1, T* in2, T* out1, T* out2, int n) override
+    {
+        run (n, [&] (Processor& p, int offset, int count, T* o1, T* o2) {
+            p.processStereoToDualMono (in1 + offset, in2 + offset, o1 != nullptr ? o1 : out1 + offset,
+                                       o2 != nullptr ? o2 : out2 + offset, count);
+        }, out1, out2);
+    }
+
+    void onParameterValueChange (int index, float value) override
+    {
+        for (size_t i = 0; i < crossfadedIndices.size(); ++i)
+            if (crossfadedIndices[i] == index)
+            {
+                auto& slot = *parameterChanges[i];
+                slot.getSpare() = ParameterChange (index, value);
+                slot.publish();
+                return;
+            }
+        activeProcessor->setParameterValue (index, value);
+        standbyProcessor->setParameterValue (index, value);
+    }
+    void onParameterDefaultValueChange (int index, float value) override
+    {
+        activeProcessor->setParameterDefaultValue (index, value);
+        standbyProcessor->setParameterDefaultValue (index, value);
+    }
+    void onParameterRangeChange (int index, const Range<float>& range) override
+    {
+        activeProcessor->setParameterRange (index, range);
+        standbyProcessor->setParameterRange (index, range);
+    }
+    void onCurrentParametersSetAsDefaultValue() override
+    {
+        activeProcessor->setCurrentParametersAsDefaultValue();
+        standbyProcessor->setCurrentParametersAsDefaultValue();
+    }
+    void onMetadataValueChange (const String& key, const Variant& value) override
+    {
+        activeProcessor->setMetadataValue (key, value);
+        standbyProcessor->setMetadataValue (key, value);
+    }
+    bool onParameterValueChangeRequested (int index, float value) override
+    {
+        return activeProcessor->isParameterValueChangeAllowed (index, value);
+    }
+    Result onMetadataValueChangeRequested (const String& key, const Variant& value) override
+    {
+        return activeProcessor->isMetadataValueChangeAllowed (key, value);
+    }
+
+private:
+    static int lengthInSamples (double millis, float sampleRate)
+    {
+        const double samples = std::ceil (millis * static_cast<double> (sampleRate) / 1000.0);
+        if (! (samples > 0.0) || samples > static_cast<double> (std::numeric_limits<int>::max()))
+            return 0;
+        return static_cast<int> (samples);
+    }
+
+    void setCrossfadeLength (int length)
+    {
+        crossfadeLength = length;
+        crossfadeStep = length > 0 ? 1.0f / static_cast<float> (length) : 1.0f;
+    }
+
+    void takeQueuedChanges()
+    {
+        if (crossfading)
+            return;
+        for (auto& slot : parameterChanges)
+        {
+            if (! slot->acquireLatest())
+                continue;
+            const auto& change = slot->getInUse();
+            if (! (change.value == activeProcessor->getParameterValue (change.index)))
+            {
+                standbyProcessor->setParameterValue (change.index, change.value);
+                crossfading = true;
+            }
+        }
+    }
+
+    /** One block: the active processor alone, or both with the standby faded in. The callback runs a
+        processor on [offset, offset + count) into the caller's outputs (null buffers) or the given ones. */
+    template <typename Run>
+    void run (int n, Run&& runProcessor, T* out1, T* out2)
+    {
+        takeQueuedChanges();
+        if (! crossfading)
+        {
+            runProcessor (*activeProcessor, 0, n, nullptr, nullptr);
+            return;
+        }
+        const int piece = standbyOutputBuffersSize;
+        for (int done = 0; done < n;)
+        {
+            const int count = std::min (n - done, piece);
+            T* s1 = standbyOutputBuffers[0];
+            T* s2 = standbyOutputBuffers[1];
+            runProcessor (*standbyProcessor, done, count, s1, out2 != nullptr ? s2 : nullptr);
+            runProcessor (*activeProcessor, done, count, nullptr, nullptr);
+            const T start = crossfadeLength > 0 ? static_cast<T> (crossfadePosition) * crossfadeStep : T (1);
+            Arrays::crossfade (out1 + done, s1, count, static_cast<T> (crossfadeStep), crossfadeCurve, start);
+            if (out2 != nullptr)
+                Arrays::crossfade (out2 + done, s2, count, static_cast<T> (crossfadeStep), crossfadeCurve, start);
+            crossfadePosition += count;
+            done += count;
+        }
+        if (crossfadePosition < crossfadeLength)
+            return;
+        for (const int index : crossfadedIndices)
+        {
+            const float standbyValue = standbyProcessor->getParameterValue (index);
+            if (! (standbyValue == activeProcessor->getParameterValue (index)))
+                activeProcessor->setParameterValue (index, standbyValue);
+        }
+        std::swap (activeProcessor, standbyProcessor);
+        standbyProcessor->resetMemory();
+        crossfading = false;
+        crossfadePosition = 0;
+    }
+
+    std::unique_ptr<Processor> activeProcessor;
+    std::unique_ptr<Processor> standbyProcessor;
+    std::vector<std::unique_ptr<ConcurrentObject<ParameterChange>>> parameterChanges;
+    std::vector<int> crossfadedIndices; // registration order, fixed once processing starts
+    bool crossfading = false;
+    ScaleType crossfadeCurve;
+    int crossfadeLength = 0;
+    int crossfadePosition = 0;
+    float crossfadeStep = 1.0f;
+    T* standbyOutputBuffers[2] = { nullptr, nullptr };
+    int standbyOutputBuffersSize = 0;
+};
+
+} // namespace Corvane
