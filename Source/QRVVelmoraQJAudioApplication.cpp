@@ -685,13 +685,13 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
 
 void QRVVelmoraQJAudioApplication::onMemoryReset()
 {
-    inputPeakHolder.setValue (0.0f);
+    inputPeakHolder.clear();
     for (Corvane::AudioProcessor* module :
          std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
                                                   &reverbC, &oversampler, &cabSimulator })
         module->resetMemory();
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
-        meter->setValue (0.0f);
+        meter->setMemory (0.0f);
 }
 
 //==============================================================================
@@ -743,10 +743,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     // Input stage.
     if (n >= 1)
     {
-        float peak = inputPeakHolder.getValue();
-        for (int i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (ch0[i]));
-        inputPeakHolder.setValue (peak);
+        inputPeakHolder.raise (ch0, n);
 
         juce::FloatVectorOperations::multiply (ch0, inGain, n);
         if (stereo)
@@ -758,11 +755,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
             for (int i = 0; i < n; ++i)
                 inputMeterRight.process (std::abs (ch1[i]));
         else
-            inputMeterRight.setValue (0.0f);
+            inputMeterRight.setMemory (0.0f);
     }
     else if (! stereo)
     {
-        inputMeterRight.setValue (0.0f);
+        inputMeterRight.setMemory (0.0f);
     }
 
     // Module chain.
@@ -821,7 +818,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
                 outputMeterRight.process (std::abs (ch1[i]));
     }
     if (! twoOut)
-        outputMeterRight.setValue (outputMeterLeft.getValue());
+        outputMeterRight.setMemory (outputMeterLeft.getMemory());
 
     // Non-finite guard: only the bad samples of a channel whose sum is not finite become silence.
     if (n >= 1)

@@ -96,6 +96,8 @@ public:
     ChainOversampler& getOversampler() { return oversampler; }
     ChainAmpSimulator& getAmpSimulator (int i);
     ChainCabSimulator& getCabSimulator() { return cabSimulator; }
+    bool isDelayMemoryResetPending() const { return delayMemoryResetRequested.load(); }
+    bool isReverbMemoryResetPending() const { return reverbMemoryResetRequested.load(); }
     const Corvane::Program& getPrototypeProgram() const { return prototypeProgram; }
     const PresetVersionUpdater::LegacyNames& getLegacyIRNames() const { return legacyIRNames; }
     const Corvane::ParameterBinder& getBinder (int i) const;

@@ -4,22 +4,22 @@
 // their real parameter tables; each alias switches to the real block when it lands.
 #include "AmpSimulatorPassThrough.h"
 #include "CabSimulatorPassThrough.h"
-#include "GuitarTunerPassThrough.h"
-#include "LevelMeter.h"
-#include "LongPlateReverbPassThrough.h"
-#include "NoiseGatePassThrough.h"
-#include "PeakHold.h"
-#include "PingPongDelayPassThrough.h"
 
+#include <corvane_audio/dsp/PingPongDelayEffect.h>
 #include <corvane_audio/dsp/PolyphaseIIROversamplerWrapper.h>
+#include <corvane_dsp/PeakDetector.h>
+#include <corvane_dsp/PeakHolder.h>
+#include <models/GuitarTuner.h>
+#include <models/LongPlateReverb.h>
+#include <models/NoiseGate.h>
 
-using ChainTuner = GuitarTunerPassThrough;
-using ChainNoiseGate = NoiseGatePassThrough;
-using ChainDelay = PingPongDelayPassThrough;
-using ChainReverb = LongPlateReverbPassThrough;
+using ChainTuner = Corvane::GuitarTuner;
+using ChainNoiseGate = Corvane::NoiseGate;
+using ChainDelay = Corvane::PingPongDelayEffect<double>;
+using ChainReverb = Corvane::LongPlateReverb;
 using ChainAmpSimulator = AmpSimulatorPassThrough;
 using ChainCabSimulator = CabSimulatorPassThrough;
 using CabSimulatorKeys = CabSimulatorPassThrough::Metadata;
-using ChainPeakHolder = PeakHold;
-using ChainPeakDetector = LevelMeter;
+using ChainPeakHolder = Corvane::PeakHolder<float>;
+using ChainPeakDetector = Corvane::PeakDetector<float>;
 using ChainOversampler = Corvane::PolyphaseIIROversamplerWrapper<double>;

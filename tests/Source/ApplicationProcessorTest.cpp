@@ -97,7 +97,7 @@ TEST_F (ApplicationProcessor, FirstStartWritesTheFactoryBanksLoadsArdmoorAndUpda
 
     // Construction order results: amplifiers at 8 x 44100 before the device rate, meters over 200 ms.
     EXPECT_EQ (p.getPrototypeProgram().getNumParameters(), 92);
-    EXPECT_NEAR (p.getInputMeterLeft().getReleaseCoefficient(), 1.0 - std::exp (-1000.0 / (44100.0 * 200.0)), 1e-7);
+    EXPECT_NEAR (p.getInputMeterLeft().getCoefficient(), 1.0 - std::exp (-1000.0 / (44100.0 * 200.0)), 1e-7);
     EXPECT_EQ (p.getLegacyIRNames().size(), 12);
 
     const auto ids = static_cast<QRVVelmoraQJAudioApplication::QRVVelmoraQJVST3ClientExtensions*> (
@@ -159,6 +159,10 @@ TEST_F (ApplicationProcessor, RoadsApplyTheInputAndOutputGains)
         ASSERT_TRUE (p.setSessionMetadataValue (M::Session::InputLevel, Variant (1.0)).isOK());
         setHost (P::OutputLevel, 0.25f);
         ASSERT_TRUE (p.setMetadataValue (M::Routing, Variant (c.routing)).isOK());
+        // Effects off: the gains alone shape a steady signal.
+        setHost (P::NoiseGateThreshold, 0.0f);
+        setHost (P::DelayStatus, 0.0f);
+        setHost (P::ReverbStatus, 0.0f);
         EXPECT_NEAR (p.getInputGain(), inGain, 1e-5);
         EXPECT_FLOAT_EQ (p.getOutputGain(), outGain);
 
@@ -174,11 +178,11 @@ TEST_F (ApplicationProcessor, RoadsApplyTheInputAndOutputGains)
                 EXPECT_NEAR (out.getSample (1, last), 0.02f * inGain * outGain, 1e-4);
         }
         // The peak holder follows the left input only.
-        EXPECT_FLOAT_EQ (p.getInputPeakHolder().getValue(), 0.01f);
+        EXPECT_FLOAT_EQ (p.getInputPeakHolder().get(), 0.01f);
         if (std::string (c.routing) == "Mono" && c.channels == 2)
         {
-            EXPECT_EQ (p.getInputMeterRight().getValue(), 0.0f);
-            EXPECT_EQ (p.getOutputMeterRight().getValue(), p.getOutputMeterLeft().getValue());
+            EXPECT_EQ (p.getInputMeterRight().getMemory(), 0.0f);
+            EXPECT_EQ (p.getOutputMeterRight().getMemory(), p.getOutputMeterLeft().getMemory());
         }
     }
 }
@@ -200,12 +204,13 @@ TEST_F (ApplicationProcessor, GuardSilencesOnlyBadSamplesAndResetsTheChainOnce)
     a.setSample (0, 200, std::numeric_limits<float>::infinity());
     a.setSample (1, 220, std::numeric_limits<float>::quiet_NaN());
 
-    const int resetsBefore = p.getTuner().getMemoryResetCount();
     juce::MidiBuffer midi;
     p.processBlock (a, midi);
     twin.processBlock (b, midi);
 
-    EXPECT_EQ (p.getTuner().getMemoryResetCount(), resetsBefore + 1);
+    // The reset cleared the peak holder that this very block had raised; the twin's stays up.
+    EXPECT_EQ (p.getInputPeakHolder().get(), 0.0f);
+    EXPECT_GT (twin.getInputPeakHolder().get(), 0.0f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
         {
@@ -329,15 +334,14 @@ TEST_F (ApplicationProcessor, ParameterRoutingToTheModules)
 
     setHost (P::DelayStatus, 0.0f);
     setHost (P::DelayPosition, 0.2f);
-    const int resets = p.getDelay (2).getMemoryResetCount();
     setHost (P::DelayStatus, 1.0f);
     EXPECT_EQ (p.getDelay (0).getParameterValue (0), 1.0f);
     EXPECT_EQ (p.getDelay (1).getParameterValue (0), 1.0f);
     EXPECT_EQ (p.getDelay (2).getParameterValue (0), 0.0f);
     // The memory reset waits for the audio thread's next block.
-    EXPECT_EQ (p.getDelay (2).getMemoryResetCount(), resets);
+    EXPECT_TRUE (p.isDelayMemoryResetPending());
     run (2, 0.0f, 0.0f, 1);
-    EXPECT_EQ (p.getDelay (2).getMemoryResetCount(), resets + 1);
+    EXPECT_FALSE (p.isDelayMemoryResetPending());
 
     setHost (P::DelayPosition, 0.7f);
     using Mode = Corvane::AudioProcessor::ProcessingMode;
