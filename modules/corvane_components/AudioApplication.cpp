@@ -12,6 +12,7 @@
 #include <corvane_core/tempo/TapTempoCalculator.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <array>
 #include <cstring>
 
 #ifndef CORVANE_PLUGIN_NAME
@@ -33,6 +34,13 @@ TapTempoCalculator& sharedTapTempoCalculator()
 {
     static TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
     return calculator;
+}
+
+/** True on the message thread, and when there is no message manager at all (nothing to post to). */
+bool isMessageThreadOrNone()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    return manager == nullptr || manager->isThisTheMessageThread();
 }
 
 bool isDefaultName (const String& name)
@@ -524,7 +532,7 @@ void AudioApplication::registerMidiLearnHandler (std::unique_ptr<MidiLearnHandle
                     h->persistGlobalBindings();
         };
         // The file is never written on the audio thread: a commit there posts the write.
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (isMessageThreadOrNone())
             write();
         else
             juce::MessageManager::callAsync (write);
@@ -582,37 +590,53 @@ void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
     if (midiLearnHandler == nullptr)
         return;
 
-    const int numParameters = getParameters().size();
+    const bool isCC = message.isController();
+    if (! isCC && ! message.isProgramChange())
+        return;
 
-    if (message.isController())
+    // The bindings of the message are copied out while the handler's maps are held, and applied after
+    // they are released, so nothing the host parameters' listeners do can reach back into the held maps.
+    // A set holds each target once, so the copy never needs more room than the targets there are.
+    struct Item
     {
-        const int controllerValue = message.getControllerValue();
-        midiLearnHandler->visitBindings (
-            MidiMessageType::CC, static_cast<std::uint8_t> (message.getControllerNumber()), [&] (const MidiBinding& b) {
-                if (b.isSpecial())
-                    onMidiMessageSpecialBinding (b);
-                else if (b.tap)
-                    onMidiMessageTap (b);
-                else if (b.parameterIndex >= 0 && b.parameterIndex < numParameters)
-                    getHostParameter (b.parameterIndex)
-                        ->setValueNotifyingHost (MidiValueMapping::controllerToValue (controllerValue, b.minValue, b.maxValue));
-            });
-    }
-    else if (message.isProgramChange())
+        int parameterIndex;
+        float minValue;
+        float maxValue;
+        bool tap;
+    };
+    constexpr int capacity = 512;
+    std::array<Item, capacity> items;
+    int count = 0;
+
+    const auto number = static_cast<std::uint8_t> (isCC ? message.getControllerNumber() : message.getProgramChangeNumber());
+    midiLearnHandler->visitBindings (isCC ? MidiMessageType::CC : MidiMessageType::PC, number, [&] (const MidiBinding& b) {
+        if (b.isSpecial())
+            onMidiMessageSpecialBinding (b); // posts its action; the data travels with it
+        else if (count < capacity)
+            items[static_cast<size_t> (count++)] = Item { b.parameterIndex, b.minValue, b.maxValue, b.tap };
+    });
+
+    const int numParameters = getParameters().size();
+    const int controllerValue = isCC ? message.getControllerValue() : 0;
+    for (int i = 0; i < count; ++i)
     {
-        midiLearnHandler->visitBindings (
-            MidiMessageType::PC, static_cast<std::uint8_t> (message.getProgramChangeNumber()), [&] (const MidiBinding& b) {
-                if (b.isSpecial())
-                    onMidiMessageSpecialBinding (b);
-                else if (b.tap)
-                    onMidiMessageTap (b);
-                else if (b.parameterIndex >= 0 && b.parameterIndex < numParameters)
-                {
-                    const float current = getCurrentProgramObject().getParameterValue (b.parameterIndex);
-                    getHostParameter (b.parameterIndex)
-                        ->setValueNotifyingHost (MidiValueMapping::programChangeToggle (current, b.minValue, b.maxValue));
-                }
-            });
+        const Item& item = items[static_cast<size_t> (i)];
+        if (item.tap)
+        {
+            const MidiBinding tapBinding (MidiBinding::Type::Preset, item.parameterIndex,
+                                          isCC ? MidiMessageType::CC : MidiMessageType::PC, number, item.minValue,
+                                          item.maxValue, Variant(), true);
+            onMidiMessageTap (tapBinding);
+            continue;
+        }
+        // A binding read from a file may name a target this application has no host parameter for.
+        if (item.parameterIndex < 0 || item.parameterIndex >= numParameters)
+            continue;
+        const float value = isCC ? MidiValueMapping::controllerToValue (controllerValue, item.minValue, item.maxValue)
+                                 : MidiValueMapping::programChangeToggle (
+                                       getCurrentProgramObject().getParameterValue (item.parameterIndex), item.minValue,
+                                       item.maxValue);
+        getHostParameter (item.parameterIndex)->setValueNotifyingHost (value);
     }
 }
 
@@ -708,10 +732,25 @@ void AudioApplication::onPresetMidiBindingChanged (MidiBindingChangeBroadcaster*
 {
     if (broadcaster == nullptr || broadcaster != midiLearnHandler.get())
         return;
-    ProgramBank* bank = getProgramBanks().getDefaultProgramBank();
-    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+
+    auto copyIntoCurrentProgram = [] (AudioApplication& application) {
+        ProgramBank* bank = application.getProgramBanks().getDefaultProgramBank();
+        if (bank != nullptr && bank->getDefaultProgram() != nullptr && application.midiLearnHandler != nullptr)
+            application.midiLearnHandler->copyPresetBindingsIntoProgram (*bank->getDefaultProgram());
+    };
+
+    // A learning committed on the audio thread would rewrite the program's metadata there while the
+    // views read it on the message thread: the copy is posted to the message thread instead.
+    if (isMessageThreadOrNone())
+    {
+        copyIntoCurrentProgram (*this);
         return;
-    midiLearnHandler->copyPresetBindingsIntoProgram (*bank->getDefaultProgram());
+    }
+    juce::WeakReference<AudioApplication> weak (this);
+    juce::MessageManager::callAsync ([weak, copyIntoCurrentProgram] {
+        if (auto* application = weak.get())
+            copyIntoCurrentProgram (*application);
+    });
 }
 
 } // namespace juce_ext

@@ -157,12 +157,14 @@ MidiBinding* MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& mess
         if (! preset)
             writeGlobalFile = true;
     }
+    // The message thread may arm a new learning as soon as the maps are released: notify with a copy.
+    const MidiBinding learned = currentLearning;
     lock.exit();
 
     if (writeGlobalFile)
         requestGlobalBindingsWrite();
 
-    notifyListeners (currentLearning, MidiBindingChangeType::Added);
+    notifyListeners (learned, MidiBindingChangeType::Added);
 
     if (stop)
         learning.store (false);

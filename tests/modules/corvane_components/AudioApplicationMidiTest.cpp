@@ -261,6 +261,14 @@ TEST (AudioApplicationMidiTest, GlobalLearningOnTheAudioThreadPostsTheFileWrite)
         EXPECT_FALSE (file.exists()) << "nothing written on the audio thread";
         runMessageLoop();
         ASSERT_TRUE (file.existsAsFile());
+
+        // A preset learning on the audio thread reaches the program's metadata on the message thread.
+        app.enableMidiLearn (MidiBinding::Type::Preset, 1, 0.0f, 1.0f, Variant(), false, nullptr);
+        std::thread audio2 ([&] { sendCC (app, 51, 64); });
+        audio2.join();
+        EXPECT_TRUE (app.current().getMetadataValue ("MIDI Bindings").isNull());
+        runMessageLoop();
+        EXPECT_TRUE (app.current().getMetadataValue ("MIDI Bindings").isObject());
         FileInputStream in (file);
         EXPECT_NE (in.readEntireStreamAsString().toStdString().find (R"("50" : "Gain")"), std::string::npos);
     }

@@ -1,0 +1,126 @@
+// Cost of the cabinet block: two slots (built-in engines) merged, stereo, blocks of 512 samples at 44.1 kHz,
+// next to the floor of the same work done with bare FFT convolvers (four 2048-tap kernels, one per slot and
+// channel). "per_sample" is the time per stereo sample frame (seconds; shown as ns).
+// The microphone benchmark moves "Cab Mic X" before every block, so every block starts a re-rendering and a
+// crossfade; "worst_block" is the longest block seen (seconds) against the block's real-time budget.
+
+#include <core/cabinet/CabSimulator.h>
+
+#include <corvane_dsp/FFTConvolver.h>
+
+#include <benchmark/benchmark.h>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float rate = 44100.0f;
+constexpr int blockSize = 512;
+
+void flushDenormals()
+{
+#if defined(__SSE__)
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+#endif
+}
+
+struct Signal
+{
+    std::vector<float> left, right;
+    Signal()
+        : left (blockSize), right (blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left[size_t (i)] = 0.3f * std::sin (0.0627f * float (i));
+            right[size_t (i)] = 0.3f * std::sin (0.0491f * float (i));
+        }
+    }
+};
+
+std::unique_ptr<CabSimulator> makeBlock()
+{
+    auto block = std::make_unique<CabSimulator> (rate);
+    block->setBlockSize (blockSize);
+    block->setParameterValue (CabSimulator::Balance, 0.5f); // both slots run
+    return block;
+}
+
+void BM_CabSimulatorTwoSlotsStereo (benchmark::State& state)
+{
+    flushDenormals();
+    auto block = makeBlock();
+    Signal signal;
+    for (int i = 0; i < 40; ++i)
+        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+    for (auto _ : state)
+    {
+        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+        benchmark::DoNotOptimize (signal.left.data());
+    }
+    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_CabSimulatorTwoSlotsStereo);
+
+void BM_ReferenceFourBareConvolvers (benchmark::State& state)
+{
+    flushDenormals();
+    std::vector<float> kernel (2048);
+    for (size_t i = 0; i < kernel.size(); ++i)
+        kernel[i] = std::exp (-0.003f * float (i)) * std::cos (0.2f * float (i));
+    std::vector<std::unique_ptr<Corvane::FFTConvolver<float>>> convolvers;
+    for (int i = 0; i < 4; ++i)
+        convolvers.push_back (std::make_unique<Corvane::FFTConvolver<float>> (kernel.data(), 2048, blockSize, 0.0f));
+    Signal signal;
+    std::vector<float> a (blockSize), b (blockSize);
+    for (auto _ : state)
+    {
+        convolvers[0]->process (signal.left.data(), a.data(), blockSize);
+        convolvers[1]->process (signal.left.data(), b.data(), blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            signal.left[size_t (i)] = 0.5f * (a[size_t (i)] + b[size_t (i)]);
+        convolvers[2]->process (signal.right.data(), a.data(), blockSize);
+        convolvers[3]->process (signal.right.data(), b.data(), blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            signal.right[size_t (i)] = 0.5f * (a[size_t (i)] + b[size_t (i)]);
+        benchmark::DoNotOptimize (signal.left.data());
+    }
+    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_ReferenceFourBareConvolvers);
+
+void BM_CabSimulatorMicrophoneMovesEveryBlock (benchmark::State& state)
+{
+    flushDenormals();
+    auto block = makeBlock();
+    block->setSampleRate (static_cast<float> (state.range (0)));
+    Signal signal;
+    double worst = 0.0;
+    int step = 0;
+    for (auto _ : state)
+    {
+        // A controller sweeping the microphone: the change arrives between blocks on the audio thread.
+        const auto start = std::chrono::steady_clock::now();
+        block->setParameterValue (CabSimulator::CabMicX, 0.25f + 0.5f * float (step % 64) / 64.0f);
+        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+        const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        worst = std::max (worst, elapsed);
+        ++step;
+        benchmark::DoNotOptimize (signal.left.data());
+    }
+    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["worst_block"] = worst;
+    state.counters["block_budget"] = double (blockSize) / double (state.range (0));
+}
+BENCHMARK (BM_CabSimulatorMicrophoneMovesEveryBlock)->Arg (44100)->Arg (48000);
+} // namespace

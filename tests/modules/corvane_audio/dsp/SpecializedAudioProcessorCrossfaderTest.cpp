@@ -1,0 +1,89 @@
+#include "ConstantProcessor.h"
+
+#include <corvane_audio/dsp/SpecializedAudioProcessorCrossfader.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using Crossfader = Corvane::SpecializedAudioProcessorCrossfader<float>;
+
+namespace
+{
+std::unique_ptr<Crossfader> makeCrossfader()
+{
+    auto crossfader = std::make_unique<Crossfader> (std::make_unique<ConstantProcessor> (0.0f),
+                                                    std::make_unique<ConstantProcessor> (0.0f), 200.0f,
+                                                    Corvane::ScaleType::linear);
+    crossfader->addCrossfadedParameter (0);
+    crossfader->setBlockSize (512);
+    return crossfader;
+}
+
+ConstantProcessor& active (Crossfader& c) { return static_cast<ConstantProcessor&> (c.getActiveProcessor()); }
+ConstantProcessor& standby (Crossfader& c) { return static_cast<ConstantProcessor&> (c.getStandbyProcessor()); }
+} // namespace
+
+TEST (SpecializedAudioProcessorCrossfader, FadesLinearlyAndSwapsAtTheEndOfTheBlockThatReachesTheLength)
+{
+    auto c = makeCrossfader();
+    EXPECT_EQ (c->getCrossfadeLength(), 8820);
+    EXPECT_EQ (c->getParameterName (0).toStdString(), "Gain");
+
+    c->setParameterValue (0, 0.3f); // gain 3 queued for the standby processor
+    c->setParameterValue (0, 0.2f); // only the latest counts: gain 2
+    std::vector<float> ones (512, 1.0f), out (512);
+    c->processMono (ones.data(), out.data(), 512);
+    EXPECT_TRUE (c->isCrossfading());
+    EXPECT_FLOAT_EQ (out[0], 1.0f);                     // first sample: the active processor alone
+    EXPECT_NEAR (out[511], 1.0f + 511.0f / 8820.0f, 1e-4f); // weight grows by 1 / length per sample
+    const auto* before = &c->getActiveProcessor();
+    for (int block = 2; block <= 17; ++block)
+        c->processMono (ones.data(), out.data(), 512);
+    EXPECT_TRUE (c->isCrossfading()); // 17 blocks make 8704 samples
+    c->processMono (ones.data(), out.data(), 512);
+    EXPECT_FALSE (c->isCrossfading()); // the 18th reaches 8820
+    EXPECT_FLOAT_EQ (out[511], 2.0f);
+    EXPECT_NE (&c->getActiveProcessor(), before);
+    EXPECT_FLOAT_EQ (active (*c).gain, 2.0f);
+    EXPECT_FLOAT_EQ (standby (*c).gain, 2.0f); // both hold the same values again
+    EXPECT_EQ (standby (*c).resets, 1);        // and the new standby waits cleared
+
+    // A change equal to the active value starts nothing.
+    c->setParameterValue (0, 0.2f);
+    c->processMono (ones.data(), out.data(), 512);
+    EXPECT_FALSE (c->isCrossfading());
+}
+
+TEST (SpecializedAudioProcessorCrossfader, OtherCallsReachBothProcessorsAndRateKeepsTheDuration)
+{
+    auto c = std::make_unique<Crossfader> (std::make_unique<ConstantProcessor> (0.0f),
+                                           std::make_unique<ConstantProcessor> (0.0f), 200.0f, Corvane::ScaleType::linear);
+    c->setParameterValue (0, 0.5f); // not crossfaded: both at once
+    EXPECT_FLOAT_EQ (active (*c).gain, 5.0f);
+    EXPECT_FLOAT_EQ (standby (*c).gain, 5.0f);
+    c->setSampleRate (48000.0f);
+    EXPECT_EQ (c->getCrossfadeLength(), 9600);
+    EXPECT_EQ (active (*c).getSampleRate(), 48000.0f);
+    EXPECT_EQ (standby (*c).getSampleRate(), 48000.0f);
+    c->setProcessingMode (Corvane::AudioProcessor::ProcessingMode::Bypass);
+    EXPECT_EQ (standby (*c).getProcessingMode(), Corvane::AudioProcessor::ProcessingMode::Bypass);
+}
+
+TEST (SpecializedAudioProcessorCrossfader, InPlaceEqualsSeparateBuffersDuringAFade)
+{
+    auto separate = makeCrossfader();
+    auto inPlace = makeCrossfader();
+    separate->setParameterValue (0, 0.4f);
+    inPlace->setParameterValue (0, 0.4f);
+    for (int block = 0; block < 20; ++block)
+    {
+        std::vector<float> input (512), output (512), shared (512);
+        for (int i = 0; i < 512; ++i)
+            input[size_t (i)] = shared[size_t (i)] = float ((i + block) % 7) - 3.0f;
+        separate->processMono (input.data(), output.data(), 512);
+        inPlace->processMono (shared.data(), shared.data(), 512);
+        ASSERT_EQ (output, shared) << block;
+    }
+}
