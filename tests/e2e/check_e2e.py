@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Helpers of the stand-alone end-to-end test.
 
-  check_e2e.py gain <wav> <expected> <tolerance>   channel 1 RMS / channel 0 RMS must be expected +- tolerance
+  check_e2e.py gain <wav>                          prints channel 1 RMS / channel 0 RMS (output over input)
+  check_e2e.py near <a> <b> <relative tolerance>   exit 0 when a and b agree
   check_e2e.py state <settings file>               prints "x y mute preset inputLevel outputLevel" from the file
 """
 import json
@@ -28,7 +29,7 @@ def juce_base64(text):
     return bytes(out[: int(count)])
 
 
-def gain(path, expected, tolerance):
+def gain(path):
     w = wave.open(path)
     channels, width = w.getnchannels(), w.getsampwidth()
     raw = w.readframes(w.getnframes())
@@ -39,8 +40,8 @@ def gain(path, expected, tolerance):
         values = samples[ch::channels]
         rms.append(math.sqrt(sum(float(v) * v for v in values) / max(1, len(values))))
     ratio = rms[1] / rms[0] if rms[0] > 0 else float("nan")
-    print(f"input rms {rms[0] / 2 ** (8 * width - 1):.5f}, output rms {rms[1] / 2 ** (8 * width - 1):.5f}, gain {ratio:.4f}, expected {expected:.4f}")
-    return 0 if abs(ratio - expected) <= tolerance else 1
+    print(f"{ratio:.6f}")
+    return 0 if rms[0] > 0 and rms[1] > 0 else 1
 
 
 def state(path):
@@ -58,5 +59,8 @@ def state(path):
 
 if __name__ == "__main__":
     if sys.argv[1] == "gain":
-        sys.exit(gain(sys.argv[2], float(sys.argv[3]), float(sys.argv[4])))
+        sys.exit(gain(sys.argv[2]))
+    if sys.argv[1] == "near":
+        a, b, tolerance = (float(v) for v in sys.argv[2:5])
+        sys.exit(0 if abs(a - b) <= tolerance * abs(b) else 1)
     sys.exit(state(sys.argv[2]))

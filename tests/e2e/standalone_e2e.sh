@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end, as a new user: start the application on a JACK server, unmute the input in "I/O Setup",
-# play a tone through it, pick another preset and input level, move the window, quit with "Save",
-# start again and find everything back.
+# play a tone through it, lower the input level (the output must follow the input-gain law), pick another
+# preset, move the window, quit with "Save", start again and find the same preset, input level, window
+# position and sound.
 #
 # Usage: standalone_e2e.sh <application> <xdriver> <check_e2e.py>
 # Exit 77 (skipped) when Xvfb or jackd cannot start here.
@@ -74,13 +75,17 @@ quit_with_save()
     wait_for 20 sh -c "! kill -0 $APP_PID" || fail "the application did not quit after Save"
 }
 
-measure_gain() # expected
+# Records the tone and the application's output for 3 s (three whole bursts) and sets GAIN to the ratio
+# of their RMS levels.
+measure_gain()
 {
     rm -f "$WORK/rec.wav"
     jack_connect tone:60_bpm JUCEJack:in_1 2>/dev/null
     timeout 20 jack_rec -f "$WORK/rec.wav" -d 3 tone:60_bpm JUCEJack:out_1 >/dev/null 2>&1
-    python3 "$CHECK" gain "$WORK/rec.wav" "$1" "$(python3 -c "print($1 * 0.02)")" || fail "the tone did not pass with the expected gain"
+    GAIN=$(python3 "$CHECK" gain "$WORK/rec.wav") || fail "no tone came through (gain $GAIN)"
+    echo "gain $GAIN"
 }
+near() { python3 "$CHECK" near "$1" "$2" "$3"; }
 
 step "first start: factory banks, JACK device, muted input"
 start_app
@@ -104,20 +109,27 @@ wait_for 5 sh -c "! '$XDRIVER' find 'Audio/MIDI Settings'" || fail "the dialog d
 read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
 [ "$WH" -eq $((FIRST_HEIGHT - 30)) ] || fail "the notification bar did not go away ($FIRST_HEIGHT -> $WH)"
 
-step "a 1 kHz tone passes from JUCEJack:in_1 to JUCEJack:out_1 with the gain 2.0"
+step "a 1 kHz tone passes from JUCEJack:in_1 to JUCEJack:out_1"
 jack_metro -n tone -b 60 -f 1000 -A 0.1 -D 600 -a 5 -d 5 >"$WORK/metro.log" 2>&1 &
 PIDS+=($!)
 wait_for 10 sh -c "jack_lsp | grep -q '^tone:60_bpm$'" || fail "the tone generator did not start"
-measure_gain 2.0
+measure_gain
+GAIN_DEFAULT_LEVEL=$GAIN
 
-step "pick preset 02 and a low input level, move the window, quit with Save"
+step "a low input level scales the output by the input-gain law"
+"$XDRIVER" click $((WX + 430)) $((WY + 408)) # input level slider, near its left end
+sleep 0.5
+measure_gain
+GAIN_LOW_LEVEL=$GAIN
+
+step "pick preset 02, move the window, quit with Save"
 "$XDRIVER" click $((WX + 600)) $((WY + 355)) # preset selector
 sleep 1
 "$XDRIVER" key Down
 "$XDRIVER" key Return
-sleep 0.5
-"$XDRIVER" click $((WX + 430)) $((WY + 408)) # input level slider, near its left end
-sleep 0.5
+sleep 1
+measure_gain
+GAIN_BEFORE_QUIT=$GAIN
 "$XDRIVER" move "$TITLE" 100 120
 sleep 0.5
 quit_with_save
@@ -130,13 +142,18 @@ echo "stored: window $X,$Y mute=$MUTE preset=$PRESET input=$LEVEL output=$OUTPUT
 [ "$MUTE" = "0" ] || fail "the input mute flag was not stored off"
 [ "$PRESET" = "02_QJ_Amp_2" ] || fail "preset 02 was not the saved one"
 python3 -c "import sys; sys.exit(0 if abs($LEVEL - 0.5) > 0.1 else 1)" || fail "the input level did not change"
+# Input gain 2 * 10^((24 x - 12) / 20): from x = 0.5 to the stored x the output must fall by 10^(24 (x - 0.5) / 20).
+LAW=$(python3 -c "print(10 ** (24 * ($LEVEL - 0.5) / 20))")
+RATIO=$(python3 -c "print($GAIN_LOW_LEVEL / $GAIN_DEFAULT_LEVEL)")
+echo "level change: output ratio $RATIO, input-gain law $LAW"
+near "$RATIO" "$LAW" 0.02 || fail "the input level did not scale the output as the input-gain law says"
 
 step "second start: same preset, session values and window position"
 start_app
 [ "$WX,$WY" = "100,120" ] || fail "the window came back at $WX,$WY"
 [ "$WH" -eq $((FIRST_HEIGHT - 30)) ] || fail "the input came back muted"
-EXPECTED=$(python3 -c "print(2 * 10 ** ((24 * $LEVEL - 12) / 20) * 2 * $OUTPUT)")
-measure_gain "$EXPECTED"
+measure_gain
+near "$GAIN" "$GAIN_BEFORE_QUIT" 0.02 || fail "the restored application sounds different ($GAIN_BEFORE_QUIT -> $GAIN)"
 quit_with_save
 read -r X2 Y2 MUTE2 PRESET2 LEVEL2 OUTPUT2 < <(python3 "$CHECK" state "$SETTINGS")
 [ "$PRESET2 $LEVEL2 $X2,$Y2" = "$PRESET $LEVEL 100,120" ] || fail "state after restart differs: $PRESET2 $LEVEL2 $X2,$Y2"
