@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <sys/stat.h>
 
 using namespace Corvane;
 using TestFiles::Bytes;
@@ -54,6 +55,8 @@ TEST (Sorvan, RefusesBadPathsWithTheirMessagesAndKeepsTheKernel)
     const auto kernel = convolver.getLoadedKernel();
     ASSERT_EQ (kernel.size(), 300u);
 
+    const std::string fifo = folder.folder() + "/pipe.wav";
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
     Bytes truncated = TestFiles::wav16 (response (300), 44100);
     truncated.resize (truncated.size() - 400);
     struct Case
@@ -65,6 +68,7 @@ TEST (Sorvan, RefusesBadPathsWithTheirMessagesAndKeepsTheKernel)
         { folder.folder() + "/missing.wav", " does not exist" },
         { folder.write ("text.wav", Bytes (200, 'a')), " is not a valid audio format" },
         { folder.folder(), " is not a valid audio format" }, // a folder, not a regular file
+        { fifo, " is not a valid audio format" },            // never opened: it would block
         { folder.write ("empty.wav", TestFiles::wav16 ({}, 44100)), " is empty" },
         { folder.write ("silent.wav", TestFiles::wav16 (std::vector<float> (500, 0.0f), 44100)), " is empty" },
         { folder.write ("slow.wav", TestFiles::wav16 (response (300), 4000)), " is not a valid audio format" },

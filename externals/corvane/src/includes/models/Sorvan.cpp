@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace Corvane
 {
@@ -25,6 +26,13 @@ Range<float> linear (float minimum, float maximum)
 String slotName (const char* base, int slot)
 {
     return String (base) + String (slot, "%i");
+}
+
+/** Only regular files are opened: a FIFO would block the reading thread and a device never ends. */
+bool isRegularFile (const std::string& path)
+{
+    struct stat status {};
+    return ::stat (path.c_str(), &status) == 0 && S_ISREG (status.st_mode);
 }
 
 Result refusal (const String& path, const char* tail)
@@ -238,10 +246,10 @@ Result Sorvan::readImpulseResponse (const String& text, float hostRate, std::vec
     const String& path = file.getFullPath();
     if (! file.exists())
         return refusal (path, " does not exist");
-    if (! file.isFile())
+    const std::string native = path.toStdString();
+    if (! isRegularFile (native))
         return refusal (path, " is not a valid audio format");
 
-    const std::string native = path.toStdString();
     AudioFile audio;
     if (audio.Load (native.c_str(), 0, maxFrames, true) != 0 || audio.GetRate() < minFileRate
         || audio.GetRate() > maxFileRate)
