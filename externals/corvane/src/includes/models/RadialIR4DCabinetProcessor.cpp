@@ -1,7 +1,6 @@
 #include <models/RadialIR4DCabinetProcessor.h>
 
 #include <corvane_dsp/ImpulseResponseFunctions.h>
-#include <corvane_dsp/OneShotResampler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +60,7 @@ RadialIR4DCabinetProcessor::RadialIR4DCabinetProcessor (const IRHandler& g, floa
     renderBuffer.assign (static_cast<size_t> (bufferCapacity), 0.0f);
     resampleBuffer.assign (static_cast<size_t> (bufferCapacity) * 16u, 0.0f);
     copyRenderSettings();
+    resampler.prepare (grid->sampleRate, sampleRate);
     cabinet.setDelayReadMode (DelayMixer<float>::ReadMode::fractional);
     setGridFilter();
     refreshState();
@@ -209,7 +209,7 @@ void RadialIR4DCabinetProcessor::refreshIR()
         const int m = static_cast<int> (static_cast<float> (ns) * (hostRate / gridRate));
         if (static_cast<size_t> (m) + 1u > resampleBuffer.size())
             resampleBuffer.assign (static_cast<size_t> (powerOfTwoAtLeast (m + 1)), 0.0f);
-        OneShotResampler::resample (renderBuffer.data(), ns, resampleBuffer.data(), m + 1, gridRate, hostRate);
+        resampler.resample (renderBuffer.data(), ns, resampleBuffer.data(), m + 1, gridRate, hostRate);
         const float scale = gridRate / hostRate;
         for (int i = 0; i <= m; ++i)
             resampleBuffer[static_cast<size_t> (i)] *= scale;
@@ -253,6 +253,7 @@ void RadialIR4DCabinetProcessor::setIRHandler (const IRHandler& newGrid)
         resampleBuffer.assign (static_cast<size_t> (bufferCapacity) * 16u, 0.0f);
     }
     copyRenderSettings();
+    resampler.prepare (grid->sampleRate, getSampleRate());
     setGridFilter();
     refreshState();
 }
@@ -295,6 +296,7 @@ void RadialIR4DCabinetProcessor::getPostProcessingFilterToMatchKernelAtNormalize
 void RadialIR4DCabinetProcessor::onSampleRateChange (float rate)
 {
     cabinet.setSampleRate (rate);
+    resampler.prepare (grid->sampleRate, rate);
     refreshIR();
 }
 

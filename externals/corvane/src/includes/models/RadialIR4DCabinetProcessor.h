@@ -6,6 +6,7 @@
 #include <corvane_core/memory/Uncopyable.h>
 #include <corvane_dsp/ConcurrentObject.h>
 #include <corvane_dsp/FFTConvolver.h>
+#include <corvane_dsp/ImpulseResponseResampler.h>
 
 #include <vector>
 
@@ -130,6 +131,7 @@ private:
     std::vector<float> resampleBuffer;
     int bufferCapacity = 0;
     Cabinet cabinet;
+    ImpulseResponseResampler resampler; // built for the grid's rate and the host rate when either changes
     FFTConvolver<float> postProcessingConvolver;
     FFTConvolver<float> gridFilterConvolver;
     const float* lastKernel = nullptr;

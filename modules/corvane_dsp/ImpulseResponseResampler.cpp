@@ -1,0 +1,92 @@
+#include <corvane_dsp/ImpulseResponseResampler.h>
+#include <corvane_dsp/OneShotResampler.h>
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane
+{
+
+ImpulseResponseResampler::ImpulseResponseResampler() = default;
+
+ImpulseResponseResampler::~ImpulseResponseResampler()
+{
+    release();
+}
+
+void ImpulseResponseResampler::release()
+{
+    if (converter != nullptr)
+        soxr_delete (static_cast<soxr_t> (converter));
+    converter = nullptr;
+    preparedSource = preparedDestination = 0.0f;
+}
+
+bool ImpulseResponseResampler::prepare (float sourceRate, float destinationRate)
+{
+    if (isPreparedFor (sourceRate, destinationRate))
+        return true;
+    release();
+    if (! (sourceRate > 0.0f) || ! (destinationRate > 0.0f) || ! std::isfinite (sourceRate)
+        || ! std::isfinite (destinationRate) || sourceRate == destinationRate)
+        return false;
+    // The recipe of OneShotResampler: very high quality, linear phase, pass band to 98 % of the lower
+    // Nyquist frequency.
+    soxr_quality_spec_t quality = soxr_quality_spec (SOXR_VHQ, 0);
+    quality.passband_end = 0.98;
+    const soxr_io_spec_t io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec (1);
+    soxr_error_t error = nullptr;
+    soxr_t created = soxr_create (static_cast<double> (sourceRate), static_cast<double> (destinationRate), 1, &error, &io,
+                                  &quality, &runtime);
+    if (error != nullptr || created == nullptr)
+    {
+        if (created != nullptr)
+            soxr_delete (created);
+        return false;
+    }
+    converter = created;
+    preparedSource = sourceRate;
+    preparedDestination = destinationRate;
+    return true;
+}
+
+bool ImpulseResponseResampler::resample (const float* source, int sourceLength, float* destination,
+                                         int destinationLength, float sourceRate, float destinationRate)
+{
+    if (! isPreparedFor (sourceRate, destinationRate) || source == nullptr || sourceLength <= 0 || destination == nullptr
+        || destinationLength <= 0)
+        return OneShotResampler::resample (source, sourceLength, destination, destinationLength, sourceRate,
+                                           destinationRate);
+
+    auto* soxr = static_cast<soxr_t> (converter);
+    std::fill (destination, destination + destinationLength, 0.0f);
+    if (soxr_clear (soxr) != nullptr)
+        return OneShotResampler::resample (source, sourceLength, destination, destinationLength, sourceRate,
+                                           destinationRate);
+    size_t consumed = 0, produced = 0;
+    if (soxr_process (soxr, source, static_cast<size_t> (sourceLength), &consumed, destination,
+                      static_cast<size_t> (destinationLength), &produced)
+        != nullptr)
+    {
+        std::fill (destination, destination + destinationLength, 0.0f);
+        return false;
+    }
+    size_t total = produced;
+    // The end of input flushes the filter's tail into the remaining samples.
+    while (total < static_cast<size_t> (destinationLength))
+    {
+        size_t more = 0;
+        if (soxr_process (soxr, nullptr, 0, nullptr, destination + total, static_cast<size_t> (destinationLength) - total,
+                          &more)
+                != nullptr
+            || more == 0)
+            break;
+        total += more;
+    }
+    return true;
+}
+
+} // namespace Corvane
