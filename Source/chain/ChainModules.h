@@ -3,7 +3,7 @@
 // The blocks of the signal chain, named once. Blocks still being built elsewhere are stand-ins with
 // their real parameter tables; each alias switches to the real block when it lands.
 #include "AmpSimulatorPassThrough.h"
-#include "CabSimulatorPassThrough.h"
+#include "core/cabinet/CabSimulator.h"
 
 #include <corvane_audio/dsp/PingPongDelayEffect.h>
 #include <corvane_audio/dsp/PolyphaseIIROversamplerWrapper.h>
@@ -18,8 +18,8 @@ using ChainNoiseGate = Corvane::NoiseGate;
 using ChainDelay = Corvane::PingPongDelayEffect<double>;
 using ChainReverb = Corvane::LongPlateReverb;
 using ChainAmpSimulator = AmpSimulatorPassThrough;
-using ChainCabSimulator = CabSimulatorPassThrough;
-using CabSimulatorKeys = CabSimulatorPassThrough::Metadata;
+using ChainCabSimulator = CabSimulator;
+using CabSimulatorKeys = CabSimulator::Metadata;
 using ChainPeakHolder = Corvane::PeakHolder<float>;
 using ChainPeakDetector = Corvane::PeakDetector<float>;
 using ChainOversampler = Corvane::PolyphaseIIROversamplerWrapper<double>;

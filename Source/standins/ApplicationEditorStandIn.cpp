@@ -22,6 +22,17 @@ ApplicationEditorStandIn::ApplicationEditorStandIn (QRVVelmoraQJAudioApplication
     addAndMakeVisible (presets);
     refreshPresetList();
 
+    inputLevel.setRange (0.0, 1.0, 0.01);
+    inputLevel.setValue (application.getSessionMetadataValue (ApplicationMetadata::Session::InputLevel)
+                             .numericValue<double>(),
+                         juce::dontSendNotification);
+    inputLevel.onValueChange = [this] {
+        application.setSessionMetadataValue (ApplicationMetadata::Session::InputLevel,
+                                             Corvane::Variant (inputLevel.getValue()));
+    };
+    addAndMakeVisible (inputLevel);
+    inputLevelLabel.attachToComponent (&inputLevel, true);
+
     setResizeLimits (800, 450, 1600, 900);
     getConstrainer()->setFixedAspectRatio (1600.0 / 900.0);
     setSize (juce::roundToInt (1600 * scale), juce::roundToInt (900 * scale));
@@ -46,6 +57,9 @@ void ApplicationEditorStandIn::timerCallback()
     if (bank != nullptr && (presets.getNumItems() != bank->size()
                             || presets.getSelectedItemIndex() != bank->getDefaultProgramIndex()))
         refreshPresetList();
+    const auto& level = application.getSessionMetadataValue (ApplicationMetadata::Session::InputLevel);
+    if (level.isNumeric() && ! inputLevel.isMouseButtonDown())
+        inputLevel.setValue (level.numericValue<double>(), juce::dontSendNotification);
 }
 
 void ApplicationEditorStandIn::paint (juce::Graphics& g)
@@ -63,4 +77,6 @@ void ApplicationEditorStandIn::resized()
     auto area = getLocalBounds().reduced (20);
     title.setBounds (area.removeFromTop (area.getHeight() / 2));
     presets.setBounds (area.removeFromTop (36).withSizeKeepingCentre (juce::jmin (400, area.getWidth()), 36));
+    area.removeFromTop (20);
+    inputLevel.setBounds (area.removeFromTop (30).withSizeKeepingCentre (juce::jmin (400, area.getWidth()), 30));
 }

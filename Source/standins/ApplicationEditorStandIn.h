@@ -5,7 +5,7 @@
 class QRVVelmoraQJAudioApplication;
 
 /** Stand-in for the product editor: the product name, the current bank and preset with a preset
-    selector, at the reference size 1600 x 900 times the session's "GUIScalingFactor". */
+    selector and the input level, at the reference size 1600 x 900 times the session's "GUIScalingFactor". */
 class ApplicationEditorStandIn : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -26,5 +26,7 @@ private:
     QRVVelmoraQJAudioApplication& application;
     juce::Label title;
     juce::ComboBox presets;
+    juce::Slider inputLevel { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
+    juce::Label inputLevelLabel { "inputLevelLabel", "Input Level" };
     bool tunerVisible = false;
 };

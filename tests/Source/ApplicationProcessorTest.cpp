@@ -163,6 +163,7 @@ TEST_F (ApplicationProcessor, RoadsApplyTheInputAndOutputGains)
         setHost (P::NoiseGateThreshold, 0.0f);
         setHost (P::DelayStatus, 0.0f);
         setHost (P::ReverbStatus, 0.0f);
+        setHost (P::CabStatus, 0.0f);
         EXPECT_NEAR (p.getInputGain(), inGain, 1e-5);
         EXPECT_FLOAT_EQ (p.getOutputGain(), outGain);
 
@@ -195,6 +196,9 @@ TEST_F (ApplicationProcessor, GuardSilencesOnlyBadSamplesAndResetsTheChainOnce)
     twin.setPlayConfigDetails (2, 2, 48000.0, 256);
     twin.prepareToPlay (48000.0, 256);
     twin.setMetadataValue (M::Routing, Variant ("Stereo"));
+    // The cabinet's block convolution would spread a bad sample over its whole block: keep the chain causal.
+    setHost (P::CabStatus, 0.0f);
+    twin.getParameters()[P::CabStatus]->setValueNotifyingHost (0.0f);
 
     juce::AudioBuffer<float> a (2, 256), b (2, 256);
     for (int i = 0; i < 256; ++i)
