@@ -1,6 +1,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TestHome.h"
 #include "application/NonFiniteGuard.h"
+#include "standins/ApplicationEditorStandIn.h"
 #include "standins/StandaloneTempoPlayHead.h"
 
 #include <support/AllocationCounter.h>
@@ -396,4 +397,37 @@ TEST_F (ApplicationProcessor, SampleRatesSetTheOversamplingFactorAndTheAmplifier
         // The amplifiers are told the rate they really run at.
         EXPECT_FLOAT_EQ (p.getAmpSimulator (0).getSampleRate(), static_cast<float> (c.rate * c.effective)) << c.rate;
     }
+}
+
+TEST_F (ApplicationProcessor, TapTempoAndTunerToggleRunOnTheMessageThread)
+{
+    auto& p = make();
+    const Corvane::MidiBinding tap (Corvane::MidiBinding::Type::Global, 0x10004, Corvane::MidiMessageType::CC, 20, 0.0f,
+                                    1.0f, Variant(), false);
+    const Corvane::MidiBinding tuner (Corvane::MidiBinding::Type::Global, 0x10003, Corvane::MidiMessageType::CC, 21,
+                                      0.0f, 1.0f, Variant(), false);
+
+    // Taps a few milliseconds apart ask for far more than 960 beats per minute: the tempo is held at 960.
+    for (int i = 0; i < 3; ++i)
+    {
+        std::thread audio ([&] { p.onMidiMessageSpecialBinding (tap); });
+        audio.join();
+        juce::Thread::sleep (5);
+    }
+    EXPECT_FALSE (p.getMetadataValue (M::PresetBPM) == Variant (960.0)); // nothing happens on the audio thread
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (p.getMetadataValue (M::PresetBPM) == Variant (960.0));
+    EXPECT_EQ (StandaloneTempoPlayHead::getInstance().getBpm(), 960.0);
+
+    // The tuner toggle reaches the open editor; without one it is lost.
+    p.onMidiMessageSpecialBinding (tuner);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    auto* standIn = dynamic_cast<ApplicationEditorStandIn*> (editor.get());
+    ASSERT_NE (standIn, nullptr);
+    EXPECT_FALSE (standIn->isTunerVisible());
+    p.onMidiMessageSpecialBinding (tuner);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (standIn->isTunerVisible());
+    p.editorBeingDeleted (editor.get());
 }
