@@ -95,11 +95,13 @@ public:
         segmentCount = (kernelLength + blockSize - 1) / blockSize;
         complexSize = blockSize + 1;
 
-        inputSegments.assign (static_cast<size_t> (segmentCount), ComplexVector<T> (complexSize));
+        // Spectra of an earlier kernel of the same shape are reused in place, so that installing a new
+        // kernel of a size seen before touches no heap (a convolver refilled on the audio thread).
+        reshape (inputSegments);
         fft.initialize (static_cast<unsigned long> (segmentSize));
         fftBuffer.assign (static_cast<size_t> (segmentSize), T (0));
 
-        kernelSegments.assign (static_cast<size_t> (segmentCount), ComplexVector<T> (complexSize));
+        reshape (kernelSegments);
         for (int i = 0; i < segmentCount; ++i)
         {
             const int start = i * blockSize;
@@ -181,6 +183,19 @@ public:
     int getSegmentCount() const { return segmentCount; }
 
 private:
+    /** At least segmentCount spectra of complexSize bins, all zero; the vector never shrinks (only the first
+        segmentCount are used). */
+    void reshape (std::vector<ComplexVector<T>>& segments) const
+    {
+        if (static_cast<int> (segments.size()) < segmentCount)
+            segments.resize (static_cast<size_t> (segmentCount));
+        for (auto& segment : segments)
+        {
+            segment.resize (complexSize);
+            segment.clear();
+        }
+    }
+
     /** destination = accumulator + a * b, bin by bin (destination may be the accumulator). */
     static void multiplyAdd (const ComplexVector<T>& accumulator, const ComplexVector<T>& a, const ComplexVector<T>& b,
                              ComplexVector<T>& destination)

@@ -173,3 +173,52 @@ TEST (CabSimulator, SteadyStateAndSlotSwitchesAllocateNothing)
     EXPECT_EQ (counter.heapOperations(), 0u);
     EXPECT_TRUE (std::isfinite (left[100]));
 }
+
+TEST (CabSimulator, KnobMovesOnTheAudioThreadAllocateNothing)
+{
+    // MIDI-driven changes arrive between blocks on the audio thread: filters, level, resonance, phase,
+    // balance and source switches are single writes or prepared objects.
+    CabSimulator sim (44100.0f);
+    sim.setBlockSize (256);
+    std::vector<float> left (256, 0.1f), right (256, 0.1f);
+    for (int i = 0; i < 4; ++i)
+        sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);
+    const int knobs[] = { CabSimulator::CabHPF,   CabSimulator::CabLPF,   CabSimulator::CabResonance, CabSimulator::CabPhase,
+                          CabSimulator::CabLevel, CabSimulator::Balance,  CabSimulator::Cab2HPF,      CabSimulator::Cab2Level,
+                          CabSimulator::CabModel, CabSimulator::Cab2Model };
+    Corvane::Testing::AllocationCounter counter;
+    for (int i = 0; i < 40; ++i)
+    {
+        sim.setParameterValue (knobs[i % 10], float ((i * 7) % 11) / 10.0f);
+        sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);
+    }
+    EXPECT_EQ (counter.heapOperations(), 0u);
+}
+
+TEST (CabSimulator, MicrophoneMovesRenderOnTheAudioThreadWithoutAllocating)
+{
+    // A microphone change is taken at block start on the audio thread: the standby cores render at the
+    // crossfade's start and the faded-out cores take the position at its end. Both reuse memory prepared
+    // by the rate and block-size changes. (At a host rate other than the package's, the converter that
+    // brings each rendering to the host rate still takes its working memory per conversion.)
+    for (float rate : { 44100.0f })
+    {
+        CabSimulator sim (44100.0f);
+        sim.setSampleRate (rate);
+        sim.setBlockSize (256);
+        std::vector<float> left (256, 0.1f), right (256, 0.1f);
+        for (int i = 0; i < 60; ++i) // the crossfade of the default position settles
+            sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);
+        Corvane::Testing::AllocationCounter counter;
+        for (int move = 0; move < 3; ++move)
+        {
+            sim.setParameterValue (CabSimulator::CabMicX, 0.5f + 0.1f * float (move));
+            sim.setParameterValue (CabSimulator::Cab2MicZ, 0.3f * float (move));
+            for (int i = 0; i < 45; ++i)
+                sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);
+        }
+        EXPECT_EQ (counter.heapOperations(), 0u) << rate;
+        EXPECT_FALSE (sim.getEngine (0, 0).getCores().isCrossfading());
+        EXPECT_FLOAT_EQ (sim.getEngine (0, 0).getActiveCore().getParameterValue (Talvik4::X), 0.7f);
+    }
+}

@@ -10,6 +10,7 @@
 #include <corvane_dsp/SpeakerResonanceFilter.h>
 #include <corvane_dsp/VicanekFilter.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -63,6 +64,26 @@ public:
 
     /** Installs the 64-sample unit impulse. */
     void setDiracKernel() { install (Convolver::dirac, 64, 0.0f); }
+
+    /** Gives every convolver of the hand-over the memory for kernels up to maxLength samples at the current
+        block size, keeping each one's kernel (their convolution state is cleared). Afterwards installing a
+        kernel of at most that length touches no heap, so a re-rendering on the audio thread (a microphone
+        move taken at block start) allocates nothing. Only while this processor is not processing. */
+    void reserveKernelLength (int maxLength)
+    {
+        maxLength = std::max (maxLength, 64);
+        std::vector<float> probe (static_cast<size_t> (maxLength), 0.0f);
+        probe[0] = 1.0f;
+        for (int i = 0; i < ConcurrentObject<Convolver>::size(); ++i)
+        {
+            auto& convolver = convolvers.getValue (i);
+            const std::vector<float> own (convolver.getKernel(), convolver.getKernel() + convolver.getKernelLength());
+            convolver.setKernelAndBlockSize (probe.data(), maxLength, blockSize, 0.0f);
+            convolver.setKernelAndBlockSize (own.data(), static_cast<int> (own.size()), blockSize, 0.0f);
+        }
+        if (lastKernel.capacity() < static_cast<size_t> (maxLength))
+            lastKernel.reserve (static_cast<size_t> (maxLength));
+    }
 
     /** The impulse response most recently handed over (after trimming). */
     const std::vector<float>& getKernel() const { return lastKernel; }
@@ -133,6 +154,7 @@ protected:
         blockSize = n;
         const std::vector<float> kernel (lastKernel);
         install (kernel.data(), static_cast<int> (kernel.size()), 1.0e-6f);
+        reserveKernelLength (static_cast<int> (kernel.size()));
         delay.setBlockSize (n);
     }
 

@@ -298,11 +298,21 @@ void RadialIR4DCabinetProcessor::onSampleRateChange (float rate)
     cabinet.setSampleRate (rate);
     resampler.prepare (grid->sampleRate, rate);
     refreshIR();
+    cabinet.reserveKernelLength (getLongestKernel());
+}
+
+int RadialIR4DCabinetProcessor::getLongestKernel() const
+{
+    const float hostRate = getSampleRate();
+    if (hostRate == grid->sampleRate || ! (hostRate > 0.0f) || ! (grid->sampleRate > 0.0f))
+        return grid->ns;
+    return static_cast<int> (static_cast<float> (grid->ns) * (hostRate / grid->sampleRate)) + 1;
 }
 
 void RadialIR4DCabinetProcessor::onBlockSizeChange (int n)
 {
     cabinet.setBlockSize (n);
+    cabinet.reserveKernelLength (getLongestKernel());
 }
 
 void RadialIR4DCabinetProcessor::onMemoryReset()

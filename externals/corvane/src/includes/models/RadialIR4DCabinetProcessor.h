@@ -113,6 +113,8 @@ protected:
 
 private:
     void copyRenderSettings();
+    /** Length of the kernel a rendering gives at the current rate. */
+    int getLongestKernel() const;
     void setGridFilter();
     void refreshWeights();
 
