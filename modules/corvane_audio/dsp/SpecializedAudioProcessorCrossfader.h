@@ -5,6 +5,7 @@
 #include <corvane_core/math/ScaleType.h>
 #include <corvane_dsp/ConcurrentObject.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,26 +54,27 @@ public:
                                          float crossfadeMillis, ScaleType curve)
         : Processor (first->getName(), first->getNumParameters(), first->getNumInputChannels(),
                      first->getNumOutputChannels(), first->getSampleRate())
-        , activeProcessor (std::move (first))
-        , standbyProcessor (std::move (second))
         , crossfadeCurve (curve)
     {
+        processors[0] = std::move (first);
+        processors[1] = std::move (second);
         parameterChanges.reserve (16);
         growStandbyBuffers (512);
-        setCrossfadeLength (lengthInSamples (static_cast<double> (crossfadeMillis), activeProcessor->getSampleRate()));
-        this->setMasterProcessingMode (activeProcessor->getMasterProcessingMode(), true);
-        this->setProcessingMode (activeProcessor->getProcessingMode());
-        this->setRoutingMode (activeProcessor->getRoutingMode());
-        for (int i = 0; i < activeProcessor->getNumParameters(); ++i)
-            this->registerParameter (i, activeProcessor->getParameterName (i), activeProcessor->getParameterDefaultValue (i),
-                                     activeProcessor->getParameterRange (i));
+        Processor& firstProcessor = *processors[0];
+        setCrossfadeLength (lengthInSamples (static_cast<double> (crossfadeMillis), firstProcessor.getSampleRate()));
+        this->setMasterProcessingMode (firstProcessor.getMasterProcessingMode(), true);
+        this->setProcessingMode (firstProcessor.getProcessingMode());
+        this->setRoutingMode (firstProcessor.getRoutingMode());
+        for (int i = 0; i < firstProcessor.getNumParameters(); ++i)
+            this->registerParameter (i, firstProcessor.getParameterName (i), firstProcessor.getParameterDefaultValue (i),
+                                     firstProcessor.getParameterRange (i));
         this->reloadProgram();
     }
 
     ~SpecializedAudioProcessorCrossfader() override
     {
-        standbyProcessor.reset();
-        activeProcessor.reset();
+        processors[1 - activeIndex.load()].reset();
+        processors[activeIndex.load()].reset();
         for (auto* buffer : standbyOutputBuffers)
             std::free (buffer);
     }
@@ -87,32 +89,32 @@ public:
         crossfadedIndices.push_back (index);
     }
 
-    Processor& getActiveProcessor() { return *activeProcessor; }
-    Processor& getStandbyProcessor() { return *standbyProcessor; }
+    Processor& getActiveProcessor() { return *processors[activeIndex.load (std::memory_order_acquire)]; }
+    Processor& getStandbyProcessor() { return *processors[1 - activeIndex.load (std::memory_order_acquire)]; }
     bool isCrossfading() const { return crossfading; }
     int getCrossfadeLength() const { return crossfadeLength; }
     int getCrossfadePosition() const { return crossfadePosition; }
 
     bool isRoutingModeSupported (RoutingMode::Value mode) const override
     {
-        return activeProcessor->isRoutingModeSupported (mode);
+        return processors[activeIndex.load (std::memory_order_acquire)]->isRoutingModeSupported (mode);
     }
 
 protected:
     void onSampleRateChange (float newRate) override
     {
-        const float previousRate = activeProcessor->getSampleRate();
+        const float previousRate = processors[0]->getSampleRate();
         const double duration = previousRate > 0.0f ? std::max (0.0, crossfadeLength * 1000.0 / previousRate) : 0.0;
         setCrossfadeLength (lengthInSamples (duration, newRate));
         crossfadePosition = 0;
-        activeProcessor->setSampleRate (newRate);
-        standbyProcessor->setSampleRate (newRate);
+        for (auto& p : processors)
+            p->setSampleRate (newRate);
     }
 
     void onBlockSizeChange (int newSize) override
     {
-        activeProcessor->setBlockSize (newSize);
-        standbyProcessor->setBlockSize (newSize);
+        for (auto& p : processors)
+            p->setBlockSize (newSize);
         growStandbyBuffers (newSize);
     }
 
@@ -140,30 +142,30 @@ private:
 protected:
     void onMemoryReset() override
     {
-        activeProcessor->resetMemory();
-        standbyProcessor->resetMemory();
+        for (auto& p : processors)
+            p->resetMemory();
         crossfadePosition = 0;
     }
 
     void onBpmChange (float bpm) override
     {
-        activeProcessor->setBpm (bpm);
-        standbyProcessor->setBpm (bpm);
+        for (auto& p : processors)
+            p->setBpm (bpm);
     }
     void onMasterProcessingModeChange (ProcessingMode::Value mode) override
     {
-        activeProcessor->setMasterProcessingMode (mode, true);
-        standbyProcessor->setMasterProcessingMode (mode, true);
+        for (auto& p : processors)
+            p->setMasterProcessingMode (mode, true);
     }
     void onProcessingModeChange (ProcessingMode::Value mode) override
     {
-        activeProcessor->setProcessingMode (mode);
-        standbyProcessor->setProcessingMode (mode);
+        for (auto& p : processors)
+            p->setProcessingMode (mode);
     }
     void onRoutingModeChange (RoutingMode::Value mode) override
     {
-        activeProcessor->setRoutingMode (mode);
-        standbyProcessor->setRoutingMode (mode);
+        for (auto& p : processors)
+            p->setRoutingMode (mode);
     }
 
     void onProcessMono (T* in, T* out, int n) override
@@ -211,36 +213,36 @@ protected:
                 slot.publish();
                 return;
             }
-        activeProcessor->setParameterValue (index, value);
-        standbyProcessor->setParameterValue (index, value);
+        for (auto& p : processors)
+            p->setParameterValue (index, value);
     }
     void onParameterDefaultValueChange (int index, float value) override
     {
-        activeProcessor->setParameterDefaultValue (index, value);
-        standbyProcessor->setParameterDefaultValue (index, value);
+        for (auto& p : processors)
+            p->setParameterDefaultValue (index, value);
     }
     void onParameterRangeChange (int index, const Range<float>& range) override
     {
-        activeProcessor->setParameterRange (index, range);
-        standbyProcessor->setParameterRange (index, range);
+        for (auto& p : processors)
+            p->setParameterRange (index, range);
     }
     void onCurrentParametersSetAsDefaultValue() override
     {
-        activeProcessor->setCurrentParametersAsDefaultValue();
-        standbyProcessor->setCurrentParametersAsDefaultValue();
+        for (auto& p : processors)
+            p->setCurrentParametersAsDefaultValue();
     }
     void onMetadataValueChange (const String& key, const Variant& value) override
     {
-        activeProcessor->setMetadataValue (key, value);
-        standbyProcessor->setMetadataValue (key, value);
+        for (auto& p : processors)
+            p->setMetadataValue (key, value);
     }
     bool onParameterValueChangeRequested (int index, float value) override
     {
-        return activeProcessor->isParameterValueChangeAllowed (index, value);
+        return getActiveProcessor().isParameterValueChangeAllowed (index, value);
     }
     Result onMetadataValueChangeRequested (const String& key, const Variant& value) override
     {
-        return activeProcessor->isMetadataValueChangeAllowed (key, value);
+        return getActiveProcessor().isMetadataValueChangeAllowed (key, value);
     }
 
 private:
@@ -267,9 +269,9 @@ private:
             if (! slot->acquireLatest())
                 continue;
             const auto& change = slot->getInUse();
-            if (! (change.value == activeProcessor->getParameterValue (change.index)))
+            if (! (change.value == getActiveProcessor().getParameterValue (change.index)))
             {
-                standbyProcessor->setParameterValue (change.index, change.value);
+                getStandbyProcessor().setParameterValue (change.index, change.value);
                 crossfading = true;
             }
         }
@@ -281,9 +283,11 @@ private:
     void run (int n, Run&& runProcessor, T* out1, T* out2)
     {
         takeQueuedChanges();
+        Processor& activeProcessor = *processors[activeIndex.load (std::memory_order_relaxed)];
+        Processor& standbyProcessor = *processors[1 - activeIndex.load (std::memory_order_relaxed)];
         if (! crossfading)
         {
-            runProcessor (*activeProcessor, 0, n, nullptr, nullptr);
+            runProcessor (activeProcessor, 0, n, nullptr, nullptr);
             return;
         }
         const int piece = standbyOutputBuffersSize;
@@ -292,8 +296,8 @@ private:
             const int count = std::min (n - done, piece);
             T* s1 = standbyOutputBuffers[0];
             T* s2 = standbyOutputBuffers[1];
-            runProcessor (*standbyProcessor, done, count, s1, out2 != nullptr ? s2 : nullptr);
-            runProcessor (*activeProcessor, done, count, nullptr, nullptr);
+            runProcessor (standbyProcessor, done, count, s1, out2 != nullptr ? s2 : nullptr);
+            runProcessor (activeProcessor, done, count, nullptr, nullptr);
             const T start = crossfadeLength > 0 ? static_cast<T> (crossfadePosition) * crossfadeStep : T (1);
             Arrays::crossfade (out1 + done, s1, count, static_cast<T> (crossfadeStep), crossfadeCurve, start);
             if (out2 != nullptr)
@@ -305,18 +309,20 @@ private:
             return;
         for (const int index : crossfadedIndices)
         {
-            const float standbyValue = standbyProcessor->getParameterValue (index);
-            if (! (standbyValue == activeProcessor->getParameterValue (index)))
-                activeProcessor->setParameterValue (index, standbyValue);
+            const float standbyValue = standbyProcessor.getParameterValue (index);
+            if (! (standbyValue == activeProcessor.getParameterValue (index)))
+                activeProcessor.setParameterValue (index, standbyValue);
         }
-        std::swap (activeProcessor, standbyProcessor);
-        standbyProcessor->resetMemory();
+        // The swap only flips the index: the two processors never move, so a thread that forwards a change
+        // to both meanwhile still reaches both.
+        activeIndex.store (1 - activeIndex.load (std::memory_order_relaxed), std::memory_order_release);
+        activeProcessor.resetMemory(); // the faded-out processor, now the standby, waits cleared
         crossfading = false;
         crossfadePosition = 0;
     }
 
-    std::unique_ptr<Processor> activeProcessor;
-    std::unique_ptr<Processor> standbyProcessor;
+    std::unique_ptr<Processor> processors[2]; // fixed places; activeIndex says which one is active
+    std::atomic<int> activeIndex { 0 };
     std::vector<std::unique_ptr<ConcurrentObject<ParameterChange>>> parameterChanges;
     std::vector<int> crossfadedIndices; // registration order, fixed once processing starts
     bool crossfading = false;
