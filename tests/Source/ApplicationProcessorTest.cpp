@@ -431,3 +431,22 @@ TEST_F (ApplicationProcessor, TapTempoAndTunerToggleRunOnTheMessageThread)
     EXPECT_TRUE (standIn->isTunerVisible());
     p.editorBeingDeleted (editor.get());
 }
+
+TEST_F (ApplicationProcessor, HostTempoReachesTheDelaysOnlyWithBpmSyncOn)
+{
+    auto& p = make();
+    setHost (P::DelayBpmSync, 1.0f);
+    p.setMetadataValue (M::PresetBPM, Variant (100.0));
+    run (2, 0.0f, 0.0f, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (p.getDelay (i).getBpm(), 100.0f);
+
+    setHost (P::DelayBpmSync, 0.4f);
+    p.setMetadataValue (M::PresetBPM, Variant (90.0));
+    run (2, 0.0f, 0.0f, 1);
+    EXPECT_EQ (p.getDelay (2).getBpm(), 100.0f);
+
+    setHost (P::DelayBpmSync, 0.5f);
+    run (2, 0.0f, 0.0f, 1);
+    EXPECT_EQ (p.getDelay (0).getBpm(), 90.0f);
+}

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace
@@ -15,16 +16,26 @@ std::string makeHome()
     return made;
 }
 
-// Set during static initialisation, before any test touches the product's folders.
-const std::string home = makeHome();
+/** Made during static initialisation, before any test touches the product's folders; removed at exit. */
+struct TemporaryHome
+{
+    const std::string path = makeHome();
+    ~TemporaryHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (path, ignored);
+    }
+};
+
+const TemporaryHome home;
 }
 
 const std::string& testHome()
 {
-    return home;
+    return home.path;
 }
 
 std::string testBanksFolder()
 {
-    return home + "/Documents/QRV/Velmora/Ardmoor/Banks";
+    return home.path + "/Documents/QRV/Velmora/Ardmoor/Banks";
 }
