@@ -3,7 +3,7 @@
 #include "application/NonFiniteGuard.h"
 #include "standins/ApplicationEditorStandIn.h"
 #include "standins/DravelLookAndFeelStandIn.h"
-#include "standins/StandaloneTempoPlayHead.h"
+#include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
 #include <corvane_core/files/FileIterator.h>
@@ -98,7 +98,7 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     juce::LookAndFeel::setDefaultLookAndFeel (&DravelLookAndFeelStandIn::getInstance());
 
     if (isStandaloneProcess())
-        setPlayHead (&StandaloneTempoPlayHead::getInstance());
+        setPlayHead (&Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance());
 
     getPluginInitializer().initialize();
 
@@ -543,8 +543,8 @@ void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, co
     }
     else if (key.equals (Metadata::PresetBPM))
     {
-        if (isStandaloneProcess() && getPlayHead() == &StandaloneTempoPlayHead::getInstance() && value.isNumeric())
-            StandaloneTempoPlayHead::getInstance().setBpm (juce::jlimit (2.0, 960.0, value.numericValue<double>()));
+        if (isStandaloneProcess() && getPlayHead() == &Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance() && value.isNumeric())
+            Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance().setTempo (juce::jlimit (2.0, 960.0, value.numericValue<double>()));
     }
 }
 

@@ -2,7 +2,7 @@
 #include "TestHome.h"
 #include "application/NonFiniteGuard.h"
 #include "standins/ApplicationEditorStandIn.h"
-#include "standins/StandaloneTempoPlayHead.h"
+#include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <support/AllocationCounter.h>
 
@@ -319,7 +319,7 @@ TEST_F (ApplicationProcessor, SessionValuesAndTempo)
     for (auto c : { std::pair<double, double> { 1500.0, 960.0 }, { 1.0, 2.0 }, { 133.0, 133.0 } })
     {
         p.setMetadataValue (M::PresetBPM, Variant (c.first));
-        EXPECT_EQ (StandaloneTempoPlayHead::getInstance().getBpm(), c.second);
+        EXPECT_EQ (Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance().getTempo(), c.second);
     }
 }
 
@@ -417,7 +417,7 @@ TEST_F (ApplicationProcessor, TapTempoAndTunerToggleRunOnTheMessageThread)
     EXPECT_FALSE (p.getMetadataValue (M::PresetBPM) == Variant (960.0)); // nothing happens on the audio thread
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_TRUE (p.getMetadataValue (M::PresetBPM) == Variant (960.0));
-    EXPECT_EQ (StandaloneTempoPlayHead::getInstance().getBpm(), 960.0);
+    EXPECT_EQ (Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance().getTempo(), 960.0);
 
     // The tuner toggle reaches the open editor; without one it is lost.
     p.onMidiMessageSpecialBinding (tuner);
