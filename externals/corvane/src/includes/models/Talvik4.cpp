@@ -168,9 +168,21 @@ void Talvik4::Core::onMemoryReset()
 void Talvik4::Core::onProcessMono (float* input, float* output, int n)
 {
     radialProcessor.processMono (input, output, n);
-    if (peakStageActive.load (std::memory_order_relaxed))
-        for (auto& filter : peakFilters)
+    if (! peakStageActive.load (std::memory_order_relaxed) || n < 1)
+        return;
+    for (auto& filter : peakFilters)
+    {
+        if (filter.gain != 1.0f)
+        {
             filter.process (output, n);
+            continue;
+        }
+        // At 0 dB a peaking filter's numerator equals its denominator (to about 1e-15): it passes the
+        // signal unchanged. Its memory is brought to what running it would leave (its last inputs, equal
+        // to its last outputs), so a later gain change starts from the right state.
+        filter.x2 = filter.y2 = n >= 2 ? static_cast<double> (output[n - 2]) : filter.x1;
+        filter.x1 = filter.y1 = static_cast<double> (output[n - 1]);
+    }
 }
 
 void Talvik4::Core::onProcessMonoToStereo (float* input, float* left, float* right, int n)
