@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   juce-modules-source
   libjack-jackd2-dev libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev
-  libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev
+  libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev libgl-dev
   libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
   libsqlcipher-dev sqlcipher sqlite3 libconcurrentqueue-dev libsoxr-dev libfftw3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
