@@ -159,13 +159,18 @@ Variant& Variant::operator= (Variant&& other) noexcept
     return *this;
 }
 
-Variant& Variant::operator= (bool value)
+void Variant::becomeScalar (Type scalarType) noexcept
 {
-    if (type != booleanType)
+    if (type != scalarType)
     {
         deleteData();
-        type = booleanType;
+        type = scalarType;
     }
+}
+
+Variant& Variant::operator= (bool value)
+{
+    becomeScalar (booleanType);
     payload.word = 0;
     payload.boolean = value;
     return *this;
@@ -173,11 +178,7 @@ Variant& Variant::operator= (bool value)
 
 Variant& Variant::operator= (int value)
 {
-    if (type != integerType)
-    {
-        deleteData();
-        type = integerType;
-    }
+    becomeScalar (integerType);
     payload.word = 0;
     payload.integer = value;
     return *this;
@@ -185,11 +186,7 @@ Variant& Variant::operator= (int value)
 
 Variant& Variant::operator= (double value)
 {
-    if (type != doubleType)
-    {
-        deleteData();
-        type = doubleType;
-    }
+    becomeScalar (doubleType);
     payload.floating = value;
     return *this;
 }

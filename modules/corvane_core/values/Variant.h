@@ -125,6 +125,8 @@ private:
     } payload;
 
     void copyFrom (Variant const& other);
+    /** Frees what a string, object or array held and takes scalarType, unless it already is the type. */
+    void becomeScalar (Type scalarType) noexcept;
 };
 
 } // namespace Corvane
