@@ -3,6 +3,7 @@
 #include <corvane_core/math/Crossfade.h>
 #include <corvane_core/math/ScaleType.h>
 #include <corvane_dsp/ConcurrentObject.h>
+#include <corvane_dsp/StandbyBuffers.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -61,11 +62,7 @@ public:
         setBlockSize (512);
     }
 
-    virtual ~ProcessorCrossfader()
-    {
-        for (auto* buffer : standbyBuffers)
-            std::free (buffer);
-    }
+    virtual ~ProcessorCrossfader() = default;
 
     ProcessorCrossfader (const ProcessorCrossfader&) = delete;
     ProcessorCrossfader& operator= (const ProcessorCrossfader&) = delete;
@@ -105,7 +102,7 @@ public:
         }
         for (int done = 0; done < n;)
         {
-            const int chunk = std::min (n - done, standbyBuffersSize);
+            const int chunk = std::min (n - done, standbyBuffers.size());
             standbyInstance->process (input + done, standbyBuffers[0], chunk);
             activeInstance->process (input + done, output + done, chunk);
             mix (output + done, standbyBuffers[0], chunk);
@@ -125,7 +122,7 @@ public:
         }
         for (int done = 0; done < n;)
         {
-            const int chunk = std::min (n - done, standbyBuffersSize);
+            const int chunk = std::min (n - done, standbyBuffers.size());
             standbyInstance->process (input + done, standbyBuffers[0], standbyBuffers[1], chunk);
             activeInstance->process (input + done, outputLeft + done, outputRight + done, chunk);
             mix (outputLeft + done, standbyBuffers[0], chunk);
@@ -146,7 +143,7 @@ public:
         }
         for (int done = 0; done < n;)
         {
-            const int chunk = std::min (n - done, standbyBuffersSize);
+            const int chunk = std::min (n - done, standbyBuffers.size());
             standbyInstance->process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
                                       standbyBuffers[0], standbyBuffers[1], chunk);
             activeInstance->process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
@@ -176,22 +173,7 @@ public:
         processing. */
     void setBlockSize (int n)
     {
-        int capacity = 1;
-        while (capacity < n && capacity < (1 << 24))
-            capacity <<= 1;
-        if (capacity <= standbyBuffersSize)
-            return;
-        const std::size_t bytes = (sizeof (T) * static_cast<std::size_t> (capacity) + 15u) & ~std::size_t (15u);
-        for (auto*& buffer : standbyBuffers)
-        {
-            void* fresh = std::aligned_alloc (16, bytes);
-            if (fresh == nullptr)
-                throw std::bad_alloc();
-            std::memset (fresh, 0, bytes);
-            std::free (buffer);
-            buffer = static_cast<T*> (fresh);
-        }
-        standbyBuffersSize = capacity;
+        standbyBuffers.grow (n);
     }
 
     /** Clears both instances and restarts the crossfade position. */
@@ -206,7 +188,7 @@ public:
     void setCopyMemoryOnStart (bool copy) { copyMemoryOnStart = copy; }
     bool isCrossfading() const { return crossfading; }
     int getCrossfadeLength() const { return crossfadeLength; }
-    int getStandbyBuffersSize() const { return standbyBuffersSize; }
+    int getStandbyBuffersSize() const { return standbyBuffers.size(); }
     P& getActiveInstance() { return *activeInstance; }
     P& getStandbyInstance() { return *standbyInstance; }
 
@@ -294,8 +276,7 @@ private:
     int crossfadeLength = 0;
     int crossfadePosition = 0;
     T crossfadeStep = T (1);
-    T* standbyBuffers[2] = {nullptr, nullptr};
-    int standbyBuffersSize = 0;
+    StandbyBuffers<T> standbyBuffers;
     float rate;
 };
 

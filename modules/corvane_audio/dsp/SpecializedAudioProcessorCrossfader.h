@@ -4,6 +4,7 @@
 #include <corvane_core/math/Crossfade.h>
 #include <corvane_core/math/ScaleType.h>
 #include <corvane_dsp/ConcurrentObject.h>
+#include <corvane_dsp/StandbyBuffers.h>
 
 #include <atomic>
 #include <cmath>
@@ -59,7 +60,7 @@ public:
         processors[0] = std::move (first);
         processors[1] = std::move (second);
         parameterChanges.reserve (16);
-        growStandbyBuffers (512);
+        standbyOutputBuffers.grow (512);
         Processor& firstProcessor = *processors[0];
         setCrossfadeLength (lengthInSamples (static_cast<double> (crossfadeMillis), firstProcessor.getSampleRate()));
         this->setMasterProcessingMode (firstProcessor.getMasterProcessingMode(), true);
@@ -75,8 +76,6 @@ public:
     {
         processors[1 - activeIndex.load()].reset();
         processors[activeIndex.load()].reset();
-        for (auto* buffer : standbyOutputBuffers)
-            std::free (buffer);
     }
 
     /** Marks a parameter as crossfaded (once per index; on the message thread before processing starts). */
@@ -115,31 +114,9 @@ protected:
     {
         for (auto& p : processors)
             p->setBlockSize (newSize);
-        growStandbyBuffers (newSize);
+        standbyOutputBuffers.grow (newSize);
     }
 
-private:
-    void growStandbyBuffers (int newSize)
-    {
-        int capacity = 1;
-        while (capacity < newSize && capacity < (1 << 24))
-            capacity <<= 1;
-        if (capacity <= standbyOutputBuffersSize)
-            return;
-        const std::size_t bytes = (sizeof (T) * static_cast<std::size_t> (capacity) + 15u) & ~std::size_t (15u);
-        for (auto*& buffer : standbyOutputBuffers)
-        {
-            void* fresh = std::aligned_alloc (16, bytes);
-            if (fresh == nullptr)
-                throw std::bad_alloc();
-            std::memset (fresh, 0, bytes);
-            std::free (buffer);
-            buffer = static_cast<T*> (fresh);
-        }
-        standbyOutputBuffersSize = capacity;
-    }
-
-protected:
     void onMemoryReset() override
     {
         for (auto& p : processors)
@@ -290,7 +267,7 @@ private:
             runProcessor (activeProcessor, 0, n, nullptr, nullptr);
             return;
         }
-        const int piece = standbyOutputBuffersSize;
+        const int piece = standbyOutputBuffers.size();
         for (int done = 0; done < n;)
         {
             const int count = std::min (n - done, piece);
@@ -330,8 +307,7 @@ private:
     int crossfadeLength = 0;
     int crossfadePosition = 0;
     float crossfadeStep = 1.0f;
-    T* standbyOutputBuffers[2] = { nullptr, nullptr };
-    int standbyOutputBuffersSize = 0;
+    StandbyBuffers<T> standbyOutputBuffers;
 };
 
 } // namespace Corvane

@@ -594,105 +594,69 @@ void AudioProcessor::multichannelMute (T** outputs, int numOutputs, int n)
 }
 
 // The tail routines feed the hook silence in chunks of 32 samples held on the stack and add its
-// response on top of the dry signal. The hook never sees the caller's buffers, so inputs and outputs
-// may be the same memory: the dry copy is made first.
+// response on top of the dry signal; addTailResponse runs the chunks for all of them. The hook never
+// sees the caller's buffers, so inputs and outputs may be the same memory: the dry copy is made first.
 
-template <typename T>
-void AudioProcessor::tailMono (T* in, T* out, int n)
+template <typename T, typename Hook>
+void AudioProcessor::addTailResponse (int numHookInputs, T* out1, T* out2, int n, Hook&& hook)
 {
     constexpr int chunk = temporaryTailChunkSize;
-    copySamples (out, in, n);
-
     T a[chunk] = {};
+    T b[chunk] = {};
+    auto runChunk = [&] (int offset, int count) {
+        hook (a, b, count);
+        addSamples (out1 + offset, a, count);
+        if (out2 != nullptr)
+            addSamples (out2 + offset, b, count);
+    };
+
     int k = 0;
     for (; chunk * (k + 1) <= n; ++k)
     {
-        onProcessMono (a, a, chunk);
-        addSamples (out + chunk * k, a, chunk);
+        runChunk (chunk * k, chunk);
         clearSamples (a, chunk);
+        if (numHookInputs == 2)
+            clearSamples (b, chunk);
     }
 
     const int r = n % chunk;
     if (r > 0)
-    {
-        onProcessMono (a, a, r);
-        addSamples (out + n - r, a, r);
-    }
+        runChunk (n - r, r);
 
     countTemporarySamplesAndSwitch (n);
+}
+
+template <typename T>
+void AudioProcessor::tailMono (T* in, T* out, int n)
+{
+    copySamples (out, in, n);
+    addTailResponse<T> (1, out, nullptr, n, [this] (T* a, T*, int count) { onProcessMono (a, a, count); });
 }
 
 template <typename T>
 void AudioProcessor::tailMonoToTwo (bool dual, T* in, T* out1, T* out2, int n)
 {
-    constexpr int chunk = temporaryTailChunkSize;
     copySamples (out1, in, n);
     copySamples (out2, in, n);
-
-    T a[chunk] = {};
-    T b[chunk] = {};
-    auto hook = [&] (int count) {
+    addTailResponse<T> (1, out1, out2, n, [this, dual] (T* a, T* b, int count) {
         if (dual)
             onProcessMonoToDualMono (a, a, b, count);
         else
             onProcessMonoToStereo (a, a, b, count);
-    };
-
-    int k = 0;
-    for (; chunk * (k + 1) <= n; ++k)
-    {
-        hook (chunk);
-        addSamples (out1 + chunk * k, a, chunk);
-        addSamples (out2 + chunk * k, b, chunk);
-        clearSamples (a, chunk);
-    }
-
-    const int r = n % chunk;
-    if (r > 0)
-    {
-        hook (r);
-        addSamples (out1 + n - r, a, r);
-        addSamples (out2 + n - r, b, r);
-    }
-
-    countTemporarySamplesAndSwitch (n);
+    });
 }
 
 template <typename T>
 void AudioProcessor::tailTwoToTwo (bool dual, T* in1, T* in2, T* out1, T* out2, int n)
 {
-    constexpr int chunk = temporaryTailChunkSize;
     copySamples (out1, in1, n);
     copySamples (out2, in2, n);
-
-    T a[chunk] = {};
-    T b[chunk] = {};
-    auto hook = [&] (int count) {
+    addTailResponse<T> (2, out1, out2, n, [this, dual] (T* a, T* b, int count) {
         if (dual)
             onProcessStereoToDualMono (a, b, a, b, count);
         else
             onProcessStereo (a, b, a, b, count);
-    };
-
-    int k = 0;
-    for (; chunk * (k + 1) <= n; ++k)
-    {
-        hook (chunk);
-        addSamples (out1 + chunk * k, a, chunk);
-        addSamples (out2 + chunk * k, b, chunk);
-        clearSamples (a, chunk);
-        clearSamples (b, chunk);
-    }
-
-    const int r = n % chunk;
-    if (r > 0)
-    {
-        hook (r);
-        addSamples (out1 + n - r, a, r);
-        addSamples (out2 + n - r, b, r);
-    }
-
-    countTemporarySamplesAndSwitch (n);
+    });
 }
 
 } // namespace Corvane

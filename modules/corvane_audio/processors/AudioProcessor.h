@@ -224,6 +224,11 @@ private:
     template <typename T>
     void multichannelMute (T** outputs, int numOutputs, int n);
 
+    /** Runs hook (a, b, count) on silent stack chunks and adds a to out1 and b to out2 (when not null).
+        The hook reads its input from a, or from a and b when numHookInputs is 2, and writes its response
+        there; the inputs are cleared again after every full chunk. Ends with the temporary count. */
+    template <typename T, typename Hook>
+    void addTailResponse (int numHookInputs, T* out1, T* out2, int n, Hook&& hook);
     template <typename T>
     void tailMono (T* in, T* out, int n);
     template <typename T>

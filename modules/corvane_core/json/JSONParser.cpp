@@ -89,26 +89,62 @@ struct Reader
     Result parseValue (char const*& p, Variant& out, int depth);
     Result parseString (char const*& p, Variant& out);
     Result parseNumber (char const*& p, Variant& out);
+    /** The members of an object or the elements of an array, after the opening character: readElement
+        reads one (from its first character) and the elements are separated by commas up to closing. */
+    template <typename ReadElement>
+    Result parseElements (char const*& p,
+                          Variant& out,
+                          char closing,
+                          char const* endOfInputMessage,
+                          char const* separatorMessage,
+                          ReadElement&& readElement);
 
     TextCache texts;
 };
 
-Result Reader::parseObject (char const*& p, Variant& out, int depth)
+template <typename ReadElement>
+Result Reader::parseElements (char const*& p,
+                              Variant& out,
+                              char closing,
+                              char const* endOfInputMessage,
+                              char const* separatorMessage,
+                              ReadElement&& readElement)
 {
-    out = Variant (Variant::objectType);
     for (;;)
     {
         skipWhitespace (p);
         if (*p == 0)
         {
             out = Variant();
-            return failure (objectEndOfInput);
+            return failure (endOfInputMessage);
         }
-        if (*p == '}')
+        if (*p == closing)
         {
             ++p;
             return Result::OK;
         }
+
+        Result r = readElement();
+        if (!r.isOK())
+            return r;
+
+        skipWhitespace (p);
+        const char next = *p;
+        if (next != 0)
+            ++p;
+        if (next == ',')
+            continue;
+        if (next == closing)
+            return Result::OK;
+        out = Variant();
+        return failure (separatorMessage);
+    }
+}
+
+Result Reader::parseObject (char const*& p, Variant& out, int depth)
+{
+    out = Variant (Variant::objectType);
+    return parseElements (p, out, '}', objectEndOfInput, expectedMember, [&]() -> Result {
         if (*p != '"')
         {
             out = Variant();
@@ -145,59 +181,26 @@ Result Reader::parseObject (char const*& p, Variant& out, int depth)
 
         Variant value;
         Result r = parseValue (p, value, depth);
-        if (!r.isOK())
-            return r;
-        out.objectValue().setMoving (name, value);
-
-        skipWhitespace (p);
-        const char next = *p;
-        if (next != 0)
-            ++p;
-        if (next == ',')
-            continue;
-        if (next == '}')
-            return Result::OK;
-        out = Variant();
-        return failure (expectedMember);
-    }
+        if (r.isOK())
+            out.objectValue().setMoving (name, value);
+        return r;
+    });
 }
 
 Result Reader::parseArray (char const*& p, Variant& out, int depth)
 {
     out = Variant (Variant::arrayType);
-    for (;;)
-    {
-        skipWhitespace (p);
-        if (*p == 0)
-        {
-            out = Variant();
-            return failure (arrayEndOfInput);
-        }
-        if (*p == ']')
-        {
-            ++p;
-            return Result::OK;
-        }
-
+    return parseElements (p, out, ']', arrayEndOfInput, expectedArrayEnd, [&]() -> Result {
         Variant value;
         Result r = parseValue (p, value, depth);
-        if (!r.isOK())
-            return r;
-        auto& elements = out.arrayValue();
-        elements.add (Variant());
-        elements[elements.size() - 1].swapWith (value);
-
-        skipWhitespace (p);
-        const char next = *p;
-        if (next != 0)
-            ++p;
-        if (next == ',')
-            continue;
-        if (next == ']')
-            return Result::OK;
-        out = Variant();
-        return failure (expectedArrayEnd);
-    }
+        if (r.isOK())
+        {
+            auto& elements = out.arrayValue();
+            elements.add (Variant());
+            elements[elements.size() - 1].swapWith (value);
+        }
+        return r;
+    });
 }
 
 Result Reader::parseValue (char const*& p, Variant& out, int depth)

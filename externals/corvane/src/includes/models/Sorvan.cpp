@@ -424,40 +424,28 @@ void Sorvan::onProcessMonoToStereo (float* in, float* outL, float* outR, int n)
 
 void Sorvan::onProcessStereo (float* inL, float* inR, float* outL, float* outR, int n)
 {
-    float* copyL = inputCopies.getBuffer (0);
-    float* copyR = inputCopies.getBuffer (1);
-    const bool useConsolidated = consolidated.load (std::memory_order_relaxed);
-    auto& slotL = consolidator.getSlot (2);
-    auto& slotR = consolidator.getSlot (3);
-    if (useConsolidated)
-    {
-        slotL.acquireLatest();
-        slotR.acquireLatest();
-    }
-    float* left = leftOutput.getBuffer (0);
-    float* right = rightOutput.getBuffer (0);
-    inPieces (n, [&] (int offset, int count) {
-        std::memcpy (copyL, inL + offset, sizeof (float) * static_cast<size_t> (count));
-        std::memcpy (copyR, (inR != nullptr ? inR : inL) + offset, sizeof (float) * static_cast<size_t> (count));
-        if (useConsolidated)
-        {
-            slotL.getInUse().process (copyL, outL + offset, count);
-            slotR.getInUse().process (copyR, outR + offset, count);
-            return;
-        }
-        livePair.processStereo (copyL, copyR, left, right, count);
-        std::memcpy (outL + offset, left, sizeof (float) * static_cast<size_t> (count));
-        std::memcpy (outR + offset, right, sizeof (float) * static_cast<size_t> (count));
-    });
+    processTwoInputs (2, 3, &DualChannel::processStereo, inL, inR, outL, outR, n);
 }
 
 void Sorvan::onProcessStereoToDualMono (float* in1, float* in2, float* out1, float* out2, int n)
 {
+    processTwoInputs (0, 1, &DualChannel::processStereoToDualMono, in1, in2, out1, out2, n);
+}
+
+void Sorvan::processTwoInputs (int firstSlot,
+                               int secondSlot,
+                               PairRoute liveRoute,
+                               float* in1,
+                               float* in2,
+                               float* out1,
+                               float* out2,
+                               int n)
+{
     float* copyL = inputCopies.getBuffer (0);
     float* copyR = inputCopies.getBuffer (1);
     const bool useConsolidated = consolidated.load (std::memory_order_relaxed);
-    auto& slotL = consolidator.getSlot (0);
-    auto& slotR = consolidator.getSlot (1);
+    auto& slotL = consolidator.getSlot (firstSlot);
+    auto& slotR = consolidator.getSlot (secondSlot);
     if (useConsolidated)
     {
         slotL.acquireLatest();
@@ -474,7 +462,7 @@ void Sorvan::onProcessStereoToDualMono (float* in1, float* in2, float* out1, flo
             slotR.getInUse().process (copyR, out2 + offset, count);
             return;
         }
-        livePair.processStereoToDualMono (copyL, copyR, left, right, count);
+        (livePair.*liveRoute) (copyL, copyR, left, right, count);
         std::memcpy (out1 + offset, left, sizeof (float) * static_cast<size_t> (count));
         std::memcpy (out2 + offset, right, sizeof (float) * static_cast<size_t> (count));
     });

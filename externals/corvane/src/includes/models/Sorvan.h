@@ -111,6 +111,18 @@ private:
     /** Runs a route in pieces that fit the scratch buffers. */
     template <typename Route>
     void inPieces (int n, Route&& route);
+    /** What the live pair runs for two inputs: its stereo or its dual mono route. */
+    using PairRoute = void (DualChannel::*) (float*, float*, float*, float*, int);
+    /** The two-input routes: the consolidated convolvers in slots firstSlot and secondSlot, or liveRoute
+        of the live pair. A missing second input takes the first. */
+    void processTwoInputs (int firstSlot,
+                           int secondSlot,
+                           PairRoute liveRoute,
+                           float* in1,
+                           float* in2,
+                           float* out1,
+                           float* out2,
+                           int n);
 
     DualChannel livePair;
     TemporaryBufferHolder<float, 2> inputCopies;
