@@ -29,7 +29,7 @@ cmake --build build/sanitize -j "$jobs"
 
 echo "== Stress tests under ThreadSanitizer"
 configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON
-cmake --build build/tsan -j "$jobs"
+cmake --build build/tsan -j "$jobs" --target all_tests
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --no-tests=ignore) || status=1
 
 echo "== Full build and tests"
