@@ -52,6 +52,7 @@ function(corvane_add_test name)
         return()
     endif()
     add_executable(${name} ${srcs})
+    set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS} corvane_test_support corvane_warnings
                                           GTest::gtest GTest::gmock GTest::gtest_main)
     if(A_JUCE)

@@ -11,22 +11,25 @@ jobs="${CORVANE_JOBS:-$(nproc)}"
 export CTEST_OUTPUT_ON_FAILURE=1
 status=0
 
+# The instrumented builds only need line tables for their reports; -O1 keeps them quick to compile.
+instrumented=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_WITH_JUCE=OFF -DCORVANE_BUILD_BENCH=OFF
+              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
+              "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only")
+
 configure() { # <build dir> <cmake args...>
     local dir="$1"; shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
 }
 
 echo "== JUCE-free libraries under AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzzers"
-configure build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF
+configure build/sanitize "${instrumented[@]}" -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON
 cmake --build build/sanitize -j "$jobs"
 (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -j "$jobs") || status=1
 
 echo "== Stress tests under ThreadSanitizer"
-configure build/tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCORVANE_WITH_JUCE=OFF -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF
-cmake --build build/tsan -j "$jobs"
+configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON
+cmake --build build/tsan -j "$jobs" --target all_tests
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --no-tests=ignore) || status=1
 
 echo "== Full build and tests"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,10 @@ TEST (SpecializedAudioProcessorCrossfaderConcurrency, ChangesForBothReachBothWhi
             }
         }
     });
-    for (int i = 0; i < 20000; ++i)
+    // Keep changing until the audio thread has swapped a few times (it may start late on a busy machine),
+    // with a time limit so a crossfader that never swaps fails instead of hanging.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    for (int i = 0; i < 20000 || (swaps.load() < 3 && std::chrono::steady_clock::now() < giveUp); ++i)
     {
         if (i % 50 == 0) // the gain (crossfaded) changes now and then: a crossfade and a swap follow
             crossfader.setParameterValue (0, (i / 50) % 2 == 0 ? 0.2f : 0.3f);
