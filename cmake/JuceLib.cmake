@@ -32,3 +32,5 @@ target_compile_definitions(juce_lib PUBLIC
 target_compile_definitions(juce_lib INTERFACE $<TARGET_PROPERTY:juce_lib,COMPILE_DEFINITIONS>)
 target_include_directories(juce_lib INTERFACE $<TARGET_PROPERTY:juce_lib,INCLUDE_DIRECTORIES>)
 set_target_properties(juce_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# JUCE's own code needs no debug information here; it is the largest compile of the project.
+target_compile_options(juce_lib PRIVATE -g0)
