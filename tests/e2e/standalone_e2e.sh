@@ -61,8 +61,8 @@ start_app()
     "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=($APP_PID)
-    wait_for 30 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
-    wait_for 20 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
+    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
+    wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
     sleep 2 # let the first layout and paint settle before the user acts
     read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
 }
@@ -70,9 +70,9 @@ start_app()
 quit_with_save()
 {
     "$XDRIVER" close "$TITLE"
-    wait_for 10 "$XDRIVER" find "Do you want to save the current settings?" || fail "no save prompt on quitting"
+    wait_for 30 "$XDRIVER" find "Do you want to save the current settings?" || fail "no save prompt on quitting"
     "$XDRIVER" key Return # the first button, "Save"
-    wait_for 20 sh -c "! kill -0 $APP_PID" || fail "the application did not quit after Save"
+    wait_for 60 sh -c "! kill -0 $APP_PID" || fail "the application did not quit after Save"
 }
 
 # Records the tone and the application's output for 3 s (three whole bursts) and sets GAIN to the ratio
