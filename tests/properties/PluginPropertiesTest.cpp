@@ -1,6 +1,7 @@
 #include <PluginProperties.h>
 
 #include <gtest/gtest.h>
+#include <support/TemporaryHomeEnvironment.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,27 +13,7 @@ using Corvane::String;
 
 namespace
 {
-/** Runs the whole binary with a temporary HOME: the product folders lie in a scratch folder. */
-class TemporaryHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ardmoor_properties_home_XXXXXX";
-        const char* made = mkdtemp (pattern);
-        ASSERT_NE (made, nullptr);
-        home = made;
-        setenv ("HOME", home.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
-    }
-    static inline std::string home;
-};
-
-const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHome);
+const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new Corvane::Testing::TemporaryHomeEnvironment);
 
 const PluginProperties& properties()
 {
@@ -66,7 +47,7 @@ TEST (PluginProperties, ProductValues)
 TEST (PluginProperties, FoldersBelowTheUsersDocuments)
 {
     const auto& p = properties();
-    const std::string product = TemporaryHome::home + "/Documents/QRV/Velmora/Ardmoor";
+    const std::string product = Corvane::Testing::TemporaryHomeEnvironment::home + "/Documents/QRV/Velmora/Ardmoor";
     EXPECT_EQ (p.getProgramBanksFolder().getFullPath(), String (product + "/Banks"));
     EXPECT_EQ (p.getApplicationManualFile().getFullPath(),
                String (product + "/Manual/QRV Velmora Ardmoor User Guide.pdf"));
@@ -75,7 +56,7 @@ TEST (PluginProperties, FoldersBelowTheUsersDocuments)
     EXPECT_EQ (p.getGlobalMidiBindingsFileExtension(), String ("dvmb"));
     EXPECT_EQ (p.getBinaryResourcesExtension(), String ("rsc"));
     EXPECT_EQ (p.getSharedDocumentsFolder().getFullPath(),
-               String (TemporaryHome::home + "/.local/share/QRV/Velmora/Ardmoor"));
+               String (Corvane::Testing::TemporaryHomeEnvironment::home + "/.local/share/QRV/Velmora/Ardmoor"));
 
     // Each getter builds its file once and returns the same object; nothing is created on disk.
     EXPECT_EQ (&p.getProgramBanksFolder(), &p.getProgramBanksFolder());

@@ -1,6 +1,7 @@
 #include <corvane_audio/application/AudioApplicationDescriptor.h>
 
 #include <gtest/gtest.h>
+#include <support/TemporaryHomeEnvironment.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,27 +13,7 @@ using Corvane::String;
 
 namespace
 {
-/** Runs the whole binary with a temporary HOME, so that "${documents}" lies in a scratch folder. */
-class TemporaryHome : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/corvane_audio_home_XXXXXX";
-        const char* made = mkdtemp (pattern);
-        ASSERT_NE (made, nullptr);
-        home = made;
-        setenv ("HOME", home.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
-    }
-    static inline std::string home;
-};
-
-const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHome);
+const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new Corvane::Testing::TemporaryHomeEnvironment);
 } // namespace
 
 TEST (AudioApplicationDescriptor, AudioDefaults)
@@ -46,7 +27,7 @@ TEST (AudioApplicationDescriptor, AudioDefaults)
 
 TEST (AudioApplicationDescriptor, BanksFolderFallsBackOnceAndForAll)
 {
-    const std::string home = TemporaryHome::home;
+    const std::string home = Corvane::Testing::TemporaryHomeEnvironment::home;
     AudioApplicationDescriptor first (false);
     first.setVendor ("Maker");
     first.setName ("First");

@@ -4,6 +4,7 @@
 #include <corvane_core/streams/FileInputStream.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -20,7 +21,11 @@ public:
         char pattern[] = "/tmp/corvane-midi-XXXXXX";
         path = mkdtemp (pattern);
     }
-    ~TempFolder() { std::system (("rm -rf '" + path + "'").c_str()); }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (path, ignored);
+    }
     File file (const char* name) const { return File (String ((path + "/" + name).c_str())); }
 
 private:
