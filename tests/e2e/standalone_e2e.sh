@@ -124,10 +124,11 @@ GAIN_LOW_LEVEL=$GAIN
 
 step "pick preset 02, move the window, quit with Save"
 "$XDRIVER" click $((WX + 600)) $((WY + 355)) # preset selector
-sleep 1
+sleep 2 # the menu must be up and own the keyboard before the keys go out
 "$XDRIVER" key Down
+sleep 0.3
 "$XDRIVER" key Return
-sleep 1
+sleep 1.5
 measure_gain
 GAIN_BEFORE_QUIT=$GAIN
 "$XDRIVER" move "$TITLE" 100 120
