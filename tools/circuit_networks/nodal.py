@@ -1,0 +1,163 @@
+"""Symbolic nodal analysis of linear circuit networks, emitting straight-line C++.
+
+A network is a list of two-terminal elements (resistors, capacitors, inductors, conductances) and
+voltage-controlled current sources between named nodes, driven by an ideal voltage source at one
+node against ground ("0"). The transfer function V(out)/V(in) is found by nodal analysis with
+Cramer's rule; numerator and denominator are multiplied by the product of every resistance so that
+both become polynomials in the component values (no divisions), then collected by powers of s in
+ascending order. The emitter writes C++ that evaluates those coefficients with common
+subexpressions shared.
+
+Usage from a network script (one per model, next to this file):
+
+    from nodal import Network, emit_function
+    net = Network()
+    R1, C1, x = net.symbols("R1 C1 x")
+    net.R("in", "a", R1 * x)
+    net.C("a", "out", C1)
+    b, a = net.transfer("in", "out")        # ascending powers of s, denominator a
+    emit_function(out_file, "computeCoefficients", ["R1", "C1", "x"], b, a)
+"""
+import sympy as sp
+
+S = sp.Symbol("s")
+
+
+class Network:
+    def __init__(self):
+        self.elements = []   # (kind, node_a, node_b, value) or ("vccs", a, b, cp, cn, gm)
+
+    @staticmethod
+    def symbols(names):
+        return sp.symbols(names, positive=True)
+
+    def R(self, a, b, value):
+        self.elements.append(("R", a, b, sp.sympify(value)))
+
+    def G(self, a, b, value):
+        self.elements.append(("G", a, b, sp.sympify(value)))
+
+    def C(self, a, b, value):
+        self.elements.append(("C", a, b, sp.sympify(value)))
+
+    def L(self, a, b, value):
+        self.elements.append(("L", a, b, sp.sympify(value)))
+
+    def VCCS(self, a, b, cp, cn, gm):
+        """Current gm·(V(cp) − V(cn)) flowing from node a through the source into node b."""
+        self.elements.append(("vccs", a, b, cp, cn, sp.sympify(gm)))
+
+    def nodes(self):
+        names = []
+        for e in self.elements:
+            for n in (e[1], e[2]) + ((e[3], e[4]) if e[0] == "vccs" else ()):
+                if n != "0" and n not in names:
+                    names.append(n)
+        return names
+
+    def resistances(self):
+        return [e[3] for e in self.elements if e[0] == "R"]
+
+    def admittance_matrix(self, scale):
+        """Nodal admittance matrix multiplied by 'scale' (the product of resistances)."""
+        names = self.nodes()
+        index = {n: i for i, n in enumerate(names)}
+        Y = sp.zeros(len(names), len(names))
+
+        def stamp(a, b, y):
+            ia, ib = index.get(a), index.get(b)
+            if ia is not None:
+                Y[ia, ia] += y
+            if ib is not None:
+                Y[ib, ib] += y
+            if ia is not None and ib is not None:
+                Y[ia, ib] -= y
+                Y[ib, ia] -= y
+
+        for e in self.elements:
+            kind = e[0]
+            if kind == "R":
+                stamp(e[1], e[2], sp.cancel(scale / e[3]))
+            elif kind == "G":
+                stamp(e[1], e[2], scale * e[3])
+            elif kind == "C":
+                stamp(e[1], e[2], scale * S * e[3])
+            elif kind == "L":
+                stamp(e[1], e[2], sp.cancel(scale / (S * e[3])))
+            elif kind == "vccs":
+                a, b, cp, cn, gm = e[1:]
+                for row, sign in ((a, 1), (b, -1)):
+                    r = index.get(row)
+                    if r is None:
+                        continue
+                    for col, csign in ((cp, 1), (cn, -1)):
+                        c = index.get(col)
+                        if c is not None:
+                            Y[r, c] += sign * csign * scale * gm
+        return Y, names
+
+    def transfer(self, source, output, scale=None, row_scale=None):
+        """Returns (b, a): numerator and denominator coefficient lists in ascending powers of s.
+
+        Each matrix row is scaled so that every entry is a polynomial (no division): by default every
+        row by the product of all resistances (or row_scale(node) if given). Both determinants share
+        the same factor, which cancels in the ratio; the common polynomial factor is removed."""
+        if scale is None:
+            scale = sp.Integer(1)
+            for r in self.resistances():
+                scale *= r
+            for e in self.elements:
+                if e[0] == "L":
+                    scale *= S
+        Y, names = self.admittance_matrix(scale)
+        i_src = names.index(source)
+        i_out = names.index(output)
+        keep = [i for i in range(len(names)) if i != i_src]
+        Yr = Y.extract(keep, keep)
+        rhs = -Y.extract(keep, [i_src])
+        col = keep.index(i_out)
+        Yn = Yr.copy()
+        Yn[:, col] = rhs
+        D = sp.expand(Yr.det(method="berkowitz"))
+        N = sp.expand(Yn.det(method="berkowitz"))
+        g = sp.gcd(N, D)
+        if g != 0 and g != 1:
+            N = sp.expand(sp.cancel(N / g))
+            D = sp.expand(sp.cancel(D / g))
+        return coefficients(N), coefficients(D)
+
+
+def coefficients(poly):
+    p = sp.Poly(sp.expand(poly), S)
+    degree = p.degree()
+    return [sp.expand(p.coeff_monomial(S ** k)) for k in range(degree + 1)]
+
+
+def count_terms(expr):
+    expr = sp.expand(expr)
+    return len(expr.args) if expr.is_Add else (0 if expr == 0 else 1)
+
+
+def emit_function(stream, name, arguments, b, a, order=None, indent="    ", comment=None):
+    """Writes 'static inline void name (double arg..., double* b, double* a)' computing the coefficient
+    arrays with shared subexpressions; arrays are padded with zeros up to 'order' + 1 entries."""
+    order = order if order is not None else max(len(a), len(b)) - 1
+    b = list(b) + [sp.Integer(0)] * (order + 1 - len(b))
+    a = list(a) + [sp.Integer(0)] * (order + 1 - len(a))
+    replacements, reduced = sp.cse(b + a, symbols=sp.numbered_symbols("t"), optimizations="basic")
+    args = ", ".join("double " + str(x) for x in arguments)
+    if comment:
+        for line in comment.splitlines():
+            stream.write("// " + line + "\n")
+    stream.write("inline void %s (%s, double* b, double* a)\n{\n" % (name, args))
+    for sym, expr in replacements:
+        stream.write("%sconst double %s = %s;\n" % (indent, sym, sp.cxxcode(expr, standard="c++17")))
+    for k in range(order + 1):
+        stream.write("%sb[%d] = %s;\n" % (indent, k, sp.cxxcode(reduced[k], standard="c++17")))
+    for k in range(order + 1):
+        stream.write("%sa[%d] = %s;\n" % (indent, k, sp.cxxcode(reduced[order + 1 + k], standard="c++17")))
+    stream.write("}\n\n")
+
+
+def header_prologue(stream, generator_name):
+    stream.write("// Generated by tools/circuit_networks/%s; do not edit.\n#pragma once\n\n" % generator_name)
