@@ -1,0 +1,161 @@
+// Cost of the Super Reverb model per oversampled sample per channel at 176.4 kHz (4 x 44.1 kHz), the
+// Newton work of its two per-sample triode stages, and the worst 64-sample block while a tone-stack
+// knob moves every block. The two stages alone run as a breakdown.
+#include "../../../../tests/externals/corvanelib/superreverb/ModelFixture.h"
+#include "../../../../tests/externals/corvanelib/superreverb/ReferenceTriodeStage.h"
+
+#include <framework/HDFullyBypassedCathodeTriodeStage.h>
+#include <superreverb/SuperReverbTriodeModels.h>
+#include "../../../../tests/support/ScopedFlushDenormals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+using CorvaneLib::SuperReverb;
+
+namespace
+{
+constexpr float fs = 176400.0f;
+constexpr int blockSize = 64;
+
+// A few plucked notes: decaying harmonic series with a sharp attack, scaled to `peak` volts.
+std::vector<double> guitar (double peak)
+{
+    std::vector<double> x (static_cast<size_t> (fs), 0.0);
+    const double notes[] = {82.41, 110.0, 146.83, 196.0};
+    for (size_t n = 0; n < x.size(); ++n)
+        for (int k = 0; k < 4; ++k)
+        {
+            const double start = k * 0.2 * fs;
+            if (double (n) < start)
+                continue;
+            const double t = (double (n) - start) / fs;
+            for (int h = 1; h <= 8; ++h)
+                x[n] += std::exp (-t * (3.0 + h)) / h * std::sin (2 * M_PI * notes[k] * h * t);
+        }
+    double largest = 0;
+    for (double v : x)
+        largest = std::max (largest, std::abs (v));
+    for (double& v : x)
+        v *= peak / largest;
+    return x;
+}
+
+void nanosecondsPerSample (benchmark::State& state, double samples)
+{
+    state.counters["ns/sample"] =
+        benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void newtonCounters (benchmark::State& state, const SuperReverb::NewtonStatistics& s)
+{
+    state.counters["newton_mean"] = s.samples > 0 ? double (s.iterations) / double (s.samples) : 0.0;
+    state.counters["newton_max"] = s.maxIterations;
+    state.counters["newton_cap_hits"] = double (s.capHits);
+}
+
+/** Whole model, 64-sample blocks; knobMoves: the "Treble" row sweeps every block. */
+void runModel (benchmark::State& state, double peak, bool knobMoves)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    auto model = SuperReverbTesting::makeModel (fs);
+    model->setParameterValue (2, 0.7f); // a gain where the preamp starts to work
+    const auto signal = guitar (peak);
+    std::vector<double> buffer (blockSize);
+    size_t position = 0;
+    double worst = 0.0, knob = 0.0;
+    long long blocks = 0;
+    model->clearNewtonStatistics();
+    for (auto _ : state)
+    {
+        for (int b = 0; b < 64; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                buffer[static_cast<size_t> (i)] = signal[position];
+                position = position + 1 == signal.size() ? 0 : position + 1;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            if (knobMoves)
+            {
+                knob = knob >= 1.0 ? 0.0 : knob + 0.01;
+                model->setParameterValue (6, static_cast<float> (knob));
+            }
+            model->processMono (buffer.data(), buffer.data(), blockSize);
+            const double elapsed = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            worst = std::max (worst, elapsed);
+            ++blocks;
+            benchmark::DoNotOptimize (buffer.data());
+        }
+    }
+    nanosecondsPerSample (state, double (blocks) * blockSize);
+    newtonCounters (state, model->getNewtonStatistics());
+    state.counters["worst_block_us"] = worst;
+    state.counters["block_period_us"] = 1e6 * blockSize / fs;
+}
+} // namespace
+
+static void BM_SuperReverb_Guitar (benchmark::State& state) { runModel (state, 0.5, false); }
+BENCHMARK (BM_SuperReverb_Guitar);
+
+static void BM_SuperReverb_Guitar12dB (benchmark::State& state) { runModel (state, 0.5 * 3.981, false); }
+BENCHMARK (BM_SuperReverb_Guitar12dB);
+
+static void BM_SuperReverb_TrebleMovesEveryBlock (benchmark::State& state) { runModel (state, 0.5, true); }
+BENCHMARK (BM_SuperReverb_TrebleMovesEveryBlock);
+
+// Breakdown: the first preamp stage alone on the same signal.
+static void BM_SuperReverb_FirstTriodeStageAlone (benchmark::State& state)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    CorvaneLib::HDFullyBypassedCathodeTriodeStage stage (CorvaneLib::SuperReverbTriodeModels::set.hdModel, fs, 410.0,
+                                                         68e3, 100e3, 1500.0, 100e3, 25e-6, 1e-6);
+    for (int i = 0; i < 200000; ++i)
+        stage.process (0.0);
+    const auto signal = guitar (0.5);
+    size_t position = 0;
+    double sink = 0;
+    long long samples = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 4096; ++i)
+        {
+            sink += stage.process (signal[position]);
+            position = position + 1 == signal.size() ? 0 : position + 1;
+        }
+        samples += 4096;
+        benchmark::DoNotOptimize (sink);
+    }
+    nanosecondsPerSample (state, double (samples));
+}
+BENCHMARK (BM_SuperReverb_FirstTriodeStageAlone);
+
+// Reference for the breakdown: the same stage with every Newton step solved as the full 4 x 4 system.
+static void BM_SuperReverb_FirstTriodeStageFullSystemReference (benchmark::State& state)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    SuperReverbTesting::ReferenceTriodeStage stage (CorvaneLib::SuperReverbTriodeModels::set.hdModel, fs, 410.0, 68e3,
+                                                    100e3, 1500.0, 100e3, 25e-6, 1e-6);
+    for (int i = 0; i < 200000; ++i)
+        stage.process (0.0);
+    const auto signal = guitar (0.5);
+    size_t position = 0;
+    double sink = 0;
+    long long samples = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 4096; ++i)
+        {
+            sink += stage.process (signal[position]);
+            position = position + 1 == signal.size() ? 0 : position + 1;
+        }
+        samples += 4096;
+        benchmark::DoNotOptimize (sink);
+    }
+    nanosecondsPerSample (state, double (samples));
+}
+BENCHMARK (BM_SuperReverb_FirstTriodeStageFullSystemReference);
