@@ -196,3 +196,27 @@ TEST (SuperReverb, BrightRowHasNoEffectAndTheUnnamedRowIsTheBrightSwitch)
     EXPECT_LT (std::abs (levelDifference (1.0f, 5000.0)), 0.3);
     EXPECT_LT (std::abs (levelDifference (0.1f, 100.0)), 0.1);
 }
+
+TEST (SuperReverb, PowerStageCurvesAreLoadedPushAndPullTheRightWayRound)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    auto model = makeModel (44100.0f);
+    struct Row
+    {
+        CorvaneLib::PentodeType type;
+        double push45, pull45, push0, pull0; // plate volts at -45 V and 0 V grid
+    };
+    const Row rows[] = {{CorvaneLib::EL34, 390.161, 411.504, 12.64, 11.56},
+                        {CorvaneLib::SixL6GC, 336.726, 352.937, 12.60, 10.84},
+                        {CorvaneLib::KT88, 148.729, 168.728, 7.13, 6.48}};
+    for (const auto& r : rows)
+    {
+        const auto& pair = model->getPowerStage().getStages (r.type);
+        EXPECT_NEAR (pair.getPushStage().plateVoltageAt (-45.0), r.push45, 0.002) << r.type;
+        EXPECT_NEAR (pair.getPullStage().plateVoltageAt (-45.0), r.pull45, 0.002) << r.type;
+        EXPECT_NEAR (pair.getPushStage().plateVoltageAt (0.0), r.push0, 0.006) << r.type;
+        EXPECT_NEAR (pair.getPullStage().plateVoltageAt (0.0), r.pull0, 0.006) << r.type;
+        EXPECT_NEAR (pair.getPushStage().plateVoltageAt (-500.0), 465.0, 1e-3) << r.type; // cut off: the supply
+        EXPECT_TRUE (pair.getPushStage().hasGridCurrentCurve() && pair.getPullStage().hasScreenCurrentCurve());
+    }
+}
