@@ -18,21 +18,6 @@ namespace
 // 1 uF into a 100 k load. V2: 120 k grid resistor, 100 k plate, 820 ohms || 25 uF, 47 nF into 440 k.
 constexpr double supplyVoltage = 410.0;
 
-PushPullPentodeCoupledStagesComponents powerStageComponents()
-{
-    PentodeStageComponents side;
-    side.plateSupplyVoltage = 465.0;
-    side.screenSupplyVoltage = 460.0;
-    side.gridResistance = 1500.0;
-    side.screenResistance = 470.0;
-    side.plateResistance = 2200.0;
-    side.cathodeResistance = 1.0;
-    side.loadResistance = 1e50;        // open
-    side.cathodeLoadResistance = 1e50; // open
-    side.millerCapacitance = 0.0;
-    return {side, side};
-}
-
 // Tone-stack parameter driven by rows 2..6: channel volume, bright switch, bass, middle, treble.
 constexpr int tonestackParameterOfRow[5] = {SuperReverbTonestackNormal::volume, SuperReverbTonestackNormal::bright,
                                             SuperReverbTonestackNormal::bass, SuperReverbTonestackNormal::middle,
@@ -90,6 +75,21 @@ SuperReverb::SuperReverb (float rate, const PowerStageCurves* curves)
 }
 
 SuperReverb::~SuperReverb() = default;
+
+PushPullPentodeCoupledStagesComponents SuperReverb::powerStageComponents()
+{
+    PentodeStageComponents side;
+    side.plateSupplyVoltage = 465.0;
+    side.screenSupplyVoltage = 460.0;
+    side.gridResistance = 1500.0;
+    side.screenResistance = 470.0;
+    side.plateResistance = 2200.0;
+    side.cathodeResistance = 1.0;
+    side.loadResistance = 1e50;        // open
+    side.cathodeLoadResistance = 1e50; // open
+    side.millerCapacitance = 0.0;
+    return {side, side};
+}
 
 void SuperReverb::loadCurves (const PowerStageCurves& curves)
 {

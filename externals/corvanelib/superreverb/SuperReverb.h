@@ -57,6 +57,9 @@ public:
 
     ~SuperReverb() override;
 
+    /** The push and pull tubes' surroundings (465 V plate, 460 V screen, 2.2 k plate load, fixed bias). */
+    static PushPullPentodeCoupledStagesComponents powerStageComponents();
+
     void onSampleRateChange (float rate) override;
     void onParameterValueChange (int index, float value) override;
     void onMemoryReset() override;

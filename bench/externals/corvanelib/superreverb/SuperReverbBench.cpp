@@ -108,12 +108,11 @@ BENCHMARK (BM_SuperReverb_Guitar12dB);
 static void BM_SuperReverb_TrebleMovesEveryBlock (benchmark::State& state) { runModel (state, 0.5, true); }
 BENCHMARK (BM_SuperReverb_TrebleMovesEveryBlock);
 
-// Breakdown: the first preamp stage alone on the same signal.
-static void BM_SuperReverb_FirstTriodeStageAlone (benchmark::State& state)
+/** One preamp stage on its own, settled first, on the guitar signal. */
+template <typename Stage>
+void runStage (benchmark::State& state, Stage& stage)
 {
     Corvane::Testing::ScopedFlushDenormals ftz;
-    CorvaneLib::HDFullyBypassedCathodeTriodeStage stage (CorvaneLib::SuperReverbTriodeModels::set.hdModel, fs, 410.0,
-                                                         68e3, 100e3, 1500.0, 100e3, 25e-6, 1e-6);
     for (int i = 0; i < 200000; ++i)
         stage.process (0.0);
     const auto signal = guitar (0.5);
@@ -132,30 +131,21 @@ static void BM_SuperReverb_FirstTriodeStageAlone (benchmark::State& state)
     }
     nanosecondsPerSample (state, double (samples));
 }
+
+// Breakdown: the first preamp stage alone on the same signal ...
+static void BM_SuperReverb_FirstTriodeStageAlone (benchmark::State& state)
+{
+    CorvaneLib::HDFullyBypassedCathodeTriodeStage stage (CorvaneLib::SuperReverbTriodeModels::set.hdModel, fs, 410.0,
+                                                         68e3, 100e3, 1500.0, 100e3, 25e-6, 1e-6);
+    runStage (state, stage);
+}
 BENCHMARK (BM_SuperReverb_FirstTriodeStageAlone);
 
-// Reference for the breakdown: the same stage with every Newton step solved as the full 4 x 4 system.
+// ... and the reference: the same stage with every Newton step solved as the full 4 x 4 system.
 static void BM_SuperReverb_FirstTriodeStageFullSystemReference (benchmark::State& state)
 {
-    Corvane::Testing::ScopedFlushDenormals ftz;
     SuperReverbTesting::ReferenceTriodeStage stage (CorvaneLib::SuperReverbTriodeModels::set.hdModel, fs, 410.0, 68e3,
                                                     100e3, 1500.0, 100e3, 25e-6, 1e-6);
-    for (int i = 0; i < 200000; ++i)
-        stage.process (0.0);
-    const auto signal = guitar (0.5);
-    size_t position = 0;
-    double sink = 0;
-    long long samples = 0;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < 4096; ++i)
-        {
-            sink += stage.process (signal[position]);
-            position = position + 1 == signal.size() ? 0 : position + 1;
-        }
-        samples += 4096;
-        benchmark::DoNotOptimize (sink);
-    }
-    nanosecondsPerSample (state, double (samples));
+    runStage (state, stage);
 }
 BENCHMARK (BM_SuperReverb_FirstTriodeStageFullSystemReference);

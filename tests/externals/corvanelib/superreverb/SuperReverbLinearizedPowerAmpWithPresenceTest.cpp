@@ -80,14 +80,7 @@ TEST (SuperReverbLinearizedPowerAmpWithPresence, DigitalIsAnalogAtWarpedFrequenc
         {
             apply (f, trial == 0 ? 0.0f : knob (rng), trial == 0 ? 1.0f : knob (rng));
             EXPECT_EQ (f.getLaplaceNumerator()[0], 0.0);
-            for (double hz : {20.0, 400.0, 4000.0, 18000.0})
-            {
-                const double omega = twoPi * hz;
-                const Complex a = analogResponse (f.getLaplaceNumerator(), f.getLaplaceDenominator(), 4,
-                                                  warped (omega, rate));
-                const Complex d = digitalResponse (f.getZetaNumerator(), f.getZetaDenominator(), 4, omega, rate);
-                EXPECT_LT (std::abs (d - a), 1e-7 * std::abs (a)) << rate << " " << hz;
-            }
+            expectDigitalIsWarpedAnalog (f, 4, rate, {20.0, 400.0, 4000.0, 18000.0}, 1e-7);
         }
     }
 }

@@ -152,16 +152,9 @@ TEST (SuperReverbTonestackNormal, DigitalResponseIsTheAnalogOneAtTheWarpedFreque
     {
         SuperReverbTonestackNormal f (rate, firstStageImpedance);
         apply (f, {0.3f, 0.8f, 0.6f, 0.4f, 1.0f});
-        for (double hz : {30.0, 300.0, 3000.0, 15000.0})
-        {
-            const double omega = twoPi * hz;
-            const Complex analogValue = analogResponse (f.getLaplaceNumerator(), f.getLaplaceDenominator(), 6,
-                                                        warped (omega, rate));
-            const Complex digitalValue = digitalResponse (f.getZetaNumerator(), f.getZetaDenominator(), 6, omega, rate);
-            // The direct form of order 6 at 4x the audio rate is evaluated with some loss of precision
-            // at low frequencies; 1e-4 still tells a wrong transform or a pre-warp at once.
-            EXPECT_LT (std::abs (digitalValue - analogValue), 1e-4 * std::abs (analogValue)) << rate << " " << hz;
-        }
+        // The direct form of order 6 at 4x the audio rate is evaluated with some loss of precision at low
+        // frequencies; 1e-4 still tells a wrong transform or a pre-warp at once.
+        expectDigitalIsWarpedAnalog (f, 6, rate, {30.0, 300.0, 3000.0, 15000.0}, 1e-4);
     }
 }
 

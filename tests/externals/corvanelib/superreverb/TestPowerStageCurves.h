@@ -1,13 +1,14 @@
 #pragma once
 
 // Power-stage curves for the model tests, made the way the build-time generator makes them: a DC
-// operating-point sweep of each push and pull tube with the model's own power-stage components, each
+// operating-point sweep of each push and pull tube in the model's own power-stage circuit, each
 // solve starting from the previous one. They stand in when a build carries no generated tables.
 
 #include <framework/ParametricPushPullPentodeCoupledStages.h>
 #include <framework/PentodeTube.h>
 #include <framework/PushPullPentodeStage.h>
 #include <superreverb/PowerStageCurves.h>
+#include <superreverb/SuperReverb.h>
 
 #include <vector>
 
@@ -27,16 +28,7 @@ inline const CorvaneLib::PowerStageCurves& sweptPowerStageCurves()
         Tables t;
         for (int i = 0; i <= 900; ++i) // -300 V .. +150 V in 0.5 V steps
             t.x.push_back (-300.0 + 0.5 * i);
-        PentodeStageComponents side;
-        side.plateSupplyVoltage = 465.0;
-        side.screenSupplyVoltage = 460.0;
-        side.gridResistance = 1500.0;
-        side.screenResistance = 470.0;
-        side.plateResistance = 2200.0;
-        side.cathodeResistance = 1.0;
-        side.loadResistance = 1e50;
-        side.cathodeLoadResistance = 1e50;
-        side.millerCapacitance = 0.0;
+        const auto components = SuperReverb::powerStageComponents();
         const PentodeType types[PowerStageCurves::numTubes] = {EL34, SixL6GC, KT88};
         const int n = static_cast<int> (t.x.size());
         std::vector<PentodeStageStatus> points (t.x.size());
@@ -46,7 +38,7 @@ inline const CorvaneLib::PowerStageCurves& sweptPowerStageCurves()
             {
                 // The push table comes from the 0.975x tube, the pull table from the 1.025x one.
                 PentodeTube device (types[tube], s == 0 ? PentodeTube::pullScale : PentodeTube::pushScale);
-                PushPullPentodeStage stage (device.getModel(), side, 176400.0);
+                PushPullPentodeStage stage (device.getModel(), s == 0 ? components.push : components.pull, 176400.0);
                 stage.sweepDC (t.x.data(), n, points.data());
                 for (const auto& p : points)
                 {
