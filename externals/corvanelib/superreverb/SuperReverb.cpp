@@ -28,7 +28,7 @@ constexpr PentodeType curveTypes[PowerStageCurves::numTubes] = {EL34, SixL6GC, K
 } // namespace
 
 SuperReverb::SuperReverb (float rate)
-    : SuperReverb (rate, SuperReverbCurveTables::get())
+    : SuperReverb (rate, &SuperReverbCurveTables::get())
 {
 }
 

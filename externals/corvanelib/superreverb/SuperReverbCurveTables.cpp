@@ -1,22 +1,17 @@
 #include <superreverb/SuperReverbCurveTables.h>
 
-#if __has_include(<pentode_curves/SuperReverbCurves.h>)
 #include <pentode_curves/SuperReverbCurves.h>
-#define CORVANE_SUPERREVERB_HAS_CURVES 1
-#endif
 
 namespace CorvaneLib
 {
 
-const PowerStageCurves* SuperReverbCurveTables::get()
+const PowerStageCurves& SuperReverbCurveTables::get()
 {
-#ifdef CORVANE_SUPERREVERB_HAS_CURVES
 #define CORVANE_CURVE(tube, curve, side)                                                                       \
     PowerStageCurves::Curve                                                                                    \
     {                                                                                                          \
-        CorvaneLib::SuperReverbCurves::tube##_##curve##_##side##_x,                                             \
-            CorvaneLib::SuperReverbCurves::tube##_##curve##_##side##_y,                                         \
-            CorvaneLib::SuperReverbCurves::tube##_##curve##_##side##_size                                       \
+        SuperReverbCurves::tube##_##curve##_##side##_x, SuperReverbCurves::tube##_##curve##_##side##_y,         \
+            SuperReverbCurves::tube##_##curve##_##side##_size                                                   \
     }
 #define CORVANE_SIDE(tube, side)                                                                               \
     PowerStageCurves::Side                                                                                     \
@@ -29,10 +24,7 @@ const PowerStageCurves* SuperReverbCurveTables::get()
                                           {CORVANE_SIDE (kt88, push), CORVANE_SIDE (kt88, pull)}}};
 #undef CORVANE_SIDE
 #undef CORVANE_CURVE
-    return &curves;
-#else
-    return nullptr;
-#endif
+    return curves;
 }
 
 } // namespace CorvaneLib

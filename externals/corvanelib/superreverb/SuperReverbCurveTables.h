@@ -10,9 +10,7 @@ namespace CorvaneLib
 class SuperReverbCurveTables
 {
 public:
-    /** The tables, or nullptr in a build made without the curve generator (the power stage is then
-        silent). */
-    static const PowerStageCurves* get();
+    static const PowerStageCurves& get();
 };
 
 } // namespace CorvaneLib

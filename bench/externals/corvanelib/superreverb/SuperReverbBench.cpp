@@ -6,6 +6,7 @@
 
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 #include <superreverb/SuperReverbTriodeModels.h>
+#include "../../../../tests/support/GuitarSignal.h"
 #include "../../../../tests/support/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
@@ -22,28 +23,7 @@ namespace
 constexpr float fs = 176400.0f;
 constexpr int blockSize = 64;
 
-// A few plucked notes: decaying harmonic series with a sharp attack, scaled to `peak` volts.
-std::vector<double> guitar (double peak)
-{
-    std::vector<double> x (static_cast<size_t> (fs), 0.0);
-    const double notes[] = {82.41, 110.0, 146.83, 196.0};
-    for (size_t n = 0; n < x.size(); ++n)
-        for (int k = 0; k < 4; ++k)
-        {
-            const double start = k * 0.2 * fs;
-            if (double (n) < start)
-                continue;
-            const double t = (double (n) - start) / fs;
-            for (int h = 1; h <= 8; ++h)
-                x[n] += std::exp (-t * (3.0 + h)) / h * std::sin (2 * M_PI * notes[k] * h * t);
-        }
-    double largest = 0;
-    for (double v : x)
-        largest = std::max (largest, std::abs (v));
-    for (double& v : x)
-        v *= peak / largest;
-    return x;
-}
+std::vector<double> guitar (double peak) { return Corvane::Testing::guitarSignal (fs, peak, 1.0); }
 
 void nanosecondsPerSample (benchmark::State& state, double samples)
 {

@@ -1,12 +1,9 @@
 #pragma once
 
-// Shared set-up of the model tests and benchmarks: a model with curves (the generated ones when the
-// build has them, otherwise the swept stand-ins), sine runs and harmonic analysis by projection.
-
-#include "TestPowerStageCurves.h"
+// Shared set-up of the model tests and benchmarks: the model, sine runs and harmonic analysis by
+// projection.
 
 #include <superreverb/SuperReverb.h>
-#include <superreverb/SuperReverbCurveTables.h>
 
 #include <cmath>
 #include <complex>
@@ -16,15 +13,9 @@
 namespace SuperReverbTesting
 {
 
-inline const CorvaneLib::PowerStageCurves* modelCurves()
-{
-    const auto* generated = CorvaneLib::SuperReverbCurveTables::get();
-    return generated != nullptr ? generated : &sweptPowerStageCurves();
-}
-
 inline std::unique_ptr<CorvaneLib::SuperReverb> makeModel (float rate)
 {
-    return std::make_unique<CorvaneLib::SuperReverb> (rate, modelCurves());
+    return std::make_unique<CorvaneLib::SuperReverb> (rate);
 }
 
 /** Runs a sine of the given peak (volts at the first grid) and returns the last `keep` output samples. */
