@@ -35,9 +35,19 @@ def port_admittance(net, node):
 
 
 def determinant(matrix):
-    """Determinant through sympy's polynomial-ring matrices (far quicker than on plain expressions)."""
+    """Determinant through sympy's polynomial-ring matrices (far quicker than on plain expressions).
+    Each row is first cleared of fractions, so that the ring is over the integers, and the factor is
+    divided out again."""
+    matrix = matrix.copy()
+    symbols = sorted(matrix.free_symbols, key=str)
+    scale = sp.Integer(1)
+    for i in range(matrix.rows):
+        denominators = [sp.fraction(c)[1] for e in matrix.row(i) if e != 0 for c in sp.Poly(e, *symbols).coeffs()]
+        factor = sp.ilcm(*denominators) if len(denominators) > 1 else (denominators[0] if denominators else 1)
+        matrix[i, :] = matrix[i, :] * factor
+        scale *= factor
     dm = DomainMatrix.from_Matrix(matrix)
-    return sp.expand(dm.domain.to_sympy(dm.det()))
+    return sp.expand(dm.domain.to_sympy(dm.det()) / scale)
 
 
 def tonestack():
