@@ -285,7 +285,8 @@ TEST (AudioFile, RefusesWhatItCannotRead)
          wav (
              [] (Wav& w)
              {
-                 w.data = {0x01};
+                 w.bits = 24; // two bytes present, three to a frame
+                 w.data = {0x01, 0x02};
                  w.dataSizeOverride = 4000;
              }),
          -2},
@@ -361,7 +362,8 @@ TEST (AudioFile, FailedLoadKeepsThePreviousSamples)
     ASSERT_EQ (load (file, wav16 ({0x4000, 0x2000})), 0);
     Wav truncated;
     truncated.rate = 44100;
-    le (truncated.data, 0, 1);
+    truncated.bits = 24; // less than one frame present
+    le (truncated.data, 0, 2);
     truncated.dataSizeOverride = 400;
     EXPECT_EQ (load (file, truncated.build()), -2);
     EXPECT_EQ (file.GetRate(), 48000u);
