@@ -110,8 +110,12 @@ TEST (Sorvan, ResamplesToTheHostRateAndNormalisesToAnAbsoluteSumOfFour)
         bool negativeFirst;
     };
     const Case cases[] = {
-        { 1000, 48000, 44100.0f, static_cast<size_t> (std::floor (1000.0 * 44100.0 / 48000.0)) + 1, false },
-        { 1000, 44100, 48000.0f, static_cast<size_t> (std::floor (1000.0 * 48000.0f / 44100.0f)) + 1, true },
+        { 1000, 48000, 44100.0f, 919, false },  // floor (1000 x 0.91875) + 1
+        { 1000, 44100, 48000.0f, 1089, true },  // floor (1000 x 1.0884354) + 1
+        // Multiples of 160 frames at 48 kHz land exactly on whole products in single precision.
+        { 4800, 48000, 44100.0f, 4411, false },
+        { 9600, 48000, 44100.0f, 8821, false },
+        { 19200, 48000, 44100.0f, 17641, true },
         { 777, 44100, 44100.0f, 777, false },
         { 25000, 44100, 44100.0f, 20000, true }, // first 20000 frames only
     };
