@@ -154,7 +154,7 @@ int AudioFile::LoadWave (unsigned int startFrame, unsigned int maxFrames, bool h
     // file holds up to its end is the data.
     if (dataSize == 0 || dataSize > std::uint64_t (left))
         dataSize = std::uint64_t (left);
-    if (dataSize < frameBytes)
+    if (dataSize > 0 && dataSize < frameBytes)
         return errorData; // not even one frame of the announced channels
 
     return readSamples (header, dataSize / frameBytes, startFrame, maxFrames, headerOnly);

@@ -73,7 +73,6 @@ TEST (Sorvan, RefusesBadPathsWithTheirMessagesAndKeepsTheKernel)
         { folder.write ("silent.wav", TestFiles::wav16 (std::vector<float> (500, 0.0f), 44100)), " is empty" },
         { folder.write ("slow.wav", TestFiles::wav16 (response (300), 4000)), " is not a valid audio format" },
         { folder.write ("fast.wav", TestFiles::wav16 (response (300), 1000000)), " is not a valid audio format" },
-        { folder.write ("truncated.wav", truncated), " is not a valid audio format" },
     };
     for (const auto& c : cases)
     {
@@ -83,6 +82,10 @@ TEST (Sorvan, RefusesBadPathsWithTheirMessagesAndKeepsTheKernel)
         EXPECT_EQ (convolver.getLoadedKernel(), kernel) << c.path;
     }
     EXPECT_EQ (convolver.getMetadataValue (key).stringValue().toStdString(), good);
+
+    // A recording cut short plays what it holds.
+    ASSERT_TRUE (convolver.setMetadataValue (key, Variant (String (folder.write ("truncated.wav", truncated)))).isOK());
+    EXPECT_EQ (convolver.getLoadedKernel().size(), 100u);
 
     const Result unknown = convolver.setMetadataValue ("Other", Variant (String (good)));
     EXPECT_FALSE (unknown.isOK());

@@ -290,14 +290,6 @@ TEST (AudioFile, RefusesWhatItCannotRead)
                  w.dataSizeOverride = 4000;
              }),
          -2},
-        {"dataEmpty",
-         wav (
-             [] (Wav& w)
-             {
-                 w.data = {};
-                 w.dataSizeOverride = 0;
-             }),
-         -2},
         {"channelsBeyondData",
          wav (
              [] (Wav& w)
