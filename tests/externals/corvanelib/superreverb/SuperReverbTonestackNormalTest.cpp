@@ -70,7 +70,7 @@ Complex nodalResponse (const Knobs& k, double zs, double hz)
 
 } // namespace
 
-TEST (SuperReverbTonestackNormal, CoefficientsAtTheDefaultSettingMatchTheCheckSet)
+TEST (SuperReverbTonestackNormal, CoefficientsAtTheDefaultSetting)
 {
     SuperReverbTonestackNormal f (44100.0f, 38461.538461538461);
     const double D[7] = {2.650088e+11, 9.094357e+9, 7.72169e+7, 49270.85, 4.697575, 1.171521e-4, 3.874315e-10};
