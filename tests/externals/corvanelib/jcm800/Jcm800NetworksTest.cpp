@@ -6,7 +6,7 @@
 #include <jcm800/Jcm800LinearizedPowerAmp.h>
 #include <jcm800/Jcm800Tonestack.h>
 
-#include <support/NodalSolver.h>
+#include "Jcm800Schematics.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,9 @@ using CorvaneLib::Jcm800Interstage12;
 using CorvaneLib::Jcm800Interstage23;
 using CorvaneLib::Jcm800LinearizedPowerAmp;
 using CorvaneLib::Jcm800Tonestack;
-using Corvane::Testing::NodalSolver;
 using Complex = std::complex<double>;
 
-constexpr double twoPi = 6.283185307179586;
-
-float clampWiper (float x) { return std::max (0.005f, std::min (0.995f, x)); }
-float audioWiper (float p) { return clampWiper (p / (5.5f - 4.5f * p)); }
+using namespace Jcm800Schematics;
 
 /** Knob positions: both ends, the middle, then seeded random ones. */
 std::vector<std::vector<float>> knobSettings (int count, int dimensions)
@@ -51,26 +47,6 @@ std::vector<std::vector<float>> knobSettings (int count, int dimensions)
 const double frequencies[] = {5.0, 40.0, 300.0, 1000.0, 4000.0, 12000.0, 20000.0};
 
 double relativeError (Complex value, Complex reference) { return std::abs (value - reference) / std::abs (reference); }
-
-// Gain pot network loaded by the second triode (linear small-signal model of the triode).
-NodalSolver gainNetwork (double x, double Rs)
-{
-    NodalSolver n;
-    n.R ("src", "in", Rs);
-    n.C ("in", "c", 22e-9);
-    n.R ("c", "top", 470e3);
-    n.C ("c", "top", 470e-12);
-    n.R ("top", "w", (1.0 - x) * 1e6);
-    n.C ("top", "w", 1e-9);
-    n.R ("w", "0", x * 1e6);
-    n.C ("w", "p", 2.4e-12);
-    n.R ("p", "k", 62500.0);
-    n.VCCS ("p", "k", "w", "k", 0.0016);
-    n.R ("p", "0", 100e3);
-    n.R ("p", "0", 940e3);
-    n.R ("k", "0", 10e3);
-    return n;
-}
 
 NodalSolver couplingNetwork (double Zs)
 {
