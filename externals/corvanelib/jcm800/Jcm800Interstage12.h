@@ -11,7 +11,7 @@ namespace CorvaneLib
     unbypassed 10 kΩ cathode). Rs is the impedance of the stage driving it, fixed at construction.
 
     Parameter 0: gain (audio taper, 0.5 at start). DC is blocked (b0 = 0). */
-class Jcm800Interstage12 : public ParametricIIRFilter<double, 4, 1>
+class Jcm800Interstage12 final : public ParametricIIRFilter<double, 4, 1>
 {
 public:
     Jcm800Interstage12 (double sourceImpedance, float sampleRate);

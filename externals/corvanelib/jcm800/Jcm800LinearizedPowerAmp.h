@@ -10,7 +10,7 @@ namespace CorvaneLib
     acting as (1 - y)·22 kΩ. Passes DC and inverts: DC gain -20.1522 x / (1 + 0.37676 x (1 - x)).
 
     Parameters: 0 volume, 1 presence (both 0.5 at start). */
-class Jcm800LinearizedPowerAmp : public ParametricIIRFilter<double, 4, 2>
+class Jcm800LinearizedPowerAmp final : public ParametricIIRFilter<double, 4, 2>
 {
 public:
     explicit Jcm800LinearizedPowerAmp (float sampleRate);

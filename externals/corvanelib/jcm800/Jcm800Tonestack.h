@@ -12,7 +12,7 @@ namespace CorvaneLib
 
     Parameters: 0 bass, 1 mids, 2 treble (all 0.5 at start). Coefficients come from the generated
     nodal solution of the network. */
-class Jcm800Tonestack : public ParametricIIRFilter<double, 3, 3>
+class Jcm800Tonestack final : public ParametricIIRFilter<double, 3, 3>
 {
 public:
     Jcm800Tonestack (double sourceImpedance, float sampleRate);
