@@ -139,14 +139,21 @@ void Jcm800::warmUp()
     sampleRate = 0.25f * fs;
     onSampleRateChange (sampleRate);
 
-    // Both inputs settle together, each through the shared stages, until either output is silent.
+    // Both inputs settle together, each through the shared stages, until either output stays silent.
+    // One quiet iteration is not enough: the settling transient crosses zero on its way, and at high
+    // rates a crossing can land within the threshold long before the circuit has settled.
     warmUpIterations = 0;
+    int quietIterations = 0;
     while (warmUpIterations < maxWarmUpIterations)
     {
         ++warmUpIterations;
         const double high = processHighInput (0.0);
         const double low = processLowInput (0.0);
-        if (! (std::abs (high) > warmUpThreshold && std::abs (low) > warmUpThreshold))
+        if (! (std::isfinite (high) && std::isfinite (low)))
+            break;
+        if (std::abs (high) > warmUpThreshold && std::abs (low) > warmUpThreshold)
+            quietIterations = 0;
+        else if (++quietIterations >= warmUpQuietIterations)
             break;
     }
 

@@ -54,6 +54,8 @@ public:
 
     static constexpr double outputGain = 5e-4;
     static constexpr double warmUpThreshold = 1e-9;
+    /** Consecutive iterations with an output at or below the threshold that end the warm-up. */
+    static constexpr int warmUpQuietIterations = 64;
     /** Far beyond what settling takes (a few tens of thousands of iterations); only stops a circuit
         that would never settle. */
     static constexpr std::int64_t maxWarmUpIterations = 4000000;

@@ -114,6 +114,7 @@ TEST (Jcm800Test, SilenceGivesSilenceFromTheFirstSample)
     const Case cases[] = {
         {44100.0f, 44100.0f, false, 1.0f},  {176400.0f, 176400.0f, false, 1.0f}, {96000.0f, 96000.0f, true, 1.0f},
         {44100.0f, 176400.0f, false, 1.0f}, {44100.0f, 176400.0f, true, 0.0f},   {48000.0f, 48000.0f, false, 0.0f},
+        {384000.0f, 384000.0f, false, 1.0f}, {8000.0f, 8000.0f, false, 1.0f},
     };
     for (const auto& c : cases)
     {
