@@ -18,7 +18,7 @@
 namespace CorvaneLib
 {
 
-/** Per-sample circuit model of a two-mode, three-knob British lead amplifier.
+/** Per-sample circuit model of a two-input, three-knob lead amplifier.
 
     Mode 1 (high input): first triode (12AX7 half, solved per sample, 2.7 kΩ / 680 nF cathode) → gain
     pot network → second triode (unbypassed 10 kΩ cathode) → 22 nF / 470 kΩ ∥ 470 pF coupling → third
