@@ -173,7 +173,7 @@ void Plexi1987::loadPowerStageCurves()
 bool Plexi1987::hasPowerStageCurves() const { return powerStage->hasCurves (powerStage->getType()); }
 
 template <int ch>
-double Plexi1987::processSample (double x)
+double Plexi1987::processSample (double x, bool throughPowerStage)
 {
     auto& input = ch == normalChannel ? *normalInput : *brightInput;
     const double y1 = input.process (x);
@@ -189,7 +189,8 @@ double Plexi1987::processSample (double x)
     const double y3 = driver->process (y2);
     const double y4 = toneStack->process (y3);
     const double y5 = powerAmp->process (y4);
-    return powerStage->process (y5);
+    const double y6 = powerStage->process (y5);
+    return throughPowerStage ? y6 : y5;
 }
 
 template <int ch>
@@ -221,12 +222,14 @@ void Plexi1987::warmUp()
     sampleRate = 0.25f * rate;
     onSampleRateChange (sampleRate);
 
+    // Without curves the power stage is silent from the start; the settling is then judged at its input.
+    const bool measureAtPowerStage = hasPowerStageCurves();
     warmUpPasses = 0;
     while (warmUpPasses < maxWarmUpPasses)
     {
         ++warmUpPasses;
-        const double y1 = processSample<normalChannel> (0.0);
-        const double y2 = processSample<brightChannel> (0.0);
+        const double y1 = processSample<normalChannel> (0.0, measureAtPowerStage);
+        const double y2 = processSample<brightChannel> (0.0, measureAtPowerStage);
         // Also ends on a non-number, whose comparisons are false.
         if (! (std::abs (y1) > 1e-9 && std::abs (y2) > 1e-9))
             break;
@@ -241,6 +244,11 @@ void Plexi1987::warmUp()
 
     sampleRate = rate;
     onSampleRateChange (rate);
+    // The volume networks run in direct form, whose state means something else at another rate: carried
+    // over, it would ring at -120 dB for a few milliseconds. Their settled state with the settled (zero)
+    // input is zero at any rate.
+    brightVolume->resetMemory();
+    normalVolume->resetMemory();
 }
 
 void Plexi1987::onSampleRateChange (float rate)

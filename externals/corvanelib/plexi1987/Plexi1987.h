@@ -84,6 +84,8 @@ public:
     const HDFullyBypassedCathodeTriodeStage& getInputStage (int ch) const { return ch == 0 ? *normalInput : *brightInput; }
     const CathodeFollowerBypassedCathodeInputStage& getDriverStage() const { return *driver; }
     const ParametricPushPullPentodeCoupledStages& getPowerStage() const { return *powerStage; }
+    /** For loading curves from elsewhere (the constructor loads the built-in ones when present). */
+    ParametricPushPullPentodeCoupledStages& getPowerStage() { return *powerStage; }
     const VolumeFilterNormal& getNormalVolumeFilter() const { return *normalVolume; }
     const VolumeFilterBright& getBrightVolumeFilter() const { return *brightVolume; }
     const ToneStackCascade& getToneStackCascade() const { return *toneStack; }
@@ -96,7 +98,7 @@ protected:
 
 private:
     template <int ch>
-    double processSample (double x);
+    double processSample (double x, bool throughPowerStage = true);
     template <int ch>
     void processBlock (const double* in, double* out, int count);
     void loadPowerStageCurves();
