@@ -1,7 +1,5 @@
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 
-#include <framework/LinearSystem.h>
-
 #include <cmath>
 
 namespace CorvaneLib
@@ -73,15 +71,26 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
             iC - vo * inverseLoadResistance,
             ip + ig - vk * inverseCathodeResistance - iK,
         };
-        double J[4][4] = {
-            {-inverseGridResistance - dIgdVg - gGP, -dIgdVp + gGP, -dIgdVk, 0.0},
-            {-dIpdVg + gGP, -inversePlateResistance - dIpdVp - gGP - gC, -dIpdVk, gC},
-            {0.0, gC, 0.0, -gC - inverseLoadResistance},
-            {dIpdVg + dIgdVg, dIpdVp + dIgdVp, dIpdVk + dIgdVk - inverseCathodeResistance - gK, 0.0},
-        };
-        double dx[4];
-        if (!LinearSystem<4>::solve (J, F, dx))
+        // Jacobian by (vg, vp, vk, vo). The output node touches only the plate (through the coupling
+        // capacitor): its row gives dvo = (F2 - gC dvp) / (-gC - 1/Rload), which folds into the plate
+        // row and leaves a 3 x 3 system in (vg, vp, vk), solved by Cramer's rule without branches.
+        const double j33 = -gC - inverseLoadResistance;
+        const double fold = gC / j33;
+        const double a00 = -inverseGridResistance - dIgdVg - gGP, a01 = -dIgdVp + gGP, a02 = -dIgdVk;
+        const double a10 = -dIpdVg + gGP, a11 = -inversePlateResistance - dIpdVp - gGP - gC - fold * gC,
+                     a12 = -dIpdVk;
+        const double a20 = dIpdVg + dIgdVg, a21 = dIpdVp + dIgdVp, a22 = dIpdVk + dIgdVk - inverseCathodeResistance - gK;
+        const double f0 = F[0], f1 = F[1] - fold * F[2], f2 = F[3];
+        const double m0 = a11 * a22 - a12 * a21, m1 = a10 * a22 - a12 * a20, m2 = a10 * a21 - a11 * a20;
+        const double det = a00 * m0 - a01 * m1 + a02 * m2;
+        if (!(std::abs (det) > 0) || !std::isfinite (det))
             break;
+        const double inverseDet = 1.0 / det;
+        double dx[4];
+        dx[0] = (f0 * m0 - a01 * (f1 * a22 - a12 * f2) + a02 * (f1 * a21 - a11 * f2)) * inverseDet;
+        dx[1] = (a00 * (f1 * a22 - a12 * f2) - f0 * m1 + a02 * (a10 * f2 - f1 * a20)) * inverseDet;
+        dx[2] = (a00 * (a11 * f2 - f1 * a21) - a01 * (a10 * f2 - f1 * a20) + f0 * m2) * inverseDet;
+        dx[3] = (F[2] - gC * dx[1]) / j33;
         vg -= dx[0];
         vp -= dx[1];
         vk -= dx[2];
