@@ -30,8 +30,7 @@ public:
         onMemoryReset();
     }
 
-    /** New rate: the rate and its reciprocal, and the DC blocker's coefficient for its 10 Hz corner.
-        Curves, operating points and memories stay. */
+    /** New rate: the rate, its reciprocal and the DC blocker's coefficient; curves and operating points stay. */
     virtual void setSampleRate (double fs)
     {
         sampleRate = fs;

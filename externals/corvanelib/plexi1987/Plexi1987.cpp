@@ -2,13 +2,11 @@
 #include <plexi1987/Plexi1987TriodeModels.h>
 
 #include <framework/ModelParameterMapping.h>
-#include <framework/ScopedNoDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <cmath>
 
-#if PLEXI1987_WITH_PENTODE_CURVES
 #include <pentode_curves/Plexi1987Curves.h>
-#endif
 
 namespace CorvaneLib
 {
@@ -118,7 +116,6 @@ Plexi1987::~Plexi1987()
 
 void Plexi1987::loadPowerStageCurves()
 {
-#if PLEXI1987_WITH_PENTODE_CURVES
     struct Curve
     {
         const double* x;
@@ -167,13 +164,12 @@ void Plexi1987::loadPowerStageCurves()
         pull.initPlateVoltageInterpolator (t.platePull.x, t.platePull.y, t.platePull.n);
         powerStage->setIdleStateFromSettings (t.type);
     }
-#endif
 }
 
 bool Plexi1987::hasPowerStageCurves() const { return powerStage->hasCurves (powerStage->getType()); }
 
 template <int ch>
-double Plexi1987::processSample (double x, bool throughPowerStage)
+double Plexi1987::processSample (double x)
 {
     auto& input = ch == normalChannel ? *normalInput : *brightInput;
     const double y1 = input.process (x);
@@ -189,8 +185,7 @@ double Plexi1987::processSample (double x, bool throughPowerStage)
     const double y3 = driver->process (y2);
     const double y4 = toneStack->process (y3);
     const double y5 = powerAmp->process (y4);
-    const double y6 = powerStage->process (y5);
-    return throughPowerStage ? y6 : y5;
+    return powerStage->process (y5);
 }
 
 template <int ch>
@@ -208,7 +203,7 @@ void Plexi1987::onProcessMono (double* in, double* out, int count)
 {
     if (count <= 0)
         return;
-    ScopedNoDenormals noDenormals;
+    ScopedFlushToZero flushToZero;
     if (channel == normalChannel)
         processBlock<normalChannel> (in, out, count);
     else
@@ -217,19 +212,17 @@ void Plexi1987::onProcessMono (double* in, double* out, int count)
 
 void Plexi1987::warmUp()
 {
-    ScopedNoDenormals noDenormals;
+    ScopedFlushToZero flushToZero;
     const float rate = sampleRate;
     sampleRate = 0.25f * rate;
     onSampleRateChange (sampleRate);
 
-    // Without curves the power stage is silent from the start; the settling is then judged at its input.
-    const bool measureAtPowerStage = hasPowerStageCurves();
     warmUpPasses = 0;
     while (warmUpPasses < maxWarmUpPasses)
     {
         ++warmUpPasses;
-        const double y1 = processSample<normalChannel> (0.0, measureAtPowerStage);
-        const double y2 = processSample<brightChannel> (0.0, measureAtPowerStage);
+        const double y1 = processSample<normalChannel> (0.0);
+        const double y2 = processSample<brightChannel> (0.0);
         // Also ends on a non-number, whose comparisons are false.
         if (! (std::abs (y1) > 1e-9 && std::abs (y2) > 1e-9))
             break;

@@ -84,13 +84,11 @@ public:
     const HDFullyBypassedCathodeTriodeStage& getInputStage (int ch) const { return ch == 0 ? *normalInput : *brightInput; }
     const CathodeFollowerBypassedCathodeInputStage& getDriverStage() const { return *driver; }
     const ParametricPushPullPentodeCoupledStages& getPowerStage() const { return *powerStage; }
-    /** For loading curves from elsewhere (the constructor loads the built-in ones when present). */
-    ParametricPushPullPentodeCoupledStages& getPowerStage() { return *powerStage; }
     const VolumeFilterNormal& getNormalVolumeFilter() const { return *normalVolume; }
     const VolumeFilterBright& getBrightVolumeFilter() const { return *brightVolume; }
     const ToneStackCascade& getToneStackCascade() const { return *toneStack; }
     const PowerAmpCascade& getPowerAmpCascade() const { return *powerAmp; }
-    /** Whether the power stage has the curves of the selected tube type (it is silent otherwise). */
+    /** Whether the power stage has the curves of the selected tube type. */
     bool hasPowerStageCurves() const;
 
 protected:
@@ -98,7 +96,7 @@ protected:
 
 private:
     template <int ch>
-    double processSample (double x, bool throughPowerStage = true);
+    double processSample (double x);
     template <int ch>
     void processBlock (const double* in, double* out, int count);
     void loadPowerStageCurves();

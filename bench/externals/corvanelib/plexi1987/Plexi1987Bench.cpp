@@ -2,12 +2,11 @@
 // Newton work of its input stage; the worst 64-sample block while a tone-stack knob moves every block;
 // and, as the reference in the same run, the bare Newton-solved input stage on the same input.
 
-#include "../../../../tests/externals/corvanelib/plexi1987/PowerCurvesForTests.h"
 
 #include <plexi1987/Plexi1987.h>
 #include <plexi1987/Plexi1987TriodeModels.h>
 
-#include <framework/ScopedNoDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +43,6 @@ std::vector<double> makeInput (int n, double amplitude)
 std::unique_ptr<Plexi1987> makeModel (float gain, float channel)
 {
     auto model = std::make_unique<Plexi1987> (benchRate);
-    Plexi1987Testing::ensurePowerCurves (model->getPowerStage());
     model->setParameterValue (Plexi1987::channelRow, channel);
     model->setParameterValue (Plexi1987::gainRow, gain);
     model->setParameterValue (Plexi1987::volumeRow, 0.7f);
@@ -67,7 +65,7 @@ void setNsPerSample (benchmark::State& state, double samples)
 /** Steady processing in 64-sample blocks. Arguments: gain knob in percent, channel. */
 void BM_Plexi1987 (benchmark::State& state)
 {
-    ScopedNoDenormals noDenormals;
+    ScopedFlushToZero flushToZero;
     auto model = makeModel (float (state.range (0)) / 100.0f, float (state.range (1)));
     const auto input = makeInput (88200, 0.5);
     std::vector<double> buffer (blockSize);
@@ -89,7 +87,7 @@ BENCHMARK (BM_Plexi1987)->ArgNames ({"gain%", "bright"})->Args ({20, 0})->Args (
     all the time; reports the mean and the worst block. */
 void BM_Plexi1987_ToneKnobMovingEveryBlock (benchmark::State& state)
 {
-    ScopedNoDenormals noDenormals;
+    ScopedFlushToZero flushToZero;
     auto model = makeModel (0.6f, 0.0f);
     const auto input = makeInput (88200, 0.5);
     std::vector<double> buffer (blockSize);
@@ -97,6 +95,8 @@ void BM_Plexi1987_ToneKnobMovingEveryBlock (benchmark::State& state)
     int step = 0;
     double worst = 0, total = 0;
     int64_t blocks = 0;
+    std::vector<double> times;
+    times.reserve (1 << 20);
     model->resetNewtonStatistics();
     for (auto _ : state)
     {
@@ -110,10 +110,17 @@ void BM_Plexi1987_ToneKnobMovingEveryBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.data());
         worst = std::max (worst, ns);
         total += ns;
+        if (times.size() < times.capacity())
+            times.push_back (ns);
         ++blocks;
         ++step;
     }
     setNsPerSample (state, double (state.iterations()) * blockSize);
+    // The single worst block includes whatever the OS did meanwhile; the 99.9th percentile shows the
+    // model's own worst case (refactorisation plus crossfade) apart from preemption.
+    std::sort (times.begin(), times.end());
+    if (! times.empty())
+        state.counters["p999_block_ns"] = times[size_t (double (times.size() - 1) * 0.999)];
     state.counters["worst_block_ns"] = worst;
     state.counters["worst_block_ns/sample"] = worst / blockSize;
     state.counters["mean_block_ns"] = blocks > 0 ? total / double (blocks) : 0.0;
@@ -124,7 +131,7 @@ BENCHMARK (BM_Plexi1987_ToneKnobMovingEveryBlock);
 /** Reference: the normal channel's Newton-solved input stage alone on the same input. */
 void BM_InputStageAlone_Reference (benchmark::State& state)
 {
-    ScopedNoDenormals noDenormals;
+    ScopedFlushToZero flushToZero;
     HDFullyBypassedCathodeTriodeStage stage (Plexi1987TriodeModels::set.hdModel, benchRate, 225.0, 68e3, 100e3, 820.0,
                                              1e6, 3.2e-4, 1e-7);
     std::vector<double> silence (size_t (benchRate), 0.0);

@@ -320,21 +320,32 @@ TEST (TriodeStages, SampleRateChangeOnlyMovesTheBlocker)
     EXPECT_EQ (stage.getPlateCurrentCurve().size(), points);
 }
 
-TEST (CoupledStages, SampleRateChangeOnlyMovesTheBlocker)
+TEST (TriodeStages, CoupledAndCathodyneStagesTakeANewRateWithoutRebuildingTheirCurves)
+{
+    CathodeFollowerUnbypassedCathodeInputStage coupled (composite(), coupledValues(), 44100);
+    CathodyneStage cathodyne (composite(), cathodyneValues(), CathodyneStage::Cathode, 44100);
+    const int coupledPoints = coupled.getOutputCurve().size();
+    const int cathodynePoints = cathodyne.getOutputCurve().size();
+    coupled.setSampleRate (352800);
+    cathodyne.setSampleRate (352800);
+    const double R = 352800 * 0.015915494309189534;
+    EXPECT_NEAR (coupled.getDCBlocker().getCoefficient(), R / (1 + R), 1e-15);
+    EXPECT_NEAR (cathodyne.getDCBlocker().getCoefficient(), R / (1 + R), 1e-15);
+    EXPECT_EQ (coupled.getSampleRate(), 352800.0);
+    EXPECT_EQ (cathodyne.getSampleRate(), 352800.0);
+    EXPECT_EQ (coupled.getOutputCurve().size(), coupledPoints);
+    EXPECT_EQ (cathodyne.getOutputCurve().size(), cathodynePoints);
+}
+
+TEST (CoupledStages, BypassedPairTakesItsCathodeCapacitorFromTheGainTriodeRecord)
 {
     auto c = coupledValues();
     c.gainTriode.cathodeBypassCapacitance = 0.68e-6;
     CathodeFollowerBypassedCathodeInputStage stage (composite(), c, 44100);
-    const int points = stage.getFollowerCathodeCurve().size();
-    const auto idle = stage.getIdleStatus();
-    stage.setSampleRate (352800);
-    const double R = 352800 * 0.015915494309189534;
-    EXPECT_NEAR (stage.getDCBlocker().getCoefficient(), R / (1 + R), 1e-15);
-    EXPECT_EQ (stage.getSampleRate(), 352800);
-    EXPECT_EQ (stage.getFollowerCathodeCurve().size(), points);
-    EXPECT_EQ (stage.getIdleStatus().vk2, idle.vk2);
-    // The three-argument constructor takes the bypass capacitor from the gain triode's record.
     EXPECT_EQ (stage.getCathodeCapacitance(), 0.68e-6);
+    const int points = stage.getFollowerCathodeCurve().size();
+    stage.setSampleRate (352800);
+    EXPECT_EQ (stage.getFollowerCathodeCurve().size(), points);
     for (int n = 0; n < 2000; ++n)
         ASSERT_TRUE (std::isfinite (stage.process (std::sin (n * 0.01))));
 }

@@ -1,11 +1,10 @@
 // A minute of the two-channel amplifier at four times 44.1 kHz under random knob automation: every
 // sample finite and bounded, and no heap traffic while processing, changing knobs or resetting.
 
-#include "PowerCurvesForTests.h"
 
 #include <plexi1987/Plexi1987.h>
 
-#include <framework/ScopedNoDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 #include <support/AllocationCounter.h>
 
 #include <gtest/gtest.h>
@@ -19,10 +18,9 @@ using namespace CorvaneLib;
 
 TEST (Plexi1987Soak, OneMinuteOfRandomAutomationStaysFiniteBoundedAndAllocationFree)
 {
-    ScopedNoDenormals noDenormals;
+    ScopedFlushToZero flushToZero;
     const float rate = 176400.0f;
     Plexi1987 model (rate);
-    Plexi1987Testing::ensurePowerCurves (model.getPowerStage());
 
     std::mt19937 rng (20260117);
     std::uniform_real_distribution<float> knob (0.0f, 1.0f);

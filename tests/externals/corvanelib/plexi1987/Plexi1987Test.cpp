@@ -1,12 +1,11 @@
 // The two-channel amplifier model: its table and mappings, where each knob lands, the volume glide, the
 // warm-up, and behaviour only a circuit (not a static waveshaper) shows.
 
-#include "PowerCurvesForTests.h"
 
 #include <plexi1987/Plexi1987.h>
 #include <plexi1987/Plexi1987TriodeModels.h>
 
-#include <framework/ScopedNoDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +27,7 @@ const float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 std::unique_ptr<Plexi1987> makeModel (float fs = rate)
 {
-    auto model = std::make_unique<Plexi1987> (fs);
-    Plexi1987Testing::ensurePowerCurves (model->getPowerStage());
-    return model;
+    return std::make_unique<Plexi1987> (fs);
 }
 
 std::vector<double> sine (double amplitude, double hz, int n, double fs = rate)
@@ -95,6 +92,22 @@ TEST (Plexi1987, TableNamesDefaultsAndStartingState)
     EXPECT_EQ (model.getPowerStage().getBias(), -45.0);
     EXPECT_EQ (model.getPowerStage().getType(), EL34);
     EXPECT_EQ (model.getStatus(), Plexi1987::statusActive);
+
+    // Each tube type's pair got its own curves, push and pull each their own (telling values at -45 V).
+    struct Tube
+    {
+        PentodeType type;
+        double push, pull;
+    };
+    for (const Tube t : {Tube{EL34, 391.135, 409.362}, Tube{SixL6GC, 342.257, 357.489}, Tube{KT88, 172.046, 192.560}})
+    {
+        ASSERT_TRUE (model.getPowerStage().hasCurves (t.type));
+        const auto& pair = model.getPowerStage().getStages (t.type);
+        EXPECT_NEAR (pair.getPushStage().plateVoltageAt (-45.0), t.push, 0.5) << t.type;
+        EXPECT_NEAR (pair.getPullStage().plateVoltageAt (-45.0), t.pull, 0.5) << t.type;
+        EXPECT_TRUE (pair.getPushStage().hasGridCurrentCurve() && pair.getPushStage().hasScreenCurrentCurve());
+        EXPECT_TRUE (pair.getPullStage().hasGridCurrentCurve() && pair.getPullStage().hasScreenCurrentCurve());
+    }
     // The driver's follower output impedance, l 100 k / (l + 100 k) with l = (rp + 100 k) / (mu + 1).
     const double l = (62500.0 + 100e3) / (94.08 + 1.0);
     EXPECT_NEAR (model.getDriverStage().getOutputImpedance(), l * 100e3 / (l + 100e3), 1e-9);
