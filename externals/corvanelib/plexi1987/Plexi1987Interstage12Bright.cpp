@@ -1,7 +1,4 @@
-#include <plexi1987/KnobPolynomialTable.h>
 #include <plexi1987/Plexi1987Interstage12Bright.h>
-
-#include <framework/KnobTaper.h>
 
 namespace CorvaneLib
 {
@@ -28,18 +25,8 @@ const double Plexi1987Interstage12Bright::numeratorTable[6][6] = {
 };
 
 Plexi1987Interstage12Bright::Plexi1987Interstage12Bright (float rate, double zs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (zs)
+    : KnobPolynomialFilter (rate, zs, denominatorTable, numeratorTable)
 {
-    onParameterValueChange();
-}
-
-void Plexi1987Interstage12Bright::onParameterValueChange()
-{
-    const double u = KnobTaper::audio (parameters[0]);
-    KnobPolynomialTable::evaluate (denominatorTable, 6, u, sourceImpedance, laplaceDenominator);
-    KnobPolynomialTable::evaluate (numeratorTable, 6, u, sourceImpedance, laplaceNumerator);
-    updateDigitalCoefficients();
 }
 
 } // namespace CorvaneLib

@@ -1,7 +1,4 @@
-#include <plexi1987/KnobPolynomialTable.h>
 #include <plexi1987/Plexi1987Interstage12Normal.h>
-
-#include <framework/KnobTaper.h>
 
 namespace CorvaneLib
 {
@@ -26,18 +23,8 @@ const double Plexi1987Interstage12Normal::numeratorTable[5][6] = {
 };
 
 Plexi1987Interstage12Normal::Plexi1987Interstage12Normal (float rate, double zs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (zs)
+    : KnobPolynomialFilter (rate, zs, denominatorTable, numeratorTable)
 {
-    onParameterValueChange();
-}
-
-void Plexi1987Interstage12Normal::onParameterValueChange()
-{
-    const double u = KnobTaper::audio (parameters[0]);
-    KnobPolynomialTable::evaluate (denominatorTable, 5, u, sourceImpedance, laplaceDenominator);
-    KnobPolynomialTable::evaluate (numeratorTable, 5, u, sourceImpedance, laplaceNumerator);
-    updateDigitalCoefficients();
 }
 
 } // namespace CorvaneLib

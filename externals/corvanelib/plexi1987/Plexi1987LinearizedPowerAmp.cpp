@@ -1,7 +1,4 @@
-#include <plexi1987/KnobPolynomialTable.h>
 #include <plexi1987/Plexi1987LinearizedPowerAmp.h>
-
-#include <framework/KnobTaper.h>
 
 namespace CorvaneLib
 {
@@ -24,18 +21,8 @@ const double Plexi1987LinearizedPowerAmp::numeratorTable[5][6] = {
 };
 
 Plexi1987LinearizedPowerAmp::Plexi1987LinearizedPowerAmp (float rate, double zs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (zs)
+    : KnobPolynomialFilter (rate, zs, denominatorTable, numeratorTable)
 {
-    onParameterValueChange();
-}
-
-void Plexi1987LinearizedPowerAmp::onParameterValueChange()
-{
-    const double u = KnobTaper::linear (parameters[0]);
-    KnobPolynomialTable::evaluate (denominatorTable, 5, u, sourceImpedance, laplaceDenominator);
-    KnobPolynomialTable::evaluate (numeratorTable, 5, u, sourceImpedance, laplaceNumerator);
-    updateDigitalCoefficients();
 }
 
 } // namespace CorvaneLib
