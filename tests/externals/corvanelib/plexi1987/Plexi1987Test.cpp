@@ -419,3 +419,32 @@ TEST (Plexi1987, BrightChannelLiftsTheHighs)
     }
     EXPECT_GT (20 * std::log10 (ratio[1] / ratio[0]), 10.0);
 }
+
+TEST (Plexi1987, RateChangeReratesEveryPartAndKeepsTheSound)
+{
+    const float newRate = 88200.0f;
+    auto changed = makeModel (rate);
+    changed->sampleRate = newRate;
+    changed->onSampleRateChange (newRate);
+    EXPECT_EQ (changed->getNormalVolumeFilter().getSampleRate(), newRate);
+    EXPECT_EQ (changed->getBrightVolumeFilter().getSampleRate(), newRate);
+    EXPECT_EQ (changed->getToneStackCascade().getSampleRate(), newRate);
+    EXPECT_EQ (changed->getPowerAmpCascade().getSampleRate(), newRate);
+    EXPECT_EQ (changed->getDriverStage().getSampleRate(), double (newRate));
+    const double R = newRate / (2.0 * pi * 10.0);
+    EXPECT_NEAR (changed->getDriverStage().getDCBlocker().getCoefficient(), R / (1.0 + R), 1e-15);
+    // The crossfade keeps its 10 ms.
+    EXPECT_EQ (changed->getToneStackCascade().getCrossfadeLength(), int (std::ceil (newRate * 10.0 / 1000.0)));
+
+    // Same tone, same settings: the re-rated model sounds like one built at the new rate.
+    auto built = makeModel (newRate);
+    double level[2];
+    Plexi1987* models[2] = {changed.get(), built.get()};
+    for (int m = 0; m < 2; ++m)
+    {
+        models[m]->setParameterValue (Plexi1987::gainRow, 0.4f);
+        const auto y = run (*models[m], sine (0.05, toneHz, 4 * toneSpan / 2, newRate));
+        level[m] = harmonics (y, toneHz, toneSpan / 2, 1, newRate)[1];
+    }
+    EXPECT_NEAR (20 * std::log10 (level[0] / level[1]), 0.0, 0.05);
+}
