@@ -318,6 +318,27 @@ TEST (Plexi1987, MemoryResetReturnsToTheSameStateEveryTime)
     const auto& normal = model->getInputStage (0);
     model->onMemoryReset();
     EXPECT_EQ (normal.getLastNodes().vp, normal.getResetNodes().vp);
+    // The driver returns to its own idle point, not to where the warm-up left it.
+    EXPECT_EQ (model->getDriverStage().getStatus().vk1, model->getDriverStage().getIdleStatus().vk1);
+}
+
+TEST (Plexi1987, InputsThatAreNotNumbersNeverReachTheOutput)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300})
+        for (float channel : {0.0f, 1.0f})
+        {
+            auto model = makeModel();
+            model->setParameterValue (Plexi1987::channelRow, channel);
+            auto x = sine (0.2, 440.0, 4096);
+            x[100] = bad;
+            const auto y = run (*model, x);
+            for (size_t i = 0; i < y.size(); ++i)
+                ASSERT_TRUE (std::isfinite (y[i])) << bad << " channel " << channel << " sample " << i;
+            // And the circuit carries on: a second's silence later it is quiet again.
+            const auto after = run (*model, std::vector<double> (size_t (rate), 0.0));
+            EXPECT_LT (std::abs (after.back()), 1e-3) << bad << " channel " << channel;
+        }
 }
 
 TEST (Plexi1987, NewtonStagesIterateAndConverge)
