@@ -208,6 +208,7 @@ AmpSimulator::~AmpSimulator() = default;
 
 void AmpSimulator::setStompBoxesStatus (bool on)
 {
+    stompBoxesOn.store (on, std::memory_order_relaxed);
     pendingStompBoxesStatus.store (on ? 1 : 0, std::memory_order_release);
 }
 

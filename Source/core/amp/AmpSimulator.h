@@ -53,6 +53,8 @@ public:
     /** Master status of the overdrives: off bypasses them whatever "OD Status" says. Any thread; takes
         effect at the next block. */
     void setStompBoxesStatus (bool on);
+    /** The stomp-box switch as last set (it reaches the overdrives at the next block). */
+    bool getStompBoxesStatus() const { return stompBoxesOn.load (std::memory_order_relaxed); }
 
     /** Applies every change handed over since the last block. processMono does this itself; call it only
         where no block can run at the same time (tests, set-up). */
@@ -86,6 +88,7 @@ private:
 
     PendingParameterChanges pendingChanges;
     std::atomic<int> pendingStompBoxesStatus{-1}; // -1 nothing pending, else 0 (off) or 1 (on)
+    std::atomic<bool> stompBoxesOn{true};
 };
 
 /** One amplifier model with its fixed input and output equalisers and its trim. The block drives it only
