@@ -3,7 +3,7 @@
 // run sample by sample as bare filter records (the reference).
 
 #include <core/amp/AmpSimulator.h>
-#include <core/amp/ScopedFlushDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ std::vector<double> signal()
 
 void BM_AmpSimulatorBlock (benchmark::State& state)
 {
-    ScopedFlushDenormals flush;
+    CorvaneLib::ScopedFlushToZero flush;
     AmpSimulator block (44100.0f);
     block.setSampleRate (176400.0f);
     block.setParameterValue (AmpSimulator::AmpModel, (float) state.range (0) / 6.0f);
@@ -41,7 +41,7 @@ BENCHMARK (BM_AmpSimulatorBlock)->Arg (0)->Arg (5);
 
 void BM_AmpSimulatorBlockWithParameterChanges (benchmark::State& state)
 {
-    ScopedFlushDenormals flush;
+    CorvaneLib::ScopedFlushToZero flush;
     AmpSimulator block (44100.0f);
     block.setSampleRate (176400.0f);
     const auto in = signal();
@@ -61,7 +61,7 @@ BENCHMARK (BM_AmpSimulatorBlockWithParameterChanges);
 // Reference: the SVT holder's four stages as bare records, one sample at a time through each.
 void BM_ReferenceStagesPerSample (benchmark::State& state)
 {
-    ScopedFlushDenormals flush;
+    CorvaneLib::ScopedFlushToZero flush;
     AmpSimulator block (44100.0f);
     block.setSampleRate (176400.0f);
     auto& holder = block.getAmplifierModel (5);

@@ -2,7 +2,7 @@
 // selection and status handling, and real-time safety of processing and parameter changes.
 
 #include <core/amp/AmpSimulator.h>
-#include <core/amp/ScopedFlushDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <support/AllocationCounter.h>
 
@@ -218,6 +218,7 @@ TEST (AmpSimulator, OverdriveStatusAndStompBoxSwitch)
 // Steady-state gain of a chain for a sine, by a least-squares fit of the last periods.
 double measuredGain (AmpSimulator::AmplifierModel::FilterChain chain, double frequency, double rate)
 {
+    CorvaneLib::ScopedFlushToZero flush;
     chain.resetMemory();
     const int n = static_cast<int> (rate); // one second: every stage has settled
     std::vector<double> in ((size_t) n), out ((size_t) n);

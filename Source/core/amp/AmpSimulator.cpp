@@ -1,7 +1,7 @@
 #include <core/amp/AmpSimulator.h>
 
 #include <core/amp/AmpModelFactory.h>
-#include <core/amp/ScopedFlushDenormals.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <cmath>
 
@@ -320,7 +320,7 @@ void AmpSimulator::onMemoryReset()
 
 void AmpSimulator::onProcessMono (double* in, double* out, int n)
 {
-    ScopedFlushDenormals flush;
+    CorvaneLib::ScopedFlushToZero flush;
     applyPendingChanges();
     currentOverdrive->processMono (in, out, n);
     currentAmplifierModel->processMono (out, out, n);
