@@ -356,3 +356,28 @@ TEST (AmpSimulator, ResetAndRateChangeReachEveryHolderAndTheOverdrive)
 }
 
 } // namespace
+
+namespace
+{
+TEST (AmpSimulator, OnlyTheSelectedHolderRunsAndSwitchingBackResetsNothing)
+{
+    AmpSimulator block (44100.0f);
+    std::vector<double> buffer (32, 0.25);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    const auto& uberschallInput = block.getAmplifierModel (0).getInputFilters()[0];
+    const double x1 = uberschallInput.x1, y1 = uberschallInput.y1;
+    ASSERT_NE (y1, 0.0);
+
+    block.setParameterValue (AmpSimulator::AmpModel, 0.5f); // model 3
+    std::fill (buffer.begin(), buffer.end(), -0.5);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_EQ (uberschallInput.x1, x1); // not run while another model plays
+    EXPECT_EQ (uberschallInput.y1, y1);
+    EXPECT_EQ (block.getAmplifierModel (3).getInputFilters()[0].x1, -0.5);
+
+    block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
+    block.processMono (buffer.data(), buffer.data(), 0); // takes the selection up, processes nothing
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 0);
+    EXPECT_EQ (uberschallInput.y1, y1); // and picks up where it left off
+}
+} // namespace
