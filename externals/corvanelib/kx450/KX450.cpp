@@ -2,6 +2,7 @@
 
 #include <framework/DeviceMath.h>
 #include <framework/KnobTaper.h>
+#include <framework/ScopedFlushToZero.h>
 #include <kx450/KX450DiodeModels.h>
 
 #include <algorithm>
@@ -278,6 +279,7 @@ double KX450::processSample (double x)
 
 void KX450::onProcessMono (double* in, double* out, int n)
 {
+    ScopedFlushToZero flushToZero;
     for (int i = 0; i < n; ++i)
         out[i] = processSample (in[i]);
 }
