@@ -3,13 +3,10 @@
 #include <ampegsvt/AmpegSVTTriodeModels.h>
 #include <framework/KnobTaper.h>
 #include <framework/ModelParameterMapping.h>
+#include <framework/ScopedFlushToZero.h>
 
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 #if __has_include(<pentode_curves/AmpegSVTCurves.h>)
 #include <pentode_curves/AmpegSVTCurves.h>
@@ -23,30 +20,6 @@ namespace CorvaneLib
 
 namespace
 {
-/** Flush-to-zero and denormals-are-zero while a block is processed. */
-class ScopedDenormalsOff
-{
-public:
-    ScopedDenormalsOff()
-    {
-#if defined(__SSE__) || defined(__x86_64__)
-        saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040);
-#endif
-    }
-    ~ScopedDenormalsOff()
-    {
-#if defined(__SSE__) || defined(__x86_64__)
-        _mm_setcsr (saved);
-#endif
-    }
-    ScopedDenormalsOff (const ScopedDenormalsOff&) = delete;
-    ScopedDenormalsOff& operator= (const ScopedDenormalsOff&) = delete;
-
-private:
-    unsigned int saved = 0;
-};
-
 CoupledStagesComponents inputStageComponents()
 {
     CoupledStagesComponents c;
@@ -372,7 +345,7 @@ void AmpegSVT::applyPendingChanges()
 
 void AmpegSVT::onProcessMono (double* in, double* out, int n)
 {
-    ScopedDenormalsOff denormalsOff;
+    ScopedFlushToZero flushToZero;
     applyPendingChanges();
     if (n <= 0)
         return;

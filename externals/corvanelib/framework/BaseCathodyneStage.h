@@ -35,15 +35,6 @@ public:
 
     virtual const CathodyneStageStatus& getIdleStatus() const { return idleStatus; }
 
-    /** New rate: the stored rate and period, and the output DC blocker's coefficient for it (its corner
-        frequency stays). Memories are kept. */
-    virtual void setSampleRate (double fs)
-    {
-        sampleRate = fs;
-        samplePeriod = 1.0 / fs;
-        blocker.setSampleRate (fs);
-    }
-
     /** Restores the DC blocker only. */
     virtual void resetMemory()
     {

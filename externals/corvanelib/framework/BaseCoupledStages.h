@@ -22,15 +22,6 @@ public:
     virtual const CoupledStagesStatus& getStatus() const { return status; }
     virtual const CoupledStagesStatus& getIdleStatus() const { return idleStatus; }
 
-    /** New rate: the stored rate and period, and the output DC blocker's coefficient for it (its corner
-        frequency stays). Memories are kept. */
-    virtual void setSampleRate (double fs)
-    {
-        sampleRate = fs;
-        samplePeriod = 1.0 / fs;
-        blocker.setSampleRate (fs);
-    }
-
     /** Blocker memory := its reset values; status := idle; then onMemoryReset(). */
     virtual void resetMemory()
     {
