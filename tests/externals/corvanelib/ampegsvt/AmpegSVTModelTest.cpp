@@ -295,3 +295,53 @@ TEST (AmpegSVTModel, ResetKeepsSettingsAndReturnsToIdle)
     for (double y : silence)
         ASSERT_LT (std::abs (y), 1e-12);
 }
+
+TEST (AmpegSVTModel, StagesAreBuiltFromTheirComponentRecords)
+{
+    Corvane::Testing::ScopedFlushDenormals flush;
+    const auto model = makeModel();
+    const auto& coupled = model->getInputStage().getComponents();
+    const double gainTriode[7] = {coupled.gainTriode.supplyVoltage, coupled.gainTriode.gridResistance,
+                                  coupled.gainTriode.plateResistance, coupled.gainTriode.cathodeResistance,
+                                  coupled.gainTriode.loadResistance, coupled.gainTriode.cathodeLoadResistance,
+                                  coupled.gainTriode.millerCapacitance};
+    const double follower[7] = {coupled.follower.supplyVoltage, coupled.follower.gridResistance,
+                                coupled.follower.plateResistance, coupled.follower.cathodeResistance,
+                                coupled.follower.loadResistance, coupled.follower.cathodeLoadResistance,
+                                coupled.follower.millerCapacitance};
+    const double expectedGainTriode[7] = {367, 50000, 220000, 3300, 10e6, 1e12, 0};
+    const double expectedFollower[7] = {367, 220000, 0, 47000, 1e12, 100000, 0};
+    for (int k = 0; k < 7; ++k)
+    {
+        EXPECT_EQ (gainTriode[k], expectedGainTriode[k]) << k;
+        EXPECT_EQ (follower[k], expectedFollower[k]) << k;
+    }
+    const auto& g = model->getGainStage().getComponents();
+    EXPECT_EQ (std::vector<double> ({g.supplyVoltage, g.gridResistance, g.plateResistance, g.cathodeResistance,
+                                     g.loadResistance, g.cathodeLoadResistance, g.millerCapacitance}),
+               std::vector<double> ({367, 300000, 47000, 1500, 500000, 1e12, 0}));
+
+    // Small-signal output impedances from the triode's μ and r_p: the follower's cathode,
+    // R_k2 || (r_p + R_a1)/(μ + 1), drives the interstage network; the gain stage's plate,
+    // R_p (r_p + (μ + 1) R_k) / (r_p + (μ + 1) R_k + R_p), drives the tone stack.
+    const double mu = 94.08, rp = 62500.0;
+    const double followerOut = 1.0 / (1.0 / 47000.0 + (mu + 1.0) / (rp + 220000.0));
+    const double plateOut = 47000.0 * (rp + (mu + 1.0) * 1500.0) / (rp + (mu + 1.0) * 1500.0 + 47000.0);
+    const auto& interstage = static_cast<const CorvaneLib::AmpegSVTInterstage23Channel1&> (
+        model->getInterstageFilter().getCircuitFilter());
+    const auto& tonestack = static_cast<const CorvaneLib::AmpegSVTTonestackChannel1&> (
+        model->getTonestackFilter().getCircuitFilter());
+    EXPECT_NEAR (interstage.getSourceImpedance() / followerOut, 1.0, 1e-9);
+    EXPECT_NEAR (tonestack.getSourceImpedance() / plateOut, 1.0, 1e-9);
+
+    // Power stage: both sides from one record; the KT88 pair idles 12 V lower.
+    const auto& power = model->getPowerStage();
+    EXPECT_EQ (power.getPhaseInverterGain(), -1.06);
+    EXPECT_EQ (CorvaneLib::ParametricPushPullPentodeCoupledStages::getTypeOffset (CorvaneLib::KT88), -12.0);
+    const auto& push = power.getStages (CorvaneLib::SixL6GC).getPushStage().getComponents();
+    const auto& pull = power.getStages (CorvaneLib::SixL6GC).getPullStage().getComponents();
+    for (const auto* side : {&push, &pull})
+        EXPECT_EQ (std::vector<double> ({side->plateSupplyVoltage, side->screenSupplyVoltage, side->gridResistance,
+                                         side->screenResistance, side->plateResistance, side->cathodeResistance}),
+                   std::vector<double> ({463, 460, 47000, 22, 2200, 1}));
+}
