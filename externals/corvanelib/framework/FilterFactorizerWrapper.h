@@ -166,7 +166,7 @@ public:
             return crossfadeSample (x);
 
         for (int i = 0; i < activeCount; ++i)
-            x = activeSections[i]->process (x);
+            x = runSection (activeSections[i], x);
         return x;
     }
 
@@ -757,6 +757,25 @@ protected:
         activeCount = 1;
     }
 
+    /** One sample through a section of the pool, called without virtual dispatch so the compiler can
+        inline it: the pool holds only these three section types, told apart by their order. The
+        arithmetic is the sections' own, so the result is the same to the bit. */
+    static SampleType runSection (Section* section, SampleType x)
+    {
+        switch (section->order)
+        {
+            case 1:
+                return static_cast<TBilinearFilterExtended<SampleType>*> (section)
+                    ->TBilinearFilterExtended<SampleType>::process (x);
+            case 2:
+                return static_cast<TBiquadraticFilter<SampleType>*> (section)->TBiquadraticFilter<SampleType>::process (x);
+            case 0:
+                return static_cast<TZeroOrderFilter<SampleType>*> (section)->TZeroOrderFilter<SampleType>::process (x);
+            default:
+                return section->process (x);
+        }
+    }
+
     SampleType crossfadeSample (SampleType x)
     {
         if (crossfadePosition == 0.0 && filterMemoryResetPolicy == FilterMemoryResetPolicy::TransferAndResetAtCrossfade)
@@ -765,9 +784,9 @@ protected:
 
         SampleType newOut = x, oldOut = x;
         for (int i = 0; i < activeCount; ++i)
-            newOut = activeSections[i]->process (newOut);
+            newOut = runSection (activeSections[i], newOut);
         for (int i = 0; i < inactiveCount; ++i)
-            oldOut = inactiveSections[i]->process (oldOut);
+            oldOut = runSection (inactiveSections[i], oldOut);
 
         const double w = crossfadePosition;
         const double g = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
