@@ -67,7 +67,6 @@ TEST (AmpegSVTInputFilter, ReferenceCoefficientsAndGainsPerPosition)
         AmpegSVTInputFilter filter (44100.0f);
         filter.setParameter (0, c.switchValue, true);
         const double* a = filter.getLaplaceDenominator();
-        const double* b = filter.getLaplaceNumerator();
         expectRelative (a[0], c.a0, 1e-13, "a0");
         expectRelative (a[1], c.a1, 1e-13, "a1");
         expectRelative (a[2], c.a2, 1e-13, "a2");
