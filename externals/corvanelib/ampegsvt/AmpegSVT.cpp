@@ -8,12 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#if __has_include(<pentode_curves/AmpegSVTCurves.h>)
 #include <pentode_curves/AmpegSVTCurves.h>
-#define CORVANELIB_AMPEGSVT_HAS_CURVES 1
-#else
-#define CORVANELIB_AMPEGSVT_HAS_CURVES 0
-#endif
 
 namespace CorvaneLib
 {
@@ -47,9 +42,10 @@ PushPullPentodeCoupledStagesComponents powerStageComponents()
     return {side, side};
 }
 
-void loadTubeCurves ([[maybe_unused]] ParametricPushPullPentodeCoupledStages& stage)
+/** Eighteen interpolator loads: EL34, 6L6GC and KT88, each push and pull grid current, screen current and
+    plate voltage (the stages copy the tables). */
+void loadTubeCurves (ParametricPushPullPentodeCoupledStages& stage)
 {
-#if CORVANELIB_AMPEGSVT_HAS_CURVES
     using namespace AmpegSVTCurves;
     struct Curve
     {
@@ -96,7 +92,6 @@ void loadTubeCurves ([[maybe_unused]] ParametricPushPullPentodeCoupledStages& st
         push.initPlateVoltageInterpolator (tube.plate[0].x, tube.plate[0].y, tube.plate[0].n);
         pull.initPlateVoltageInterpolator (tube.plate[1].x, tube.plate[1].y, tube.plate[1].n);
     }
-#endif
 }
 
 // Single-precision gains of the three bells: +3 dB, +6.8 dB and one float step below −9 dB.
@@ -104,11 +99,6 @@ constexpr float ultraLowBellGain = 1.4125375747680664f;
 constexpr float midBoostGain = 2.1877615451812744f;
 constexpr float upperMidCutGain = 0.3548133671283722f;
 } // namespace
-
-bool AmpegSVT::hasTubeCurves()
-{
-    return CORVANELIB_AMPEGSVT_HAS_CURVES != 0;
-}
 
 VicanekFilter<double> AmpegSVT::peakingFilter (float rate, float frequency, float q, float gain)
 {

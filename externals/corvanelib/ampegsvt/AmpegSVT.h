@@ -101,9 +101,6 @@ public:
     const CathodyneStage& getPhaseInverterStage() const { return *phaseInverterStage; }
     const ParametricPushPullPentodeCoupledStages& getPowerStage() const { return *powerStage; }
 
-    /** Whether the power-tube curves were loaded (the build provides them). */
-    static bool hasTubeCurves();
-
 protected:
     void onProcessMono (double* in, double* out, int n) override;
 

@@ -68,10 +68,6 @@ double thd (const std::vector<double>& y, double hz, double* secondHarmonicRatio
         *secondHarmonicRatio = amplitudeAt (y, 2 * hz) / fundamental;
     return std::sqrt (harmonics) / fundamental;
 }
-
-#define REQUIRE_TUBE_CURVES()                                                                                          \
-    if (! AmpegSVT::hasTubeCurves())                                                                                   \
-    GTEST_SKIP() << "power-tube curves are not part of this build"
 } // namespace
 
 TEST (AmpegSVTCircuit, SilenceInGivesSilenceOut)
@@ -90,7 +86,6 @@ TEST (AmpegSVTCircuit, SilenceInGivesSilenceOut)
 
 TEST (AmpegSVTCircuit, ControlsShapeTheResponseLikeTheCircuit)
 {
-    REQUIRE_TUBE_CURVES();
     Corvane::Testing::ScopedFlushDenormals flush;
     // Bass 0 → 1 lifts 20 Hz by about 30 dB.
     const double bassLift = gainDb ({{AmpegSVT::bass, 1.0f}}, 20.0) - gainDb ({{AmpegSVT::bass, 0.0f}}, 20.0);
@@ -122,7 +117,6 @@ TEST (AmpegSVTCircuit, ControlsShapeTheResponseLikeTheCircuit)
 
 TEST (AmpegSVTCircuit, DistortionGrowsWithLevelAndGainWithEvenHarmonics)
 {
-    REQUIRE_TUBE_CURVES();
     Corvane::Testing::ScopedFlushDenormals flush;
     double previous = 0;
     for (double level : {0.01, 0.1, 0.5, 2.0})
