@@ -115,7 +115,6 @@ VicanekFilter<double> AmpegSVT::peakingFilter (float rate, float frequency, floa
 AmpegSVT::AmpegSVT (float rate)
     : AudioProcessorLite<double> (rate, numRows)
 {
-    blockSize = 0;
     const double fs = static_cast<double> (rate);
 
     // Mode equaliser and bass bell start flat / at +3 dB; the final settings follow below.
@@ -321,11 +320,6 @@ double AmpegSVT::softClip (double v) const
     return clipOffset + clipSlope * v;
 }
 
-double AmpegSVT::bellStep (VicanekFilter<double>& f, double x)
-{
-    return f.process (x);
-}
-
 void AmpegSVT::applyPendingChanges()
 {
     ParameterChangeQueue::Change change;
@@ -360,7 +354,7 @@ void AmpegSVT::onProcessMono (double* in, double* out, int n)
         x = powerAmpFilter->process (s * volume);
         x = powerStage->process (x * 0.025 * 0.25);
         x = x * 4.0;
-        x = bellStep (ultraLowBellFilter, x);
+        x = ultraLowBellFilter.process (x);
         out[i] = x * ultraHighTrim * ultraLowTrim * modeLevelTrim;
     }
 

@@ -108,7 +108,6 @@ private:
     void applyPendingChanges();
     void setSaturation (float value);
     static VicanekFilter<double> peakingFilter (float rate, float frequency, float q, float gain);
-    static double bellStep (VicanekFilter<double>& f, double x);
 
     int channel = 0;
     std::unique_ptr<AmpegSVTInputFilter> inputFilter;
