@@ -34,14 +34,18 @@ void steadyProcessing (benchmark::State& state)
     const auto signal = testSignal (blockSize * 64);
     std::vector<double> block (blockSize);
     size_t offset = 0;
+    double total = 0;
     for (auto _ : state)
     {
         std::copy_n (signal.begin() + long (offset), blockSize, block.begin());
+        const auto start = std::chrono::steady_clock::now();
         model.processMono (block.data(), block.data(), blockSize);
+        total += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (block.data());
         offset = (offset + blockSize) % signal.size();
     }
     state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["ns/sample"] = total / (double (state.iterations()) * blockSize);
 }
 
 /** A knob of a wrapped network moves every block (0.05 steps, wrapping). */
