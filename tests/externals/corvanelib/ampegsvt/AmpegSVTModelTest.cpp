@@ -345,3 +345,25 @@ TEST (AmpegSVTModel, StagesAreBuiltFromTheirComponentRecords)
                                          side->screenResistance, side->plateResistance, side->cathodeResistance}),
                    std::vector<double> ({463, 460, 47000, 22, 2200, 1}));
 }
+
+TEST (AmpegSVTModel, StatusSelectsTheBypassCopy)
+{
+    Corvane::Testing::ScopedFlushDenormals flush;
+    auto model = makeModel();
+    std::vector<double> in (64), out (64, 0.0);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = std::sin (0.1 * double (i));
+    model->setParameterValue (AmpegSVT::status, 0.0f);
+    model->processMono (in.data(), out.data(), 64);
+    EXPECT_EQ (out, in);
+
+    // A master bypass wins over an active status; back to active, the chain runs again.
+    model->setParameterValue (AmpegSVT::status, 1.0f);
+    model->setMasterStatus (AmpegSVT::statusBypass);
+    std::fill (out.begin(), out.end(), 0.0);
+    model->processMono (in.data(), out.data(), 64);
+    EXPECT_EQ (out, in);
+    model->setMasterStatus (AmpegSVT::statusActive);
+    model->processMono (in.data(), out.data(), 64);
+    EXPECT_NE (out, in);
+}
