@@ -170,6 +170,28 @@ public:
         return x;
     }
 
+    /** A block (in and out may be the same array): sample for sample the same as process(), except that a
+        set published by another thread while the block runs waits for the next block. Outside crossfades
+        each section runs over the whole stretch before the next one, so the processor can overlap the
+        sections' recursions instead of waiting on the whole cascade at every sample. */
+    void process (const SampleType* in, SampleType* out, int count)
+    {
+        int i = 0;
+        while (i < count)
+        {
+            if (! crossfading && (latestSlot.load (std::memory_order_acquire) & freshFlag) != 0)
+                takeNewestSet();
+            if (crossfading)
+            {
+                out[i] = crossfadeSample (in[i]);
+                ++i;
+                continue;
+            }
+            runCascade (in + i, out + i, count - i);
+            i = count;
+        }
+    }
+
     /** Clears the states of the running cascade, and of the fading one while a crossfade runs. */
     void resetMemory()
     {
@@ -773,6 +795,43 @@ protected:
                 return static_cast<TZeroOrderFilter<SampleType>*> (section)->TZeroOrderFilter<SampleType>::process (x);
             default:
                 return section->process (x);
+        }
+    }
+
+    /** The active cascade over a stretch, section by section. */
+    void runCascade (const SampleType* in, SampleType* out, int count)
+    {
+        if (activeCount == 0)
+        {
+            if (in != out)
+                std::copy (in, in + count, out);
+            return;
+        }
+        for (int k = 0; k < activeCount; ++k)
+        {
+            Section* section = activeSections[k];
+            const SampleType* source = k == 0 ? in : out;
+            switch (section->order)
+            {
+                case 1:
+                {
+                    auto* s = static_cast<TBilinearFilterExtended<SampleType>*> (section);
+                    for (int j = 0; j < count; ++j)
+                        out[j] = s->TBilinearFilterExtended<SampleType>::process (source[j]);
+                    break;
+                }
+                case 2:
+                {
+                    auto* s = static_cast<TBiquadraticFilter<SampleType>*> (section);
+                    for (int j = 0; j < count; ++j)
+                        out[j] = s->TBiquadraticFilter<SampleType>::process (source[j]);
+                    break;
+                }
+                default:
+                    for (int j = 0; j < count; ++j)
+                        out[j] = runSection (section, source[j]);
+                    break;
+            }
         }
     }
 
