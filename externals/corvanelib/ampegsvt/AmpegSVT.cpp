@@ -341,18 +341,24 @@ void AmpegSVT::onProcessMono (double* in, double* out, int n)
         return;
     }
 
+    // Stage by stage over the block: every stage is a causal system with its own state, so this gives the
+    // same samples as running each sample through the whole chain, and lets the recursions overlap.
+    for (int i = 0; i < n; ++i)
+        out[i] = inputStage->process (inputFilter->process (in[i]));
+    interstageFilter->process (out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = gainStage->process (out[i] * preGain) * postGain;
+    tonestackFilter->process (out, out, n);
+    midControlFilter->process (out, out, n);
     for (int i = 0; i < n; ++i)
     {
-        double x = inputFilter->process (in[i]);
-        x = inputStage->process (x);
-        x = interstageFilter->process (x);
-        x = gainStage->process (x * preGain);
-        x = tonestackFilter->process (x * postGain);
-        x = midControlFilter->process (x);
-        x = phaseInverterStage->process (x * 1.5);
+        const double x = phaseInverterStage->process (out[i] * 1.5);
         const double s = softClip (x * clipInputGain);
-        x = powerAmpFilter->process (s * volume);
-        x = powerStage->process (x * 0.025 * 0.25);
+        out[i] = powerAmpFilter->process (s * volume);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double x = powerStage->process (out[i] * 0.025 * 0.25);
         x = x * 4.0;
         x = ultraLowBellFilter.process (x);
         out[i] = x * ultraHighTrim * ultraLowTrim * modeLevelTrim;

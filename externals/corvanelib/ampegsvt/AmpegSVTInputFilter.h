@@ -11,7 +11,7 @@ namespace CorvaneLib
 
     The analog pair is H(s) = Z_g / (R_S + Z_ser + Z_g), multiplied out so that
     a0 = (R_S + R_ser + R_g)·S0, with the triode seen as Z_in(s) = (S0 + S1·s) / (T1·s). */
-class AmpegSVTInputFilter : public ParametricIIRFilter<double, 2, 1, TDFII>
+class AmpegSVTInputFilter final : public ParametricIIRFilter<double, 2, 1, TDFII>
 {
 public:
     static constexpr double defaultSourceImpedance = 5000.0;

@@ -12,7 +12,7 @@ namespace CorvaneLib
     0.2714): below it the s-term of the denominator changes sign and the poles cross into the right
     half-plane. The filter computes the network as it is at every position; its user keeps the position
     in the stable range (minimumStablePosition). */
-class AmpegSVTLinearizedPowerAmp : public ParametricIIRFilter<double, 2, 1, DFI>
+class AmpegSVTLinearizedPowerAmp final : public ParametricIIRFilter<double, 2, 1, DFI>
 {
 public:
     struct Output

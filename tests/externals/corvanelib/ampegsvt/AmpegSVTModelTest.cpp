@@ -367,3 +367,33 @@ TEST (AmpegSVTModel, StatusSelectsTheBypassCopy)
     model->processMono (in.data(), out.data(), 64);
     EXPECT_NE (out, in);
 }
+
+TEST (AmpegSVTModel, BlockSizeDoesNotChangeTheSamples)
+{
+    // The chain runs stage by stage over a block; one-sample blocks are the sample-by-sample chain. With
+    // the same knob moves at the same samples (crossfades included) both give the same samples.
+    Corvane::Testing::ScopedFlushDenormals flush;
+    auto whole = makeModel();
+    auto single = makeModel();
+    std::mt19937 rng (9);
+    std::normal_distribution<double> noise (0.0, 0.5);
+    std::uniform_real_distribution<float> knob (0.0f, 1.0f);
+    const int blockSize = 256;
+    std::vector<double> in (blockSize), a (blockSize), b (blockSize);
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block % 3 == 0)
+        {
+            const int row = AmpegSVT::mode + block % 9;
+            const float value = knob (rng);
+            whole->setParameterValue (row, value);
+            single->setParameterValue (row, value);
+        }
+        for (auto& x : in)
+            x = noise (rng);
+        whole->processMono (in.data(), a.data(), blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            single->processMono (in.data() + i, b.data() + i, 1);
+        ASSERT_EQ (a, b) << "block " << block;
+    }
+}
