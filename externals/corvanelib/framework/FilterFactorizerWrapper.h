@@ -815,16 +815,50 @@ protected:
             {
                 case 1:
                 {
-                    auto* s = static_cast<TBilinearFilterExtended<SampleType>*> (section);
+                    // The first-order section's own step, with its state and coefficients held in locals
+                    // for the stretch (same expression, same order of operations).
+                    const SampleType b0 = section->zetaNumerator[0], b1 = section->zetaNumerator[1];
+                    const SampleType a1 = section->zetaDenominator[1];
+                    SampleType x1 = section->inputState[1], x2 = section->inputState[2];
+                    SampleType y1 = section->outputState[1], y2 = section->outputState[2];
                     for (int j = 0; j < count; ++j)
-                        out[j] = s->TBilinearFilterExtended<SampleType>::process (source[j]);
+                    {
+                        const SampleType x = source[j];
+                        const SampleType y = b0 * x + b1 * x1 - a1 * y1;
+                        x2 = x1;
+                        x1 = x;
+                        y2 = y1;
+                        y1 = y;
+                        out[j] = y;
+                    }
+                    section->inputState[1] = x1;
+                    section->inputState[2] = x2;
+                    section->outputState[1] = y1;
+                    section->outputState[2] = y2;
                     break;
                 }
                 case 2:
                 {
-                    auto* s = static_cast<TBiquadraticFilter<SampleType>*> (section);
+                    // The second-order section's own step, state and coefficients in locals.
+                    const SampleType b0 = section->zetaNumerator[0], b1 = section->zetaNumerator[1];
+                    const SampleType b2 = section->zetaNumerator[2];
+                    const SampleType a1 = section->zetaDenominator[1], a2 = section->zetaDenominator[2];
+                    SampleType x1 = section->inputState[1], x2 = section->inputState[2];
+                    SampleType y1 = section->outputState[1], y2 = section->outputState[2];
                     for (int j = 0; j < count; ++j)
-                        out[j] = s->TBiquadraticFilter<SampleType>::process (source[j]);
+                    {
+                        const SampleType x = source[j];
+                        const SampleType y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
+                        x2 = x1;
+                        x1 = x;
+                        y2 = y1;
+                        y1 = y;
+                        out[j] = y;
+                    }
+                    section->inputState[1] = x1;
+                    section->inputState[2] = x2;
+                    section->outputState[1] = y1;
+                    section->outputState[2] = y2;
                     break;
                 }
                 default:
