@@ -185,7 +185,7 @@ TEST (AmpegSVTModel, PeakingEqualisersHitTheirGainsExactly)
 TEST (AmpegSVTModel, CrossfadeLengthsFollowTheRate)
 {
     Corvane::Testing::ScopedFlushDenormals flush;
-    const std::pair<float, int> lengths[] = {{44100.0f, 441}, {48000.0f, 480}, {88200.0f, 882}, {22050.0f, 221}};
+    const std::pair<float, int> lengths[] = {{44100.0f, 441}, {48000.0f, 480}, {88200.0f, 882}, {22050.0f, 221}, {176400.0f, 1764}};
     for (auto [rate, length] : lengths)
     {
         const auto model = makeModel (rate);
