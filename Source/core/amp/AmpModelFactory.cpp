@@ -1,5 +1,6 @@
 #include <core/amp/AmpModelFactory.h>
 
+#include <core/amp/AmpegSVT.h>
 #include <core/amp/CircuitModelWrapper.h>
 #include <core/amp/CorvaneKX450.h>
 #include <core/amp/FenderSuperReverb.h>
@@ -16,7 +17,7 @@ AudioProcessorLite<double>* AmpModelFactory::createJcm800 (float rate) { return 
 AudioProcessorLite<double>* AmpModelFactory::createPlexi1987 (float rate) { return new MarshallPlexi1987 (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createSuperReverb (float rate) { return new FenderSuperReverb (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createBassman (float rate) { return new CircuitModelWrapper<PassThroughModel<12>, 12> (rate); }
-AudioProcessorLite<double>* AmpModelFactory::createAmpegSVT (float rate) { return new CircuitModelWrapper<PassThroughModel<17>, 17> (rate); }
+AudioProcessorLite<double>* AmpModelFactory::createAmpegSVT (float rate) { return new AmpegSVT (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createKX450 (float rate) { return new CorvaneKX450 (rate); }
 
 AudioProcessorLite<double>* AmpModelFactory::createAmplifier (int number, float rate)
