@@ -12,26 +12,9 @@ import os
 import sys
 
 import sympy as sp
-from sympy.polys.matrices import DomainMatrix
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from nodal import Network, coefficients, emit_function, header_prologue  # noqa: E402
-
-
-def transfer_over_polynomials(net, source, output):
-    """(b, a) of V(output)/V(source), ascending powers of s, common factors cancelled."""
-    Y, names = net.admittance_matrix(sp.Integer(1))
-    i_src = names.index(source)
-    keep = [i for i in range(len(names)) if i != i_src]
-    Yr = Y.extract(keep, keep)
-    Yn = Yr.copy()
-    Yn[:, keep.index(names.index(output))] = -Y.extract(keep, [i_src])
-    domain_matrix = DomainMatrix.from_Matrix(Yr)
-    domain = domain_matrix.domain
-    D = domain.to_sympy(domain_matrix.det())
-    N = domain.to_sympy(DomainMatrix.from_Matrix(Yn).convert_to(domain).det())
-    numerator, denominator = sp.fraction(sp.cancel(N / D))
-    return coefficients(numerator), coefficients(denominator)
+from nodal import Network, emit_function, header_prologue  # noqa: E402
 
 
 def tonestack():
@@ -49,7 +32,7 @@ def tonestack():
     net.R("midWiper", "0", m * 22000)
     net.C("slope", "midWiper", 22 * nF)
     net.R("out", "0", 1000000)
-    b, a = transfer_over_polynomials(net, "src", "out")
+    b, a = net.transfer("src", "out")
 
     scale = sp.cancel((1022000 + 1000000 * l + 220000 * t) / a[0])
     if scale.free_symbols:

@@ -3,9 +3,10 @@
 A network is a list of two-terminal elements (resistors, capacitors, inductors, conductances) and
 voltage-controlled current sources between named nodes, driven by an ideal voltage source at one
 node against ground ("0"). The transfer function V(out)/V(in) is found by nodal analysis with
-Cramer's rule; numerator and denominator are multiplied by the product of every resistance so that
-both become polynomials in the component values (no divisions), then collected by powers of s in
-ascending order. The emitter writes C++ that evaluates those coefficients with common
+Cramer's rule, with the determinants taken over sympy's polynomial domains, and collected by powers
+of s in ascending order (transfer: common factors cancelled; row_scaled_transfer: rows cleared of
+their resistances, nothing cancelled; transfer_scaled: scaled by the product of every resistance,
+nothing cancelled). The emitter writes C++ that evaluates those coefficients with common
 subexpressions shared.
 
 Usage from a network script (one per model, next to this file):
@@ -96,35 +97,101 @@ class Network:
                             Y[r, c] += sign * csign * scale * gm
         return Y, names
 
-    def transfer(self, source, output, scale=None, row_scale=None):
-        """Returns (b, a): numerator and denominator coefficient lists in ascending powers of s.
+    def transfer(self, source, output):
+        """Returns (b, a): numerator and denominator coefficient lists in ascending powers of s, with
+        every common factor cancelled (so unique up to one constant factor, which callers normalise).
 
-        Each matrix row is scaled so that every entry is a polynomial (no division): by default every
-        row by the product of all resistances (or row_scale(node) if given). Both determinants share
-        the same factor, which cancels in the ratio; the common polynomial factor is removed."""
-        if scale is None:
-            scale = sp.Integer(1)
-            for r in self.resistances():
-                scale *= r
-            for e in self.elements:
-                if e[0] == "L":
-                    scale *= S
-        Y, names = self.admittance_matrix(scale)
+        Cramer's rule on the nodal matrix of every node but the driven one; the determinants are taken
+        over sympy's polynomial domain with fractions (DomainMatrix), which keeps networks of several
+        symbols to seconds where plain symbolic expansion takes minutes."""
+        from sympy.polys.matrices import DomainMatrix
+
+        Y, names = self.admittance_matrix(sp.Integer(1))
         i_src = names.index(source)
-        i_out = names.index(output)
         keep = [i for i in range(len(names)) if i != i_src]
         Yr = Y.extract(keep, keep)
-        rhs = -Y.extract(keep, [i_src])
-        col = keep.index(i_out)
         Yn = Yr.copy()
-        Yn[:, col] = rhs
-        D = sp.expand(Yr.det(method="berkowitz"))
-        N = sp.expand(Yn.det(method="berkowitz"))
-        g = sp.gcd(N, D)
-        if g != 0 and g != 1:
-            N = sp.expand(sp.cancel(N / g))
-            D = sp.expand(sp.cancel(D / g))
-        return coefficients(N), coefficients(D)
+        Yn[:, keep.index(names.index(output))] = -Y.extract(keep, [i_src])
+        matrix = DomainMatrix.from_Matrix(Yr)
+        domain = matrix.domain
+        D = domain.to_sympy(matrix.det())
+        N = domain.to_sympy(DomainMatrix.from_Matrix(Yn).convert_to(domain).det())
+        numerator, denominator = sp.fraction(sp.cancel(N / D))
+        return coefficients(numerator), coefficients(denominator)
+
+    def row_scaled_transfer(self, source, output):
+        """V(output)/V(source) by Cramer's rule with each node's row multiplied only by the resistances
+        that touch that node, so every entry is a polynomial of low degree. Both determinants carry the
+        same row factors, so their ratio is the transfer function; no common factor is removed (for
+        networks whose callers normalise the coefficients themselves and need the full order kept)."""
+        names = self.nodes()
+        index = {n: i for i, n in enumerate(names)}
+        touching = {n: sp.Integer(1) for n in names}
+        for e in self.elements:
+            if e[0] == "R":
+                for n in (e[1], e[2]):
+                    if n in touching:
+                        touching[n] *= e[3]
+        Y = sp.zeros(len(names), len(names))
+
+        def stamp(a, b, y):
+            for x, other in ((a, b), (b, a)):
+                i = index.get(x)
+                if i is None:
+                    continue
+                Y[i, i] += sp.cancel(touching[x] * y)
+                j = index.get(other)
+                if j is not None:
+                    Y[i, j] -= sp.cancel(touching[x] * y)
+
+        for e in self.elements:
+            if e[0] == "R":
+                stamp(e[1], e[2], 1 / e[3])
+            elif e[0] == "G":
+                stamp(e[1], e[2], e[3])
+            elif e[0] == "C":
+                stamp(e[1], e[2], S * e[3])
+            else:
+                raise ValueError("row_scaled_transfer handles R, G and C elements")
+        i_src = index[source]
+        keep = [i for i in range(len(names)) if i != i_src]
+        Yr = Y.extract(keep, keep)
+        Yn = Yr.copy()
+        Yn[:, keep.index(index[output])] = -Y.extract(keep, [i_src])
+        return coefficients(polynomial_determinant(Yn)), coefficients(polynomial_determinant(Yr))
+
+
+def polynomial_determinant(matrix):
+    """Exact determinant through sympy's polynomial-ring matrices (far quicker than expansion of plain
+    expressions). Each row is first cleared of fractions so that the ring is over the integers; the
+    factors are divided out again."""
+    from sympy.polys.matrices import DomainMatrix
+
+    matrix = matrix.copy()
+    symbols = sorted(matrix.free_symbols, key=str)
+    if not symbols:
+        return sp.expand(matrix.det())
+    scale = sp.Integer(1)
+    for i in range(matrix.rows):
+        denominators = [sp.fraction(c)[1] for e in matrix.row(i) if e != 0 for c in sp.Poly(e, *symbols).coeffs()]
+        factor = sp.ilcm(*denominators) if len(denominators) > 1 else (denominators[0] if denominators else 1)
+        matrix[i, :] = matrix[i, :] * factor
+        scale *= factor
+    dm = DomainMatrix.from_Matrix(matrix)
+    return sp.expand(dm.domain.to_sympy(dm.det()) / scale)
+
+
+def port_admittance(network, node):
+    """Admittance (numerator, denominator in s) looking into 'node' of a numeric network whose other
+    nodes float: the node is driven with 1 V and the currents it sends into the network are summed."""
+    Y, names = network.admittance_matrix(sp.Integer(1))
+    i = names.index(node)
+    keep = [k for k in range(len(names)) if k != i]
+    solution = Y.extract(keep, keep).LUsolve(-Y.extract(keep, [i]))
+    v = {names[k]: solution[j] for j, k in enumerate(keep)}
+    v[node] = sp.Integer(1)
+    num, den = sp.fraction(sp.cancel(sp.together(sum(Y[i, j] * v[names[j]] for j in range(len(names))))))
+    return sp.expand(num), sp.expand(den)
 
 
 def coefficients(poly):

@@ -13,50 +13,7 @@ import sys
 import sympy as sp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from nodal import S, Network, coefficients, emit_function, header_prologue  # noqa: E402
-
-
-def transfer_row_scaled(net, source, output):
-    """V(output)/V(source) by Cramer's rule, each node's row multiplied only by the resistances that
-    touch that node, so every entry is a polynomial of low degree. Both determinants carry the same
-    row factors, so the ratio is the transfer function; no common factor is removed (the caller
-    normalises)."""
-    names = net.nodes()
-    index = {n: i for i, n in enumerate(names)}
-    touching = {n: sp.Integer(1) for n in names}
-    for e in net.elements:
-        if e[0] == "R":
-            for n in (e[1], e[2]):
-                if n in touching:
-                    touching[n] *= e[3]
-    Y = sp.zeros(len(names), len(names))
-
-    def stamp(a, b, y):
-        for x, other in ((a, b), (b, a)):
-            i = index.get(x)
-            if i is None:
-                continue
-            Y[i, i] += sp.cancel(touching[x] * y)
-            j = index.get(other)
-            if j is not None:
-                Y[i, j] -= sp.cancel(touching[x] * y)
-
-    for e in net.elements:
-        if e[0] == "R":
-            stamp(e[1], e[2], 1 / e[3])
-        elif e[0] == "C":
-            stamp(e[1], e[2], S * e[3])
-        else:
-            raise ValueError("only R and C here")
-    i_src = index[source]
-    keep = [i for i in range(len(names)) if i != i_src]
-    Yr = Y.extract(keep, keep)
-    rhs = -Y.extract(keep, [i_src])
-    Yn = Yr.copy()
-    Yn[:, keep.index(index[output])] = rhs
-    D = sp.expand(Yr.det(method="berkowitz"))
-    N = sp.expand(Yn.det(method="berkowitz"))
-    return coefficients(N), coefficients(D)
+from nodal import Network, emit_function, header_prologue  # noqa: E402
 
 
 def tonestack():
@@ -74,7 +31,7 @@ def tonestack():
     net.C("tw", "e", sp.Rational(22, 10**9))    # coupling capacitor
     net.R("e", "w", Rvu)                        # volume pot, upper leg
     net.R("w", "0", Rvl)                        # volume pot, lower leg (output at the wiper)
-    b, a = transfer_row_scaled(net, "src", "w")
+    b, a = net.row_scaled_transfer("src", "w")
     return ["Rs", "Rtu", "Rtl", "Rbm", "Rml", "Rvu", "Rvl"], b, a
 
 
