@@ -25,6 +25,12 @@ public:
             if (keep && alert != nullptr)
                 parent->removeChildComponent (alert.getComponent());
         }
+        else if (!keep)
+        {
+            // JUCE ends the modal state of a component whose parent is being deleted and then leaves the
+            // component alone, expecting the parent to own it; nobody does, so it goes here.
+            alert.deleteAndZero();
+        }
         extraComponent.reset();
         callback.reset();
     }
