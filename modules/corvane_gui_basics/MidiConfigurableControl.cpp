@@ -1,5 +1,11 @@
 #include <corvane_gui_basics/MidiConfigurableControl.h>
 
+MidiConfigurableControl::MidiConfigurableControl() : selfReference (std::make_shared<MidiConfigurableControl*> (this))
+{
+}
+
+MidiConfigurableControl::~MidiConfigurableControl() = default;
+
 void MidiConfigurableControl::setMidiLearn (MidiLearnListener* listener, const MidiLearnRequest::Data& data,
                                             const MidiLearnRequestPreprocessor* preprocessor)
 {
@@ -13,8 +19,13 @@ void MidiConfigurableControl::setMidiLearnListener (MidiLearnListener* listener)
     if (midiLearnListener == nullptr && listener != nullptr)
     {
         addConfigurationMenuSeparator();
-        addConfigurationMenuItem (presetLearnItemText, [this] { requestMidiLearn (Corvane::MidiBinding::Type::Preset); });
-        addConfigurationMenuItem (globalLearnItemText, [this] { requestMidiLearn (Corvane::MidiBinding::Type::Global); });
+        const std::weak_ptr<MidiConfigurableControl*> self = selfReference;
+        for (int type : { (int) Corvane::MidiBinding::Type::Preset, (int) Corvane::MidiBinding::Type::Global })
+            addConfigurationMenuItem (type == Corvane::MidiBinding::Type::Preset ? presetLearnItemText : globalLearnItemText,
+                                      [self, type] {
+                                          if (const auto control = self.lock())
+                                              (*control)->requestMidiLearn (type);
+                                      });
         addConfigurationMenuSeparator();
     }
     midiLearnListener = listener;

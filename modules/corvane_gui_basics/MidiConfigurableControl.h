@@ -5,6 +5,7 @@
 #include <corvane_components/MidiLearnListener.h>
 
 #include <functional>
+#include <memory>
 
 /** A configurable control that can ask the application to learn a MIDI binding for what it drives: the
     first listener set gives its menu the items "MIDI Learn - Preset" and "MIDI Learn - Global", and
@@ -25,7 +26,8 @@ public:
         std::function<void (MidiLearnRequest&)> callback;
     };
 
-    MidiConfigurableControl() = default;
+    MidiConfigurableControl();
+    ~MidiConfigurableControl() override;
 
     /** Sets the listener (see setMidiLearnListener), then copies the data and keeps the preprocessor
         pointer (not owned; may be null). */
@@ -50,4 +52,7 @@ private:
     MidiLearnRequest::Data midiLearnData;
     MidiLearnListener* midiLearnListener = nullptr;
     const MidiLearnRequestPreprocessor* requestPreprocessor = nullptr;
+
+    // An open menu holds copies of the learn items; they reach this control only while it exists.
+    std::shared_ptr<MidiConfigurableControl*> selfReference;
 };

@@ -102,6 +102,19 @@ TEST (MidiConfigurableControl, PreprocessorAmendsTheRequestAndNoListenerMeansNoR
     EXPECT_EQ (listener.requests.size(), 1u);
 }
 
+TEST (MidiConfigurableControl, AnOpenMenuOutlivingItsControlSendsNothing)
+{
+    RecordingMidiLearnListener listener;
+    juce::PopupMenu shownCopy;
+    {
+        TextButtonMidiAware control ("control");
+        control.setMidiLearn (&listener, { 3, 0.0f, 1.0f, {}, false });
+        shownCopy = control.getConfigurationMenu(); // what an asynchronously shown menu holds
+    }
+    choose (shownCopy, "MIDI Learn - Global");
+    EXPECT_TRUE (listener.requests.empty());
+}
+
 TEST (MidiConfigurableControl, CheckersDecideEnabledAndTickedStates)
 {
     using Checker = ConfigurableControl::ConfigurationMenuItemStatusChecker;
