@@ -30,6 +30,17 @@ public:
         onMemoryReset();
     }
 
+    /** New rate: stores it and its reciprocal and moves the output blocker's coefficient (10 Hz corner).
+        Curves, operating points and memories stay. */
+    virtual void setSampleRate (double fs)
+    {
+        sampleRate = fs;
+        samplePeriod = 1.0 / fs;
+        blocker.setSampleRate (fs);
+    }
+
+    double getSampleRate() const { return sampleRate; }
+
     /** The blocker's reset values := its present memory (kept after a warm-up). */
     virtual void setCurrentStateAsDefault() { blocker.keepCurrentStateAsDefault(); }
 
