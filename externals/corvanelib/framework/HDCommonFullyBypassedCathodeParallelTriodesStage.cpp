@@ -33,6 +33,48 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
     gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
 }
 
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
+{
+    // Unknowns (vg1, vp1, vk, vp2); the outputs sit at 0 V behind their coupling capacitors.
+    double v[4] = {last.vg1, last.vp1, last.vk, last.vp2};
+    bool converged = false;
+    for (int step = 0; step < 100 && ! converged; ++step)
+    {
+        double ig1, g1g, g1k, g1p, ip1, p1g, p1k, p1p, ip2, p2g, p2k, p2p;
+        model.gridCurrentModel.calculateGridCurrentAndDerivatives (v[0], v[2], v[1], ig1, g1g, g1k, g1p);
+        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (v[0], v[2], v[1], ip1, p1g, p1k, p1p);
+        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (0.0, v[2], v[3], ip2, p2g, p2k, p2p);
+        double F[4] = {
+            -v[0] * inverseGridResistance - ig1,
+            (c.supplyVoltage1 - v[1]) * inversePlateResistance1 - ip1,
+            ip1 + ig1 + ip2 - v[2] * inverseCathodeResistance,
+            (c.supplyVoltage2 - v[3]) * inversePlateResistance2 - ip2,
+        };
+        double J[4][4] = {
+            {-inverseGridResistance - g1g, -g1p, -g1k, 0},
+            {-p1g, -inversePlateResistance1 - p1p, -p1k, 0},
+            {p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance, p2p},
+            {0, 0, -p2k, -inversePlateResistance2 - p2p},
+        };
+        double dx[4];
+        if (! LinearSystem<4>::solve (J, F, dx))
+            return false;
+        converged = true;
+        for (int k = 0; k < 4; ++k)
+        {
+            v[k] -= dx[k];
+            converged = converged && std::abs (dx[k]) <= newtonTolerance;
+        }
+    }
+    for (double value : v)
+        converged = converged && std::isfinite (value);
+    if (! converged)
+        return false;
+    savedNodes = Nodes{v[0], v[1], v[2], 0.0, v[3], 0.0};
+    resetMemory();
+    return true;
+}
+
 double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 {
     const double twoFs = 2.0 * sampleRate;

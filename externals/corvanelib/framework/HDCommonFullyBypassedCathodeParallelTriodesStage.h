@@ -40,6 +40,13 @@ public:
     void resetMemory();
     void setCurrentStateAsDefault() { savedNodes = last; }
 
+    /** Solves the DC operating point for a silent input (capacitors open: both outputs at 0 V, the
+        grid at the drop of its own grid current across the grid resistor) by Newton iteration from the
+        present nodes, and makes it the present, previous and reset node voltages with every history
+        current 0, so that silence in gives silence out from the first sample. Returns false (and
+        changes nothing) when the solve does not converge to finite voltages. */
+    bool settleToOperatingPoint();
+
     /** The node voltages a reset returns to (the starting values until the owner replaces them). */
     void setResetNodes (const Nodes& nodes) { savedNodes = nodes; }
     const Nodes& getResetNodes() const { return savedNodes; }
