@@ -47,6 +47,10 @@ Bassman::Bassman (float rate)
     auto& models = BassmanTriodeModels::set;
     inputStage = std::make_unique<HDCommonFullyBypassedCathodeParallelTriodesStage> (models.hdModel, rate,
                                                                                      inputStageComponents());
+    // Start from the DC operating point: from the generic start voltages the 1 µF output coupling
+    // capacitor into 1 MΩ would take tens of seconds to settle, and the warm-up's stop test can meet a
+    // zero crossing of that slow transient long before, leaving a thump in the first second.
+    inputStage->settleToOperatingPoint();
     const double inputStageImpedance = inputStage->getOutputImpedance();
     driverStage = std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (
         models.compositeModel, driverStageComponents (inputStageImpedance), rate);
