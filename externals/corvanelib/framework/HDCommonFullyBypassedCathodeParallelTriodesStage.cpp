@@ -3,6 +3,7 @@
 #include <framework/LinearSystem.h>
 
 #include <cmath>
+#include <utility>
 
 namespace CorvaneLib
 {
@@ -31,6 +32,57 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
 {
     last = beforeLast = savedNodes;
     gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
+}
+
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
+{
+    auto usable = [] (double pivot) { return pivot != 0 && std::isfinite (pivot); };
+    // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
+    if (! usable (S.j33) || ! usable (S.j55))
+        return false;
+    const double r3 = S.j13 / S.j33;
+    const double r5 = S.j45 / S.j55;
+    const double j44 = S.j44 - r5 * S.j54;
+    const double f4 = S.F[4] - r5 * S.F[5];
+    if (! usable (j44))
+        return false;
+    const double r4 = S.j24 / j44; // the division is kept here: j44 changes every step
+
+    double A[3][4] = {
+        {S.j00, S.j01, S.j02, S.F[0]},
+        {S.j10, S.j11 - r3 * S.j31, S.j12, S.F[1] - r3 * S.F[3]},
+        {S.j20, S.j21, S.j22 - r4 * S.j42, S.F[2] - r4 * f4},
+    };
+    // Gaussian elimination with partial pivoting on the augmented 3 x 4 matrix; the pivots' reciprocals
+    // serve the back substitution too.
+    double inversePivot[3];
+    for (int col = 0; col < 3; ++col)
+    {
+        int pivot = col;
+        for (int row = col + 1; row < 3; ++row)
+            if (std::abs (A[row][col]) > std::abs (A[pivot][col]))
+                pivot = row;
+        if (! usable (A[pivot][col]))
+            return false;
+        if (pivot != col)
+            for (int k = col; k < 4; ++k)
+                std::swap (A[col][k], A[pivot][k]);
+        inversePivot[col] = 1.0 / A[col][col];
+        for (int row = col + 1; row < 3; ++row)
+        {
+            const double factor = A[row][col] * inversePivot[col];
+            for (int k = col + 1; k < 4; ++k)
+                A[row][k] -= factor * A[col][k];
+        }
+    }
+    dx[2] = A[2][3] * inversePivot[2];
+    dx[1] = (A[1][3] - A[1][2] * dx[2]) * inversePivot[1];
+    dx[0] = (A[0][3] - A[0][1] * dx[1] - A[0][2] * dx[2]) * inversePivot[0];
+    const double inverse44 = 1.0 / j44;
+    dx[4] = (f4 - S.j42 * dx[2]) * inverse44;
+    dx[5] = (S.F[5] - S.j54 * dx[4]) / S.j55;
+    dx[3] = (S.F[3] - S.j31 * dx[1]) / S.j33;
+    return true;
 }
 
 bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
@@ -121,26 +173,25 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
         const double iC2 = gC2 * ((vp2 - vo2) - lastC2) - couplingHistory2;
         const double iK = gK * (vk - last.vk) - cathodeHistory;
 
-        double F[6] = {
-            (x - vg1) * inverseGridResistance - ig1 - iGP1,
-            (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
-            ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
-            iC1 - vo1 * inverseLoadResistance1,
-            (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
-            iC2 - vo2 * inverseLoadResistance2,
-        };
-        double J[6][6] = {
-            {-inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k, 0, 0, 0},
-            {-p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1, 0, 0},
-            {p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, 0, p2p, 0},
-            {0, gC1, 0, -gC1 - inverseLoadResistance1, 0, 0},
-            {0, 0, -p2k, 0, -inversePlateResistance2 - p2p - gGP - gC2, gC2},
-            {0, 0, 0, 0, gC2, -gC2 - inverseLoadResistance2},
-        };
+        const NewtonSystem system{
+            -inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k,
+            -p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1,
+            p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, p2p,
+            gC1, -gC1 - inverseLoadResistance1,
+            -p2k, -inversePlateResistance2 - p2p - gGP - gC2, gC2,
+            gC2, -gC2 - inverseLoadResistance2,
+            {
+                (x - vg1) * inverseGridResistance - ig1 - iGP1,
+                (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
+                ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
+                iC1 - vo1 * inverseLoadResistance1,
+                (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
+                iC2 - vo2 * inverseLoadResistance2,
+            }};
         double dx[6];
         ++steps;
         ++counter;
-        if (!LinearSystem<6>::solve (J, F, dx))
+        if (!solveNewtonStep (system, dx))
         {
             counter = limit + 1; // force a damped restart
             continue;

@@ -57,6 +57,23 @@ public:
         samplePeriod = 1.0 / fs;
     }
 
+    /** The Jacobian of one Newton step over (vg1, vp1, vk, vo1, vp2, vo2), by its only non-zero
+        entries (jRC = row R, column C), and the residuals F. */
+    struct NewtonSystem
+    {
+        double j00, j01, j02;
+        double j10, j11, j12, j13;
+        double j20, j21, j22, j24;
+        double j31, j33;
+        double j42, j44, j45;
+        double j54, j55;
+        double F[6];
+    };
+
+    /** Solves J dx = F: the two output nodes and the second plate are eliminated first, leaving a
+        3 x 3 system solved with partial pivoting. Returns false when a pivot is zero or not finite. */
+    static bool solveNewtonStep (const NewtonSystem& system, double (&dx)[6]);
+
     double getOutputImpedance() const { return outputImpedance; }
     double getOutputScale() const { return outputScale; }
     const Nodes& getLastNodes() const { return last; }
