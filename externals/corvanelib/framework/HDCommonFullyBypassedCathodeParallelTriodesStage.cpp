@@ -216,6 +216,20 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
         for (int k = 0; k < 6; ++k)
             v[k] = previous[k];
 
+    // Whatever the solve reached, the nodes stay where the circuit can take them: plates and the
+    // cathode between ground and their supply, each output within a supply of ground (a coupling
+    // capacitor holds at most a supply), the grid within a supply of the span between ground and the
+    // drive. A solve that ran out of budget on a violent step thus leaves a bounded state.
+    const double limit1 = c.supplyVoltage1, limit2 = c.supplyVoltage2;
+    const double cathodeLimit = std::max (limit1, limit2);
+    const double drive = std::isfinite (x) ? x : 0.0;
+    v[0] = std::min (std::max (v[0], std::min (drive, 0.0) - limit1), std::max (drive, 0.0) + limit1);
+    v[1] = std::min (std::max (v[1], 0.0), limit1);
+    v[2] = std::min (std::max (v[2], 0.0), cathodeLimit);
+    v[3] = std::min (std::max (v[3], -limit1), limit1);
+    v[4] = std::min (std::max (v[4], 0.0), limit2);
+    v[5] = std::min (std::max (v[5], -limit2), limit2);
+
     const Nodes solved{v[0], v[1], v[2], v[3], v[4], v[5]};
     gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
     gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;

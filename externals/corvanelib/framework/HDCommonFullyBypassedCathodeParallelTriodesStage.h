@@ -8,7 +8,13 @@ namespace CorvaneLib
 /** Two triodes sharing one bypassed cathode, solved per sample: triode 1 is driven through the grid
     resistance, triode 2 has its grid at ground (its grid current is not modelled). Each plate drives
     its own load through a coupling capacitor; the output is triode 1's. Newton with damped restarts
-    (at most 161 steps per sample). */
+    (at most 161 steps per sample).
+
+    Bounds: a solve that fails or runs out of budget on a violent input step never runs away. A
+    non-finite result falls back to the previous sample's nodes, and every solved state is kept inside
+    what the circuit can reach: plates and cathode in [0, supply], outputs in [-supply, +supply], the
+    grid within a supply of the span between ground and the drive. The output is thus finite and at
+    most supply x output scale in magnitude (325 V x 1.0385 for a 325 V stage). */
 class HDCommonFullyBypassedCathodeParallelTriodesStage
 {
 public:
