@@ -30,8 +30,7 @@ public:
         onMemoryReset();
     }
 
-    /** New rate: stores it and its reciprocal and moves the output blocker's coefficient (10 Hz corner).
-        Curves, operating points and memories stay. */
+    /** New rate: the rate, its reciprocal and the DC blocker's coefficient; curves and operating points stay. */
     virtual void setSampleRate (double fs)
     {
         sampleRate = fs;

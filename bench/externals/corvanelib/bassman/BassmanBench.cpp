@@ -5,6 +5,8 @@
 
 #include <framework/ScopedFlushToZero.h>
 
+#include <support/GuitarSignal.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,31 +20,13 @@ namespace
 constexpr double fs = 176400.0;
 constexpr int blockSize = 512;
 
-// Plucked notes: a decaying harmonic series with a sharp attack, peak about `peak` volts.
-std::vector<double> guitar (double peak)
-{
-    std::vector<double> signal (static_cast<size_t> (fs) / 2, 0.0);
-    const double notes[] = {82.41, 110.0, 146.83, 196.0};
-    for (size_t n = 0; n < signal.size(); ++n)
-    {
-        const double t = double (n) / fs;
-        const int note = static_cast<int> (t * 8.0) % 4;
-        const double since = std::fmod (t, 0.125);
-        double v = 0;
-        for (int h = 1; h <= 8; ++h)
-            v += std::sin (2 * 3.141592653589793 * notes[note] * h * t) / h;
-        signal[n] = peak * 0.6 * v * std::exp (-since * 12.0);
-    }
-    return signal;
-}
-
 void runModel (benchmark::State& state, int mode)
 {
     ScopedFlushToZero flush;
     Bassman model (static_cast<float> (fs));
     model.setParameterValue (Bassman::modeRow, mode == 0 ? 0.0f : 1.0f);
     model.setParameterValue (Bassman::gainRow, 0.8f);
-    const auto input = guitar (double (state.range (0)) / 10.0);
+    const auto input = Corvane::Testing::guitarSignal (fs, double (state.range (0)) / 10.0);
     std::vector<double> out (blockSize);
     size_t position = 0;
     long samples = 0, iterations = 0, restartedSamples = 0;
@@ -75,7 +59,7 @@ void runInputStage (benchmark::State& state)
     ScopedFlushToZero flush;
     Bassman model (static_cast<float> (fs));
     auto& stage = model.getInputStage();
-    const auto input = guitar (double (state.range (0)) / 10.0);
+    const auto input = Corvane::Testing::guitarSignal (fs, double (state.range (0)) / 10.0);
     size_t position = 0;
     long samples = 0, iterations = 0, capHits = 0;
     int largest = 0;
