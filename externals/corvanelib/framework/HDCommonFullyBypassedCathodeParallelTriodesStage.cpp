@@ -36,52 +36,32 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
 
 bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
 {
-    auto usable = [] (double pivot) { return pivot != 0 && std::isfinite (pivot); };
     // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
-    if (! usable (S.j33) || ! usable (S.j55))
-        return false;
-    const double r3 = S.j13 / S.j33;
-    const double r5 = S.j45 / S.j55;
+    const double r3 = S.j13 * S.inverse33;
+    const double r5 = S.j45 * S.inverse55;
     const double j44 = S.j44 - r5 * S.j54;
     const double f4 = S.F[4] - r5 * S.F[5];
-    if (! usable (j44))
-        return false;
-    const double r4 = S.j24 / j44; // the division is kept here: j44 changes every step
-
-    double A[3][4] = {
-        {S.j00, S.j01, S.j02, S.F[0]},
-        {S.j10, S.j11 - r3 * S.j31, S.j12, S.F[1] - r3 * S.F[3]},
-        {S.j20, S.j21, S.j22 - r4 * S.j42, S.F[2] - r4 * f4},
-    };
-    // Gaussian elimination with partial pivoting on the augmented 3 x 4 matrix; the pivots' reciprocals
-    // serve the back substitution too.
-    double inversePivot[3];
-    for (int col = 0; col < 3; ++col)
-    {
-        int pivot = col;
-        for (int row = col + 1; row < 3; ++row)
-            if (std::abs (A[row][col]) > std::abs (A[pivot][col]))
-                pivot = row;
-        if (! usable (A[pivot][col]))
-            return false;
-        if (pivot != col)
-            for (int k = col; k < 4; ++k)
-                std::swap (A[col][k], A[pivot][k]);
-        inversePivot[col] = 1.0 / A[col][col];
-        for (int row = col + 1; row < 3; ++row)
-        {
-            const double factor = A[row][col] * inversePivot[col];
-            for (int k = col + 1; k < 4; ++k)
-                A[row][k] -= factor * A[col][k];
-        }
-    }
-    dx[2] = A[2][3] * inversePivot[2];
-    dx[1] = (A[1][3] - A[1][2] * dx[2]) * inversePivot[1];
-    dx[0] = (A[0][3] - A[0][1] * dx[1] - A[0][2] * dx[2]) * inversePivot[0];
     const double inverse44 = 1.0 / j44;
+    const double r4 = S.j24 * inverse44;
+
+    // The remaining 3 x 3 system in (dx0, dx1, dx2), by cofactors.
+    const double a00 = S.j00, a01 = S.j01, a02 = S.j02;
+    const double a10 = S.j10, a11 = S.j11 - r3 * S.j31, a12 = S.j12;
+    const double a20 = S.j20, a21 = S.j21, a22 = S.j22 - r4 * S.j42;
+    const double b0 = S.F[0], b1 = S.F[1] - r3 * S.F[3], b2 = S.F[2] - r4 * f4;
+    const double c00 = a11 * a22 - a12 * a21;
+    const double c01 = a12 * a20 - a10 * a22;
+    const double c02 = a10 * a21 - a11 * a20;
+    const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
+    if (! (determinant != 0 && std::isfinite (determinant) && std::isfinite (inverse44)))
+        return false;
+    const double inverse = 1.0 / determinant;
+    dx[0] = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
+    dx[1] = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
+    dx[2] = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
     dx[4] = (f4 - S.j42 * dx[2]) * inverse44;
-    dx[5] = (S.F[5] - S.j54 * dx[4]) / S.j55;
-    dx[3] = (S.F[3] - S.j31 * dx[1]) / S.j33;
+    dx[5] = (S.F[5] - S.j54 * dx[4]) * S.inverse55;
+    dx[3] = (S.F[3] - S.j31 * dx[1]) * S.inverse33;
     return true;
 }
 
@@ -135,6 +115,8 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     const double gC1 = twoFs * c.couplingCapacitance1;
     const double gC2 = twoFs * c.couplingCapacitance2;
 
+    const double outputRow1 = -gC1 - inverseLoadResistance1, inverseOutputRow1 = 1.0 / outputRow1;
+    const double outputRow2 = -gC2 - inverseLoadResistance2, inverseOutputRow2 = 1.0 / outputRow2;
     const double lastGP1 = last.vg1 - last.vp1;
     const double lastC1 = last.vp1 - last.vo1;
     const double lastC2 = last.vp2 - last.vo2;
@@ -177,9 +159,9 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
             -inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k,
             -p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1,
             p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, p2p,
-            gC1, -gC1 - inverseLoadResistance1,
+            gC1, outputRow1,
             -p2k, -inversePlateResistance2 - p2p - gGP - gC2, gC2,
-            gC2, -gC2 - inverseLoadResistance2,
+            gC2, outputRow2,
             {
                 (x - vg1) * inverseGridResistance - ig1 - iGP1,
                 (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
@@ -187,7 +169,8 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
                 iC1 - vo1 * inverseLoadResistance1,
                 (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
                 iC2 - vo2 * inverseLoadResistance2,
-            }};
+            },
+            inverseOutputRow1, inverseOutputRow2};
         double dx[6];
         ++steps;
         ++counter;

@@ -74,10 +74,13 @@ public:
         double j42, j44, j45;
         double j54, j55;
         double F[6];
+        /** 1 / j33 and 1 / j55: the output rows depend only on the rate, so a sample computes them once. */
+        double inverse33, inverse55;
     };
 
     /** Solves J dx = F: the two output nodes and the second plate are eliminated first, leaving a
-        3 x 3 system solved with partial pivoting. Returns false when a pivot is zero or not finite. */
+        3 x 3 system solved by cofactors (one division). Returns false when the reduced system is
+        singular or not finite. */
     static bool solveNewtonStep (const NewtonSystem& system, double (&dx)[6]);
 
     double getOutputImpedance() const { return outputImpedance; }

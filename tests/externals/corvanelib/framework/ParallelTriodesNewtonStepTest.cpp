@@ -11,7 +11,7 @@ using Stage = HDCommonFullyBypassedCathodeParallelTriodesStage;
 
 // The stage's structured Newton solve against plain dense elimination of the same 6 x 6 system, on
 // random Jacobians with the stage's sparsity (diagonally heavy, like its conductance matrices, and a
-// few with large off-diagonal terms that force pivoting in the reduced 3 x 3).
+// few with large off-diagonal terms).
 TEST (ParallelTriodesNewtonStep, AgreesWithDenseElimination)
 {
     std::mt19937 rng (6);
@@ -29,6 +29,8 @@ TEST (ParallelTriodesNewtonStep, AgreesWithDenseElimination)
         s.j54 = 0.7 + e (0.1), s.j55 = -1 + e (0.1);
         for (double& f : s.F)
             f = e (10.0);
+        s.inverse33 = 1 / s.j33;
+        s.inverse55 = 1 / s.j55;
 
         double J[6][6] = {
             {s.j00, s.j01, s.j02, 0, 0, 0},     {s.j10, s.j11, s.j12, s.j13, 0, 0},
@@ -50,6 +52,7 @@ TEST (ParallelTriodesNewtonStep, AgreesWithDenseElimination)
     // A singular reduced system is refused rather than answered with infinities.
     Stage::NewtonSystem singular{};
     singular.j33 = singular.j55 = singular.j44 = -1;
+    singular.inverse33 = singular.inverse55 = -1;
     double dx[6];
     EXPECT_FALSE (Stage::solveNewtonStep (singular, dx));
 }
