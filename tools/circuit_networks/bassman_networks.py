@@ -11,7 +11,7 @@ import sys
 import sympy as sp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from nodal import S, Network, coefficients, emit_function, header_prologue  # noqa: E402
+from nodal import Network, coefficients, emit_function, header_prologue  # noqa: E402
 
 R = sp.Rational
 
@@ -22,41 +22,16 @@ def transfer(net, source, output):
     conductance; multiplying them by the product of all resistances turns each term into a product of
     resistances and capacitances with no division and no polynomial gcd, which keeps the tone stack's
     derivation to seconds."""
-    names = net.nodes()
-    index = {n: i for i, n in enumerate(names)}
-    Y = sp.zeros(len(names), len(names))
     conductances = []
-
-    def stamp(a, b, y):
-        ia, ib = index.get(a), index.get(b)
-        if ia is not None:
-            Y[ia, ia] += y
-        if ib is not None:
-            Y[ib, ib] += y
-        if ia is not None and ib is not None:
-            Y[ia, ib] -= y
-            Y[ib, ia] -= y
-
+    symbolic = Network()
     for e in net.elements:
-        kind = e[0]
-        if kind == "R":
+        if e[0] == "R":
             g = sp.Symbol("g%d" % len(conductances))
             conductances.append((g, e[3]))
-            stamp(e[1], e[2], g)
-        elif kind == "C":
-            stamp(e[1], e[2], S * e[3])
-        elif kind == "vccs":
-            a, b, cp, cn, gm = e[1:]
-            for row, sign in ((a, 1), (b, -1)):
-                r = index.get(row)
-                if r is None:
-                    continue
-                for col, csign in ((cp, 1), (cn, -1)):
-                    c = index.get(col)
-                    if c is not None:
-                        Y[r, c] += sign * csign * gm
+            symbolic.G(e[1], e[2], g)
         else:
-            raise ValueError("unsupported element " + kind)
+            symbolic.elements.append(e)
+    Y, names = symbolic.admittance_matrix(sp.Integer(1))
     keep = [i for i in range(len(names)) if i != names.index(source)]
     Yr = Y.extract(keep, keep)
     Yn = Yr.copy()

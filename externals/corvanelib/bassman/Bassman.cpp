@@ -39,6 +39,19 @@ CoupledStagesComponents driverStageComponents (double volumeSourceImpedance)
 }
 
 constexpr double powerAmpSourceImpedance = 60e3;
+
+struct RowDefinition
+{
+    const char* name;
+    float defaultValue;
+};
+
+// In row order (Bassman::Row).
+constexpr RowDefinition rowTable[Bassman::numRows] = {
+    {"Status", 1.0f},     {"Mode", 0.0f},      {"Gain", 0.5f},      {"Bass", 0.5f},
+    {"Mids", 0.5f},       {"Treble", 0.5f},    {"Presence", 0.5f},  {"Volume", 0.5f},
+    {"Bias Main", 0.5f},  {"Bias Push", 0.5f}, {"Bias Pull", 0.5f}, {"Pentodes Type", 0.5f},
+};
 } // namespace
 
 Bassman::Bassman (float rate)
@@ -64,18 +77,8 @@ Bassman::Bassman (float rate)
     powerAmp = std::make_unique<PowerAmp> (std::make_unique<BassmanLinearizedPowerAmp> (rate, powerAmpSourceImpedance));
     toneStack = std::make_unique<ToneStack> (std::make_unique<BassmanTonestack> (rate, driverStage->getOutputImpedance()));
 
-    nameParameter (statusRow, "Status", 1.0f);
-    nameParameter (modeRow, "Mode", 0.0f);
-    nameParameter (gainRow, "Gain", 0.5f);
-    nameParameter (bassRow, "Bass", 0.5f);
-    nameParameter (midsRow, "Mids", 0.5f);
-    nameParameter (trebleRow, "Treble", 0.5f);
-    nameParameter (presenceRow, "Presence", 0.5f);
-    nameParameter (volumeRow, "Volume", 0.5f);
-    nameParameter (biasMainRow, "Bias Main", 0.5f);
-    nameParameter (biasPushRow, "Bias Push", 0.5f);
-    nameParameter (biasPullRow, "Bias Pull", 0.5f);
-    nameParameter (pentodesTypeRow, "Pentodes Type", 0.5f);
+    for (int k = 0; k < numRows; ++k)
+        nameParameter (k, rowTable[k].name, rowTable[k].defaultValue);
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
 

@@ -8,8 +8,7 @@ namespace CorvaneLib
 {
 
 BassmanInterstage12Bright::BassmanInterstage12Bright (float rate, double rs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (rs)
+    : SourceDrivenFilter (rate, rs)
 {
     onParameterValueChange();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <framework/ParametricIIRFilter.h>
+#include <bassman/SourceDrivenFilter.h>
 
 namespace CorvaneLib
 {
@@ -8,19 +8,14 @@ namespace CorvaneLib
 /** The bright channel's volume network: the normal channel's network (see BassmanInterstage12Normal)
     with a 100 pF bright capacitor across the "Gain" pot's upper leg, which lifts the treble at low
     settings and bypasses almost nothing near full volume. Order 3, one parameter ("Gain", audio taper). */
-class BassmanInterstage12Bright : public ParametricIIRFilter<double, 3, 1>
+class BassmanInterstage12Bright : public SourceDrivenFilter<3, 1>
 {
 public:
     /** sourceImpedance: output impedance of the stage that drives the network (ohms). */
     BassmanInterstage12Bright (float sampleRate, double sourceImpedance);
 
     void onParameterValueChange() override;
-    using ParametricIIRFilter::onParameterValueChange;
-
-    double getSourceImpedance() const { return sourceImpedance; }
-
-private:
-    double sourceImpedance;
+    using SourceDrivenFilter::onParameterValueChange;
 };
 
 } // namespace CorvaneLib

@@ -8,8 +8,7 @@ namespace CorvaneLib
 {
 
 BassmanInterstage12Normal::BassmanInterstage12Normal (float rate, double rs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (rs)
+    : SourceDrivenFilter (rate, rs)
 {
     onParameterValueChange();
 }

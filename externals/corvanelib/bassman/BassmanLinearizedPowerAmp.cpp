@@ -32,8 +32,7 @@ constexpr double outputNumerator[5][3] = {
 } // namespace
 
 BassmanLinearizedPowerAmp::BassmanLinearizedPowerAmp (float rate, double rs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (rs)
+    : SourceDrivenFilter (rate, rs)
 {
     onParameterValueChange();
 }

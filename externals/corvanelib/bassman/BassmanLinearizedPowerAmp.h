@@ -1,6 +1,6 @@
 #pragma once
 
-#include <framework/ParametricIIRFilter.h>
+#include <bassman/SourceDrivenFilter.h>
 
 namespace CorvaneLib
 {
@@ -10,7 +10,7 @@ namespace CorvaneLib
     inverter and feedback loop with the "Presence" control, linear). The core is given by its input
     impedance Nz(s)/Dz(s) and its voltage gain Nout(s)/Nz(s), each coefficient c0 + cq q + cQ q (1 - q)
     in the presence position q. Order 5 (zero at DC, inverting); parameters 0 "Volume", 1 "Presence". */
-class BassmanLinearizedPowerAmp : public ParametricIIRFilter<double, 5, 2>
+class BassmanLinearizedPowerAmp : public SourceDrivenFilter<5, 2>
 {
 public:
     static constexpr double volumePot = 220e3;       // R
@@ -20,15 +20,10 @@ public:
     BassmanLinearizedPowerAmp (float sampleRate, double sourceImpedance);
 
     void onParameterValueChange() override;
-    using ParametricIIRFilter::onParameterValueChange;
-
-    double getSourceImpedance() const { return sourceImpedance; }
+    using SourceDrivenFilter::onParameterValueChange;
 
     /** The core's polynomials Dz, Nz, Nout (ascending powers of s, degree 4) at presence position q. */
     static void corePolynomials (double q, double* dz, double* nz, double* nout);
-
-private:
-    double sourceImpedance;
 };
 
 } // namespace CorvaneLib

@@ -8,8 +8,7 @@ namespace CorvaneLib
 {
 
 BassmanTonestack::BassmanTonestack (float rate, double rs)
-    : ParametricIIRFilter (rate)
-    , sourceImpedance (rs)
+    : SourceDrivenFilter (rate, rs)
 {
     onParameterValueChange();
 }
