@@ -130,6 +130,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     int limit = 5;
     int counter = 0;
     int steps = 0, restarts = 0;
+    bool converged = false;
     do
     {
         if (counter > limit)
@@ -187,7 +188,10 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
             small = small && std::abs (applied) <= newtonTolerance;
         }
         if (small)
+        {
+            converged = true;
             break;
+        }
     } while (limit < 100);
     lastIterations = steps;
     lastRestarts = restarts;
@@ -199,26 +203,35 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
         for (int k = 0; k < 6; ++k)
             v[k] = previous[k];
 
-    // Whatever the solve reached, the nodes stay where the circuit can take them: plates and the
-    // cathode between ground and their supply, each output within a supply of ground (a coupling
-    // capacitor holds at most a supply), the grid within a supply of the span between ground and the
-    // drive. A solve that ran out of budget on a violent step thus leaves a bounded state.
+    // Whatever the solve reached, the nodes stay where the circuit can take them: the cathode between
+    // ground and the supply, each plate between the cathode and its supply (below the cathode the
+    // plate law has no meaning), each output within a supply of ground (a coupling capacitor holds at
+    // most a supply), the grid within a supply of the span between ground and the drive. A solve that
+    // ran out of budget on a violent step thus leaves a state from which the next samples recover.
     const double limit1 = c.supplyVoltage1, limit2 = c.supplyVoltage2;
-    const double cathodeLimit = std::max (limit1, limit2);
     const double drive = std::isfinite (x) ? x : 0.0;
+    v[2] = std::min (std::max (v[2], 0.0), std::min (limit1, limit2));
     v[0] = std::min (std::max (v[0], std::min (drive, 0.0) - limit1), std::max (drive, 0.0) + limit1);
-    v[1] = std::min (std::max (v[1], 0.0), limit1);
-    v[2] = std::min (std::max (v[2], 0.0), cathodeLimit);
+    v[1] = std::min (std::max (v[1], v[2]), limit1);
     v[3] = std::min (std::max (v[3], -limit1), limit1);
-    v[4] = std::min (std::max (v[4], 0.0), limit2);
+    v[4] = std::min (std::max (v[4], v[2]), limit2);
     v[5] = std::min (std::max (v[5], -limit2), limit2);
 
     const Nodes solved{v[0], v[1], v[2], v[3], v[4], v[5]};
-    gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
-    gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
-    cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
-    couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
-    couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
+    if (converged)
+    {
+        gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
+        gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
+        cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
+        couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
+        couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
+    }
+    else
+    {
+        // The trapezoidal histories would carry the failed step's currents on for ever (they are not
+        // damped); the integration restarts from the kept voltages instead.
+        gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
+    }
     beforeLast = last;
     last = solved;
     return outputScale * solved.vo1;

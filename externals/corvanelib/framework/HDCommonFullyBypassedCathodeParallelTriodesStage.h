@@ -12,8 +12,8 @@ namespace CorvaneLib
 
     Bounds: a solve that fails or runs out of budget on a violent input step never runs away. A
     non-finite result falls back to the previous sample's nodes, and every solved state is kept inside
-    what the circuit can reach: plates and cathode in [0, supply], outputs in [-supply, +supply], the
-    grid within a supply of the span between ground and the drive. The output is thus finite and at
+    what the circuit can reach: cathode in [0, supply], each plate between the cathode and its supply,
+    outputs in [-supply, +supply], the grid within a supply of the span between ground and the drive. The output is thus finite and at
     most supply x output scale in magnitude (325 V x 1.0385 for a 325 V stage). */
 class HDCommonFullyBypassedCathodeParallelTriodesStage
 {
