@@ -62,7 +62,8 @@ Bassman::Bassman (float rate)
                                                                                      inputStageComponents());
     // Start from the DC operating point: from the generic start voltages the 1 µF output coupling
     // capacitor into 1 MΩ would take tens of seconds to settle, and the warm-up's stop test can meet a
-    // zero crossing of that slow transient long before, leaving a thump in the first second.
+    // zero crossing of that slow transient long before, leaving a thump in the first second. (Should
+    // the solve not converge, the warm-up below starts from the generic voltages instead.)
     inputStage->settleToOperatingPoint();
     const double inputStageImpedance = inputStage->getOutputImpedance();
     driverStage = std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (

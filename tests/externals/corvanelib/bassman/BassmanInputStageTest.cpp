@@ -4,6 +4,7 @@
 // non-finite drive leaves the state as it was, and silence afterwards brings it back to its
 // operating point.
 #include <bassman/Bassman.h>
+#include <bassman/BassmanTriodeModels.h>
 
 #include <support/ScopedFlushDenormals.h>
 
@@ -60,4 +61,23 @@ TEST (BassmanInputStage, ViolentStepsStayFiniteBoundedAndRecover)
             EXPECT_NEAR (settled.vo1, 0.0, 0.2) << "step " << step;
         }
     }
+}
+
+// The operating point the stage starts from satisfies Kirchhoff's current law at every node with the
+// tube laws themselves: each plate's resistor carries its plate current, the cathode resistor both.
+TEST (BassmanInputStage, StartsAtItsDcOperatingPoint)
+{
+    Bassman model (44100.0f);
+    const auto& v = model.getInputStage().getResetNodes();
+    const auto& plate = BassmanTriodeModels::set.hdModel.plateCurrentModel;
+    const double ip1 = plate.calculatePlateCurrent (v.vg1, v.vk, v.vp1);
+    const double ip2 = plate.calculatePlateCurrent (0.0, v.vk, v.vp2);
+    EXPECT_NEAR ((325.0 - v.vp1) / 100e3, ip1, 1e-10);
+    EXPECT_NEAR ((325.0 - v.vp2) / 100e3, ip2, 1e-10);
+    EXPECT_NEAR (v.vk / 820.0, ip1 + ip2, 1e-10);
+    EXPECT_NEAR (v.vo1, 0.0, 1e-9);
+    EXPECT_NEAR (v.vo2, 0.0, 1e-9);
+    EXPECT_GT (ip1, 1e-4); // both triodes conduct: about 1.1 mA each
+    EXPECT_GT (v.vp1, 150.0);
+    EXPECT_LT (v.vp1, 300.0);
 }
