@@ -1,7 +1,5 @@
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 
-#include <framework/LinearSystem.h>
-
 #include <cmath>
 
 namespace CorvaneLib
@@ -54,6 +52,12 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
     const double lastGP = last.vg - last.vp;
     const double lastC = last.vp - last.vo;
 
+    // The output node appears only in the plate and output equations, so each Newton step eliminates
+    // it first: dvo = (F[2] - gC dvp) / J23, J23 = -(gC + 1/RL), leaving a 3 x 3 system in (vg, vp, vk)
+    // that is solved in closed form (adjugate over determinant, one division).
+    const double inverseJ23 = 1.0 / (-gC - inverseLoadResistance);
+    const double outputCoupling = gC * inverseJ23; // gC / J23
+
     int step = 0;
     while (step < newtonSteps)
     {
@@ -66,28 +70,35 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
         const double iC = gC * ((vp - vo) - lastC) - couplingHistory;     // plate to output
         const double iK = gK * (vk - last.vk) - cathodeHistory;           // cathode to ground
 
-        // Unknowns (vg, vp, vk, vo).
-        double F[4] = {
-            (x - vg) * inverseGridResistance - ig - iGP,
-            (supplyVoltage - vp) * inversePlateResistance - ip + iGP - iC,
-            iC - vo * inverseLoadResistance,
-            ip + ig - vk * inverseCathodeResistance - iK,
-        };
-        double J[4][4] = {
-            {-inverseGridResistance - dIgdVg - gGP, -dIgdVp + gGP, -dIgdVk, 0.0},
-            {-dIpdVg + gGP, -inversePlateResistance - dIpdVp - gGP - gC, -dIpdVk, gC},
-            {0.0, gC, 0.0, -gC - inverseLoadResistance},
-            {dIpdVg + dIgdVg, dIpdVp + dIgdVp, dIpdVk + dIgdVk - inverseCathodeResistance - gK, 0.0},
-        };
-        double dx[4];
-        if (!LinearSystem<4>::solve (J, F, dx))
+        // Residuals of the grid, plate, output and cathode nodes.
+        const double f0 = (x - vg) * inverseGridResistance - ig - iGP;
+        const double f1 = (supplyVoltage - vp) * inversePlateResistance - ip + iGP - iC;
+        const double f2 = iC - vo * inverseLoadResistance;
+        const double f3 = ip + ig - vk * inverseCathodeResistance - iK;
+
+        // Jacobian rows of the grid, plate (output node eliminated) and cathode equations.
+        const double a00 = -inverseGridResistance - dIgdVg - gGP, a01 = -dIgdVp + gGP, a02 = -dIgdVk;
+        const double a10 = -dIpdVg + gGP, a11 = -inversePlateResistance - dIpdVp - gGP - gC - gC * outputCoupling,
+                     a12 = -dIpdVk;
+        const double a20 = dIpdVg + dIgdVg, a21 = dIpdVp + dIgdVp, a22 = dIpdVk + dIgdVk - inverseCathodeResistance - gK;
+        const double b0 = f0, b1 = f1 - outputCoupling * f2, b2 = f3;
+
+        const double c00 = a11 * a22 - a12 * a21, c10 = a12 * a20 - a10 * a22, c20 = a10 * a21 - a11 * a20;
+        const double determinant = a00 * c00 + a01 * c10 + a02 * c20;
+        if (!(std::isfinite (determinant) && determinant != 0.0))
             break;
-        vg -= dx[0];
-        vp -= dx[1];
-        vk -= dx[2];
-        vo -= dx[3];
-        if (std::abs (dx[0]) <= newtonTolerance && std::abs (dx[1]) <= newtonTolerance &&
-            std::abs (dx[2]) <= newtonTolerance && std::abs (dx[3]) <= newtonTolerance)
+        const double inverse = 1.0 / determinant;
+        const double dvg = (c00 * b0 + (a02 * a21 - a01 * a22) * b1 + (a01 * a12 - a02 * a11) * b2) * inverse;
+        const double dvp = (c10 * b0 + (a00 * a22 - a02 * a20) * b1 + (a02 * a10 - a00 * a12) * b2) * inverse;
+        const double dvk = (c20 * b0 + (a01 * a20 - a00 * a21) * b1 + (a00 * a11 - a01 * a10) * b2) * inverse;
+        const double dvo = (f2 - gC * dvp) * inverseJ23;
+
+        vg -= dvg;
+        vp -= dvp;
+        vk -= dvk;
+        vo -= dvo;
+        if (std::abs (dvg) <= newtonTolerance && std::abs (dvp) <= newtonTolerance &&
+            std::abs (dvk) <= newtonTolerance && std::abs (dvo) <= newtonTolerance)
             break;
     }
     lastIterations = step;

@@ -1,0 +1,8 @@
+#include <superreverb/SuperReverbTriodeModels.h>
+
+namespace CorvaneLib::SuperReverbTriodeModels
+{
+
+TriodeModelSet set;
+
+} // namespace CorvaneLib::SuperReverbTriodeModels

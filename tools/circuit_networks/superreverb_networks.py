@@ -1,0 +1,119 @@
+"""Super Reverb networks: the normal channel's tone stack, loaded by the channel volume pot, the bright
+capacitor and the second triode stage taken as a linear small-signal load.
+
+Writes superreverb_networks.h (path in argv[1]) with
+
+    tonestackCoefficients (Gs, Gbass, Gmid, Gtrebleup, Gtreblelo, Gvolup, Gvollo, Cbright, b, a)
+
+in namespace CorvaneLib::SuperReverbNetworks (every G the reciprocal of the resistance it stands for)
+
+giving the numerator b[0..6] and denominator a[0..6] of v(VW) / v(source), ascending powers of s.
+"""
+import os
+import sys
+
+import sympy as sp
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nodal import Network, coefficients, emit_function, header_prologue  # noqa: E402
+from sympy.polys.matrices import DomainMatrix  # noqa: E402
+
+R = sp.Rational
+
+
+def port_admittance(net, node):
+    """Admittance (numerator, denominator in s) looking into 'node' of a numeric network whose other
+    nodes float: drive the node with 1 V and sum the currents it sends into the network."""
+    Y, names = net.admittance_matrix(sp.Integer(1))
+    i = names.index(node)
+    keep = [k for k in range(len(names)) if k != i]
+    solution = Y.extract(keep, keep).LUsolve(-Y.extract(keep, [i]))
+    v = {names[k]: solution[j] for j, k in enumerate(keep)}
+    v[node] = sp.Integer(1)
+    num, den = sp.fraction(sp.cancel(sp.together(sum(Y[i, j] * v[names[j]] for j in range(len(names))))))
+    return sp.expand(num), sp.expand(den)
+
+
+def determinant(matrix):
+    """Determinant through sympy's polynomial-ring matrices (far quicker than on plain expressions).
+    Each row is first cleared of fractions, so that the ring is over the integers, and the factor is
+    divided out again."""
+    matrix = matrix.copy()
+    symbols = sorted(matrix.free_symbols, key=str)
+    scale = sp.Integer(1)
+    for i in range(matrix.rows):
+        denominators = [sp.fraction(c)[1] for e in matrix.row(i) if e != 0 for c in sp.Poly(e, *symbols).coeffs()]
+        factor = sp.ilcm(*denominators) if len(denominators) > 1 else (denominators[0] if denominators else 1)
+        matrix[i, :] = matrix[i, :] * factor
+        scale *= factor
+    dm = DomainMatrix.from_Matrix(matrix)
+    return sp.expand(dm.domain.to_sympy(dm.det()) / scale)
+
+
+def tonestack():
+    net = Network()
+    # The variable elements enter as conductances (G = 1/R), so that every matrix entry is already a
+    # polynomial and no row needs scaling.
+    Gs, Gbass, Gmid, Gtu, Gtl, Gvu, Gvl, Cbr = net.symbols("Gs Gbass Gmid Gtrebleup Gtreblelo Gvolup Gvollo Cbright")
+
+    # The stack proper.
+    net.G("SRC", "IN", Gs)                      # output impedance of the first stage
+    net.C("IN", "TT", R(250, 10**12))           # treble capacitor 250 pF
+    net.G("TT", "W", Gtu)                       # treble pot, upper leg
+    net.G("W", "B", Gtl)                        # treble pot, lower leg
+    net.R("IN", "S", R(100000))                 # slope resistor 100 k
+    net.C("S", "B", R(100, 10**9))              # bass capacitor 100 nF
+    net.C("S", "M", R(22, 10**9))               # middle capacitor 22 nF
+    net.G("B", "M", Gbass)                      # bass pot (variable resistor)
+    net.G("M", "0", Gmid)                       # middle pot (variable resistor)
+    # Channel volume pot with its bright capacitor across the upper leg; VW is the next grid.
+    net.G("W", "VW", Gvu)
+    net.G("VW", "0", Gvl)
+    net.C("W", "VW", Cbr)
+
+    # Second triode as a linear load on its grid: mu = 100 (gm 1.6 mA/V over rp 62.5 k), Cgp 2.4 pF,
+    # plate load 100 k || 440 k, cathode 820 ohms bypassed by 25 uF. It has no variable element, so it
+    # is reduced to its admittance Yl(s) = nl(s) / dl(s) at the grid first.
+    load = Network()
+    load.C("VW", "P", R(24, 10**13))
+    load.R("P", "K", R(62500))
+    load.VCCS("P", "K", "VW", "K", R(16, 10**4))
+    load.R("P", "0", R(100000 * 440000, 540000))
+    load.R("K", "0", R(820))
+    load.C("K", "0", R(25, 10**6))
+    nl, dl = port_admittance(load, "VW")
+
+    # Nodal equations; the grid row is multiplied through by dl(s) so that it stays polynomial. The
+    # source row is dropped (its voltage is known), so both determinants carry the same factor dl.
+    Y, names = net.admittance_matrix(sp.Integer(1))
+    grid = names.index("VW")
+    Y[grid, :] = Y[grid, :] * dl
+    Y[grid, grid] += nl
+    source = names.index("SRC")
+    keep = [k for k in range(len(names)) if k != source]
+    Yr = Y.extract(keep, keep)
+    Yn = Yr.copy()
+    Yn[:, keep.index(grid)] = -Y.extract(keep, [source])
+    D = determinant(Yr)
+    N = determinant(Yn)
+    # Exact rationals become doubles here: C++ integer literals would overflow.
+    as_floats = lambda e: e.xreplace({n: sp.Float(n, 17) for n in e.atoms(sp.Rational)})
+    b = [as_floats(c) for c in coefficients(N)]
+    a = [as_floats(c) for c in coefficients(D)]
+    return (["Gs", "Gbass", "Gmid", "Gtrebleup", "Gtreblelo", "Gvolup", "Gvollo", "Cbright"], b, a)
+
+
+def main():
+    out = sys.argv[1]
+    args, b, a = tonestack()
+    with open(out, "w") as stream:
+        header_prologue(stream, os.path.basename(__file__))
+        stream.write("namespace CorvaneLib::SuperReverbNetworks\n{\n\n")
+        emit_function(stream, "tonestackCoefficients", args, b, a, order=6,
+                      comment="Normal channel tone stack with volume pot, bright capacitor and the next triode "
+                              "as a\nlinear load: v(volume wiper) / v(source), ascending powers of s.")
+        stream.write("} // namespace CorvaneLib::SuperReverbNetworks\n")
+
+
+if __name__ == "__main__":
+    main()
