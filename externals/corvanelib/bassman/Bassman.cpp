@@ -100,16 +100,21 @@ void Bassman::warmUp()
     onSampleRateChange (sampleRate);
 
     // Both channels' paths settle: each pass sends one silent sample through the normal path and one
-    // through the bright path (the shared stages take both), until either output is silent.
+    // through the bright path (the shared stages take both), until either output has stayed silent for
+    // a run of passes (one quiet pass can be a zero crossing of a settling transient), a non-finite
+    // output appears, or the pass limit is reached.
     const long maximumPasses = static_cast<long> (maximumWarmUpSeconds * double (sampleRate));
     warmUpPasses = 0;
-    while (warmUpPasses < maximumPasses)
+    int quietPasses = 0;
+    while (warmUpPasses < maximumPasses && quietPasses < warmUpQuietPasses)
     {
         ++warmUpPasses;
         const double normal = processSample (0.0, 0);
         const double bright = processSample (0.0, 1);
-        if (! (std::abs (normal) > warmUpThreshold && std::abs (bright) > warmUpThreshold))
+        if (! std::isfinite (normal) || ! std::isfinite (bright))
             break;
+        const bool quiet = std::abs (normal) <= warmUpThreshold || std::abs (bright) <= warmUpThreshold;
+        quietPasses = quiet ? quietPasses + 1 : 0;
     }
     inputStage->setCurrentStateAsDefault();
 

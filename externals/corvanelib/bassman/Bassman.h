@@ -57,6 +57,8 @@ public:
         the circuit has not settled below 1e-9 by then. */
     static constexpr double maximumWarmUpSeconds = 30.0;
     static constexpr double warmUpThreshold = 1e-9;
+    /** The warm-up ends once this many passes in a row were quiet. */
+    static constexpr int warmUpQuietPasses = 64;
 
     using NormalVolume = FilterParameterChangeSmoother<double, BassmanInterstage12Normal>;
     using BrightVolume = FilterParameterChangeSmoother<double, BassmanInterstage12Bright>;

@@ -197,10 +197,11 @@ TEST (Bassman, BrightChannelLiftsTheTrebleAtGainZero)
 TEST (Bassman, WarmUpLeavesTheModelSilentFromSampleZero)
 {
     Corvane::Testing::ScopedFlushDenormals flush;
-    for (float fs : {44100.0f, 96000.0f, 176400.0f})
+    for (float fs : {22050.0f, 44100.0f, 96000.0f, 176400.0f, 384000.0f})
     {
         Bassman model (fs);
-        EXPECT_GE (model.getWarmUpPasses(), 1);
+        EXPECT_GE (model.getWarmUpPasses(), Bassman::warmUpQuietPasses);
+        EXPECT_LT (model.getWarmUpPasses(), static_cast<long> (Bassman::maximumWarmUpSeconds * fs / 4));
         EXPECT_LT (peak (run (model, std::vector<double> (static_cast<size_t> (fs), 0.0))), 1e-6) << fs;
 
         run (model, sine (2.0, 220.0, static_cast<int> (fs * 0.2), fs));
