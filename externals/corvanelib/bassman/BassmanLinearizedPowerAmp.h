@@ -10,7 +10,7 @@ namespace CorvaneLib
     inverter and feedback loop with the "Presence" control, linear). The core is given by its input
     impedance Nz(s)/Dz(s) and its voltage gain Nout(s)/Nz(s), each coefficient c0 + cq q + cQ q (1 - q)
     in the presence position q. Order 5 (zero at DC, inverting); parameters 0 "Volume", 1 "Presence". */
-class BassmanLinearizedPowerAmp : public SourceDrivenFilter<5, 2>
+class BassmanLinearizedPowerAmp final : public SourceDrivenFilter<5, 2>
 {
 public:
     static constexpr double volumePot = 220e3;       // R
