@@ -1,0 +1,95 @@
+"""Closed-form coefficients of the two-channel amplifier's tone stack with its volume pot.
+
+Usage: plexi1987_networks.py <output header>
+
+The tone stack is driven through the cathode follower's output impedance Rs and feeds the volume pot
+through a coupling capacitor; the output is the volume pot's wiper, unloaded. The generated function
+takes the resistances of the pot legs (the caller maps knob positions to legs), so the expressions
+stay multilinear in the resistances and the derivation takes seconds.
+"""
+import os
+import sys
+
+import sympy as sp
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nodal import S, Network, coefficients, emit_function, header_prologue  # noqa: E402
+
+
+def transfer_row_scaled(net, source, output):
+    """V(output)/V(source) by Cramer's rule, each node's row multiplied only by the resistances that
+    touch that node, so every entry is a polynomial of low degree. Both determinants carry the same
+    row factors, so the ratio is the transfer function; no common factor is removed (the caller
+    normalises)."""
+    names = net.nodes()
+    index = {n: i for i, n in enumerate(names)}
+    touching = {n: sp.Integer(1) for n in names}
+    for e in net.elements:
+        if e[0] == "R":
+            for n in (e[1], e[2]):
+                if n in touching:
+                    touching[n] *= e[3]
+    Y = sp.zeros(len(names), len(names))
+
+    def stamp(a, b, y):
+        for x, other in ((a, b), (b, a)):
+            i = index.get(x)
+            if i is None:
+                continue
+            Y[i, i] += sp.cancel(touching[x] * y)
+            j = index.get(other)
+            if j is not None:
+                Y[i, j] -= sp.cancel(touching[x] * y)
+
+    for e in net.elements:
+        if e[0] == "R":
+            stamp(e[1], e[2], 1 / e[3])
+        elif e[0] == "C":
+            stamp(e[1], e[2], S * e[3])
+        else:
+            raise ValueError("only R and C here")
+    i_src = index[source]
+    keep = [i for i in range(len(names)) if i != i_src]
+    Yr = Y.extract(keep, keep)
+    rhs = -Y.extract(keep, [i_src])
+    Yn = Yr.copy()
+    Yn[:, keep.index(index[output])] = rhs
+    D = sp.expand(Yr.det(method="berkowitz"))
+    N = sp.expand(Yn.det(method="berkowitz"))
+    return coefficients(N), coefficients(D)
+
+
+def tonestack():
+    net = Network()
+    Rs, Rtu, Rtl, Rbm, Rml, Rvu, Rvl = net.symbols("Rs Rtu Rtl Rbm Rml Rvu Rvl")
+    net.R("src", "in", Rs)                      # driving stage's output impedance
+    net.C("in", "a", sp.Rational(500, 10**12))  # treble capacitor 500 pF
+    net.R("a", "tw", Rtu)                       # treble pot, upper leg
+    net.R("tw", "bb", Rtl)                      # treble pot, lower leg
+    net.R("in", "c", sp.Integer(33000))         # slope resistor
+    net.C("c", "bb", sp.Rational(22, 10**9))    # bass capacitor
+    net.C("c", "d", sp.Rational(22, 10**9))     # middle capacitor
+    net.R("bb", "d", Rbm)                       # bass pot in series with the middle pot's upper leg
+    net.R("d", "0", Rml)                        # middle pot, lower leg
+    net.C("tw", "e", sp.Rational(22, 10**9))    # coupling capacitor
+    net.R("e", "w", Rvu)                        # volume pot, upper leg
+    net.R("w", "0", Rvl)                        # volume pot, lower leg (output at the wiper)
+    b, a = transfer_row_scaled(net, "src", "w")
+    return ["Rs", "Rtu", "Rtl", "Rbm", "Rml", "Rvu", "Rvl"], b, a
+
+
+def main():
+    out = sys.argv[1]
+    arguments, b, a = tonestack()
+    with open(out + ".tmp", "w") as stream:
+        header_prologue(stream, os.path.basename(__file__))
+        stream.write("namespace CorvaneLib::Plexi1987Networks\n{\n\n")
+        emit_function(stream, "tonestack", arguments, b, a, order=4,
+                      comment="Tone stack with the volume pot: V(wiper)/V(source), not normalised.\n"
+                              "Arguments: source impedance and the pot legs in ohms.")
+        stream.write("} // namespace CorvaneLib::Plexi1987Networks\n")
+    os.replace(out + ".tmp", out)
+
+
+if __name__ == "__main__":
+    main()
