@@ -11,49 +11,9 @@ import sys
 import sympy as sp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from nodal import Network, coefficients, emit_function, header_prologue  # noqa: E402
+from nodal import Network, emit_function, header_prologue, transfer_scaled  # noqa: E402
 
 R = sp.Rational
-
-
-def transfer(net, source, output):
-    """V(output)/V(source) as (b, a) in ascending powers of s, by nodal analysis with one conductance
-    symbol per resistor. A resistor's stamp has rank one, so both determinants are linear in every
-    conductance; multiplying them by the product of all resistances turns each term into a product of
-    resistances and capacitances with no division and no polynomial gcd, which keeps the tone stack's
-    derivation to seconds."""
-    conductances = []
-    symbolic = Network()
-    for e in net.elements:
-        if e[0] == "R":
-            g = sp.Symbol("g%d" % len(conductances))
-            conductances.append((g, e[3]))
-            symbolic.G(e[1], e[2], g)
-        else:
-            symbolic.elements.append(e)
-    Y, names = symbolic.admittance_matrix(sp.Integer(1))
-    keep = [i for i in range(len(names)) if i != names.index(source)]
-    Yr = Y.extract(keep, keep)
-    Yn = Yr.copy()
-    Yn[:, keep.index(names.index(output))] = -Y.extract(keep, [names.index(source)])
-    symbols = [g for g, _ in conductances]
-    resistances = [r for _, r in conductances]
-
-    def clear(det):
-        total = sp.Integer(0)
-        for exponents, coefficient in sp.Poly(sp.expand(det), *symbols).terms():
-            if any(k > 1 for k in exponents):
-                raise ValueError("determinant not multilinear in the conductances")
-            factor = sp.Integer(1)
-            for k, r in zip(exponents, resistances):
-                if k == 0:
-                    factor *= r
-            total += coefficient * factor
-        return sp.expand(total)
-
-    D = clear(Yr.det(method="berkowitz"))
-    N = clear(Yn.det(method="berkowitz"))
-    return coefficients(N), coefficients(D)
 
 
 def volume_network(bright):
@@ -80,7 +40,7 @@ def volume_network(bright):
     net.R("p", "0", 100000)
     net.R("p", "0", 10000000)
     net.R("k", "0", 820)
-    return transfer(net, "in", "g")
+    return transfer_scaled(net, "in", "g", method="multilinear")
 
 
 def tone_stack():
@@ -101,7 +61,7 @@ def tone_stack():
     net.R("mtop", "mw", 25000 * (1 - m))
     net.R("mw", "0", 25000 * m)
     net.R("out", "0", 1000000)
-    return transfer(net, "in", "out")
+    return transfer_scaled(net, "in", "out", method="multilinear")
 
 
 def main():
