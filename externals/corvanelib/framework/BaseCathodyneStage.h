@@ -42,6 +42,17 @@ public:
         onMemoryReset();
     }
 
+    /** New rate: the rate, its reciprocal and the DC blocker's coefficient; the curve and the operating
+        points stay. */
+    virtual void setSampleRate (double fs)
+    {
+        sampleRate = fs;
+        samplePeriod = 1.0 / fs;
+        blocker.setSampleRate (fs);
+    }
+
+    double getSampleRate() const { return sampleRate; }
+
     /** Newton solves of the four nodes (grid, cathode, junction, plate) for a constant input; the AC form
         connects the three output loads to the idle voltages. Return the number of steps. */
     int polarizeDC (double vin, CathodyneStageStatus& s) const;

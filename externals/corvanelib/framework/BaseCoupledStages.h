@@ -30,6 +30,16 @@ public:
         onMemoryReset();
     }
 
+    /** New rate: the rate, its reciprocal and the DC blocker's coefficient; curves and operating points stay. */
+    virtual void setSampleRate (double fs)
+    {
+        sampleRate = fs;
+        samplePeriod = 1.0 / fs;
+        blocker.setSampleRate (fs);
+    }
+
+    double getSampleRate() const { return sampleRate; }
+
     /** The blocker's reset values := its present memory (kept after a warm-up). */
     virtual void setCurrentStateAsDefault() { blocker.keepCurrentStateAsDefault(); }
 

@@ -320,6 +320,23 @@ TEST (TriodeStages, SampleRateChangeOnlyMovesTheBlocker)
     EXPECT_EQ (stage.getPlateCurrentCurve().size(), points);
 }
 
+TEST (TriodeStages, CoupledAndCathodyneStagesTakeANewRateWithoutRebuildingTheirCurves)
+{
+    CathodeFollowerUnbypassedCathodeInputStage coupled (composite(), coupledValues(), 44100);
+    CathodyneStage cathodyne (composite(), cathodyneValues(), CathodyneStage::Cathode, 44100);
+    const int coupledPoints = coupled.getOutputCurve().size();
+    const int cathodynePoints = cathodyne.getOutputCurve().size();
+    coupled.setSampleRate (352800);
+    cathodyne.setSampleRate (352800);
+    const double R = 352800 * 0.015915494309189534;
+    EXPECT_NEAR (coupled.getDCBlocker().getCoefficient(), R / (1 + R), 1e-15);
+    EXPECT_NEAR (cathodyne.getDCBlocker().getCoefficient(), R / (1 + R), 1e-15);
+    EXPECT_EQ (coupled.getSampleRate(), 352800.0);
+    EXPECT_EQ (cathodyne.getSampleRate(), 352800.0);
+    EXPECT_EQ (coupled.getOutputCurve().size(), coupledPoints);
+    EXPECT_EQ (cathodyne.getOutputCurve().size(), cathodynePoints);
+}
+
 TEST (CoupledStages, SavedBlockerStateSurvivesReset)
 {
     CathodeFollowerUnbypassedCathodeInputStage stage (composite(), coupledValues(), fs);
