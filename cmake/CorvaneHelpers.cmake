@@ -51,7 +51,7 @@ function(corvane_add_test name)
     if(NOT srcs)
         return()
     endif()
-    add_executable(${name} ${srcs})
+    add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/ProcessLocaleEnvironment.cpp)
     set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS} corvane_test_support corvane_warnings
                                           GTest::gtest GTest::gmock GTest::gtest_main)

@@ -14,7 +14,7 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher sqlite3 libconcurrentqueue-dev libsoxr-dev libfftw3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dseg xvfb xauth imagemagick sox jackd2
-  python3 python3-sympy python3-numpy python3-matplotlib unicode-data
+  python3 python3-sympy python3-numpy python3-matplotlib unicode-data locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -25,4 +25,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
   # jackd2 asks about real-time priority at install time.
   echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections || true
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# A process locale with a decimal comma, under which the tests show that stored texts do not change.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

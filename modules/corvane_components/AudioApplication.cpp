@@ -6,6 +6,7 @@
 #include <corvane_audio/midi/MidiValueMapping.h>
 #include <corvane_audio/parameters/HostParameterText.h>
 
+#include <corvane_core/containers/Array.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/math/Curves.h>
@@ -383,13 +384,19 @@ void AudioApplication::reloadCurrentProgram()
         onParameterValueChanged (i, v);
     }
 
-    // The hooks may change metadata values; walk a copy so the walk is not disturbed.
-    const ParametricComponent::MetadataMap metadata = getCurrentProgramObject().getMetadata();
-    for (auto& entry : metadata)
+    // The walk follows the live map: a value an earlier hook changed is the one applied later. Only the
+    // keys are taken in advance, so a hook that adds or removes an entry cannot disturb the walk.
+    Array<String> keys;
+    for (auto& entry : getCurrentProgramObject().getMetadata())
+        keys.add (entry.key);
+    for (const auto& key : keys)
     {
-        const Variant& value = entry.value.value;
-        if (onMetadataValueChangeRequested (entry.key, value).isOK())
-            onMetadataValueChanged (entry.key, value);
+        const Program& current = getCurrentProgramObject();
+        if (! current.containsMetadata (key))
+            continue;
+        const Variant value = current.getMetadataValue (key);
+        if (onMetadataValueChangeRequested (key, value).isOK())
+            onMetadataValueChanged (key, value);
     }
 
     if (midiLearnHandler != nullptr)

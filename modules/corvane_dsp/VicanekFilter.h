@@ -35,7 +35,7 @@ struct VicanekFilter
     double a0 = 1.0, a1 = 0.0, a2 = 0.0;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0;
     int kind = LowPass;
-    bool alternativeNumerator = false; // kept for stored records; the system's formulas are the only ones
+    bool alternativeNumerator = false; // kept for stored records; the matched formulas are the only ones in use
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 
     void updateCoefficients()

@@ -450,3 +450,30 @@ TEST_F (ApplicationProcessor, HostTempoReachesTheDelaysOnlyWithBpmSyncOn)
     run (2, 0.0f, 0.0f, 1);
     EXPECT_EQ (p.getDelay (0).getBpm(), 90.0f);
 }
+
+TEST_F (ApplicationProcessor, FactoryPresetsPlayWithTheRoutingTheyWereAuthoredWith)
+{
+    banksFolder().deleteRecursively();
+    auto& p = make();
+    auto& banks = p.getProgramBanks();
+    ASSERT_EQ (banks.size(), 3);
+    int routes[3] = {};
+    for (int b = 0; b < banks.size(); ++b)
+    {
+        const auto bankName = banks[b].getName();
+        for (int i = 0; i < banks[b].size(); ++i)
+        {
+            p.setCurrentBank (bankName, false);
+            p.setCurrentProgram (i, true);
+            const auto& program = p.getCurrentProgramObject();
+            SCOPED_TRACE (program.getName().toStdString());
+            // The parameter mirrors the routing the preset was authored with: 0 mono, 1/6 mono to stereo, 1/2 stereo.
+            const float authored = program.getParameterValue (P::Routing);
+            const int expected = authored < 0.1f ? 0 : (authored < 0.3f ? 1 : 2);
+            EXPECT_EQ (p.getRouting(), expected);
+            ++routes[p.getRouting()];
+        }
+    }
+    EXPECT_GT (routes[1], 0);
+    EXPECT_GT (routes[2], 0);
+}

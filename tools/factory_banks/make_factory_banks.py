@@ -30,6 +30,8 @@ AMP_MODEL = {1: 0.0, 2: 0.3, 3: 0.5, 4: 0.7, 5: 0.9}
 AMP1_ALT = 0.1  # also amplifier 1 on the older five-model scale
 CAB_MODEL = {1: 0.083333, 2: 0.25, 3: 0.416667, 4: 0.583333, 5: 0.75, 6: 0.916667}
 ROUTING = {"mono": 0.0, "mono/stereo": 0.166667, "stereo": 0.5}
+# The application takes the routing from the preset's metadata; the parameter only mirrors it.
+ROUTING_METADATA = {"mono": "Mono", "mono/stereo": "Mono/Stereo", "stereo": "Stereo"}
 IR_FOLDER = "${documents}/QRV/Velmora/Ardmoor/IRs/"
 
 
@@ -75,7 +77,7 @@ def program(name, amp, cab, tone, *, amp_model=None, mode=0.5, od=None, delay=No
     if reverb:
         values.update({"Reverb Status": 1.0, "Reverb Wet Level": reverb[0], "Reverb Time": reverb[1],
                        "Reverb Position": 1.0 if len(reverb) > 2 else 0.0})
-    return {"name": name, "values": values}
+    return {"name": name, "values": values, "routing": ROUTING_METADATA[routing]}
 
 
 def ardmoor_programs():
@@ -171,7 +173,8 @@ def bank_text(name, version, programs, attributes_reversed=False):
         attributes_text = "{ " + ", ".join(f'"{k}" : {v}' for k, v in attributes) + " }"
         parameters = "[ " + ", ".join(
             "{ " + f"{string_text(n)} : {value_text(prog['values'][n])}" + " }" for n in PARAMETER_ORDER) + " ]"
-        metadata = '{ "AmpCabinetLocked" : false, "IRPath" : ' + string_text(prog.get("ir", "")) + " }"
+        metadata = ('{ "AmpCabinetLocked" : false, "IRPath" : ' + string_text(prog.get("ir", ""))
+                    + ', "Routing" : ' + string_text(prog["routing"]) + " }")
         out.append('{ "Model" : null, "Name" : ' + string_text(prog["name"]) + ', "Attributes" : ' + attributes_text
                    + ', "Parameters" : ' + parameters + ', "Metadata" : ' + metadata + " }")
     application = ('{ "Name" : ' + string_text(APPLICATION) + ', "Vendor" : ' + string_text(VENDOR)
@@ -192,6 +195,7 @@ def check(programs, count):
         assert v["Amp Model"] in (0.0, 0.1, 0.3, 0.5, 0.7, 0.9)
         assert v["Cab Model"] in CAB_MODEL.values()
         assert v["Routing"] in ROUTING.values()
+        assert ROUTING[{t: k for k, t in ROUTING_METADATA.items()}[prog["routing"]]] == v["Routing"]
 
 
 def cpp_literal(text):

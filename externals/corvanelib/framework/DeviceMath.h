@@ -8,7 +8,7 @@ namespace CorvaneLib
 /** Overflow guards shared by the device laws.
 
     Below the threshold every function is exactly the plain expression of the law, so the
-    documented numbers are unchanged; above it, where exp() would overflow to infinity and
+    reference numbers of the laws are unchanged; above it, where exp() would overflow to infinity and
     turn a Newton step into NaN, the laws continue on a finite tangent or asymptote. */
 class DeviceMath
 {

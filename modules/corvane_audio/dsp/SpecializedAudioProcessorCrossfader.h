@@ -69,6 +69,9 @@ public:
         for (int i = 0; i < firstProcessor.getNumParameters(); ++i)
             this->registerParameter (i, firstProcessor.getParameterName (i), firstProcessor.getParameterDefaultValue (i),
                                      firstProcessor.getParameterRange (i));
+        const auto& metadata = firstProcessor.getMetadata();
+        for (auto it = metadata.begin(); it != metadata.end(); ++it)
+            this->registerMetadata (it->value.name, it->value.value);
         this->reloadProgram();
     }
 

@@ -1,4 +1,5 @@
 #include <corvane_audio/parameters/HostParameterText.h>
+#include <corvane_core/text/CLocale.h>
 
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,8 @@ namespace Corvane
 
 String HostParameterText::format (float value, int decimals, const String& unit, int maximumLength)
 {
+    // The host shows and parses these texts; they keep their decimal point whatever the process locale.
+    const CLocale::Scope cLocale;
     char buffer[512];
     if (decimals > 0)
         std::snprintf (buffer, sizeof (buffer), "%.*f", decimals > 100 ? 100 : decimals, static_cast<double> (value));

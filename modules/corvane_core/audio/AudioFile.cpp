@@ -142,14 +142,18 @@ int AudioFile::LoadWave (unsigned int startFrame, unsigned int maxFrames, bool h
     // The data chunk may come before "fmt ": search again from the first chunk.
     if (!seekTo (kFormStart) || !findChunk ("data", false))
         return errorData;
-    const std::uint64_t dataSize = readU32 (false);
+    std::uint64_t dataSize = readU32 (false);
     if (readFailed)
         return errorData;
 
     const std::uint64_t frameBytes = std::uint64_t (header.bytesPerSample) * header.channels;
     const long long left = bytesLeft();
-    if (left < 0 || dataSize > std::uint64_t (left))
-        return errorData; // announces more than the file holds
+    if (left < 0)
+        return errorData;
+    // Recorders that stream to disk leave the size at 0 or 0xFFFFFFFF (or cut the file short): what the
+    // file holds up to its end is the data.
+    if (dataSize == 0 || dataSize > std::uint64_t (left))
+        dataSize = std::uint64_t (left);
     if (dataSize > 0 && dataSize < frameBytes)
         return errorData; // not even one frame of the announced channels
 

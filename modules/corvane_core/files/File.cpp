@@ -102,8 +102,9 @@ bool readWorkingDirectory (std::string& path)
 }
 } // namespace
 
-const File File::null;
-const String File::separatorString = String::parseChar (L'/');
+// Made before the string constants and at a fixed priority, so a static File anywhere else may use them.
+__attribute__ ((init_priority (102))) const File File::null;
+__attribute__ ((init_priority (102))) const String File::separatorString = String::parseChar (L'/');
 
 //==============================================================================
 File::SpecialLocation::Value File::SpecialLocation::fromSymbol (String const& symbol)

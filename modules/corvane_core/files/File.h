@@ -24,7 +24,7 @@ class FileIterator;
     nothing), the empty path (built from empty text) and an unresolved "~user" text.
     Every query on the null or empty path answers false without asking the system.
 
-    Failures come back as Results with code 0 and the system's own message (strerror).
+    Failures come back as Results with code 0 and the C library's message (strerror).
 */
 class File
 {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -63,6 +64,25 @@ void syncFolder (std::string const& folder)
         ::close (descriptor);
     }
 }
+/** The process's file-creation mask, read without changing it (Linux reports it in /proc/self/status;
+    elsewhere it is set and restored at once). */
+mode_t currentUmask()
+{
+    if (FILE* status = std::fopen ("/proc/self/status", "re"))
+    {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (! found && std::fgets (line, sizeof (line), status) != nullptr)
+            found = std::sscanf (line, "Umask: %o", &mask) == 1;
+        std::fclose (status);
+        if (found)
+            return static_cast<mode_t> (mask);
+    }
+    mode_t const mask = umask (022);
+    umask (mask);
+    return mask;
+}
 } // namespace
 
 Result FileReplacer::replaceWithData (File const& target, void const* data, long long size, int mode)
@@ -80,7 +100,9 @@ Result FileReplacer::replaceWithData (File const& target, void const* data, long
     if (mode == keepMode)
     {
         struct stat info {};
-        mode = stat (path.c_str(), &info) == 0 ? static_cast<int> (info.st_mode & 07777) : 0644;
+        // An existing file keeps its permissions; a new one gets what open() would give it.
+        mode = stat (path.c_str(), &info) == 0 ? static_cast<int> (info.st_mode & 07777)
+                                               : static_cast<int> (0666 & ~currentUmask());
     }
 
     std::string const folderPath = folder.getFullPath().getCharPointer();

@@ -23,7 +23,7 @@ namespace Corvane
     carries the system's message (code 0). Missing parent folders are created. When the target is
     a symbolic link, the file it points to is replaced and the link is kept.
 
-    Permission bits: keepMode keeps those of an existing file (0644 for a new one); pass 0600 for a
+    Permission bits: keepMode keeps those of an existing file (0666 less the umask for a new one); pass 0600 for a
     file that holds secrets.
 */
 class FileReplacer

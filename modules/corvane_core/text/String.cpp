@@ -13,8 +13,8 @@ namespace Corvane
 {
 
 // Process-wide constants, made before any ordinary static object of the program.
-__attribute__ ((init_priority (102))) const String String::null;
-__attribute__ ((init_priority (102))) const String String::empty ("");
+__attribute__ ((init_priority (103))) const String String::null;
+__attribute__ ((init_priority (103))) const String String::empty ("");
 
 namespace
 {

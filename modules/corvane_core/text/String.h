@@ -26,7 +26,7 @@ class CharPointer;
     continuation bytes become two-byte characters, over-long forms collapse, an over-long NUL or a byte 0xF8-0xFF
     ends the text. parseRawData and the number texts are taken as they are.
 
-    Operations other than those documented as accepting a null string require a non-null string.
+    Operations other than those said here to accept a null string require a non-null string.
 */
 class String
 {

@@ -250,7 +250,7 @@ TEST (Program, UnknownNamesReachTheHandlerAndAreNeverAdded)
         mutable std::vector<std::string> seen;
         void onParameterNotFound (Program&, const Program::Parameter& p) const override
         {
-            seen.push_back ("p " + p.name.toStdString() + "=" + std::to_string (p.value));
+            seen.push_back ("p " + p.name.toStdString() + "=" + String (static_cast<double> (p.value), "%f").toStdString());
         }
         void onMetadataNotFound (Program&, const Program::Metadata& m) const override
         {

@@ -277,3 +277,21 @@ TEST (AudioApplicationStateTest, ProgramOfAMissingBankBecomesTemporaryWithSuffix
     EXPECT_EQ (app.current().getName(), String ("Clean 2 2"));
     EXPECT_TRUE (app.current().isTemporary());
 }
+
+TEST (AudioApplicationTest, ReloadAppliesMetadataAnEarlierHookChanged)
+{
+    // The first metadata hook rewrites the program's other entry; the walk then applies the rewritten value.
+    struct Chained : TestApplication
+    {
+        std::vector<std::pair<std::string, Variant>> seen;
+        void onMetadataValueChanged (const String& key, const Variant& value) override
+        {
+            seen.emplace_back (key.toStdString(), value);
+            if (seen.size() == 1)
+                current().setMetadataValue (key.equals ("Colour") ? "MIDI Bindings" : "Colour", Variant ("rewritten"));
+        }
+    } app;
+    app.reloadCurrentProgram();
+    ASSERT_EQ (app.seen.size(), 2u);
+    EXPECT_TRUE (app.seen[1].second == Variant ("rewritten")) << app.seen[1].first;
+}

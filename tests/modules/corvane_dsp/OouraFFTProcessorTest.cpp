@@ -1,4 +1,4 @@
-// Real FFT: the packed and split layouts against a direct DFT, the documented small cases, and the inverse.
+// Real FFT: the packed and split layouts against a direct DFT, small hand-computed cases, and the inverse.
 #include <corvane_dsp/OouraFFTProcessor.h>
 #include <support/AllocationCounter.h>
 
@@ -39,7 +39,7 @@ std::vector<double> randomSignal (size_t n, unsigned seed)
 }
 } // namespace
 
-TEST (OouraFFTProcessor, DocumentedSmallCases)
+TEST (OouraFFTProcessor, SmallHandComputedCases)
 {
     OouraFFTProcessor fft (4);
     float packed[6] = {0, 1, 0, 0, 99, 99};

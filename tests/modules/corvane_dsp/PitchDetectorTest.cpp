@@ -48,7 +48,7 @@ double detectHz (PitchDetector<double>& d, const std::vector<double>& x, int* la
 }
 } // namespace
 
-TEST (PitchDetector, DocumentedReadings)
+TEST (PitchDetector, ReferenceReadings)
 {
     PitchDetector<double> d (windowSize, float (rate));
     int lag = 0;

@@ -1,4 +1,4 @@
-// Matched second-order filter: documented responses against the analog prototypes' magnitudes.
+// Matched second-order filter: reference responses against the analog prototypes' magnitudes.
 #include <corvane_dsp/VicanekFilter.h>
 #include <support/AllocationCounter.h>
 
@@ -54,7 +54,7 @@ double butterworthLowPassDb (double f, double fc)
 }
 } // namespace
 
-TEST (VicanekFilter, DocumentedResponses)
+TEST (VicanekFilter, ReferenceResponses)
 {
     struct Case
     {

@@ -1,6 +1,7 @@
 // Per-sample cost of every stage kind at 176.4 kHz (4 x 44.1 kHz oversampling), and the Newton work of
 // the per-sample solvers on a guitar-like signal and on a worst-case step.
 #include "../../../../tests/externals/corvanelib/framework/TestTubes.h"
+#include <support/GuitarSignal.h>
 
 #include <framework/CathodeFollowerBypassedCathodeInputStage.h>
 #include <framework/CathodeFollowerUnbypassedCathodeInputStage.h>
@@ -27,34 +28,13 @@ namespace
 constexpr double fs = 176400.0;
 constexpr int blockSize = 4096;
 
-// A few plucked notes: decaying harmonic series with a sharp attack, peak about `peak` volts.
 const std::vector<double>& guitar (double peak)
 {
     static std::vector<double> cache;
     static double cachedPeak = -1;
     if (cachedPeak != peak)
     {
-        cache.assign (static_cast<size_t> (fs) / 2, 0.0);
-        const double notes[] = {82.41, 110.0, 146.83, 196.0};
-        for (size_t n = 0; n < cache.size(); ++n)
-        {
-            double v = 0;
-            for (int k = 0; k < 4; ++k)
-            {
-                const double start = k * 0.1 * fs;
-                if (n < start)
-                    continue;
-                const double t = (n - start) / fs;
-                for (int h = 1; h <= 8; ++h)
-                    v += std::exp (-t * (3.0 + h)) / h * std::sin (2 * M_PI * notes[k] * h * t);
-            }
-            cache[n] = v;
-        }
-        double largest = 0;
-        for (double v : cache)
-            largest = std::max (largest, std::abs (v));
-        for (double& v : cache)
-            v *= peak / largest;
+        cache = Corvane::Testing::guitarSignal (fs, peak);
         cachedPeak = peak;
     }
     return cache;

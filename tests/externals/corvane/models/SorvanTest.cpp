@@ -73,7 +73,6 @@ TEST (Sorvan, RefusesBadPathsWithTheirMessagesAndKeepsTheKernel)
         { folder.write ("silent.wav", TestFiles::wav16 (std::vector<float> (500, 0.0f), 44100)), " is empty" },
         { folder.write ("slow.wav", TestFiles::wav16 (response (300), 4000)), " is not a valid audio format" },
         { folder.write ("fast.wav", TestFiles::wav16 (response (300), 1000000)), " is not a valid audio format" },
-        { folder.write ("truncated.wav", truncated), " is not a valid audio format" },
     };
     for (const auto& c : cases)
     {
@@ -83,6 +82,10 @@ TEST (Sorvan, RefusesBadPathsWithTheirMessagesAndKeepsTheKernel)
         EXPECT_EQ (convolver.getLoadedKernel(), kernel) << c.path;
     }
     EXPECT_EQ (convolver.getMetadataValue (key).stringValue().toStdString(), good);
+
+    // A recording cut short plays what it holds.
+    ASSERT_TRUE (convolver.setMetadataValue (key, Variant (String (folder.write ("truncated.wav", truncated)))).isOK());
+    EXPECT_EQ (convolver.getLoadedKernel().size(), 100u);
 
     const Result unknown = convolver.setMetadataValue ("Other", Variant (String (good)));
     EXPECT_FALSE (unknown.isOK());
@@ -110,8 +113,12 @@ TEST (Sorvan, ResamplesToTheHostRateAndNormalisesToAnAbsoluteSumOfFour)
         bool negativeFirst;
     };
     const Case cases[] = {
-        { 1000, 48000, 44100.0f, static_cast<size_t> (std::floor (1000.0 * 44100.0 / 48000.0)) + 1, false },
-        { 1000, 44100, 48000.0f, static_cast<size_t> (std::floor (1000.0 * 48000.0f / 44100.0f)) + 1, true },
+        { 1000, 48000, 44100.0f, 919, false },  // floor (1000 x 0.91875) + 1
+        { 1000, 44100, 48000.0f, 1089, true },  // floor (1000 x 1.0884354) + 1
+        // Multiples of 160 frames at 48 kHz land exactly on whole products in single precision.
+        { 4800, 48000, 44100.0f, 4411, false },
+        { 9600, 48000, 44100.0f, 8821, false },
+        { 19200, 48000, 44100.0f, 17641, true },
         { 777, 44100, 44100.0f, 777, false },
         { 25000, 44100, 44100.0f, 20000, true }, // first 20000 frames only
     };

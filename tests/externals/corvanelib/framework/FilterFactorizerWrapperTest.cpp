@@ -380,7 +380,7 @@ TEST (FilterFactorizerWrapper, StateTransferCases)
     EXPECT_EQ (orders (*reordered), (std::vector<int> { 1, 2 }));
 
     // [second, first] -> [first, second]: the second-order state is copied, the first-order one
-    // has no partner and starts cleared (no continuity here, just the documented outcome).
+    // has no partner and starts cleared (no continuity here, just the defined outcome).
     auto p = probe4();
     p->setWorkingPolynomials ({ 500, 1 }, den3);
     Poly2 oz[] = { one, z1 }, op[] = { pc, p1 };

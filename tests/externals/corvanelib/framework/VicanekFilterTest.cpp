@@ -51,7 +51,7 @@ double measuredDb (Filter f, double hz)
 } // namespace
 
 // Analog prototypes with s normalised to the corner: the matched design must follow them closely
-// across the band (it has no bilinear warping), and exactly reproduce the documented points.
+// across the band (it has no bilinear warping), and exactly reproduce the reference points.
 TEST (VicanekFilter, FollowsTheAnalogPrototypes)
 {
     const double Q = 0.7071, G = 2.0, f0 = 1000.0;

@@ -87,3 +87,22 @@ TEST (SpecializedAudioProcessorCrossfader, InPlaceEqualsSeparateBuffersDuringAFa
         ASSERT_EQ (output, shared) << block;
     }
 }
+
+TEST (SpecializedAudioProcessorCrossfader, PresentsTheMetadataOfTheProcessorsItWraps)
+{
+    struct WithMetadata : ConstantProcessor
+    {
+        WithMetadata() : ConstantProcessor (0.0f)
+        {
+            registerMetadata ("IRPath", Corvane::Variant ("first.wav"));
+            reloadProgram();
+        }
+    };
+    Crossfader c (std::make_unique<WithMetadata>(), std::make_unique<WithMetadata>(), 200.0f, Corvane::ScaleType::linear);
+    EXPECT_TRUE (c.getMetadataValue ("IRPath") == Corvane::Variant ("first.wav"));
+
+    // Registered, so a change is taken and reaches both processors.
+    EXPECT_TRUE (c.setMetadataValue ("IRPath", Corvane::Variant ("second.wav")).isOK());
+    EXPECT_TRUE (c.getActiveProcessor().getMetadataValue ("IRPath") == Corvane::Variant ("second.wav"));
+    EXPECT_TRUE (c.getStandbyProcessor().getMetadataValue ("IRPath") == Corvane::Variant ("second.wav"));
+}

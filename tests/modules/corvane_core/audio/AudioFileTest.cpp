@@ -281,8 +281,15 @@ TEST (AudioFile, RefusesWhatItCannotRead)
              }),
          -2},
         {"channelsZero", wav ([] (Wav& w) { w.channels = 0; }), -2},
-        {"dataBeyondFile", wav ([] (Wav& w) { w.dataSizeOverride = 4000; }), -2},
-        {"dataBeyond4GB", wav ([] (Wav& w) { w.dataSizeOverride = 0xFFFFFFFF; }), -2},
+        {"dataBeyondFileLessThanAFrame",
+         wav (
+             [] (Wav& w)
+             {
+                 w.bits = 24; // two bytes present, three to a frame
+                 w.data = {0x01, 0x02};
+                 w.dataSizeOverride = 4000;
+             }),
+         -2},
         {"channelsBeyondData",
          wav (
              [] (Wav& w)
@@ -347,7 +354,8 @@ TEST (AudioFile, FailedLoadKeepsThePreviousSamples)
     ASSERT_EQ (load (file, wav16 ({0x4000, 0x2000})), 0);
     Wav truncated;
     truncated.rate = 44100;
-    le (truncated.data, 0, 4);
+    truncated.bits = 24; // less than one frame present
+    le (truncated.data, 0, 2);
     truncated.dataSizeOverride = 400;
     EXPECT_EQ (load (file, truncated.build()), -2);
     EXPECT_EQ (file.GetRate(), 48000u);
@@ -356,6 +364,24 @@ TEST (AudioFile, FailedLoadKeepsThePreviousSamples)
     adpcm.formatTag = 2;
     EXPECT_EQ (load (file, adpcm.build()), -7);
     EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, 0.25f}));
+}
+
+TEST (AudioFile, StreamedDataSizesTakeTheBytesPresent)
+{
+    // Sizes a recorder that streams to disk leaves behind: never filled in, or larger than what was written.
+    for (std::int64_t announced : {std::int64_t (0), std::int64_t (0xFFFFFFFF), std::int64_t (4000)})
+    {
+        Wav w;
+        for (int v : {0x4000, -0x4000, 0x2000})
+            le (w.data, std::uint16_t (v), 2);
+        w.dataSizeOverride = announced;
+        AudioFile file;
+        ASSERT_EQ (load (file, w.build()), 0) << announced;
+        EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, -0.5f, 0.25f})) << announced;
+        // The frames asked for are served from what is present.
+        ASSERT_EQ (load (file, w.build(), 1, 1), 0);
+        EXPECT_EQ (channel (file, 0), (std::vector<float>{-0.5f}));
+    }
 }
 
 TEST (AudioFile, DataBeforeFmtIsFound)
@@ -449,16 +475,18 @@ TEST (AudioFile, OpensPathsAndMemory)
     EXPECT_EQ (file.Load (path, 0, 0, false), 0);
     EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, -0.5f}));
 
-    // On disk as in memory, a chunk walk past the end is -2 and a data chunk beyond the file is refused.
+    // On disk as in memory, a data chunk announcing more than the file holds gives what is there, and a
+    // chunk walk past the end is -2.
     Wav longData;
-    le (longData.data, 0, 2);
+    le (longData.data, 0x2000, 2);
     longData.dataSizeOverride = 1000;
-    const Bytes bad = longData.build();
+    const Bytes streamed = longData.build();
     FILE* f = std::fopen (path, "wb");
     ASSERT_NE (f, nullptr);
-    std::fwrite (bad.data(), 1, bad.size(), f);
+    std::fwrite (streamed.data(), 1, streamed.size(), f);
     std::fclose (f);
-    EXPECT_EQ (file.Load (path, 0, 0, false), -2);
+    EXPECT_EQ (file.Load (path, 0, 0, false), 0);
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.25f}));
     Wav noData;
     noData.omitData = true;
     const Bytes bad2 = noData.build();
@@ -466,7 +494,7 @@ TEST (AudioFile, OpensPathsAndMemory)
     std::fwrite (bad2.data(), 1, bad2.size(), f);
     std::fclose (f);
     EXPECT_EQ (file.Load (path, 0, 0, false), -2);
-    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.5f, -0.5f}));
+    EXPECT_EQ (channel (file, 0), (std::vector<float>{0.25f}));
     std::remove (path);
 }
 

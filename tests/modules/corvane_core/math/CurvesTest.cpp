@@ -24,7 +24,7 @@ ScaleType st (int t)
 }
 } // namespace
 
-TEST (Curves, DocumentedPoints)
+TEST (Curves, ReferencePoints)
 {
     const CurvePoint points[] = {
         // skew 9

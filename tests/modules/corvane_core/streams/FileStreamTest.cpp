@@ -274,6 +274,7 @@ TEST_F (FileStreamTest, ReadingLinesTextAndBlocks)
 TEST_F (FileStreamTest, ReplacingAFileIsAllOrNothing)
 {
     auto const target = fileNamed ("settings/bindings.dvmb");
+    auto const previousMask = umask (022);
     auto result = FileReplacer::replaceWithText (target, String ("line one\nline two"));
     ASSERT_TRUE (result.isOK()) << text (result.getMessage());
     EXPECT_EQ (readFile (pathOf ("settings/bindings.dvmb")), "line one\r\nline two");
@@ -281,6 +282,13 @@ TEST_F (FileStreamTest, ReplacingAFileIsAllOrNothing)
     struct stat info {};
     ASSERT_EQ (stat (pathOf ("settings/bindings.dvmb").c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0644u);
+
+    // A new file gets what the user's file-creation mask allows, as open() would give it.
+    umask (077);
+    ASSERT_TRUE (FileReplacer::replaceWithData (fileNamed ("settings/private.bank"), "{}", 2).isOK());
+    ASSERT_EQ (stat (pathOf ("settings/private.bank").c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    umask (previousMask);
 
     // Existing permission bits are kept; a new mode can be given for secrets.
     chmod (pathOf ("settings/bindings.dvmb").c_str(), 0640);

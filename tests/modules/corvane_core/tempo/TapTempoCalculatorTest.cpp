@@ -47,8 +47,8 @@ TEST_P (TapSeries, FollowsTheHistory)
 INSTANTIATE_TEST_SUITE_P (
     TapTempo, TapSeries,
     ::testing::Values (
-        // The documented series: a pause longer than the timeout needs a whole new history.
-        Series{"documented",
+        // The reference series: a pause longer than the timeout needs a whole new history.
+        Series{"reference",
                {{1000, false, -1, 2},
                 {1500, false, -1, 2},
                 {2000, true, 500, 120},

@@ -57,11 +57,9 @@ TEST (TextConversionTest, NumberAndBooleanTexts)
 TEST (TextConversionTest, NumberTextsIgnoreTheProcessLocale)
 {
     // A process locale with a decimal comma must not reach stored number texts.
-    char const* const candidates[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
     std::string previous = std::setlocale (LC_ALL, nullptr);
-    for (auto const* name : candidates)
-        if (std::setlocale (LC_ALL, name) != nullptr)
-            break;
+    ASSERT_NE (std::setlocale (LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup-debian.sh generates this locale";
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
     EXPECT_EQ (bytesOf (String (0.5, "%f")), "0.500000");
     EXPECT_DOUBLE_EQ (String ("2.5").toDouble(), 2.5);
     EXPECT_TRUE (Conversion::isNumber ("1.5"));

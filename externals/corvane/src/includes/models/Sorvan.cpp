@@ -276,8 +276,11 @@ Result Sorvan::readImpulseResponse (const String& text, float hostRate, std::vec
         kernel->assign (source, source + frames);
     else
     {
+        // Ratio and product in single precision: 4800 frames of 48 kHz at 44.1 kHz make 4410 (not 4409.99...),
+        // so the kernel has 4411 taps.
         const float ratio = static_cast<float> (hostRateWhole) / static_cast<float> (fileRate);
-        const double n = std::floor (static_cast<double> (frames) * static_cast<double> (ratio));
+        const float product = static_cast<float> (frames) * ratio;
+        const double n = std::floor (static_cast<double> (product));
         const int length = static_cast<int> (std::min (n + 1.0, static_cast<double> (maxKernelLength)));
         kernel->assign (static_cast<size_t> (length), 0.0f);
         OneShotResampler::resample (source, frames, kernel->data(), length, static_cast<float> (fileRate),

@@ -22,8 +22,8 @@ namespace Corvane
     with kernels rendered once from the complete chain.
 
     Files are outside input: the change request refuses paths that are not regular files, files that
-    are not readable audio, rates outside 8000..768000 Hz, and files without a non-zero sample, with the
-    system's messages. File reading, resampling and kernel building run on the thread that changes the
+    are not readable audio, rates outside 8000..768000 Hz, and files without a non-zero sample, each with
+    the message the editor's alert shows. File reading, resampling and kernel building run on the thread that changes the
     path; the audio thread only takes prepared convolvers over.
 */
 class Sorvan : public ProgrammableSpecializedAudioProcessor<float>

@@ -15,7 +15,7 @@
 
 using namespace CorvaneLib;
 
-TEST (DocumentedValues, PentodeCurveRowsFromTheDCSweep)
+TEST (ReferenceValues, PentodeCurveRowsFromTheDCSweep)
 {
     struct PowerStage
     {
@@ -75,13 +75,13 @@ TEST (DocumentedValues, PentodeCurveRowsFromTheDCSweep)
         std::vector<PentodeStageStatus> points (grid.size());
         stage.sweepDC (grid.data(), static_cast<int> (grid.size()), points.data());
         EXPECT_NEAR (points.front().vp, p.plateSupply, 1e-6) << p.model; // deep cutoff: the supply
-        // Rounded as documented: within half a unit of the last digit.
+        // Rounded as the reference rows are: within half a unit of the last digit.
         EXPECT_NEAR (points.back().vp, row.plateVoltage, 0.5 * row.digits)
             << p.model << " type " << row.type << " x" << row.scale << " at " << row.grid << " V";
     }
 }
 
-TEST (DocumentedValues, TriodeSetDerivedValues)
+TEST (ReferenceValues, TriodeSetDerivedValues)
 {
     const auto& set = TestTubes::triodes();
     const auto* q = static_cast<const QuadraticToLinearTriodeGridCurrentModel::Parameters*> (
@@ -97,7 +97,7 @@ TEST (DocumentedValues, TriodeSetDerivedValues)
     EXPECT_EQ (set.hdModelNoCi.components.cgp, 1e-15);
 }
 
-TEST (DocumentedValues, StageSourceImpedancesAndOutputScales)
+TEST (ReferenceValues, StageSourceImpedancesAndOutputScales)
 {
     auto& set = TestTubes::triodes();
 
@@ -135,7 +135,7 @@ TEST (DocumentedValues, StageSourceImpedancesAndOutputScales)
 #include <framework/CathodyneStage.h>
 #include <framework/UnbypassedCathodeTriodeStage.h>
 
-TEST (DocumentedValues, AmplifierStageRecordsBuildHoldIdleAndStayFinite)
+TEST (ReferenceValues, AmplifierStageRecordsBuildHoldIdleAndStayFinite)
 {
     auto& set = TestTubes::triodes();
     const CathodyneStageComponents splitters[] = {
