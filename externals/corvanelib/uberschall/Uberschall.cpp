@@ -1,6 +1,7 @@
 #include <uberschall/Uberschall.h>
 
 #include <framework/ModelParameterMapping.h>
+#include <framework/ScopedFlushToZero.h>
 #include <uberschall/UberschallTriodeModels.h>
 
 #include <pentode_curves/UberschallCurves.h>
@@ -379,6 +380,7 @@ void Uberschall::onProcessMono (double* in, double* out, int n)
     const int active = channel;
     if (n <= 0)
         return;
+    const ScopedFlushToZero flushDenormals;
 
     if (active == 0)
         for (int i = 0; i < n; ++i)
