@@ -163,8 +163,6 @@ def score(topo, c6, rows=REFERENCE):
             if h is None or h == 0:
                 return float("inf")
             worst = max(worst, abs(20 * math.log10(abs(h)) - ref))
-            if worst > 3.0:
-                return worst
     return worst
 
 
@@ -200,7 +198,7 @@ def main():
         splits, c6_pairs, inputs = [470e3, 220e3], [("B", "X")], ("X",)
     trebleEnds = None
     if len(sys.argv) > 1 and sys.argv[1] == "--wide":
-        # Pass 3: 470k + 220k either order, input at its own node or at the split node, the treble
+        # Pass 3 (too long to finish here; stopped without a candidate under 0.5 dB): 470k + 220k either order, input at its own node or at the split node, the treble
         # branch from the input side (P, B or X), the sixth capacitor anywhere.
         splits, c6_pairs, inputs, trebleEnds = [470e3, 220e3], None, ("P", "X"), ("P", "B", "X")
     results = []

@@ -127,8 +127,8 @@ def lead_tonestack():
 CLEAN_TOPOLOGY = {
     "input": "X",
     "treble_end": "B",
-    "mid": ("0", "X"),
-    "presence": ("OUT", "0"),
+    "mid": ("VW", "0"),
+    "presence": ("VW", "0"),
     "c6": ("B", "X", Q(1, 10**10)),
     "upper": 470000,
 }

@@ -5,10 +5,13 @@
 namespace CorvaneLib
 {
 
-/** The clean channel's tone and volume network: input capacitor, treble branch (220k pot's upper leg
-    with its capacitor), mid and presence branches, the 690k path below the treble pot, the 1M volume
-    pot with 1M across its lower leg and the next stage's input. Parameters: 0 mid (25k, linear),
-    1 treble (220k, wiper out), 2 presence (22k + 220k), 3 volume. Sixth order; no DC. */
+/** The clean channel's tone and volume network: the 33.946 nF input capacitor into the junction of the
+    690k path (470k from the treble pot's bottom to the junction, bridged by 100 pF, and 220k to
+    ground), the treble branch (220k pot's upper leg with 219.714 pF) bridging the pot, the mid
+    (25k + 19.1398 nF) and presence (22k + 220k, 2.2 nF) branches from the volume wiper to ground, the
+    1M volume pot with 1M across its lower leg and the next stage's input. Parameters: 0 mid (linear),
+    1 treble (wiper out), 2 presence, 3 volume. Sixth order; no DC; fixed zeros at 1/(470k · 100 pF)
+    and at the next stage's input branch. */
 class UberschallTonestackClean : public ParametricIIRFilter<double, 6, 4>
 {
 public:
