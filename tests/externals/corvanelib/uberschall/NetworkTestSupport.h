@@ -45,6 +45,21 @@ inline double warped (double hz, double rate)
     return 2.0 * rate * std::tan (twoPi * hz / (2.0 * rate));
 }
 
+/** Relative size of a filter's numerator at a real point s: |B(s)| against the sum of its terms' sizes
+    (0 at a zero of the numerator, up to the rounding of the coefficients). */
+template <typename Filter>
+double relativeNumerator (const Filter& f, double s)
+{
+    const double* b = f.getLaplaceNumerator();
+    double sum = 0.0, scale = 0.0, power = 1.0;
+    for (int k = 0; k <= Filter::order; ++k, power *= s)
+    {
+        sum += b[k] * power;
+        scale += std::abs (b[k] * power);
+    }
+    return std::abs (sum) / scale;
+}
+
 /** The knob fractions the models use: audio taper and limits in single precision. */
 inline double audio (float p)
 {

@@ -52,16 +52,6 @@ std::unique_ptr<UberschallTonestackClean> make (double rs, const float knobs[4])
     return f;
 }
 
-double relativeNumerator (const UberschallTonestackClean& f, double s)
-{
-    double sum = 0, scale = 0, power = 1;
-    for (int k = 0; k <= 6; ++k, power *= s)
-    {
-        sum += f.getLaplaceNumerator()[k] * power;
-        scale += std::abs (f.getLaplaceNumerator()[k] * power);
-    }
-    return std::abs (sum) / scale;
-}
 } // namespace
 
 TEST (UberschallCleanTonestack, EqualsANodalSolveOfItsSchematicAtRandomKnobs)

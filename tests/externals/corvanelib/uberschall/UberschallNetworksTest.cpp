@@ -33,19 +33,6 @@ double highFrequencyDb (const Filter& f)
     return 20.0 * std::log10 (std::abs (b[top] / a[top]));
 }
 
-/** Relative size of a numerator at a real point s: |B(s)| against the sum of its terms' sizes. */
-template <typename Filter>
-double relativeNumerator (const Filter& f, double s)
-{
-    const double* b = f.getLaplaceNumerator();
-    double sum = 0.0, scale = 0.0, power = 1.0;
-    for (int k = 0; k <= Filter::order; ++k, power *= s)
-    {
-        sum += b[k] * power;
-        scale += std::abs (b[k] * power);
-    }
-    return std::abs (sum) / scale;
-}
 } // namespace
 
 TEST (UberschallLeadInterstage12, MagnitudeAtOneKilohertzFollowsTheGainKnob)
