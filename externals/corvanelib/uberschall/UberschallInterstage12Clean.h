@@ -9,7 +9,7 @@ namespace CorvaneLib
     resistor to ground, parameter 0) and the gain pot (1M, wiper out, parameter 1). Seventh order;
     coefficients in closed form in the source impedance and the three pot resistances. Runs unwrapped:
     a knob change switches the coefficients at the next sample. */
-class UberschallInterstage12Clean : public ParametricIIRFilter<double, 7, 2>
+class UberschallInterstage12Clean final : public ParametricIIRFilter<double, 7, 2>
 {
 public:
     UberschallInterstage12Clean (float sampleRate, double sourceImpedance);

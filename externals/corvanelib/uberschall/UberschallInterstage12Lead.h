@@ -8,7 +8,7 @@ namespace CorvaneLib
 /** The lead channel's coupling network between V1 and the lead V2, carrying the 500k lead gain pot
     (parameter 0, audio taper). Sixth order; the coefficients are polynomials in the wiper fraction x,
     1 - x and the source impedance. No DC (b0 = b1 = 0). */
-class UberschallInterstage12Lead : public ParametricIIRFilter<double, 6, 1>
+class UberschallInterstage12Lead final : public ParametricIIRFilter<double, 6, 1>
 {
 public:
     UberschallInterstage12Lead (float sampleRate, double sourceImpedance);

@@ -8,7 +8,7 @@ namespace CorvaneLib
 /** The clean channel's linearised power amplifier (phase inverter, output stage and feedback loop
     with the presence control): parameter 0 presence, parameter 1 the 220k control. Seventh order,
     inverting, passes DC. */
-class UberschallLinearizedPowerAmpClean : public ParametricIIRFilter<double, 7, 2>
+class UberschallLinearizedPowerAmpClean final : public ParametricIIRFilter<double, 7, 2>
 {
 public:
     UberschallLinearizedPowerAmpClean (float sampleRate, double sourceImpedance);

@@ -8,7 +8,7 @@ namespace CorvaneLib
 /** The lead channel's linearised power amplifier (phase inverter, output stage and feedback loop
     with the presence control): parameter 0 presence, parameter 1 the 220k control. Seventh order,
     inverting, passes DC. */
-class UberschallLinearizedPowerAmpLead : public ParametricIIRFilter<double, 7, 2>
+class UberschallLinearizedPowerAmpLead final : public ParametricIIRFilter<double, 7, 2>
 {
 public:
     UberschallLinearizedPowerAmpLead (float sampleRate, double sourceImpedance);

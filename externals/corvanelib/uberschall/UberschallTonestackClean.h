@@ -12,7 +12,7 @@ namespace CorvaneLib
     1M volume pot with 1M across its lower leg and the next stage's input. Parameters: 0 mid (linear),
     1 treble (wiper out), 2 presence, 3 volume. Sixth order; no DC; fixed zeros at 1/(470k · 100 pF)
     and at the next stage's input branch. */
-class UberschallTonestackClean : public ParametricIIRFilter<double, 6, 4>
+class UberschallTonestackClean final : public ParametricIIRFilter<double, 6, 4>
 {
 public:
     UberschallTonestackClean (float sampleRate, double sourceImpedance);
