@@ -15,6 +15,20 @@ the candidate is scored by its largest deviation from the 35 reference magnitude
 6 frequencies + the high-frequency limit). Candidates are printed best first.
 
 Pure Python (complex Gaussian elimination), deterministic; run: python3 uberschall_clean_tonestack_search.py
+[--split | --wide]
+
+Outcome of the runs so far:
+- pass 1 (690k as one resistor, input at its own node, at the wiper or at the pot's bottom; every
+  placement of the treble end, both knob branches and the sixth capacitor; 4648 junction sets): none
+  has a knob-independent zero at -1/4.7e-5 s.
+- pass 2 (--split: 470k + 220k, input at the junction, sixth capacitor across the upper part, which
+  gives the zero as 470k x 100 pF; 800 sets, 177 with the zero): best 18.38 dB from the table, with the
+  treble branch bridging the pot from its bottom and both knob branches from the volume wiper to
+  ground. The model uses that set (uberschall_networks.py, CLEAN_TOPOLOGY).
+- pass 3 (--wide) runs far longer than a session allows; it was stopped without a set under 0.5 dB.
+- a first-order check of the stated a[1] decomposition (open-circuit time constants of every
+  capacitor against the 690k path split into up to three standard resistors) found no exact
+  placement either (best 3.5 % off), so the real junctions need a node this search does not model.
 """
 import cmath
 import itertools
