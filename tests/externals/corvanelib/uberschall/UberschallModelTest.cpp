@@ -270,3 +270,26 @@ TEST_F (UberschallModel, RateChangeKeepsTheCurvesAndStillRuns)
     model->sampleRate = fs;
     model->onSampleRateChange (fs);
 }
+
+TEST_F (UberschallModel, WrappedNetworksRefactoriseOnlyWhenTheirCoefficientsChange)
+{
+    useLead();
+    sine (0.0, 1000, 0, 512); // take up whatever SetUp queued
+    const int presence = model->getLeadPowerAmp().getFactorisationCount();
+    const int cleanPresence = model->getCleanPowerAmp().getFactorisationCount();
+    const int stack = model->getLeadTonestack().getFactorisationCount();
+    model->setParameterValue (Uberschall::leadPresenceRow, 0.5f); // the value it already has
+    model->setParameterValue (Uberschall::leadBassRow, 0.5f);
+    sine (0.0, 1000, 0, 512);
+    EXPECT_EQ (model->getLeadPowerAmp().getFactorisationCount(), presence);
+    EXPECT_EQ (model->getLeadTonestack().getFactorisationCount(), stack);
+
+    // "Lead Presence" moves both power-amplifier networks; the clean one waits until its channel runs.
+    model->setParameterValue (Uberschall::leadPresenceRow, 0.8f);
+    sine (0.0, 1000, 0, 512);
+    EXPECT_EQ (model->getLeadPowerAmp().getFactorisationCount(), presence + 1);
+    EXPECT_EQ (model->getCleanPowerAmp().getFactorisationCount(), cleanPresence);
+    model->setParameterValue (Uberschall::channelRow, 0.0f);
+    sine (0.0, 1000, 0, 512);
+    EXPECT_EQ (model->getCleanPowerAmp().getFactorisationCount(), cleanPresence + 1);
+}
