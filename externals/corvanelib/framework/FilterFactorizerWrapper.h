@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace CorvaneLib
@@ -166,7 +167,7 @@ public:
             return crossfadeSample (x);
 
         for (int i = 0; i < activeCount; ++i)
-            x = activeSections[i]->process (x);
+            x = processSection (activeSections[i], x);
         return x;
     }
 
@@ -765,9 +766,9 @@ protected:
 
         SampleType newOut = x, oldOut = x;
         for (int i = 0; i < activeCount; ++i)
-            newOut = activeSections[i]->process (newOut);
+            newOut = processSection (activeSections[i], newOut);
         for (int i = 0; i < inactiveCount; ++i)
-            oldOut = inactiveSections[i]->process (oldOut);
+            oldOut = processSection (inactiveSections[i], oldOut);
 
         const double w = crossfadePosition;
         const double g = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
@@ -816,6 +817,24 @@ protected:
 
     //==============================================================================
     // Section layout helpers
+
+    /** One sample through one section of the pool. Sections live in the wrapper's own arrays, so their
+        kind follows from where they sit: the call binds to that kind's process directly (the same code
+        a virtual call reaches, without the indirect jump). */
+    SampleType processSection (Section* section, SampleType x)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (section);
+        const auto inPool = [address] (const void* first, std::size_t bytes) {
+            const auto begin = reinterpret_cast<std::uintptr_t> (first);
+            return address >= begin && address < begin + bytes;
+        };
+        if (inPool (secondOrderSections, sizeof (secondOrderSections)))
+            return static_cast<TBiquadraticFilter<SampleType>*> (section)->TBiquadraticFilter<SampleType>::process (x);
+        if (inPool (firstOrderSections, sizeof (firstOrderSections)))
+            return static_cast<TBilinearFilterExtended<SampleType>*> (section)
+                ->TBilinearFilterExtended<SampleType>::process (x);
+        return section->process (x);
+    }
 
     static void setConstant (SectionPolynomial& p) { p[0] = 1, p[1] = 0, p[2] = 0; }
     static void setLinear (SectionPolynomial& p, const Complex& r) { p[0] = -r.re, p[1] = 1, p[2] = 0; }
