@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -19,6 +19,14 @@ namespace
 {
 constexpr float benchRate = 176400.0f;
 constexpr int blockSize = 64;
+
+/** CPU time of the calling thread: a block's cost without the time the scheduler gave to others. */
+double threadNanoseconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) * 1e9 + double (t.tv_nsec);
+}
 
 std::vector<double> guitarLikeInput (int n, double level)
 {
@@ -70,7 +78,8 @@ void BM_LeadChannelPerOversampledSample (benchmark::State& state)
     perSample (state, 1.0f);
 }
 
-/** Blocks of 64 with a lead tone-stack knob (treble) moving before every block: mean and worst block. */
+/** Blocks of 64 with a lead tone-stack knob (treble) moving before every block: mean and worst block
+    in thread CPU time (a preempted block on a shared machine would otherwise show the scheduler's tick). */
 void BM_LeadBlocksWhileTrebleMoves (benchmark::State& state)
 {
     Corvane::Testing::ScopedFlushDenormals flush;
@@ -79,6 +88,8 @@ void BM_LeadBlocksWhileTrebleMoves (benchmark::State& state)
     std::vector<double> buffer (blockSize);
     double worst = 0.0, total = 0.0;
     long blocks = 0;
+    std::vector<double> times;
+    times.reserve (static_cast<size_t> (state.max_iterations));
     size_t position = 0;
     float knob = 0.0f;
     for (auto _ : state)
@@ -86,17 +97,24 @@ void BM_LeadBlocksWhileTrebleMoves (benchmark::State& state)
         knob = knob >= 1.0f ? 0.0f : knob + 0.01f;
         std::copy_n (input.begin() + static_cast<long> (position), blockSize, buffer.begin());
         position = (position + blockSize) % (input.size() - blockSize);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadNanoseconds();
         model->setParameterValue (CorvaneLib::Uberschall::leadTrebleRow, knob);
         model->processMono (buffer.data(), buffer.data(), blockSize);
-        const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        const double ns = threadNanoseconds() - start;
         benchmark::DoNotOptimize (buffer.data());
         worst = std::max (worst, ns);
         total += ns;
+        times.push_back (ns);
         ++blocks;
     }
     state.counters["mean_block_ns"] = total / double (std::max (1L, blocks));
     state.counters["worst_block_ns"] = worst;
+    // Thread CPU time per block; the percentile shows the common worst case apart from one-off misses.
+    if (! times.empty())
+    {
+        std::sort (times.begin(), times.end());
+        state.counters["p999_block_ns"] = times[std::min (times.size() - 1, times.size() * 999 / 1000)];
+    }
     state.counters["worst_ns_per_sample"] = worst / blockSize;
     // A 64-sample block at 176.4 kHz lasts 362.8 us.
     state.counters["worst_block_share_of_realtime"] = worst / (blockSize * 1e9 / benchRate);
