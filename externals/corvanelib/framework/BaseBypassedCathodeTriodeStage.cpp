@@ -124,4 +124,35 @@ void BaseBypassedCathodeTriodeStage::initialize()
     plateCurrentCurve = std::make_unique<RegressionModel> (xs, ys, n);
 }
 
+void BaseBypassedCathodeTriodeStage::settleIdleOnCurve()
+{
+    // The idle point solved on the circuit lies between curve points; the spline's value there differs
+    // by its interpolation error, which would otherwise show as a slow start-up transient.
+    const double rk = components.cathodeResistance;
+    double vk = idleStatus.vk;
+    for (int i = 0; i < 50; ++i)
+    {
+        const double h = 1e-4;
+        const double f = vk - rk * plateCurrentCurve->evaluate (-vk);
+        const double slope =
+            1.0 + rk * (plateCurrentCurve->evaluate (-vk + h) - plateCurrentCurve->evaluate (-vk - h)) / (2.0 * h);
+        if (! (std::isfinite (f) && std::isfinite (slope)) || slope == 0.0)
+            return;
+        const double step = f / slope;
+        vk -= step;
+        if (std::abs (step) <= 1e-13 * (1.0 + std::abs (vk)))
+            break;
+    }
+    if (! std::isfinite (vk))
+        return;
+    const double ip = plateCurrentCurve->evaluate (-vk);
+    idleStatus.vg = 0.0;
+    idleStatus.ig = 0.0;
+    idleStatus.vk = vk;
+    idleStatus.ip = ip;
+    idleStatus.vp = ip * inverseACLoadLineSlope + acCutoffVpk + vk;
+    status = idleStatus;
+    blocker.setState (idleStatus.vp, 0.0);
+}
+
 } // namespace CorvaneLib

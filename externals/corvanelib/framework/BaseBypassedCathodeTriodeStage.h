@@ -33,6 +33,12 @@ public:
 
 protected:
     std::unique_ptr<RegressionModel> plateCurrentCurve;
+
+    /** Moves the idle point onto the curve: solves the cathode voltage that the per-sample update holds
+        still at zero drive (Vk = Rk · Ip(-Vk), grid at 0 V, no grid current) and makes it, with the
+        plate voltage of the AC load line, the idle and present status and the DC blocker's memory, so
+        silence gives exactly silence from the first sample. Called once the curves exist. */
+    void settleIdleOnCurve();
 };
 
 } // namespace CorvaneLib

@@ -13,6 +13,7 @@ FullyBypassedCathodeTriodeStage::FullyBypassedCathodeTriodeStage (TriodeModel& m
     calculateGain();
     calculateInputCapacitance();
     calculateOutputImpedance();
+    settleIdleOnCurve();
 }
 
 void FullyBypassedCathodeTriodeStage::calculateGain()

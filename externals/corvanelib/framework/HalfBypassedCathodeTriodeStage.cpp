@@ -18,6 +18,7 @@ HalfBypassedCathodeTriodeStage::HalfBypassedCathodeTriodeStage (TriodeModel& m, 
     calculateGain();
     calculateInputCapacitance();
     calculateOutputImpedance();
+    settleIdleOnCurve();
 }
 
 void HalfBypassedCathodeTriodeStage::calculateGain()

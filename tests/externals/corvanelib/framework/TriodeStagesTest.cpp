@@ -320,6 +320,29 @@ TEST (TriodeStages, SampleRateChangeOnlyMovesTheBlocker)
     EXPECT_EQ (stage.getPlateCurrentCurve().size(), points);
 }
 
+TEST (TriodeStages, BypassedStagesIdleOnTheirCurveSoSilenceStaysSilentFromTheFirstSample)
+{
+    const auto c = TestTubes::preampStage();
+    FullyBypassedCathodeTriodeStage fully (composite(), c, 22e-6, fs);
+    HalfBypassedCathodeTriodeStage half (composite(), c, 22e-6, 1e3, 500, fs);
+    for (int round = 0; round < 2; ++round)
+    {
+        double largest = 0;
+        for (int n = 0; n < 20000; ++n)
+            largest = std::max ({largest, std::abs (fully.process (0.0)), std::abs (half.process (0.0))});
+        EXPECT_LT (largest, 1e-9) << round;
+        for (int n = 0; n < 1000; ++n)
+        {
+            fully.process (3.0 * std::sin (n * 0.01));
+            half.process (3.0 * std::sin (n * 0.01));
+        }
+        fully.resetMemory();
+        half.resetMemory();
+    }
+    // The settled point still solves the circuit to the curve's accuracy.
+    EXPECT_NEAR (fully.getIdleStatus().vk, c.cathodeResistance * fully.getIdleStatus().ip, 1e-9);
+}
+
 TEST (TriodeStages, CoupledAndCathodyneStagesTakeANewRateWithoutRebuildingTheirCurves)
 {
     CathodeFollowerUnbypassedCathodeInputStage coupled (composite(), coupledValues(), 44100);

@@ -1,0 +1,406 @@
+#include <uberschall/Uberschall.h>
+
+#include <framework/ModelParameterMapping.h>
+#include <framework/ScopedFlushToZero.h>
+#include <uberschall/UberschallTriodeModels.h>
+
+#include <pentode_curves/UberschallCurves.h>
+
+#include <cmath>
+
+namespace CorvaneLib
+{
+
+namespace
+{
+TriodeModel& triodes()
+{
+    return UberschallTriodeModels::set.compositeModel;
+}
+
+template <typename Filter, typename Wrapper>
+std::unique_ptr<Wrapper> wrap (std::unique_ptr<Filter> filter)
+{
+    return std::make_unique<Wrapper> (std::move (filter), Wrapper::RootsAssociationPolicy::FF,
+                                      Wrapper::RootsSortingPolicy::Ascending,
+                                      Wrapper::FilterMemoryResetPolicy::TransferMemory,
+                                      Wrapper::CrossfadePolicy::Linear, 1000.0);
+}
+
+TriodeStageComponents triodeStage (double supply, double gridResistance, double plate, double cathode, double load,
+                                   double miller, double eighth)
+{
+    TriodeStageComponents c;
+    c.supplyVoltage = supply;
+    c.gridResistance = gridResistance;
+    c.plateResistance = plate;
+    c.cathodeResistance = cathode;
+    c.loadResistance = load;
+    c.cathodeLoadResistance = 1e12;
+    c.millerCapacitance = miller;
+    c.reserved1 = eighth;
+    c.reserved2 = 0.0;
+    return c;
+}
+
+CoupledTriodeComponents coupledTriode (double supply, double gridResistance, double plate, double cathode, double load,
+                                       double cathodeLoad)
+{
+    CoupledTriodeComponents c;
+    c.supplyVoltage = supply;
+    c.gridResistance = gridResistance;
+    c.plateResistance = plate;
+    c.cathodeResistance = cathode;
+    c.loadResistance = load;
+    c.cathodeLoadResistance = cathodeLoad;
+    c.millerCapacitance = 0.0;
+    c.reserved1 = 0.0;
+    c.reserved2 = 0.0;
+    c.cathodeBypassCapacitance = 0.0;
+    return c;
+}
+
+PentodeStageComponents powerTube()
+{
+    PentodeStageComponents c;
+    c.plateSupplyVoltage = 525;
+    c.screenSupplyVoltage = 510;
+    c.gridResistance = 4.7e3;
+    c.screenResistance = 1.5e3;
+    c.plateResistance = 2.2e3;
+    c.cathodeResistance = 1;
+    c.loadResistance = 1e50;
+    c.cathodeLoadResistance = 1e50;
+    c.millerCapacitance = 0;
+    c.reserved2 = 0;
+    return c;
+}
+} // namespace
+
+Uberschall::Uberschall (float rate)
+    : AudioProcessorLite<double> (rate, numRows)
+{
+    const double fs = static_cast<double> (rate);
+
+    // V1: 180k plate, 1.8k cathode with 4.7 uF, 500k load, 22 pF grid-plate.
+    v1 = std::make_unique<FullyBypassedCathodeTriodeStage> (
+        triodes(), triodeStage (309, 73e3, 180e3, 1.8e3, 500e3, 22e-12, 22e-9), 4.7e-6, fs);
+    // Lead V2: fed through 68k from V1; load 470k || 660k.
+    leadV2 = std::make_unique<FullyBypassedCathodeTriodeStage> (
+        triodes(), triodeStage (309, v1->getOutputImpedance() + 68e3, 100e3, 2.4e3, 274513.2743362832, 0, 22e-9),
+        0.47e-6, fs);
+    // Lead V3: 3k cathode, 1.5k bypassed by 2.2 uF plus 1.5k unbypassed.
+    leadV3 = std::make_unique<HalfBypassedCathodeTriodeStage> (
+        triodes(), triodeStage (309, leadV2->getOutputImpedance(), 100e3, 3e3, 470e3, 0, 22e-9), 2.2e-6, 1.5e3,
+        1.5e3, fs);
+    // Lead V4: gain triode (820 Ohm unbypassed) direct-coupled into a 100k cathode follower.
+    CoupledStagesComponents v4;
+    v4.gainTriode = coupledTriode (323, 470e3, 100e3, 820, 999999999, 1e12);
+    v4.follower = coupledTriode (323, 100e3, 0, 100e3, 1e12, 45e3);
+    leadV4 = std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (triodes(), v4, fs);
+    // Cathodyne: 22k plate, 470 Ohm + 22k cathode, grid leak to the junction, output at the cathode.
+    CathodyneStageComponents pi;
+    pi.supplyVoltage = 383;
+    pi.gridResistance = 10e3;
+    pi.gridLeakResistance = 1e6;
+    pi.plateResistance = 22e3;
+    pi.biasResistance = 470;
+    pi.junctionLoadResistance = 22e3;
+    pi.cathodeOutputLoad = 100e3;
+    pi.junctionOutputLoad = 1e12;
+    pi.plateOutputLoad = 1e12;
+    pi.millerCapacitance = 0;
+    pi.reserved1 = 0;
+    phaseInverter = std::make_unique<CathodyneStage> (triodes(), pi, CathodyneStage::Cathode, fs);
+    // Clean V2: 180k plate, 1.5k cathode with 10 uF, 112.5k load.
+    cleanV2 = std::make_unique<FullyBypassedCathodeTriodeStage> (
+        triodes(), triodeStage (383, v1->getOutputImpedance(), 180e3, 1.5e3, 112.5e3, 0, 0), 10e-6, fs);
+
+    PushPullPentodeCoupledStagesComponents tubes{powerTube(), powerTube()};
+    powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (tubes, PentodeType::SixL6GC, fs);
+    loadPowerStageCurves();
+
+    createInterstageFilters();
+    createTonestacks();
+
+    channel = 0;
+
+    nameParameter (statusRow, "Status", 1.0f);
+    nameParameter (channelRow, "Channel", 0.0f);
+    nameParameter (cleanGainRow, "Clean Gain", 0.5f);
+    nameParameter (cleanBassRow, "Clean Bass", 0.5f);
+    nameParameter (cleanMidsRow, "Clean Mids", 0.5f);
+    nameParameter (cleanTrebleRow, "Clean Treble", 0.5f);
+    nameParameter (cleanPresenceRow, "Clean Presence", 0.5f);
+    nameParameter (cleanVolumeRow, "Clean Volume", 0.5f);
+    nameParameter (leadGainRow, "Lead Gain", 0.5f);
+    nameParameter (leadBassRow, "Lead Bass", 0.5f);
+    nameParameter (leadMidsRow, "Lead Mids", 0.5f);
+    nameParameter (leadTrebleRow, "Lead Treble", 0.5f);
+    nameParameter (leadPresenceRow, "Lead Presence", 0.5f);
+    nameParameter (leadVolumeRow, "Lead Volume", 0.5f);
+    nameParameter (leadShapeRow, "Lead Shape", 0.0f);
+    nameParameter (biasMainRow, "Bias Main", 0.5f);
+    nameParameter (biasPushRow, "Bias Push", 0.5f);
+    nameParameter (biasPullRow, "Bias Pull", 0.5f);
+    nameParameter (pentodesTypeRow, "Pentodes Type", 0.5f);
+    for (int i = 0; i < numRows; ++i)
+        onParameterValueChange (i, parameters[i].value);
+
+    // Idle grids of the three tubes at the default bias (KT88 runs 12 V lower).
+    powerStage->getStages (PentodeType::EL34).setIdleState (-45.0, -45.0);
+    powerStage->getStages (PentodeType::SixL6GC).setIdleState (-45.0, -45.0);
+    powerStage->getStages (PentodeType::KT88).setIdleState (-57.0, -57.0);
+}
+
+Uberschall::~Uberschall() = default;
+
+void Uberschall::loadPowerStageCurves()
+{
+    using namespace UberschallCurves;
+    struct Curves
+    {
+        PentodeType type;
+        const double *gridPushX, *gridPushY;
+        int gridPushN;
+        const double *gridPullX, *gridPullY;
+        int gridPullN;
+        const double *screenPushX, *screenPushY;
+        int screenPushN;
+        const double *screenPullX, *screenPullY;
+        int screenPullN;
+        const double *platePushX, *platePushY;
+        int platePushN;
+        const double *platePullX, *platePullY;
+        int platePullN;
+    };
+#define CORVANE_UBERSCHALL_CURVES(tube)                                                                            \
+    Curves                                                                                                         \
+    {                                                                                                              \
+        PentodeType::EL34, tube##_grid_current_push_x, tube##_grid_current_push_y, tube##_grid_current_push_size, \
+            tube##_grid_current_pull_x, tube##_grid_current_pull_y, tube##_grid_current_pull_size,                 \
+            tube##_screen_current_push_x, tube##_screen_current_push_y, tube##_screen_current_push_size,           \
+            tube##_screen_current_pull_x, tube##_screen_current_pull_y, tube##_screen_current_pull_size,           \
+            tube##_plate_voltage_push_x, tube##_plate_voltage_push_y, tube##_plate_voltage_push_size,              \
+            tube##_plate_voltage_pull_x, tube##_plate_voltage_pull_y, tube##_plate_voltage_pull_size               \
+    }
+    Curves all[3] = {CORVANE_UBERSCHALL_CURVES (el34), CORVANE_UBERSCHALL_CURVES (gc6l6),
+                     CORVANE_UBERSCHALL_CURVES (kt88)};
+#undef CORVANE_UBERSCHALL_CURVES
+    all[1].type = PentodeType::SixL6GC;
+    all[2].type = PentodeType::KT88;
+
+    for (const auto& c : all)
+    {
+        auto& pair = powerStage->getStages (c.type);
+        pair.getPushStage().initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN);
+        pair.getPullStage().initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN);
+        pair.getPushStage().initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN);
+        pair.getPullStage().initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN);
+        pair.getPushStage().initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN);
+        pair.getPullStage().initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN);
+    }
+}
+
+void Uberschall::createInterstageFilters()
+{
+    const float rate = sampleRate;
+    cleanInterstage12 = std::make_unique<UberschallInterstage12Clean> (rate, v1->getOutputImpedance());
+    leadInterstage12 = wrap<UberschallInterstage12Lead, LeadInterstage12Wrapper> (
+        std::make_unique<UberschallInterstage12Lead> (rate, v1->getOutputImpedance()));
+    leadInterstage23 = std::make_unique<UberschallInterstage23Lead> (rate, leadV2->getOutputImpedance());
+    leadInterstage34 = std::make_unique<UberschallInterstage34Lead> (rate, leadV3->getOutputImpedance());
+    inputFilter = std::make_unique<UberschallInputFilter> (rate, 5000.0);
+    cleanPowerAmp = wrap<UberschallLinearizedPowerAmpClean, CleanPowerAmpWrapper> (
+        std::make_unique<UberschallLinearizedPowerAmpClean> (rate, 70000.0));
+    cleanPowerAmp->setParameter (1, 0.5f);
+    leadPowerAmp = wrap<UberschallLinearizedPowerAmpLead, LeadPowerAmpWrapper> (
+        std::make_unique<UberschallLinearizedPowerAmpLead> (rate, 70000.0));
+    leadPowerAmp->setParameter (1, 0.5f);
+}
+
+void Uberschall::createTonestacks()
+{
+    const float rate = sampleRate;
+    leadTonestack = wrap<UberschallTonestackLead, LeadTonestackWrapper> (
+        std::make_unique<UberschallTonestackLead> (rate, leadV4->getOutputImpedance()));
+    cleanTonestack = wrap<UberschallTonestackClean, CleanTonestackWrapper> (
+        std::make_unique<UberschallTonestackClean> (rate, cleanV2->getOutputImpedance()));
+}
+
+void Uberschall::onSampleRateChange (float rate)
+{
+    const double fs = static_cast<double> (rate);
+    cleanInterstage12->setSampleRate (rate);
+    leadInterstage12->setSampleRate (rate);
+    leadInterstage23->setSampleRate (rate);
+    leadInterstage34->setSampleRate (rate);
+    inputFilter->setSampleRate (rate);
+    leadTonestack->setSampleRate (rate);
+    cleanTonestack->setSampleRate (rate);
+    cleanV2->setSampleRate (fs);
+    v1->setSampleRate (fs);
+    leadV2->setSampleRate (fs);
+    leadV3->setSampleRate (fs);
+    leadV4->setSampleRate (fs);
+    phaseInverter->setSampleRate (fs);
+    cleanPowerAmp->setSampleRate (rate);
+    leadPowerAmp->setSampleRate (rate);
+    powerStage->setSampleRate (fs);
+}
+
+void Uberschall::onParameterValueChange (int index, float v)
+{
+    switch (index)
+    {
+        case statusRow:
+            setStatus (statusFromValue (v));
+            break;
+        case channelRow:
+        {
+            const int n = ModelParameterMapping::twoWaySwitch (v);
+            if (n >= 0)
+                channel = n;
+            break;
+        }
+        case cleanGainRow:
+            cleanInterstage12->setParameter (1, v, true);
+            break;
+        case cleanBassRow:
+            cleanInterstage12->setParameter (0, v, true);
+            break;
+        case cleanMidsRow:
+            cleanTonestack->setParameter (0, v);
+            break;
+        case cleanTrebleRow:
+            cleanTonestack->setParameter (1, v);
+            break;
+        case cleanPresenceRow:
+            cleanTonestack->setParameter (2, v);
+            break;
+        case cleanVolumeRow:
+            cleanTonestack->setParameter (3, v);
+            break;
+        case leadGainRow:
+            leadInterstage12->setParameter (0, v);
+            break;
+        case leadBassRow:
+            leadTonestack->setParameter (0, v);
+            break;
+        case leadMidsRow:
+            leadTonestack->setParameter (1, v);
+            break;
+        case leadTrebleRow:
+            leadTonestack->setParameter (2, v);
+            break;
+        case leadPresenceRow:
+            leadPowerAmp->setParameter (0, v);
+            cleanPowerAmp->setParameter (0, v);
+            break;
+        case leadVolumeRow:
+            leadTonestack->setParameter (3, v);
+            break;
+        case leadShapeRow:
+            leadTonestack->setParameter (4, v);
+            break;
+        case biasMainRow:
+            if (std::isfinite (v))
+                powerStage->setBias (ModelParameterMapping::mainBias (v));
+            break;
+        case biasPushRow:
+            if (std::isfinite (v))
+                powerStage->setPushOffset (ModelParameterMapping::biasOffset (v));
+            break;
+        case biasPullRow:
+            if (std::isfinite (v))
+                powerStage->setPullOffset (ModelParameterMapping::biasOffset (v));
+            break;
+        case pentodesTypeRow:
+        {
+            PentodeType type = powerStage->getType();
+            if (ModelParameterMapping::pentodeType (v, type))
+                powerStage->setType (type);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Uberschall::onMemoryReset()
+{
+    cleanInterstage12->resetMemory();
+    leadInterstage12->resetMemory();
+    leadInterstage23->resetMemory();
+    leadInterstage34->resetMemory();
+    inputFilter->resetMemory();
+    leadTonestack->resetMemory();
+    cleanTonestack->resetMemory();
+    cleanV2->resetMemory();
+    v1->resetMemory();
+    leadV2->resetMemory();
+    leadV3->resetMemory();
+    leadV4->resetMemory();
+    phaseInverter->resetMemory();
+    cleanPowerAmp->resetMemory();
+    leadPowerAmp->resetMemory();
+    powerStage->resetMemory();
+}
+
+double Uberschall::processClean (double x)
+{
+    x = inputFilter->process (x);
+    x = v1->process (x);
+    x = cleanInterstage12->process (x);
+    x = cleanV2->process (x);
+    x = cleanTonestack->process (x);
+    x = phaseInverter->process (x);
+    x = cleanPowerAmp->process (x);
+    return powerStage->process (x);
+}
+
+double Uberschall::processLead (double x)
+{
+    x = inputFilter->process (x);
+    x = v1->process (x);
+    x = leadInterstage12->process (x);
+    x = leadV2->process (x);
+    x = leadInterstage23->process (x);
+    x = leadV3->process (x);
+    x = leadInterstage34->process (x);
+    x = leadV4->process (x);
+    x = leadTonestack->process (x);
+    x = phaseInverter->process (x);
+    x = leadPowerAmp->process (x);
+    return powerStage->process (x);
+}
+
+void Uberschall::onProcessMono (double* in, double* out, int n)
+{
+    const int active = channel;
+    if (n <= 0)
+        return;
+    const ScopedFlushToZero flushDenormals;
+
+    if (active == 0)
+        for (int i = 0; i < n; ++i)
+            out[i] = processClean (in[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = processLead (in[i]);
+
+    // A non-finite input or solver result never reaches the output: the sample becomes silence and the
+    // circuit returns to its idle state before the next block.
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+    {
+        const double y = out[i] * outputGain;
+        const bool ok = std::isfinite (y);
+        finite = finite && ok;
+        out[i] = ok ? y : 0.0;
+    }
+    if (! finite)
+        onMemoryReset();
+}
+
+} // namespace CorvaneLib

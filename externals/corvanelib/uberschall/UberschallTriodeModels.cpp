@@ -1,0 +1,6 @@
+#include <uberschall/UberschallTriodeModels.h>
+
+namespace CorvaneLib::UberschallTriodeModels
+{
+TriodeModelSet set;
+} // namespace CorvaneLib::UberschallTriodeModels
