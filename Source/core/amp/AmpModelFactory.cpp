@@ -1,22 +1,23 @@
 #include <core/amp/AmpModelFactory.h>
 
 #include <core/amp/AmpegSVT.h>
+#include <core/amp/BognerUberschall.h>
 #include <core/amp/CircuitModelWrapper.h>
 #include <core/amp/CorvaneKX450.h>
+#include <core/amp/FenderBassman.h>
 #include <core/amp/FenderSuperReverb.h>
 #include <core/amp/MarshallJCM800.h>
 #include <core/amp/MarshallPlexi1987.h>
-#include <core/amp/PassThroughModel.h>
 
 namespace Corvane
 {
 
-// One line per slot: a slot switches to its circuit model's wrapper here when the model is built.
-AudioProcessorLite<double>* AmpModelFactory::createUberschall (float rate) { return new CircuitModelWrapper<PassThroughModel<19>, 19> (rate); }
+// One line per slot: the wrapper of each slot's circuit model.
+AudioProcessorLite<double>* AmpModelFactory::createUberschall (float rate) { return new BognerUberschall (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createJcm800 (float rate) { return new MarshallJCM800 (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createPlexi1987 (float rate) { return new MarshallPlexi1987 (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createSuperReverb (float rate) { return new FenderSuperReverb (rate); }
-AudioProcessorLite<double>* AmpModelFactory::createBassman (float rate) { return new CircuitModelWrapper<PassThroughModel<12>, 12> (rate); }
+AudioProcessorLite<double>* AmpModelFactory::createBassman (float rate) { return new FenderBassman (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createAmpegSVT (float rate) { return new AmpegSVT (rate); }
 AudioProcessorLite<double>* AmpModelFactory::createKX450 (float rate) { return new CorvaneKX450 (rate); }
 
