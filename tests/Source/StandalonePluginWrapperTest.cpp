@@ -1,6 +1,8 @@
 #include "StandaloneWindowFixture.h"
 #include "StandalonePluginWrapper.h"
 
+#include <utility>
+
 namespace
 {
 /** The application with the test processor and a scripted answer to the save prompt. */
@@ -64,6 +66,15 @@ TEST_F (StandaloneApplication, SavePromptDecidesOnlyTheProcessorStateWhileWindow
 
             app.initialise ({});
             ASSERT_NE (app.getMainWindow(), nullptr);
+            // The window's holder: three configurations sorted to 1 in / 1 out first, a dialog of 1-2 channels.
+            auto& holder = app.getMainWindow()->getPluginHolder();
+            ASSERT_EQ (holder.getChannelConfiguration().size(), 3);
+            EXPECT_EQ (holder.getNumInputChannels(), 1);
+            EXPECT_EQ (holder.getNumOutputChannels(), 1);
+            const auto limits = holder.getSettingsDialogChannelLimits();
+            EXPECT_EQ (std::make_pair (limits.minInputs, limits.maxInputs), std::make_pair (1, 2));
+            EXPECT_EQ (std::make_pair (limits.minOutputs, limits.maxOutputs), std::make_pair (1, 2));
+            EXPECT_EQ (holder.getSettings(), settings);
             app.getMainWindow()->setTopLeftPosition (170, 90);
             app.getMainWindow()->getPluginHolder().getShouldMuteInput() = false;
 
