@@ -15,7 +15,8 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
                                                 const juce::String& preferredDefaultDeviceName,
                                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
-                                                bool autoOpenMidiDevices)
+                                                bool autoOpenMidiDevices,
+                                                StandalonePluginHolder::ProcessorFactory processorFactory)
     : juce::DocumentWindow (title, backgroundColour,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
 {
@@ -30,7 +31,8 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
 
     pluginHolder = std::make_unique<StandalonePluginHolder> (settingsToUse, takeOwnershipOfSettings,
                                                              preferredDefaultDeviceName, preferredSetupOptions,
-                                                             channels, autoOpenMidiDevices);
+                                                             channels, autoOpenMidiDevices,
+                                                             std::move (processorFactory));
     setContentOwned (new MainContentComponent (*this), true);
 
     auto* settings = pluginHolder->getSettings();

@@ -16,7 +16,8 @@ public:
                             const juce::String& preferredDefaultDeviceName,
                             const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                             const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
-                            bool autoOpenMidiDevices);
+                            bool autoOpenMidiDevices,
+                            StandalonePluginHolder::ProcessorFactory processorFactory = createPluginFilter);
     ~StandalonePluginEditor() override;
 
     void resized() override;

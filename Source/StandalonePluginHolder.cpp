@@ -1,6 +1,7 @@
 #include "StandalonePluginHolder.h"
 
 #include <algorithm>
+#include <limits>
 
 //==============================================================================
 /** The content of the "Audio/MIDI Settings" dialog: the device selector and the input-mute switch. */
@@ -61,8 +62,10 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
                                                 const juce::String& preferredDefaultDeviceName,
                                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const juce::Array<PluginInOuts>& channels,
-                                                bool shouldAutoOpenMidiDevices)
+                                                bool shouldAutoOpenMidiDevices,
+                                                ProcessorFactory processorFactory)
     : settings (settingsToUse, takeOwnershipOfSettings)
+    , factory (std::move (processorFactory))
     , channelConfiguration (channels)
     , autoOpenMidiDevices (shouldAutoOpenMidiDevices)
 {
@@ -117,7 +120,7 @@ void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& pr
 void StandalonePluginHolder::createPlugin()
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
+    std::unique_ptr<juce::AudioProcessor> created (factory());
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     player.setProcessor (nullptr);
@@ -188,7 +191,7 @@ void StandalonePluginHolder::saveAudioDeviceState()
     settings->setValue ("shouldMuteInput", static_cast<bool> (shouldMuteInput.getValue()));
 }
 
-void StandalonePluginHolder::showAudioSettingsDialog()
+StandalonePluginHolder::ChannelLimits StandalonePluginHolder::getSettingsDialogChannelLimits() const
 {
     int minInputs = std::numeric_limits<int>::max(), maxInputs = 0;
     int minOutputs = std::numeric_limits<int>::max(), maxOutputs = 0;
@@ -208,10 +211,14 @@ void StandalonePluginHolder::showAudioSettingsDialog()
         if (auto* bus = processor->getBus (false, 0))
             widen (minOutputs, maxOutputs, bus->getDefaultLayout().size());
     }
-    minInputs = std::min (minInputs, maxInputs);
-    minOutputs = std::min (minOutputs, maxOutputs);
+    return { std::min (minInputs, maxInputs), maxInputs, std::min (minOutputs, maxOutputs), maxOutputs };
+}
 
-    auto content = std::make_unique<SettingsComponent> (*this, deviceManager, minInputs, maxInputs, minOutputs, maxOutputs);
+void StandalonePluginHolder::showAudioSettingsDialog()
+{
+    const auto limits = getSettingsDialogChannelLimits();
+    auto content = std::make_unique<SettingsComponent> (*this, deviceManager, limits.minInputs, limits.maxInputs,
+                                                        limits.minOutputs, limits.maxOutputs);
     content->setSize (500, 550);
 
     juce::DialogWindow::LaunchOptions o;

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** Creates the application processor; defined next to the processor. */
@@ -25,12 +26,22 @@ public:
         short numIns, numOuts;
     };
 
+    /** Channel counts the "Audio/MIDI Settings" dialog lets the user choose from. */
+    struct ChannelLimits
+    {
+        int minInputs, maxInputs, minOutputs, maxOutputs;
+    };
+
+    /** Makes a new processor; the application's is createPluginFilter(). */
+    using ProcessorFactory = std::function<juce::AudioProcessor*()>;
+
     StandalonePluginHolder (juce::PropertySet* settingsToUse,
                             bool takeOwnershipOfSettings,
                             const juce::String& preferredDefaultDeviceName,
                             const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                             const juce::Array<PluginInOuts>& channels,
-                            bool shouldAutoOpenMidiDevices);
+                            bool shouldAutoOpenMidiDevices,
+                            ProcessorFactory processorFactory = createPluginFilter);
     ~StandalonePluginHolder() override;
 
     /** Connects the device and the processor: callbacks, device setup, processor state, player. */
@@ -48,6 +59,8 @@ public:
 
     /** Opens the "Audio/MIDI Settings" dialog and returns at once. */
     void showAudioSettingsDialog();
+    /** The dialog's channel limits: the first configuration widened by the processor's main buses. */
+    ChannelLimits getSettingsDialogChannelLimits() const;
 
     int getNumInputChannels() const;
     int getNumOutputChannels() const;
@@ -79,6 +92,7 @@ private:
                        int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext& context);
 
     juce::OptionalScopedPointer<juce::PropertySet> settings;
+    ProcessorFactory factory;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player { false };

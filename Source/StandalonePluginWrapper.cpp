@@ -40,6 +40,11 @@ void StandalonePluginWrapper::anotherInstanceStarted (const juce::String&)
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindow()
 {
+    return createWindowWith (createPluginFilter);
+}
+
+StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePluginHolder::ProcessorFactory processorFactory)
+{
     juce::Array<StandalonePluginHolder::PluginInOuts> channels;
     channels.add ({ 2, 2 });
     channels.add ({ 1, 2 });
@@ -47,7 +52,7 @@ StandalonePluginEditor* StandalonePluginWrapper::createWindow()
     return new StandalonePluginEditor (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false);
+        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory));
 }
 
 void StandalonePluginWrapper::initialise (const juce::String&)
@@ -74,18 +79,24 @@ void StandalonePluginWrapper::systemRequestedQuit()
         return;
     }
 
-    const int choice = juce::AlertWindow::showYesNoCancelBox (
-        juce::MessageBoxIconType::NoIcon, TRANS ("Do you want to save the current settings?"),
-        TRANS ("Your changes will be lost if you don't save them."), TRANS ("Save"), TRANS ("Don't Save"),
-        TRANS ("Cancel"), nullptr, nullptr);
-    if (choice == 1)
+    const auto choice = askToSaveSettings();
+    if (choice == saveChoice)
     {
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().savePluginState();
         quit();
     }
-    else if (choice == 2)
+    else if (choice == dontSaveChoice)
     {
         quit();
     }
+}
+
+StandalonePluginWrapper::SaveChoice StandalonePluginWrapper::askToSaveSettings()
+{
+    const int choice = juce::AlertWindow::showYesNoCancelBox (
+        juce::MessageBoxIconType::NoIcon, TRANS ("Do you want to save the current settings?"),
+        TRANS ("Your changes will be lost if you don't save them."), TRANS ("Save"), TRANS ("Don't Save"),
+        TRANS ("Cancel"), nullptr, nullptr);
+    return choice == 1 ? saveChoice : choice == 2 ? dontSaveChoice : cancelChoice;
 }

@@ -25,6 +25,20 @@ public:
     StandalonePluginEditor* getMainWindow() const noexcept { return mainWindow.get(); }
     juce::ApplicationProperties& getApplicationProperties() noexcept { return appProperties; }
 
+    /** The save prompt's answers, numbered as the box returns them. */
+    enum SaveChoice
+    {
+        cancelChoice = 0,
+        saveChoice = 1,
+        dontSaveChoice = 2
+    };
+
+protected:
+    /** The main window with the application's arguments around the given processor factory. */
+    StandalonePluginEditor* createWindowWith (StandalonePluginHolder::ProcessorFactory processorFactory);
+    /** Shows "Do you want to save the current settings?" and waits for the answer. */
+    virtual SaveChoice askToSaveSettings();
+
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StandalonePluginEditor> mainWindow;

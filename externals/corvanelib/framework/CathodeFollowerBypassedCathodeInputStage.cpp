@@ -7,13 +7,6 @@ namespace CorvaneLib
 
 CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputStage (TriodeModel& m,
                                                                                     const CoupledStagesComponents& c,
-                                                                                    double fs)
-    : CathodeFollowerBypassedCathodeInputStage (m, c, fs, c.gainTriode.cathodeBypassCapacitance)
-{
-}
-
-CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputStage (TriodeModel& m,
-                                                                                    const CoupledStagesComponents& c,
                                                                                     double fs, double ck)
     : BaseCathodeFollowerCoupledStage (m, c, fs)
     , cathodeCapacitance (ck)

@@ -15,10 +15,8 @@ namespace CorvaneLib
 class CathodeFollowerBypassedCathodeInputStage : public BaseCathodeFollowerCoupledStage, public TriodeModelODESolver
 {
 public:
-    /** The gain triode's cathode bypass capacitor is its record's tenth value. */
-    CathodeFollowerBypassedCathodeInputStage (TriodeModel& model, const CoupledStagesComponents& components,
-                                              double sampleRate);
-    /** The same with the capacitor given apart (the record's tenth value is then not read). */
+    /** The gain triode's cathode bypass capacitor is given apart from the record; the records' tenth
+        values are not read. */
     CathodeFollowerBypassedCathodeInputStage (TriodeModel& model, const CoupledStagesComponents& components,
                                               double sampleRate, double cathodeCapacitance);
 

@@ -17,7 +17,8 @@ struct CoupledTriodeComponents
     double millerCapacitance = 0;
     double reserved1 = 0;
     double reserved2 = 0;
-    /** The gain triode's cathode bypass capacitor where its cathode is bypassed; not read otherwise. */
+    /** Tenth value of the record (the models write a capacitor here); no stage reads it: the bypassed
+        pair takes its cathode capacitor as a constructor argument. */
     double cathodeBypassCapacitance = 0;
 };
 

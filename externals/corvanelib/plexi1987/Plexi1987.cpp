@@ -32,6 +32,9 @@ CoupledStagesComponents driverComponents()
     return c;
 }
 
+/** The gain triode's 0.68 uF cathode bypass capacitor. */
+constexpr double driverCathodeCapacitance = 6.8e-7;
+
 /** Both halves of the output pair: 450 V plate, 445 V screen, 5.6 k grid stopper, 1 k screen resistor,
     2.2 k plate load, 1 ohm cathode, no further AC loads. */
 PushPullPentodeCoupledStagesComponents powerComponents()
@@ -62,7 +65,8 @@ Plexi1987::Plexi1987 (float rate)
     brightInput = makeInputStage (fs, 2700.0, 6.8e-7);
 
     driver = std::make_unique<CathodeFollowerBypassedCathodeInputStage> (Plexi1987TriodeModels::set.compositeModel,
-                                                                         driverComponents(), fs);
+                                                                         driverComponents(), fs,
+                                                                         driverCathodeCapacitance);
 
     powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (powerComponents(), EL34, fs);
     loadPowerStageCurves();

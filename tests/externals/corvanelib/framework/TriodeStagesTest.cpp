@@ -360,12 +360,30 @@ TEST (TriodeStages, CoupledAndCathodyneStagesTakeANewRateWithoutRebuildingTheirC
     EXPECT_EQ (cathodyne.getOutputCurve().size(), cathodynePoints);
 }
 
-TEST (CoupledStages, BypassedPairTakesItsCathodeCapacitorFromTheGainTriodeRecord)
+TEST (CoupledStages, BypassedPairTakesItsCathodeCapacitorApartFromTheRecords)
 {
-    auto c = coupledValues();
-    c.gainTriode.cathodeBypassCapacitance = 0.68e-6;
-    CathodeFollowerBypassedCathodeInputStage stage (composite(), c, 44100);
-    EXPECT_EQ (stage.getCathodeCapacitance(), 0.68e-6);
+    // The models write different things into the records' tenth values (0 where nothing is meant, a
+    // capacitor where one is); the stage must sound the same for all of them and never divide by the 0.
+    CathodeFollowerBypassedCathodeInputStage reference (composite(), coupledValues(), 44100, 0.68e-6);
+    const double tenthValues[][2] = {{0.0, 0.0}, {6.8e-7, 1e-5}, {1e-5, 0.0}};
+    for (const auto& tenth : tenthValues)
+    {
+        auto c = coupledValues();
+        c.gainTriode.cathodeBypassCapacitance = tenth[0];
+        c.follower.cathodeBypassCapacitance = tenth[1];
+        CathodeFollowerBypassedCathodeInputStage stage (composite(), c, 44100, 0.68e-6);
+        EXPECT_EQ (stage.getCathodeCapacitance(), 0.68e-6);
+        reference.resetMemory();
+        for (int n = 0; n < 2000; ++n)
+        {
+            const double x = std::sin (n * 0.01);
+            const double y = stage.process (x);
+            ASSERT_TRUE (std::isfinite (y)) << tenth[0] << " sample " << n;
+            ASSERT_EQ (y, reference.process (x)) << tenth[0] << " sample " << n;
+        }
+    }
+
+    CathodeFollowerBypassedCathodeInputStage stage (composite(), coupledValues(), 44100, 0.68e-6);
     const int points = stage.getFollowerCathodeCurve().size();
     stage.setSampleRate (352800);
     EXPECT_EQ (stage.getFollowerCathodeCurve().size(), points);

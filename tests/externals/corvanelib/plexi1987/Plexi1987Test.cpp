@@ -111,6 +111,7 @@ TEST (Plexi1987, TableNamesDefaultsAndStartingState)
     // The driver's follower output impedance, l 100 k / (l + 100 k) with l = (rp + 100 k) / (mu + 1).
     const double l = (62500.0 + 100e3) / (94.08 + 1.0);
     EXPECT_NEAR (model.getDriverStage().getOutputImpedance(), l * 100e3 / (l + 100e3), 1e-9);
+    EXPECT_EQ (model.getDriverStage().getCathodeCapacitance(), 6.8e-7);
     EXPECT_NEAR (model.getToneStackCascade().getCircuitFilter().getSourceImpedance(), 1680.37, 0.01);
     EXPECT_NEAR (model.getNormalVolumeFilter().getFilter().getSourceImpedance(), 38461.54, 0.01);
     EXPECT_NEAR (model.getBrightVolumeFilter().getFilter().getSourceImpedance(), 38461.54, 0.01);

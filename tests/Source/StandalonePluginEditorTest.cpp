@@ -1,0 +1,97 @@
+#include "StandaloneWindowFixture.h"
+#include "StandalonePluginEditor.h"
+
+#include <optional>
+
+namespace
+{
+class StandaloneWindow : public StandaloneWindowFixture
+{
+protected:
+    std::unique_ptr<StandalonePluginEditor> make (juce::PropertySet* settings)
+    {
+        juce::Array<StandalonePluginHolder::PluginInOuts> channels;
+        channels.add ({ 2, 2 });
+        channels.add ({ 1, 2 });
+        channels.add ({ 1, 1 });
+        return std::make_unique<StandalonePluginEditor> ("Test window", juce::Colours::black, settings, false,
+                                                         juce::String(), nullptr, channels, false, makeProcessor);
+    }
+
+    static StandalonePluginEditor::MainContentComponent& contentOf (StandalonePluginEditor& window)
+    {
+        return *dynamic_cast<StandalonePluginEditor::MainContentComponent*> (window.getContentComponent());
+    }
+};
+} // namespace
+
+TEST_F (StandaloneWindow, StoredPositionPlacesTheWindowAndMinus100OrAMissingValueCentresIt)
+{
+    struct Case
+    {
+        std::optional<int> x, y;
+        bool centred;
+    };
+    const Case cases[] = {
+        { 140, 60, false },           { -100, -100, true }, { -100, 60, true }, { 140, -100, true },
+        { std::nullopt, 60, true }, { std::nullopt, std::nullopt, true },
+    };
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        if (c.x)
+            settings.setValue ("windowX", *c.x);
+        if (c.y)
+            settings.setValue ("windowY", *c.y);
+        auto window = make (&settings);
+        const auto bounds = window->getBounds();
+        if (c.centred)
+        {
+            const auto centre = window->getParentMonitorArea().getCentre();
+            EXPECT_NEAR (bounds.getCentreX(), centre.x, 1) << c.x.value_or (0) << "," << c.y.value_or (0);
+            EXPECT_NEAR (bounds.getCentreY(), centre.y, 1) << c.x.value_or (0) << "," << c.y.value_or (0);
+        }
+        else
+        {
+            EXPECT_EQ (bounds.getPosition(), juce::Point<int> (*c.x, *c.y));
+        }
+    }
+
+    // Without a settings store the window is centred too, and closing it stores nothing.
+    auto window = make (nullptr);
+    const auto centre = window->getParentMonitorArea().getCentre();
+    EXPECT_NEAR (window->getBounds().getCentreX(), centre.x, 1);
+}
+
+TEST_F (StandaloneWindow, MuteFlagSwapsTheNotificationBarAndTheFloatingButton)
+{
+    juce::PropertySet settings; // first start: input muting on
+    auto window = make (&settings);
+    auto& content = contentOf (*window);
+    ASSERT_NE (content.getEditor(), nullptr);
+
+    auto& mute = window->getPluginHolder().getShouldMuteInput();
+    for (const bool muted : { true, false, true })
+    {
+        mute = muted;
+        runMessageLoop();
+        EXPECT_EQ (content.isNotificationShown(), muted);
+        EXPECT_EQ (content.getWidth(), 400);
+        EXPECT_EQ (content.getHeight(), 300 + (muted ? 30 : 0)) << muted;
+        EXPECT_EQ (content.getEditor()->getBounds(), juce::Rectangle<int> (0, muted ? 30 : 0, 400, 300)) << muted;
+        EXPECT_EQ (window->getOptionsButton().isVisible(), ! muted);
+    }
+}
+
+TEST_F (StandaloneWindow, ClosingStoresThePositionAndHandsTheEditorBackBeforeTheHolderGoes)
+{
+    juce::PropertySet settings;
+    auto window = make (&settings);
+    window->setTopLeftPosition (210, 130);
+    window.reset();
+    EXPECT_EQ (settings.getIntValue ("windowX", -1), 210);
+    EXPECT_EQ (settings.getIntValue ("windowY", -1), 130);
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
+    EXPECT_TRUE (settings.containsKey ("shouldMuteInput"));
+    EXPECT_FALSE (settings.containsKey ("filterState"));
+}
