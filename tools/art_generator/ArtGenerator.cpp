@@ -890,11 +890,10 @@ juce::Image microphoneStrip()
                                         -juce::MathConstants<float>::pi / 3.0f, juce::MathConstants<float>::pi / 3.0f);
         const auto c = a.getCentre();
         const auto t = juce::AffineTransform::rotation (angle, c.x, c.y);
-        juce::Path bodyPath;
-        bodyPath.addRoundedRectangle (c.x - 7.0f, c.y, 14.0f, 30.0f, 5.0f);
-        ArtPainter::drawShadow (g, bodyPath.createPathWithRoundedCorners (0.0f), 3.0f, 0.5f, { 0, 3 });
-        juce::Path body (bodyPath);
+        juce::Path body;
+        body.addRoundedRectangle (c.x - 7.0f, c.y, 14.0f, 30.0f, 5.0f);
         body.applyTransform (t);
+        ArtPainter::drawShadow (g, body, 2.0f, 0.45f, { 0, 3 });
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9aa0a8), body.getBounds().getTopLeft(), juce::Colour (0xff2c2f33),
                                                  body.getBounds().getBottomRight(), false));
         g.fillPath (body);
