@@ -396,7 +396,8 @@ void DravelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
 void DravelLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
-    g.setFont (getPopupMenuFont().boldened().withHeight (16.0f));
+    // the menu font made bold: the embedded bold face, so no system lookup is needed
+    g.setFont (juce::Font (Fonts::getDefaultFontBold()).withHeight (16.0f));
     g.setColour (findColour (juce::PopupMenu::headerTextColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16, static_cast<int> (static_cast<float> (area.getHeight()) * 0.8f),
                       juce::Justification::bottomLeft, 1);
