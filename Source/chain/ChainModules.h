@@ -1,8 +1,7 @@
 #pragma once
 
-// The blocks of the signal chain, named once. Blocks still being built elsewhere are stand-ins with
-// their real parameter tables; each alias switches to the real block when it lands.
-#include "AmpSimulatorPassThrough.h"
+// The blocks of the signal chain, named once.
+#include "core/amp/AmpSimulator.h"
 #include "core/cabinet/CabSimulator.h"
 
 #include <corvane_audio/dsp/PingPongDelayEffect.h>
@@ -17,7 +16,7 @@ using ChainTuner = Corvane::GuitarTuner;
 using ChainNoiseGate = Corvane::NoiseGate;
 using ChainDelay = Corvane::PingPongDelayEffect<double>;
 using ChainReverb = Corvane::LongPlateReverb;
-using ChainAmpSimulator = AmpSimulatorPassThrough;
+using ChainAmpSimulator = AmpSimulator;
 using ChainCabSimulator = CabSimulator;
 using CabSimulatorKeys = CabSimulator::Metadata;
 using ChainPeakHolder = Corvane::PeakHolder<float>;

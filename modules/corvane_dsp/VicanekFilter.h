@@ -163,6 +163,9 @@ struct VicanekFilter
     }
 
     void resetMemory() { x1 = x2 = y1 = y2 = 0.0; }
+
+    /** A cascade of stages held by value (VicanekFilterChain.h). */
+    struct Chain;
 };
 
 } // namespace Corvane

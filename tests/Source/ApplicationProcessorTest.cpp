@@ -143,6 +143,36 @@ TEST_F (ApplicationProcessor, BankScanSkipsUnusableFilesAndFallsBackToDefault)
     banksFolder().deleteRecursively();
 }
 
+TEST_F (ApplicationProcessor, StateStoresAndRestoresEveryAmplifierSettingIntoBothBlocks)
+{
+    // Application parameters 17 to 67 are the amplifier block's 0 to 50 ("OD Model" has one choice and is
+    // not forwarded). Distinct values, away from the defaults.
+    auto valueOf = [] (int k) { return 0.013f * static_cast<float> (k + 1); };
+    juce::MemoryBlock state;
+    {
+        auto& p = make();
+        for (int k = 0; k < 51; ++k)
+            setHost (P::OdStatus + k, valueOf (k));
+        run (2, 0.0f, 0.0f, 1);
+        p.getStateInformation (state);
+    }
+    auto& p = make();
+    p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_TRUE (p.setMetadataValue (M::Routing, Variant ("Stereo")).isOK()); // both blocks run
+    run (2, 0.0f, 0.0f, 1); // the blocks take the values up at their next block
+    for (int k = 0; k < 51; ++k)
+    {
+        if (P::OdStatus + k == P::OdModel)
+            continue;
+        EXPECT_FLOAT_EQ (p.getParameters()[P::OdStatus + k]->getValue(), valueOf (k)) << "block index " << k;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FLOAT_EQ (p.getAmpSimulator (i).getParameterValue (k), valueOf (k)) << "block " << i << " index " << k;
+    }
+    // ... and the models themselves: "Amp2 Gain" (block index 15) is the JCM800's row 2.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FLOAT_EQ (p.getAmpSimulator (i).getAmplifierModel (1).getModel().getParameterValue (2), valueOf (15));
+}
+
 TEST_F (ApplicationProcessor, RoadsApplyTheInputAndOutputGains)
 {
     const float inGain = 2.0f * std::pow (10.0f, 12.0f / 20.0f); // "InputLevel" 1.0
@@ -166,6 +196,7 @@ TEST_F (ApplicationProcessor, RoadsApplyTheInputAndOutputGains)
         setHost (P::DelayStatus, 0.0f);
         setHost (P::ReverbStatus, 0.0f);
         setHost (P::CabStatus, 0.0f);
+        setHost (P::AmpStatus, 0.0f); // amplifier bypassed: no equaliser, model or trim
         EXPECT_NEAR (p.getInputGain(), inGain, 1e-5);
         EXPECT_FLOAT_EQ (p.getOutputGain(), outGain);
 

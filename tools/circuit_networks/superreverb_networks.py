@@ -15,39 +15,9 @@ import sys
 import sympy as sp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from nodal import Network, coefficients, emit_function, header_prologue  # noqa: E402
-from sympy.polys.matrices import DomainMatrix  # noqa: E402
+from nodal import Network, coefficients, emit_function, header_prologue, polynomial_determinant, port_admittance  # noqa: E402
 
 R = sp.Rational
-
-
-def port_admittance(net, node):
-    """Admittance (numerator, denominator in s) looking into 'node' of a numeric network whose other
-    nodes float: drive the node with 1 V and sum the currents it sends into the network."""
-    Y, names = net.admittance_matrix(sp.Integer(1))
-    i = names.index(node)
-    keep = [k for k in range(len(names)) if k != i]
-    solution = Y.extract(keep, keep).LUsolve(-Y.extract(keep, [i]))
-    v = {names[k]: solution[j] for j, k in enumerate(keep)}
-    v[node] = sp.Integer(1)
-    num, den = sp.fraction(sp.cancel(sp.together(sum(Y[i, j] * v[names[j]] for j in range(len(names))))))
-    return sp.expand(num), sp.expand(den)
-
-
-def determinant(matrix):
-    """Determinant through sympy's polynomial-ring matrices (far quicker than on plain expressions).
-    Each row is first cleared of fractions, so that the ring is over the integers, and the factor is
-    divided out again."""
-    matrix = matrix.copy()
-    symbols = sorted(matrix.free_symbols, key=str)
-    scale = sp.Integer(1)
-    for i in range(matrix.rows):
-        denominators = [sp.fraction(c)[1] for e in matrix.row(i) if e != 0 for c in sp.Poly(e, *symbols).coeffs()]
-        factor = sp.ilcm(*denominators) if len(denominators) > 1 else (denominators[0] if denominators else 1)
-        matrix[i, :] = matrix[i, :] * factor
-        scale *= factor
-    dm = DomainMatrix.from_Matrix(matrix)
-    return sp.expand(dm.domain.to_sympy(dm.det()) / scale)
 
 
 def tonestack():
@@ -94,8 +64,8 @@ def tonestack():
     Yr = Y.extract(keep, keep)
     Yn = Yr.copy()
     Yn[:, keep.index(grid)] = -Y.extract(keep, [source])
-    D = determinant(Yr)
-    N = determinant(Yn)
+    D = polynomial_determinant(Yr)
+    N = polynomial_determinant(Yn)
     # Exact rationals become doubles here: C++ integer literals would overflow.
     as_floats = lambda e: e.xreplace({n: sp.Float(n, 17) for n in e.atoms(sp.Rational)})
     b = [as_floats(c) for c in coefficients(N)]

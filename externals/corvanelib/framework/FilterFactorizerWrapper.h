@@ -166,8 +166,30 @@ public:
             return crossfadeSample (x);
 
         for (int i = 0; i < activeCount; ++i)
-            x = activeSections[i]->process (x);
+            x = runSection (activeSections[i], x);
         return x;
+    }
+
+    /** A block (in and out may be the same array): sample for sample the same as process(), except that a
+        set published by another thread while the block runs waits for the next block. Outside crossfades
+        each section runs over the whole stretch before the next one, so the processor can overlap the
+        sections' recursions instead of waiting on the whole cascade at every sample. */
+    void process (const SampleType* in, SampleType* out, int count)
+    {
+        int i = 0;
+        while (i < count)
+        {
+            if (! crossfading && (latestSlot.load (std::memory_order_acquire) & freshFlag) != 0)
+                takeNewestSet();
+            if (crossfading)
+            {
+                out[i] = crossfadeSample (in[i]);
+                ++i;
+                continue;
+            }
+            runCascade (in + i, out + i, count - i);
+            i = count;
+        }
     }
 
     /** Clears the states of the running cascade, and of the fading one while a crossfade runs. */
@@ -757,6 +779,96 @@ protected:
         activeCount = 1;
     }
 
+    /** One sample through a section of the pool, called without virtual dispatch so the compiler can
+        inline it: the pool holds only these three section types, told apart by their order. The
+        arithmetic is the sections' own, so the result is the same to the bit. */
+    static SampleType runSection (Section* section, SampleType x)
+    {
+        switch (section->order)
+        {
+            case 1:
+                return static_cast<TBilinearFilterExtended<SampleType>*> (section)
+                    ->TBilinearFilterExtended<SampleType>::process (x);
+            case 2:
+                return static_cast<TBiquadraticFilter<SampleType>*> (section)->TBiquadraticFilter<SampleType>::process (x);
+            case 0:
+                return static_cast<TZeroOrderFilter<SampleType>*> (section)->TZeroOrderFilter<SampleType>::process (x);
+            default:
+                return section->process (x);
+        }
+    }
+
+    /** The active cascade over a stretch, section by section. */
+    void runCascade (const SampleType* in, SampleType* out, int count)
+    {
+        if (activeCount == 0)
+        {
+            if (in != out)
+                std::copy (in, in + count, out);
+            return;
+        }
+        for (int k = 0; k < activeCount; ++k)
+        {
+            Section* section = activeSections[k];
+            const SampleType* source = k == 0 ? in : out;
+            switch (section->order)
+            {
+                case 1:
+                {
+                    // The first-order section's own step, with its state and coefficients held in locals
+                    // for the stretch (same expression, same order of operations).
+                    const SampleType b0 = section->zetaNumerator[0], b1 = section->zetaNumerator[1];
+                    const SampleType a1 = section->zetaDenominator[1];
+                    SampleType x1 = section->inputState[1], x2 = section->inputState[2];
+                    SampleType y1 = section->outputState[1], y2 = section->outputState[2];
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const SampleType x = source[j];
+                        const SampleType y = b0 * x + b1 * x1 - a1 * y1;
+                        x2 = x1;
+                        x1 = x;
+                        y2 = y1;
+                        y1 = y;
+                        out[j] = y;
+                    }
+                    section->inputState[1] = x1;
+                    section->inputState[2] = x2;
+                    section->outputState[1] = y1;
+                    section->outputState[2] = y2;
+                    break;
+                }
+                case 2:
+                {
+                    // The second-order section's own step, state and coefficients in locals.
+                    const SampleType b0 = section->zetaNumerator[0], b1 = section->zetaNumerator[1];
+                    const SampleType b2 = section->zetaNumerator[2];
+                    const SampleType a1 = section->zetaDenominator[1], a2 = section->zetaDenominator[2];
+                    SampleType x1 = section->inputState[1], x2 = section->inputState[2];
+                    SampleType y1 = section->outputState[1], y2 = section->outputState[2];
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const SampleType x = source[j];
+                        const SampleType y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
+                        x2 = x1;
+                        x1 = x;
+                        y2 = y1;
+                        y1 = y;
+                        out[j] = y;
+                    }
+                    section->inputState[1] = x1;
+                    section->inputState[2] = x2;
+                    section->outputState[1] = y1;
+                    section->outputState[2] = y2;
+                    break;
+                }
+                default:
+                    for (int j = 0; j < count; ++j)
+                        out[j] = runSection (section, source[j]);
+                    break;
+            }
+        }
+    }
+
     SampleType crossfadeSample (SampleType x)
     {
         if (crossfadePosition == 0.0 && filterMemoryResetPolicy == FilterMemoryResetPolicy::TransferAndResetAtCrossfade)
@@ -765,9 +877,9 @@ protected:
 
         SampleType newOut = x, oldOut = x;
         for (int i = 0; i < activeCount; ++i)
-            newOut = activeSections[i]->process (newOut);
+            newOut = runSection (activeSections[i], newOut);
         for (int i = 0; i < inactiveCount; ++i)
-            oldOut = inactiveSections[i]->process (oldOut);
+            oldOut = runSection (inactiveSections[i], oldOut);
 
         const double w = crossfadePosition;
         const double g = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;

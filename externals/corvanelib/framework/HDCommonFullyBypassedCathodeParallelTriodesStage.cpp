@@ -3,6 +3,7 @@
 #include <framework/LinearSystem.h>
 
 #include <cmath>
+#include <utility>
 
 namespace CorvaneLib
 {
@@ -33,6 +34,79 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
     gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
 }
 
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
+{
+    // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
+    const double r3 = S.j13 * S.inverse33;
+    const double r5 = S.j45 * S.inverse55;
+    const double j44 = S.j44 - r5 * S.j54;
+    const double f4 = S.F[4] - r5 * S.F[5];
+    const double inverse44 = 1.0 / j44;
+    const double r4 = S.j24 * inverse44;
+
+    // The remaining 3 x 3 system in (dx0, dx1, dx2), by cofactors.
+    const double a00 = S.j00, a01 = S.j01, a02 = S.j02;
+    const double a10 = S.j10, a11 = S.j11 - r3 * S.j31, a12 = S.j12;
+    const double a20 = S.j20, a21 = S.j21, a22 = S.j22 - r4 * S.j42;
+    const double b0 = S.F[0], b1 = S.F[1] - r3 * S.F[3], b2 = S.F[2] - r4 * f4;
+    const double c00 = a11 * a22 - a12 * a21;
+    const double c01 = a12 * a20 - a10 * a22;
+    const double c02 = a10 * a21 - a11 * a20;
+    const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
+    if (! (determinant != 0 && std::isfinite (determinant) && std::isfinite (inverse44)))
+        return false;
+    const double inverse = 1.0 / determinant;
+    dx[0] = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
+    dx[1] = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
+    dx[2] = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
+    dx[4] = (f4 - S.j42 * dx[2]) * inverse44;
+    dx[5] = (S.F[5] - S.j54 * dx[4]) * S.inverse55;
+    dx[3] = (S.F[3] - S.j31 * dx[1]) * S.inverse33;
+    return true;
+}
+
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
+{
+    // Unknowns (vg1, vp1, vk, vp2); the outputs sit at 0 V behind their coupling capacitors.
+    double v[4] = {last.vg1, last.vp1, last.vk, last.vp2};
+    bool converged = false;
+    for (int step = 0; step < 100 && ! converged; ++step)
+    {
+        double ig1, g1g, g1k, g1p, ip1, p1g, p1k, p1p, ip2, p2g, p2k, p2p;
+        model.gridCurrentModel.calculateGridCurrentAndDerivatives (v[0], v[2], v[1], ig1, g1g, g1k, g1p);
+        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (v[0], v[2], v[1], ip1, p1g, p1k, p1p);
+        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (0.0, v[2], v[3], ip2, p2g, p2k, p2p);
+        double F[4] = {
+            -v[0] * inverseGridResistance - ig1,
+            (c.supplyVoltage1 - v[1]) * inversePlateResistance1 - ip1,
+            ip1 + ig1 + ip2 - v[2] * inverseCathodeResistance,
+            (c.supplyVoltage2 - v[3]) * inversePlateResistance2 - ip2,
+        };
+        double J[4][4] = {
+            {-inverseGridResistance - g1g, -g1p, -g1k, 0},
+            {-p1g, -inversePlateResistance1 - p1p, -p1k, 0},
+            {p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance, p2p},
+            {0, 0, -p2k, -inversePlateResistance2 - p2p},
+        };
+        double dx[4];
+        if (! LinearSystem<4>::solve (J, F, dx))
+            return false;
+        converged = true;
+        for (int k = 0; k < 4; ++k)
+        {
+            v[k] -= dx[k];
+            converged = converged && std::abs (dx[k]) <= newtonTolerance;
+        }
+    }
+    for (double value : v)
+        converged = converged && std::isfinite (value);
+    if (! converged)
+        return false;
+    savedNodes = Nodes{v[0], v[1], v[2], 0.0, v[3], 0.0};
+    resetMemory();
+    return true;
+}
+
 double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 {
     const double twoFs = 2.0 * sampleRate;
@@ -41,6 +115,8 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     const double gC1 = twoFs * c.couplingCapacitance1;
     const double gC2 = twoFs * c.couplingCapacitance2;
 
+    const double outputRow1 = -gC1 - inverseLoadResistance1, inverseOutputRow1 = 1.0 / outputRow1;
+    const double outputRow2 = -gC2 - inverseLoadResistance2, inverseOutputRow2 = 1.0 / outputRow2;
     const double lastGP1 = last.vg1 - last.vp1;
     const double lastC1 = last.vp1 - last.vo1;
     const double lastC2 = last.vp2 - last.vo2;
@@ -54,6 +130,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     int limit = 5;
     int counter = 0;
     int steps = 0, restarts = 0;
+    bool converged = false;
     do
     {
         if (counter > limit)
@@ -79,26 +156,26 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
         const double iC2 = gC2 * ((vp2 - vo2) - lastC2) - couplingHistory2;
         const double iK = gK * (vk - last.vk) - cathodeHistory;
 
-        double F[6] = {
-            (x - vg1) * inverseGridResistance - ig1 - iGP1,
-            (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
-            ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
-            iC1 - vo1 * inverseLoadResistance1,
-            (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
-            iC2 - vo2 * inverseLoadResistance2,
-        };
-        double J[6][6] = {
-            {-inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k, 0, 0, 0},
-            {-p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1, 0, 0},
-            {p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, 0, p2p, 0},
-            {0, gC1, 0, -gC1 - inverseLoadResistance1, 0, 0},
-            {0, 0, -p2k, 0, -inversePlateResistance2 - p2p - gGP - gC2, gC2},
-            {0, 0, 0, 0, gC2, -gC2 - inverseLoadResistance2},
-        };
+        const NewtonSystem system{
+            -inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k,
+            -p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1,
+            p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, p2p,
+            gC1, outputRow1,
+            -p2k, -inversePlateResistance2 - p2p - gGP - gC2, gC2,
+            gC2, outputRow2,
+            {
+                (x - vg1) * inverseGridResistance - ig1 - iGP1,
+                (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
+                ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
+                iC1 - vo1 * inverseLoadResistance1,
+                (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
+                iC2 - vo2 * inverseLoadResistance2,
+            },
+            inverseOutputRow1, inverseOutputRow2};
         double dx[6];
         ++steps;
         ++counter;
-        if (!LinearSystem<6>::solve (J, F, dx))
+        if (!solveNewtonStep (system, dx))
         {
             counter = limit + 1; // force a damped restart
             continue;
@@ -111,7 +188,10 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
             small = small && std::abs (applied) <= newtonTolerance;
         }
         if (small)
+        {
+            converged = true;
             break;
+        }
     } while (limit < 100);
     lastIterations = steps;
     lastRestarts = restarts;
@@ -123,12 +203,35 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
         for (int k = 0; k < 6; ++k)
             v[k] = previous[k];
 
+    // Whatever the solve reached, the nodes stay where the circuit can take them: the cathode between
+    // ground and the supply, each plate between the cathode and its supply (below the cathode the
+    // plate law has no meaning), each output within a supply of ground (a coupling capacitor holds at
+    // most a supply), the grid within a supply of the span between ground and the drive. A solve that
+    // ran out of budget on a violent step thus leaves a state from which the next samples recover.
+    const double limit1 = c.supplyVoltage1, limit2 = c.supplyVoltage2;
+    const double drive = std::isfinite (x) ? x : 0.0;
+    v[2] = std::min (std::max (v[2], 0.0), std::min (limit1, limit2));
+    v[0] = std::min (std::max (v[0], std::min (drive, 0.0) - limit1), std::max (drive, 0.0) + limit1);
+    v[1] = std::min (std::max (v[1], v[2]), limit1);
+    v[3] = std::min (std::max (v[3], -limit1), limit1);
+    v[4] = std::min (std::max (v[4], v[2]), limit2);
+    v[5] = std::min (std::max (v[5], -limit2), limit2);
+
     const Nodes solved{v[0], v[1], v[2], v[3], v[4], v[5]};
-    gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
-    gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
-    cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
-    couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
-    couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
+    if (converged)
+    {
+        gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
+        gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
+        cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
+        couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
+        couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
+    }
+    else
+    {
+        // The trapezoidal histories would carry the failed step's currents on for ever (they are not
+        // damped); the integration restarts from the kept voltages instead.
+        gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
+    }
     beforeLast = last;
     last = solved;
     return outputScale * solved.vo1;

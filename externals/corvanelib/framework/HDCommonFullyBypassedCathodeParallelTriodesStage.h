@@ -8,7 +8,13 @@ namespace CorvaneLib
 /** Two triodes sharing one bypassed cathode, solved per sample: triode 1 is driven through the grid
     resistance, triode 2 has its grid at ground (its grid current is not modelled). Each plate drives
     its own load through a coupling capacitor; the output is triode 1's. Newton with damped restarts
-    (at most 161 steps per sample). */
+    (at most 161 steps per sample).
+
+    Bounds: a solve that fails or runs out of budget on a violent input step never runs away. A
+    non-finite result falls back to the previous sample's nodes, and every solved state is kept inside
+    what the circuit can reach: cathode in [0, supply], each plate between the cathode and its supply,
+    outputs in [-supply, +supply], the grid within a supply of the span between ground and the drive. The output is thus finite and at
+    most supply x output scale in magnitude (325 V x 1.0385 for a 325 V stage). */
 class HDCommonFullyBypassedCathodeParallelTriodesStage
 {
 public:
@@ -40,6 +46,13 @@ public:
     void resetMemory();
     void setCurrentStateAsDefault() { savedNodes = last; }
 
+    /** Solves the DC operating point for a silent input (capacitors open: both outputs at 0 V, the
+        grid at the drop of its own grid current across the grid resistor) by Newton iteration from the
+        present nodes, and makes it the present, previous and reset node voltages with every history
+        current 0, so that silence in gives silence out from the first sample. Returns false (and
+        changes nothing) when the solve does not converge to finite voltages. */
+    bool settleToOperatingPoint();
+
     /** The node voltages a reset returns to (the starting values until the owner replaces them). */
     void setResetNodes (const Nodes& nodes) { savedNodes = nodes; }
     const Nodes& getResetNodes() const { return savedNodes; }
@@ -49,6 +62,26 @@ public:
         sampleRate = fs;
         samplePeriod = 1.0 / fs;
     }
+
+    /** The Jacobian of one Newton step over (vg1, vp1, vk, vo1, vp2, vo2), by its only non-zero
+        entries (jRC = row R, column C), and the residuals F. */
+    struct NewtonSystem
+    {
+        double j00, j01, j02;
+        double j10, j11, j12, j13;
+        double j20, j21, j22, j24;
+        double j31, j33;
+        double j42, j44, j45;
+        double j54, j55;
+        double F[6];
+        /** 1 / j33 and 1 / j55: the output rows depend only on the rate, so a sample computes them once. */
+        double inverse33, inverse55;
+    };
+
+    /** Solves J dx = F: the two output nodes and the second plate are eliminated first, leaving a
+        3 x 3 system solved by cofactors (one division). Returns false when the reduced system is
+        singular or not finite. */
+    static bool solveNewtonStep (const NewtonSystem& system, double (&dx)[6]);
 
     double getOutputImpedance() const { return outputImpedance; }
     double getOutputScale() const { return outputScale; }

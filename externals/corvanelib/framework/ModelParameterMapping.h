@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <framework/ParametricPushPullPentodeCoupledStages.h>
 #include <framework/PentodeType.h>
 
 namespace CorvaneLib
@@ -43,6 +44,38 @@ struct ModelParameterMapping
             return false;
         type = static_cast<PentodeType> (n);
         return true;
+    }
+
+    /** The four power-stage rows every amplifier model ends its table with, applied to its power stage:
+        row 0 "Bias Main", 1 "Bias Push", 2 "Bias Pull", 3 "Pentodes Type" (a model passes its row index
+        less the index of "Bias Main"). A non-finite bias value leaves the bias unchanged; an unusable
+        type value leaves the type unchanged. Returns false for any other row. */
+    static bool applyPowerStageRow (ParametricPushPullPentodeCoupledStages& stage, int row, float v)
+    {
+        switch (row)
+        {
+            case 0:
+                if (std::isfinite (v))
+                    stage.setBias (mainBias (v));
+                return true;
+            case 1:
+                if (std::isfinite (v))
+                    stage.setPushOffset (biasOffset (v));
+                return true;
+            case 2:
+                if (std::isfinite (v))
+                    stage.setPullOffset (biasOffset (v));
+                return true;
+            case 3:
+            {
+                PentodeType type = stage.getType();
+                if (pentodeType (v, type))
+                    stage.setType (type);
+                return true;
+            }
+            default:
+                return false;
+        }
     }
 };
 

@@ -337,6 +337,19 @@ TEST (TriodeStages, CoupledAndCathodyneStagesTakeANewRateWithoutRebuildingTheirC
     EXPECT_EQ (cathodyne.getOutputCurve().size(), cathodynePoints);
 }
 
+TEST (CoupledStages, BypassedPairTakesItsCathodeCapacitorFromTheGainTriodeRecord)
+{
+    auto c = coupledValues();
+    c.gainTriode.cathodeBypassCapacitance = 0.68e-6;
+    CathodeFollowerBypassedCathodeInputStage stage (composite(), c, 44100);
+    EXPECT_EQ (stage.getCathodeCapacitance(), 0.68e-6);
+    const int points = stage.getFollowerCathodeCurve().size();
+    stage.setSampleRate (352800);
+    EXPECT_EQ (stage.getFollowerCathodeCurve().size(), points);
+    for (int n = 0; n < 2000; ++n)
+        ASSERT_TRUE (std::isfinite (stage.process (std::sin (n * 0.01))));
+}
+
 TEST (CoupledStages, SavedBlockerStateSurvivesReset)
 {
     CathodeFollowerUnbypassedCathodeInputStage stage (composite(), coupledValues(), fs);

@@ -1,0 +1,327 @@
+#include <core/amp/AmpSimulator.h>
+
+#include <core/amp/AmpModelFactory.h>
+#include <framework/ScopedFlushToZero.h>
+
+#include <cmath>
+
+namespace
+{
+using Filter = Corvane::VicanekFilter<double>;
+using Chain = Filter::Chain;
+using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
+
+struct ParameterRow
+{
+    const char* name; // null: composed from the overdrive number
+    const char* suffix;
+    float defaultValue;
+};
+
+// The block's 51 parameters. "OD1 ..." names are composed at registration from the prefix, the
+// overdrive number and the suffix.
+const ParameterRow parameterRows[AmpSimulator::numParameters] = {
+    {"OD Status", nullptr, 0.0f},     {"OD Model", nullptr, 0.0f},      {"Amp Status", nullptr, 1.0f},
+    {"Amp Model", nullptr, 0.0f},     {nullptr, " Drive", 0.0f},        {nullptr, " Tone", 0.5f},
+    {nullptr, " Level", 0.5f},        {"Amp1 Mode", nullptr, 0.0f},     {"Amp1 Gain", nullptr, 0.5f},
+    {"Amp1 Bass", nullptr, 0.5f},     {"Amp1 Mids", nullptr, 0.5f},     {"Amp1 Treble", nullptr, 0.5f},
+    {"Amp1 Presence", nullptr, 0.5f}, {"Amp1 Volume", nullptr, 0.5f},   {"Amp2 Mode", nullptr, 0.0f},
+    {"Amp2 Gain", nullptr, 0.5f},     {"Amp2 Bass", nullptr, 0.5f},     {"Amp2 Mids", nullptr, 0.5f},
+    {"Amp2 Treble", nullptr, 0.5f},   {"Amp2 Presence", nullptr, 0.5f}, {"Amp2 Volume", nullptr, 0.5f},
+    {"Amp3 Mode", nullptr, 0.0f},     {"Amp3 Gain", nullptr, 0.5f},     {"Amp3 Bass", nullptr, 0.5f},
+    {"Amp3 Mids", nullptr, 0.5f},     {"Amp3 Treble", nullptr, 0.5f},   {"Amp3 Presence", nullptr, 0.5f},
+    {"Amp3 Volume", nullptr, 0.5f},   {"Amp4 Mode", nullptr, 0.0f},     {"Amp4 Gain", nullptr, 0.5f},
+    {"Amp4 Bass", nullptr, 0.5f},     {"Amp4 Mids", nullptr, 0.5f},     {"Amp4 Treble", nullptr, 0.5f},
+    {"Amp4 Presence", nullptr, 0.5f}, {"Amp4 Volume", nullptr, 0.5f},   {"Amp5 Mode", nullptr, 0.0f},
+    {"Amp5 Gain", nullptr, 0.5f},     {"Amp5 Bass", nullptr, 0.5f},     {"Amp5 Mids", nullptr, 0.5f},
+    {"Amp5 Treble", nullptr, 0.5f},   {"Amp5 Presence", nullptr, 0.5f}, {"Amp5 Volume", nullptr, 0.5f},
+    {"Amp6 Mode", nullptr, 0.0f},     {"Amp6 Gain", nullptr, 0.5f},     {"Amp6 UL", nullptr, 0.0f},
+    {"Amp6 UH", nullptr, 0.0f},       {"Amp6 Bass", nullptr, 0.5f},     {"Amp6 Mids", nullptr, 0.5f},
+    {"Amp6 Midrange", nullptr, 0.5f}, {"Amp6 Treble", nullptr, 0.5f},   {"Amp6 Volume", nullptr, 0.5f},
+};
+
+struct Binding
+{
+    int blockIndex, modelRow;
+};
+
+// Block index -> model row, per amplifier model. Rows not listed are never driven by the block.
+const Binding uberschallBindings[] = {{7, 14}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}};
+const Binding jcm800Bindings[] = {{14, 1}, {15, 2}, {16, 3}, {17, 4}, {18, 5}, {19, 6}, {20, 7}};
+const Binding plexiBindings[] = {{21, 1}, {22, 2}, {23, 3}, {24, 4}, {25, 5}, {26, 6}, {27, 7}};
+// The Super Reverb's mode switch is its unnamed row 3, not row 1 "Bright".
+const Binding superReverbBindings[] = {{28, 3}, {29, 2}, {30, 4}, {31, 5}, {32, 6}, {33, 7}, {34, 8}};
+const Binding bassmanBindings[] = {{35, 1}, {36, 2}, {37, 3}, {38, 4}, {39, 5}, {40, 6}, {41, 7}};
+const Binding svtBindings[] = {{42, 2}, {43, 3}, {44, 4}, {45, 5}, {46, 6}, {47, 7}, {48, 8}, {49, 9}, {50, 10}};
+const Binding overdriveBindings[] = {{4, 1}, {5, 2}, {6, 3}};
+
+struct BindingTable
+{
+    const Binding* bindings;
+    int count;
+    int firstIndex, lastIndex; // block indices routed to this model
+};
+
+const BindingTable amplifierBindingTables[AmpSimulator::numAmplifierModels] = {
+    {uberschallBindings, 7, 7, 13}, {jcm800Bindings, 7, 14, 20},  {plexiBindings, 7, 21, 27},
+    {superReverbBindings, 7, 28, 34}, {bassmanBindings, 7, 35, 41}, {svtBindings, 9, 42, 50},
+};
+
+// Trims (linear) per amplifier model.
+const double trims[AmpSimulator::numAmplifierModels] = {0.666, 1.0, 1.0, 1.0, 1.0, 1.0};
+
+// Fixed settings given once through the holder: the Uberschall runs its lead channel, the JCM800 and the
+// Plexi 1987 get their power-stage bias.
+struct FixedSetting
+{
+    int model, row;
+    float value;
+};
+const FixedSetting fixedSettings[] = {{0, 1, 1.0f}, {1, 8, 0.27f}, {2, 8, 0.33f}};
+
+// Equaliser voicing: peaking stages, gain and scale in dB (stored as linear single-precision factors).
+struct StageVoicing
+{
+    int model;
+    bool output; // false: input chain
+    int stage;
+    bool atBlockRate; // false: designed at 44100 Hz, re-rated at the holder's first rate change
+    float frequency, q, gainDb, scaleDb;
+};
+const StageVoicing voicings[] = {
+    {0, false, 0, true, 1000.0f, 0.9f, 4.0f, 0.0f},
+    {1, false, 0, true, 1200.0f, 1.3f, 6.0f, 19.0f},
+    {2, false, 0, true, 1100.0f, 0.75f, 6.0f, 10.0f},
+    {5, false, 0, false, 270.0f, 2.3f, 8.5f, 3.0f},
+    {5, false, 1, false, 4000.0f, 0.55f, -6.0f, 0.0f},
+    {5, true, 0, false, 5800.0f, 0.08f, 12.8f, 0.0f},
+    {5, true, 1, false, 170.0f, 0.19f, -12.64f, 0.0f},
+};
+
+float decibelsToGain (float db)
+{
+    return static_cast<float> (std::pow (10.0, static_cast<double> (db) / 20.0));
+}
+
+Filter neutralStage()
+{
+    Filter f;
+    f.kind = Filter::Peak;
+    f.frequency = 1000.0f;
+    f.q = 0.70710677f;
+    f.gain = 1.0f;
+    f.outputGain = 1.0f;
+    f.mix = 1.0f;
+    f.sampleRate = 44100.0f;
+    f.updateCoefficients();
+    return f;
+}
+
+Chain* neutralChain (int stages)
+{
+    auto* chain = new Chain();
+    for (int i = 0; i < stages; ++i)
+        chain->insertLast (neutralStage());
+    return chain;
+}
+
+Filter voicedStage (const StageVoicing& v, float blockRate)
+{
+    Filter f = neutralStage();
+    f.sampleRate = v.atBlockRate ? blockRate : 44100.0f;
+    f.frequency = v.frequency;
+    f.q = v.q;
+    f.gain = decibelsToGain (v.gainDb);
+    f.outputGain = decibelsToGain (v.scaleDb);
+    f.updateCoefficients();
+    f.resetMemory();
+    return f;
+}
+
+// Guarded selection: trunc(x) clamped into 0..last; a non-finite x selects nothing (-1).
+int selection (float x, int last)
+{
+    if (! std::isfinite (x))
+        return -1;
+    const float t = std::trunc (x);
+    if (t <= 0.0f)
+        return 0;
+    if (t >= static_cast<float> (last))
+        return last;
+    return static_cast<int> (t);
+}
+} // namespace
+
+AmpSimulator::AmpSimulator (float sampleRate)
+    : Corvane::ProgrammableSpecializedAudioProcessor<double> (Corvane::String ("AmpSimulator"), numParameters, 1, 1,
+                                                              sampleRate)
+{
+    amplifierModels.resize (numAmplifierModels);
+    overdrives.resize (numOverdrives);
+
+    for (int m = 0; m < numAmplifierModels; ++m)
+    {
+        const int stages = m == 5 ? 2 : 1;
+        AmplifierModel::ModelPointer wrapper (Corvane::AmpModelFactory::createAmplifier (m, sampleRate));
+        AmplifierModel::ChainPointer input (neutralChain (stages));
+        AmplifierModel::ChainPointer output (neutralChain (stages));
+        amplifierModels.set (m, new AmplifierModel (wrapper, input, output, trims[m], sampleRate));
+    }
+
+    for (const auto& v : voicings)
+    {
+        auto& holder = *amplifierModels[v.model];
+        auto& chain = v.output ? holder.getOutputFilters() : holder.getInputFilters();
+        chain[v.stage] = voicedStage (v, sampleRate);
+    }
+
+    for (const auto& s : fixedSettings)
+        amplifierModels[s.model]->setParameterValue (s.row, s.value);
+
+    overdrives.set (0, Corvane::AmpModelFactory::createKX450 (sampleRate));
+
+    for (int m = 0; m < numAmplifierModels; ++m)
+        for (int k = 0; k < amplifierBindingTables[m].count; ++k)
+            amplifierBinders[m].addBinding (amplifierBindingTables[m].bindings[k].blockIndex,
+                                            amplifierBindingTables[m].bindings[k].modelRow);
+    for (const auto& b : overdriveBindings)
+        overdriveBinder.addBinding (b.blockIndex, b.modelRow);
+
+    currentOverdrive = overdrives[0];
+    currentAmplifierModel = amplifierModels[0];
+
+    const Corvane::Range<float> range{0.0f, 1.0f, Corvane::ScaleType::linear, 0.0f, 0.0f, true, true};
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& row = parameterRows[i];
+        const Corvane::String name = row.name != nullptr
+                                         ? Corvane::String (row.name)
+                                         : Corvane::String ("OD").concat (Corvane::String (1, "%i")) + row.suffix;
+        registerParameter (i, name, row.defaultValue, range);
+    }
+
+    reloadProgram();
+    applyPendingChanges(); // no block runs yet: the defaults reach the models now
+}
+
+AmpSimulator::~AmpSimulator() = default;
+
+void AmpSimulator::setStompBoxesStatus (bool on)
+{
+    stompBoxesOn.store (on, std::memory_order_relaxed);
+    pendingStompBoxesStatus.store (on ? 1 : 0, std::memory_order_release);
+}
+
+void AmpSimulator::applyPendingChanges()
+{
+    const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
+    if (stomp >= 0)
+    {
+        const int code = stomp == 1 ? AudioProcessorLite<double>::statusActive : AudioProcessorLite<double>::statusBypass;
+        for (int i = 0; i < overdrives.size(); ++i)
+            overdrives[i]->setMasterStatus (code);
+    }
+    pendingChanges.drain ([this] (int index, float value) { applyParameter (index, value); });
+}
+
+int AmpSimulator::getCurrentAmplifierModelNumber() const
+{
+    for (int m = 0; m < amplifierModels.size(); ++m)
+        if (amplifierModels[m] == currentAmplifierModel)
+            return m;
+    return -1;
+}
+
+int AmpSimulator::getCurrentOverdriveNumber() const
+{
+    for (int i = 0; i < overdrives.size(); ++i)
+        if (overdrives[i] == currentOverdrive)
+            return i;
+    return -1;
+}
+
+void AmpSimulator::onParameterValueChange (int index, float value)
+{
+    // Any thread: handed over, applied by the audio thread at the next block.
+    pendingChanges.post (index, value);
+}
+
+void AmpSimulator::applyParameter (int index, float value)
+{
+    switch (index)
+    {
+        case OdStatus:
+        {
+            const int code = AudioProcessorLite<double>::statusFromValue (value);
+            for (int i = 0; i < overdrives.size(); ++i)
+                overdrives[i]->setStatus (code);
+            return;
+        }
+        case OdModel:
+        {
+            const int k = selection (value, overdrives.size() - 1);
+            if (k >= 0)
+                currentOverdrive = overdrives[k];
+            return;
+        }
+        case AmpStatus:
+        {
+            const auto mode = value >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
+            for (int m = 0; m < amplifierModels.size(); ++m)
+                amplifierModels[m]->setProcessingMode (mode);
+            return;
+        }
+        case AmpModel:
+        {
+            const int k = selection (6.0f * value, numAmplifierModels - 1);
+            if (k >= 0)
+                currentAmplifierModel = amplifierModels[k];
+            return;
+        }
+        case Od1Drive:
+        case Od1Tone:
+        case Od1Level:
+            if (overdriveBinder.hasForwardBinding (index))
+                overdrives[0]->setParameterValue (overdriveBinder.getForwardBinding (index), value);
+            return;
+        default:
+            break;
+    }
+
+    for (int m = 0; m < numAmplifierModels; ++m)
+    {
+        const auto& table = amplifierBindingTables[m];
+        if (index < table.firstIndex || index > table.lastIndex)
+            continue;
+        if (amplifierBinders[m].hasForwardBinding (index))
+            amplifierModels[m]->setParameterValue (amplifierBinders[m].getForwardBinding (index), value);
+        return;
+    }
+}
+
+void AmpSimulator::onSampleRateChange (float rate)
+{
+    for (int m = 0; m < amplifierModels.size(); ++m)
+        amplifierModels[m]->setSampleRate (rate);
+    for (int i = 0; i < overdrives.size(); ++i)
+    {
+        overdrives[i]->sampleRate = rate;
+        overdrives[i]->onSampleRateChange (rate);
+    }
+}
+
+void AmpSimulator::onMemoryReset()
+{
+    for (int m = 0; m < amplifierModels.size(); ++m)
+        amplifierModels[m]->resetMemory();
+    for (int i = 0; i < overdrives.size(); ++i)
+        overdrives[i]->onMemoryReset();
+}
+
+void AmpSimulator::onProcessMono (double* in, double* out, int n)
+{
+    CorvaneLib::ScopedFlushToZero flush;
+    applyPendingChanges();
+    currentOverdrive->processMono (in, out, n);
+    currentAmplifierModel->processMono (out, out, n);
+}

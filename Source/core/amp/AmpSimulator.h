@@ -1,0 +1,126 @@
+#pragma once
+
+#include <core/amp/AudioProcessorLite.h>
+#include <core/amp/PendingParameterChanges.h>
+
+#include <corvane_audio/parameters/ParameterBinder.h>
+#include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
+#include <corvane_core/containers/OwnedPointersArray.h>
+#include <corvane_core/memory/AutoPointer.h>
+#include <corvane_core/memory/ObjectAllocator.h>
+#include <corvane_dsp/VicanekFilterChain.h>
+
+#include <atomic>
+
+/** The amplifier section of the signal chain: one mono, double-precision processor that owns the six
+    amplifier models and the overdrive pedal, runs the selected overdrive and then the selected amplifier on
+    every block, and maps its 51 normalised parameters onto the models' own tables.
+
+    Each amplifier model sits in a holder (AmplifierModel) with a fixed input equaliser, a fixed output
+    equaliser and a trim around it.
+
+    Threads: parameter changes and the stomp-box switch may arrive from any thread while blocks run. They
+    are handed over without a lock (PendingParameterChanges) and applied on the audio thread at the start of
+    the next block, so a model's parameters, selection and status never change while it processes. Rate
+    changes and memory resets must not overlap processing (the oversampler that owns the block calls them
+    between blocks). */
+class AmpSimulator : public Corvane::ProgrammableSpecializedAudioProcessor<double>
+{
+public:
+    static constexpr int numParameters = 51;
+    static constexpr int numAmplifierModels = 6;
+    static constexpr int numOverdrives = 1;
+
+    enum ParameterIndex
+    {
+        OdStatus = 0,
+        OdModel = 1,
+        AmpStatus = 2,
+        AmpModel = 3,
+        Od1Drive = 4,
+        Od1Tone = 5,
+        Od1Level = 6,
+        Amp1Mode = 7,  // first of the seven parameters of amplifiers 1 to 5
+        Amp6Mode = 42, // first of the nine parameters of amplifier 6
+        Amp6Volume = 50
+    };
+
+    class AmplifierModel;
+
+    explicit AmpSimulator (float sampleRate);
+    ~AmpSimulator() override;
+
+    /** Master status of the overdrives: off bypasses them whatever "OD Status" says. Any thread; takes
+        effect at the next block. */
+    void setStompBoxesStatus (bool on);
+    /** The stomp-box switch as last set (it reaches the overdrives at the next block). */
+    bool getStompBoxesStatus() const { return stompBoxesOn.load (std::memory_order_relaxed); }
+
+    /** Applies every change handed over since the last block. processMono does this itself; call it only
+        where no block can run at the same time (tests, set-up). */
+    void applyPendingChanges();
+
+    // Inspection, for the thread that processes (or when no block runs).
+    AmplifierModel& getAmplifierModel (int number) { return *amplifierModels[number]; }
+    AudioProcessorLite<double>& getOverdrive (int number) { return *overdrives[number]; }
+    int getCurrentAmplifierModelNumber() const;
+    int getCurrentOverdriveNumber() const;
+    const Corvane::ParameterBinder& getAmplifierBinder (int number) const { return amplifierBinders[number]; }
+    const Corvane::ParameterBinder& getOverdriveBinder() const { return overdriveBinder; }
+
+protected:
+    void onSampleRateChange (float rate) override;
+    void onMemoryReset() override;
+    void onProcessMono (double* in, double* out, int n) override;
+    void onParameterValueChange (int index, float value) override;
+
+    using Corvane::ProgrammableSpecializedAudioProcessor<double>::onProcessMono;
+
+private:
+    void applyParameter (int index, float value);
+
+    Corvane::OwnedPointersArray<AmplifierModel, Corvane::ObjectAllocator> amplifierModels;
+    Corvane::OwnedPointersArray<AudioProcessorLite<double>, Corvane::ObjectAllocator> overdrives;
+    AmplifierModel* currentAmplifierModel = nullptr;
+    AudioProcessorLite<double>* currentOverdrive = nullptr;
+    Corvane::ParameterBinder amplifierBinders[numAmplifierModels];
+    Corvane::ParameterBinder overdriveBinder;
+
+    PendingParameterChanges pendingChanges;
+    std::atomic<int> pendingStompBoxesStatus{-1}; // -1 nothing pending, else 0 (off) or 1 (on)
+    std::atomic<bool> stompBoxesOn{true};
+};
+
+/** One amplifier model with its fixed input and output equalisers and its trim. The block drives it only
+    through the framework: rate, reset, processing mode, processing and its component's parameters, whose
+    indices are the wrapped model's rows. */
+class AmpSimulator::AmplifierModel : public Corvane::ProgrammableSpecializedAudioProcessor<double>
+{
+public:
+    using FilterChain = Corvane::VicanekFilter<double>::Chain;
+    using ModelPointer = Corvane::AutoPointer<AudioProcessorLite<double>, Corvane::ObjectAllocator>;
+    using ChainPointer = Corvane::AutoPointer<FilterChain, Corvane::ObjectAllocator>;
+
+    /** Takes ownership of the wrapper and the two chains (the passed pointers are left empty). */
+    AmplifierModel (ModelPointer model, ChainPointer inputFilters, ChainPointer outputFilters, double outputGain,
+                    float sampleRate);
+
+    AudioProcessorLite<double>& getModel() { return *model; }
+    FilterChain& getInputFilters() { return *inputFilters; }
+    FilterChain& getOutputFilters() { return *outputFilters; }
+    double getOutputGain() const { return outputGain; }
+
+protected:
+    void onSampleRateChange (float rate) override;
+    void onMemoryReset() override;
+    void onProcessMono (double* in, double* out, int n) override;
+    void onParameterValueChange (int index, float value) override;
+
+    using Corvane::ProgrammableSpecializedAudioProcessor<double>::onProcessMono;
+
+private:
+    ModelPointer model;
+    ChainPointer inputFilters;
+    ChainPointer outputFilters;
+    double outputGain;
+};

@@ -1,0 +1,375 @@
+#include <ampegsvt/AmpegSVT.h>
+
+#include <ampegsvt/AmpegSVTTriodeModels.h>
+#include <framework/KnobTaper.h>
+#include <framework/ModelParameterMapping.h>
+#include <framework/ScopedFlushToZero.h>
+
+#include <cmath>
+#include <limits>
+
+#include <pentode_curves/AmpegSVTCurves.h>
+
+namespace CorvaneLib
+{
+
+namespace
+{
+CoupledStagesComponents inputStageComponents()
+{
+    CoupledStagesComponents c;
+    //               supply, grid R,  plate R,  cathode R, plate load, cathode load, Cgp extra, -, -, -
+    c.gainTriode = {367.0, 50000.0, 220000.0, 3300.0, 10e6, 1e12, 0.0, 0.0, 0.0, 0.0};
+    c.follower = {367.0, 220000.0, 0.0, 47000.0, 1e12, 100000.0, 0.0, 0.0, 0.0, 0.0};
+    return c;
+}
+
+UnbypassedCathodeTriodeStageComponents gainStageComponents()
+{
+    return {367.0, 300000.0, 47000.0, 1500.0, 500000.0, 1e12, 0.0, 1e-6, 0.0};
+}
+
+CathodyneStageComponents phaseInverterComponents()
+{
+    // supply, grid R, grid to tap, plate R, cathode to tap, tap to ground, loads at cathode, tap, plate
+    return {267.0, 100000.0, 1e6, 100.0, 1000.0, 47000.0, 100000.0, 10e6, 10e6, 0.0, 1e-6, 0.0, 0.0};
+}
+
+PushPullPentodeCoupledStagesComponents powerStageComponents()
+{
+    // plate supply, screen supply, grid R, screen R, plate R, cathode R, loads (none), Cgp extra
+    const PentodeStageComponents side{463.0, 460.0, 47000.0, 22.0, 2200.0, 1.0, 1e50, 1e50, 0.0, 0.0, 0.0};
+    return {side, side};
+}
+
+/** Eighteen interpolator loads: EL34, 6L6GC and KT88, each push and pull grid current, screen current and
+    plate voltage (the stages copy the tables). */
+void loadTubeCurves (ParametricPushPullPentodeCoupledStages& stage)
+{
+    using namespace AmpegSVTCurves;
+    struct Curve
+    {
+        const double *x, *y;
+        const int& n;
+    };
+    struct TubeCurves
+    {
+        PentodeType type;
+        Curve grid[2], screen[2], plate[2]; // push, pull
+    };
+    const TubeCurves tubes[3] = {
+        {EL34,
+         {{el34_grid_current_push_x, el34_grid_current_push_y, el34_grid_current_push_size},
+          {el34_grid_current_pull_x, el34_grid_current_pull_y, el34_grid_current_pull_size}},
+         {{el34_screen_current_push_x, el34_screen_current_push_y, el34_screen_current_push_size},
+          {el34_screen_current_pull_x, el34_screen_current_pull_y, el34_screen_current_pull_size}},
+         {{el34_plate_voltage_push_x, el34_plate_voltage_push_y, el34_plate_voltage_push_size},
+          {el34_plate_voltage_pull_x, el34_plate_voltage_pull_y, el34_plate_voltage_pull_size}}},
+        {SixL6GC,
+         {{gc6l6_grid_current_push_x, gc6l6_grid_current_push_y, gc6l6_grid_current_push_size},
+          {gc6l6_grid_current_pull_x, gc6l6_grid_current_pull_y, gc6l6_grid_current_pull_size}},
+         {{gc6l6_screen_current_push_x, gc6l6_screen_current_push_y, gc6l6_screen_current_push_size},
+          {gc6l6_screen_current_pull_x, gc6l6_screen_current_pull_y, gc6l6_screen_current_pull_size}},
+         {{gc6l6_plate_voltage_push_x, gc6l6_plate_voltage_push_y, gc6l6_plate_voltage_push_size},
+          {gc6l6_plate_voltage_pull_x, gc6l6_plate_voltage_pull_y, gc6l6_plate_voltage_pull_size}}},
+        {KT88,
+         {{kt88_grid_current_push_x, kt88_grid_current_push_y, kt88_grid_current_push_size},
+          {kt88_grid_current_pull_x, kt88_grid_current_pull_y, kt88_grid_current_pull_size}},
+         {{kt88_screen_current_push_x, kt88_screen_current_push_y, kt88_screen_current_push_size},
+          {kt88_screen_current_pull_x, kt88_screen_current_pull_y, kt88_screen_current_pull_size}},
+         {{kt88_plate_voltage_push_x, kt88_plate_voltage_push_y, kt88_plate_voltage_push_size},
+          {kt88_plate_voltage_pull_x, kt88_plate_voltage_pull_y, kt88_plate_voltage_pull_size}}}};
+
+    for (const auto& tube : tubes)
+    {
+        auto& pair = stage.getStages (tube.type);
+        auto& push = pair.getPushStage();
+        auto& pull = pair.getPullStage();
+        push.initGridCurrentInterpolator (tube.grid[0].x, tube.grid[0].y, tube.grid[0].n);
+        pull.initGridCurrentInterpolator (tube.grid[1].x, tube.grid[1].y, tube.grid[1].n);
+        push.initScreenCurrentInterpolator (tube.screen[0].x, tube.screen[0].y, tube.screen[0].n);
+        pull.initScreenCurrentInterpolator (tube.screen[1].x, tube.screen[1].y, tube.screen[1].n);
+        push.initPlateVoltageInterpolator (tube.plate[0].x, tube.plate[0].y, tube.plate[0].n);
+        pull.initPlateVoltageInterpolator (tube.plate[1].x, tube.plate[1].y, tube.plate[1].n);
+    }
+}
+
+// Single-precision gains of the three bells: +3 dB, +6.8 dB and one float step below −9 dB.
+constexpr float ultraLowBellGain = 1.4125375747680664f;
+constexpr float midBoostGain = 2.1877615451812744f;
+constexpr float upperMidCutGain = 0.3548133671283722f;
+} // namespace
+
+VicanekFilter<double> AmpegSVT::peakingFilter (float rate, float frequency, float q, float gain)
+{
+    VicanekFilter<double> f;
+    f.sampleRate = rate;
+    f.frequency = frequency;
+    f.q = q;
+    f.gain = gain;
+    f.type = VicanekFilter<double>::peaking;
+    f.updateCoefficients();
+    return f;
+}
+
+AmpegSVT::AmpegSVT (float rate)
+    : AudioProcessorLite<double> (rate, numRows)
+{
+    const double fs = static_cast<double> (rate);
+
+    // Mode equaliser and bass bell start flat / at +3 dB; the final settings follow below.
+    for (auto& f : modeEqFilters)
+        f = peakingFilter (rate, 1000.0f, 0.70710677f, 1.0f);
+    ultraLowBellFilter = peakingFilter (rate, 50.0f, 0.7f, ultraLowBellGain);
+
+    TriodeModel& triode = AmpegSVTTriodeModels::set.compositeModel;
+    inputStage = std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (triode, inputStageComponents(), fs);
+    gainStage = std::make_unique<UnbypassedCathodeTriodeStage> (triode, gainStageComponents(),
+                                                                UnbypassedCathodeTriodeStage::Plate, fs);
+    phaseInverterStage = std::make_unique<CathodyneStage> (triode, phaseInverterComponents(),
+                                                           CathodyneStage::Cathode, fs);
+    powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (powerStageComponents(), SixL6GC, fs);
+    loadTubeCurves (*powerStage);
+
+    // Circuit filters: each computes its coefficients once before it is wrapped.
+    inputFilter = std::make_unique<AmpegSVTInputFilter> (rate, AmpegSVTInputFilter::defaultSourceImpedance);
+    interstageFilter = std::make_unique<InterstageWrapper> (
+        std::make_unique<AmpegSVTInterstage23Channel1> (rate, inputStage->getOutputImpedance()),
+        InterstageWrapper::RootsAssociationPolicy::FF, InterstageWrapper::RootsSortingPolicy::Ascending,
+        InterstageWrapper::FilterMemoryResetPolicy::TransferMemory, InterstageWrapper::CrossfadePolicy::Linear, 1000.0);
+    midControlFilter = std::make_unique<MidControlWrapper> (
+        std::make_unique<AmpegSVTMidControlChannel1> (rate), MidControlWrapper::RootsAssociationPolicy::FF,
+        MidControlWrapper::RootsSortingPolicy::Ascending, MidControlWrapper::FilterMemoryResetPolicy::TransferMemory,
+        MidControlWrapper::CrossfadePolicy::Linear, 1000.0);
+    powerAmpFilter = std::make_unique<AmpegSVTLinearizedPowerAmp> (AmpegSVTLinearizedPowerAmp::Output::First, rate);
+    tonestackFilter = std::make_unique<TonestackWrapper> (
+        std::make_unique<AmpegSVTTonestackChannel1> (rate, gainStage->getOutputImpedance()),
+        TonestackWrapper::RootsAssociationPolicy::FF, TonestackWrapper::RootsSortingPolicy::Ascending,
+        TonestackWrapper::FilterMemoryResetPolicy::TransferMemory, TonestackWrapper::CrossfadePolicy::Linear, 1000.0);
+
+    modeEqFilters[0] = peakingFilter (rate, 400.0f, 4.2f, midBoostGain);
+    modeEqFilters[1] = peakingFilter (rate, 1775.0f, 0.8f, upperMidCutGain);
+    channel = 0;
+
+    static const char* const names[numRows] = {
+        "Status",     "Channel",   "Ch1 Mode",   "Ch1 Gain",  "Ch1 Ultra Low", "Ch1 Ultra High",
+        "Ch1 Bass",   "Ch1 Mids",  "Ch1 MidRange", "Ch1 Treble", "Ch1 Volume", "Saturation",
+        "Balance",    "Bias Main", "Bias Push",  "Bias Pull", "Pentodes Type"};
+    static const float defaults[numRows] = {1.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f,
+                                            0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    for (int k = 0; k < numRows; ++k)
+        nameParameter (k, names[k], defaults[k]);
+    for (int k = 0; k < numRows; ++k)
+        onParameterValueChange (k, parameters[k].value);
+
+    // Idle states of the loaded pairs at the default bias (−45 V, KT88 with its −12 V offset).
+    for (PentodeType type : {EL34, SixL6GC, KT88})
+        powerStage->setIdleStateFromSettings (type);
+}
+
+AmpegSVT::~AmpegSVT() = default;
+
+void AmpegSVT::setSaturation (float value)
+{
+    float c = value * 20.0f;
+    if (std::isnan (c))
+        return;
+    if (! (c > 0.0f))
+        c = 0.0f; // a negative ceiling would swap the knees
+    const double ceiling = static_cast<double> (c);
+    const double inverse = ceiling > 0.0 ? 1.0 / ceiling : std::numeric_limits<double>::infinity();
+    clipCeiling = {ceiling, -ceiling};
+    clipCeilingInverse = {inverse, -inverse};
+    clipKnee = {ceiling * clipKneeFraction.first, -ceiling * clipKneeFraction.second};
+}
+
+void AmpegSVT::onParameterValueChange (int index, float value)
+{
+    switch (index)
+    {
+        case status:
+            setStatus (statusFromValue (value));
+            break;
+        case channelRow:
+        {
+            // NaN counts as channel 0; any position other than 0 takes the pass-through road.
+            const int position = ModelParameterMapping::twoWaySwitch (value);
+            channel = std::isnan (value) ? 0 : (position < 0 ? 1 : position);
+            break;
+        }
+        case mode:
+        {
+            inputFilter->setParameter (0, value, true);
+            const bool on = KnobTaper::isSwitchOn (value);
+            modeLevelTrim = on ? 1.0 : 0.45;
+            preGain = on ? 3.5 : 2.5;
+            postGain = 1.0 / preGain;
+            break;
+        }
+        case gain:
+            interstageFilter->setParameter (0, value);
+            break;
+        case ultraLow:
+        {
+            interstageFilter->setParameter (1, value);
+            const int position = ModelParameterMapping::switchPosition (value, 3);
+            ultraLowTrim = position == 1 ? 0.65 : 1.0;
+            ultraLowBellFilter.gain = position == 2 ? ultraLowBellGain : 1.0f;
+            ultraLowBellFilter.updateCoefficients();
+            break;
+        }
+        case ultraHigh:
+            interstageFilter->setParameter (2, value);
+            ultraHighTrim = KnobTaper::isSwitchOn (value) ? 1.0 : 1.75;
+            break;
+        case bass:
+            tonestackFilter->setParameter (0, value);
+            break;
+        case mids:
+            midControlFilter->setParameter (0, value);
+            break;
+        case midRange:
+            midControlFilter->setParameter (1, value);
+            break;
+        case treble:
+            tonestackFilter->setParameter (1, value);
+            break;
+        case volumeRow:
+            volume = static_cast<double> (value);
+            break;
+        case saturation:
+            setSaturation (value);
+            break;
+        case balance:
+            // Below about 0.2714 the network's poles leave the left half-plane: keep it stable.
+            powerAmpFilter->setParameter (
+                0, value < AmpegSVTLinearizedPowerAmp::minimumStablePosition ? AmpegSVTLinearizedPowerAmp::minimumStablePosition : value,
+                true);
+            break;
+        case biasMain:
+            if (std::isfinite (value))
+                powerStage->setBias (ModelParameterMapping::mainBias (value));
+            break;
+        case biasPush:
+            if (std::isfinite (value))
+                powerStage->setPushOffset (ModelParameterMapping::biasOffset (value));
+            break;
+        case biasPull:
+            if (std::isfinite (value))
+                powerStage->setPullOffset (ModelParameterMapping::biasOffset (value));
+            break;
+        case pentodesType:
+        {
+            PentodeType type = powerStage->getType();
+            if (ModelParameterMapping::pentodeType (value, type))
+                powerStage->setType (type);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void AmpegSVT::onSampleRateChange (float rate)
+{
+    const double fs = static_cast<double> (rate);
+    inputFilter->setSampleRate (rate);
+    interstageFilter->setSampleRate (rate);
+    midControlFilter->setSampleRate (rate);
+    tonestackFilter->setSampleRate (rate);
+    inputStage->setSampleRate (fs);
+    gainStage->setSampleRate (fs);
+    phaseInverterStage->setSampleRate (fs);
+    powerAmpFilter->setSampleRate (rate);
+    powerStage->setSampleRate (fs);
+    ultraLowBellFilter.sampleRate = rate;
+    ultraLowBellFilter.updateCoefficients();
+    for (auto& f : modeEqFilters)
+    {
+        f.sampleRate = rate;
+        f.updateCoefficients();
+    }
+}
+
+void AmpegSVT::onMemoryReset()
+{
+    inputFilter->resetMemory();
+    interstageFilter->resetMemory(); // the fading cascade too, while a crossfade runs
+    midControlFilter->resetMemory();
+    tonestackFilter->resetMemory();
+    inputStage->resetMemory();
+    gainStage->resetMemory();
+    phaseInverterStage->resetMemory();
+    powerAmpFilter->resetMemory();
+    powerStage->resetMemory();
+    ultraLowBellFilter.resetMemory();
+    for (auto& f : modeEqFilters)
+        f.resetMemory();
+}
+
+double AmpegSVT::softClip (double v) const
+{
+    if (v < clipKnee.second)
+        return clipOffset
+               + clipSlope * (v - clipCeiling.second * clipCurveNegative.first)
+                     / (v * clipCeilingInverse.second + clipCurveNegative.second);
+    if (v > clipKnee.first)
+        return clipOffset
+               + clipSlope * (v - clipCeiling.first * clipCurvePositive.first)
+                     / (v * clipCeilingInverse.first + clipCurvePositive.second);
+    return clipOffset + clipSlope * v;
+}
+
+void AmpegSVT::applyPendingChanges()
+{
+    ParameterChangeQueue::Change change;
+    while (pendingChanges.pop (change))
+        setParameterValue (change.index, change.value);
+}
+
+void AmpegSVT::onProcessMono (double* in, double* out, int n)
+{
+    ScopedFlushToZero flushToZero;
+    applyPendingChanges();
+    if (n <= 0)
+        return;
+
+    if (channel != 0)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = in[i] * outputGain;
+        return;
+    }
+
+    // Stage by stage over the block: every stage is a causal system with its own state, so this gives the
+    // same samples as running each sample through the whole chain, and lets the recursions overlap.
+    for (int i = 0; i < n; ++i)
+        out[i] = inputStage->process (inputFilter->process (in[i]));
+    interstageFilter->process (out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = gainStage->process (out[i] * preGain) * postGain;
+    tonestackFilter->process (out, out, n);
+    midControlFilter->process (out, out, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = phaseInverterStage->process (out[i] * 1.5);
+        const double s = softClip (x * clipInputGain);
+        out[i] = powerAmpFilter->process (s * volume);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double x = powerStage->process (out[i] * 0.025 * 0.25);
+        x = x * 4.0;
+        x = ultraLowBellFilter.process (x);
+        out[i] = x * ultraHighTrim * ultraLowTrim * modeLevelTrim;
+    }
+
+    if (! KnobTaper::isSwitchOn (parameters[mode].value))
+        for (auto& f : modeEqFilters)
+            f.process (out, n);
+
+    for (int i = 0; i < n; ++i)
+        out[i] *= outputGain;
+}
+
+} // namespace CorvaneLib

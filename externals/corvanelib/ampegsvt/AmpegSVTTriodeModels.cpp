@@ -1,0 +1,8 @@
+#include <ampegsvt/AmpegSVTTriodeModels.h>
+
+namespace CorvaneLib::AmpegSVTTriodeModels
+{
+
+TriodeModelSet set;
+
+} // namespace CorvaneLib::AmpegSVTTriodeModels

@@ -1,0 +1,6 @@
+#include <bassman/BassmanTriodeModels.h>
+
+namespace CorvaneLib::BassmanTriodeModels
+{
+TriodeModelSet set;
+} // namespace CorvaneLib::BassmanTriodeModels

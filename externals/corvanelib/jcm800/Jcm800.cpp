@@ -1,0 +1,284 @@
+#include <jcm800/Jcm800.h>
+
+#include <framework/ModelParameterMapping.h>
+#include <framework/ScopedFlushToZero.h>
+#include <jcm800/Jcm800TriodeModels.h>
+#include <pentode_curves/Jcm800Curves.h>
+
+#include <cmath>
+
+namespace CorvaneLib
+{
+
+namespace
+{
+TriodeModelSet& triodes() { return Jcm800TriodeModels::set; }
+
+// Second triode: 100 kΩ plate, unbypassed 10 kΩ cathode, 940 kΩ AC load (470 kΩ + 470 kΩ divider).
+UnbypassedCathodeTriodeStageComponents secondStageComponents()
+{
+    return {334.0, 235000.0, 100000.0, 10000.0, 940000.0, 1e12, 0.0, 2.2e-8, 0.0};
+}
+
+// Third triode (820 Ω unbypassed cathode) direct-coupled into the cathode follower (100 kΩ cathode
+// resistor, 50 kΩ AC load of the tone stack).
+CoupledStagesComponents thirdStageComponents()
+{
+    CoupledStagesComponents c;
+    c.gainTriode = {348.0, 235000.0, 100000.0, 820.0, 1e7, 1e12, 0.0, 0.0, 0.0, 0.0};
+    c.follower = {348.0, 100000.0, 0.0, 100000.0, 1e12, 50000.0, 0.0, 0.0, 0.0, 1e-5};
+    return c;
+}
+
+// The output pair: 467 V plate and 464 V screen supplies, 5.6 kΩ grid stoppers, 1 kΩ screen resistors.
+PushPullPentodeCoupledStagesComponents powerStageComponents()
+{
+    const PentodeStageComponents side{467.0, 464.0, 5600.0, 1000.0, 2200.0, 1.0, 1e50, 1e50, 0.0, 0.0, 0.0};
+    return {side, side};
+}
+
+/** The three curves of one tube type, push side then pull side. */
+struct CurveSet
+{
+    PentodeType type;
+    const double *gridPushX, *gridPushY;
+    int gridPushN;
+    const double *gridPullX, *gridPullY;
+    int gridPullN;
+    const double *screenPushX, *screenPushY;
+    int screenPushN;
+    const double *screenPullX, *screenPullY;
+    int screenPullN;
+    const double *platePushX, *platePushY;
+    int platePushN;
+    const double *platePullX, *platePullY;
+    int platePullN;
+};
+
+#define JCM800_CURVE(tube, curve, side) Jcm800Curves::tube##_##curve##_##side##_x, Jcm800Curves::tube##_##curve##_##side##_y, \
+                                        Jcm800Curves::tube##_##curve##_##side##_size
+#define JCM800_CURVE_SET(type, tube)                                                                      \
+    CurveSet                                                                                              \
+    {                                                                                                     \
+        type, JCM800_CURVE (tube, grid_current, push), JCM800_CURVE (tube, grid_current, pull),          \
+            JCM800_CURVE (tube, screen_current, push), JCM800_CURVE (tube, screen_current, pull),        \
+            JCM800_CURVE (tube, plate_voltage, push), JCM800_CURVE (tube, plate_voltage, pull)           \
+    }
+} // namespace
+
+Jcm800::Jcm800 (float rate)
+    : AudioProcessorLite<double> (rate, numRows)
+{
+    const double fs = rate;
+    firstStage = std::make_unique<HDFullyBypassedCathodeTriodeStage> (triodes().hdModel, fs, 334.0, 68000.0, 100000.0,
+                                                                       2700.0, 1470000.0, 6.8e-7, 2.2e-8);
+    secondStage = std::make_unique<UnbypassedCathodeTriodeStage> (triodes().compositeModel, secondStageComponents(),
+                                                                  UnbypassedCathodeTriodeStage::Plate, fs);
+    thirdStage = std::make_unique<CathodeFollowerUnbypassedCathodeInputStage> (triodes().compositeModel,
+                                                                               thirdStageComponents(), fs);
+    powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (powerStageComponents(), EL34, fs);
+    loadPentodeCurves();
+
+    highGainNetwork = std::make_unique<GainNetwork> (
+        std::make_unique<Jcm800Interstage12> (firstStage->getOutputImpedance(), rate));
+    lowGainNetwork = std::make_unique<GainNetwork> (std::make_unique<Jcm800Interstage12> (lowInputSourceImpedance, rate));
+    interstage = std::make_unique<Jcm800Interstage23> (secondStage->getOutputImpedance(), rate);
+    powerAmp = std::make_unique<PowerAmpCascade> (std::make_unique<Jcm800LinearizedPowerAmp> (rate));
+    tonestack = std::make_unique<TonestackCascade> (
+        std::make_unique<Jcm800Tonestack> (thirdStage->getOutputImpedance(), rate));
+
+    mode = 1;
+    nameParameter (statusRow, "Status", 1.0f);
+    nameParameter (modeRow, "Mode", 1.0f);
+    nameParameter (gainRow, "Gain", 0.5f);
+    nameParameter (bassRow, "Bass", 0.5f);
+    nameParameter (midsRow, "Mids", 0.5f);
+    nameParameter (trebleRow, "Treble", 0.5f);
+    nameParameter (presenceRow, "Presence", 0.5f);
+    nameParameter (volumeRow, "Volume", 0.5f);
+    nameParameter (biasMainRow, "Bias Main", 0.5f);
+    nameParameter (biasPushRow, "Bias Push", 0.5f);
+    nameParameter (biasPullRow, "Bias Pull", 0.5f);
+    nameParameter (pentodesTypeRow, "Pentodes Type", 0.0f);
+    for (int k = 0; k < numRows; ++k)
+        onParameterValueChange (k, parameters[k].value);
+
+    warmUp();
+}
+
+Jcm800::~Jcm800() = default;
+
+void Jcm800::loadPentodeCurves()
+{
+    const CurveSet sets[] = {JCM800_CURVE_SET (EL34, el34), JCM800_CURVE_SET (SixL6GC, gc6l6),
+                             JCM800_CURVE_SET (KT88, kt88)};
+    for (const auto& c : sets)
+    {
+        auto& pair = powerStage->getStages (c.type);
+        auto& push = pair.getPushStage();
+        auto& pull = pair.getPullStage();
+        push.initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN);
+        pull.initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN);
+        push.initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN);
+        pull.initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN);
+        push.initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN);
+        pull.initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN);
+    }
+}
+
+void Jcm800::warmUp()
+{
+    ScopedFlushToZero flushToZero;
+
+    // Every output pair starts at its idle plate difference, and keeps it as the state a memory reset
+    // returns to, so neither the first sample nor a reset thumps.
+    for (PentodeType type : {EL34, SixL6GC, KT88})
+        powerStage->setIdleStateFromSettings (type);
+
+    const float fs = sampleRate;
+    sampleRate = 0.25f * fs;
+    onSampleRateChange (sampleRate);
+
+    // Both inputs settle together, each through the shared stages, until either output stays silent.
+    // One quiet iteration is not enough: the settling transient crosses zero on its way, and at high
+    // rates a crossing can land within the threshold long before the circuit has settled.
+    warmUpIterations = 0;
+    int quietIterations = 0;
+    while (warmUpIterations < maxWarmUpIterations)
+    {
+        ++warmUpIterations;
+        const double high = processHighInput (0.0);
+        const double low = processLowInput (0.0);
+        if (! (std::isfinite (high) && std::isfinite (low)))
+            break;
+        if (std::abs (high) > warmUpThreshold && std::abs (low) > warmUpThreshold)
+            quietIterations = 0;
+        else if (++quietIterations >= warmUpQuietIterations)
+            break;
+    }
+
+    firstStage->setCurrentStateAsDefault();
+    firstStage->resetMemory();
+    powerStage->setCurrentStateAsDefault();
+
+    sampleRate = fs;
+    onSampleRateChange (fs);
+}
+
+void Jcm800::onSampleRateChange (float rate)
+{
+    const double fs = rate;
+    firstStage->setSampleRate (fs);
+    secondStage->setSampleRate (fs);
+    thirdStage->setSampleRate (fs);
+    powerStage->setSampleRate (fs);
+    highGainNetwork->setSampleRate (rate);
+    lowGainNetwork->setSampleRate (rate);
+    interstage->setSampleRate (rate);
+    tonestack->setSampleRate (rate);
+    powerAmp->setSampleRate (rate);
+}
+
+void Jcm800::onParameterValueChange (int index, float value)
+{
+    switch (index)
+    {
+        case statusRow:
+            setStatus (statusFromValue (value));
+            break;
+        case modeRow:
+        {
+            const int n = ModelParameterMapping::twoWaySwitch (value);
+            if (n >= 0)
+                mode = n;
+            break;
+        }
+        case gainRow:
+        {
+            // A glide towards a non-finite target would never leave it: such a value counts as the
+            // knob's top (where the taper's limit puts it anyway).
+            const float target = std::isfinite (value) ? value : 1.0f;
+            highGainNetwork->setTargetValue (0, target);
+            lowGainNetwork->setTargetValue (0, target);
+            break;
+        }
+        case bassRow:
+            tonestack->setParameter (0, value);
+            break;
+        case midsRow:
+            tonestack->setParameter (1, value);
+            break;
+        case trebleRow:
+            tonestack->setParameter (2, value);
+            break;
+        case presenceRow:
+            powerAmp->setParameter (1, value);
+            break;
+        case volumeRow:
+            powerAmp->setParameter (0, value);
+            break;
+        case biasMainRow:
+            if (std::isfinite (value))
+                powerStage->setBias (ModelParameterMapping::mainBias (value));
+            break;
+        case biasPushRow:
+            if (std::isfinite (value))
+                powerStage->setPushOffset (ModelParameterMapping::biasOffset (value));
+            break;
+        case biasPullRow:
+            if (std::isfinite (value))
+                powerStage->setPullOffset (ModelParameterMapping::biasOffset (value));
+            break;
+        case pentodesTypeRow:
+        {
+            PentodeType type = powerStage->getType();
+            if (ModelParameterMapping::pentodeType (value, type))
+                powerStage->setType (type);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Jcm800::onMemoryReset()
+{
+    firstStage->resetMemory();
+    secondStage->resetMemory();
+    thirdStage->resetMemory();
+    powerStage->resetMemory();
+    highGainNetwork->resetMemory();
+    lowGainNetwork->resetMemory();
+    interstage->resetMemory();
+    tonestack->resetMemory();
+    powerAmp->resetMemory();
+}
+
+void Jcm800::onProcessMono (double* in, double* out, int count)
+{
+    ScopedFlushToZero flushToZero;
+    if (mode == 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // A non-number at the input would stay in every filter's memory for good.
+            const double x = std::isfinite (in[i]) ? in[i] : 0.0;
+            out[i] = processHighInput (x);
+            const int steps = firstStage->getLastIterationCount();
+            newtonStatistics.iterations += steps;
+            newtonStatistics.maxIterations = steps > newtonStatistics.maxIterations ? steps : newtonStatistics.maxIterations;
+            newtonStatistics.capHits += steps >= HDFullyBypassedCathodeTriodeStage::newtonSteps ? 1 : 0;
+        }
+        newtonStatistics.samples += count > 0 ? count : 0;
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = processLowInput (std::isfinite (in[i]) ? in[i] : 0.0);
+    }
+
+    for (int i = 0; i < count; ++i)
+        out[i] *= outputGain;
+}
+
+} // namespace CorvaneLib

@@ -1,0 +1,334 @@
+#include <plexi1987/Plexi1987.h>
+#include <plexi1987/Plexi1987TriodeModels.h>
+
+#include <framework/ModelParameterMapping.h>
+#include <framework/ScopedFlushToZero.h>
+
+#include <cmath>
+
+#include <pentode_curves/Plexi1987Curves.h>
+
+namespace CorvaneLib
+{
+
+namespace
+{
+
+/** Input triode of one channel: 225 V supply, 68 k grid stopper, 100 k plate resistor, 1 M load behind
+    a 100 nF coupling capacitor; the channels differ in the cathode network. */
+std::unique_ptr<HDFullyBypassedCathodeTriodeStage> makeInputStage (double fs, double rk, double ck)
+{
+    return std::make_unique<HDFullyBypassedCathodeTriodeStage> (Plexi1987TriodeModels::set.hdModel, fs, 225.0, 68e3,
+                                                                100e3, rk, 1e6, ck, 1e-7);
+}
+
+/** Gain triode (bypassed 820 ohm cathode, 100 k plate, 10 M plate load) direct-coupled into a cathode
+    follower (100 k cathode resistor, 50 k AC load), 229 V supply. */
+CoupledStagesComponents driverComponents()
+{
+    CoupledStagesComponents c;
+    c.gainTriode = {229.0, 100e3, 100e3, 820.0, 10e6, 1e12, 0.0, 0.0, 0.0, 6.8e-7};
+    c.follower = {229.0, 100e3, 0.0, 100e3, 1e12, 50e3, 0.0, 0.0, 0.0, 1e-5};
+    return c;
+}
+
+/** Both halves of the output pair: 450 V plate, 445 V screen, 5.6 k grid stopper, 1 k screen resistor,
+    2.2 k plate load, 1 ohm cathode, no further AC loads. */
+PushPullPentodeCoupledStagesComponents powerComponents()
+{
+    PentodeStageComponents half;
+    half.plateSupplyVoltage = 450.0;
+    half.screenSupplyVoltage = 445.0;
+    half.gridResistance = 5600.0;
+    half.screenResistance = 1000.0;
+    half.plateResistance = 2200.0;
+    half.cathodeResistance = 1.0;
+    half.loadResistance = 1e50;
+    half.cathodeLoadResistance = 1e50;
+    half.millerCapacitance = 0.0;
+    return {half, half};
+}
+
+constexpr int normalChannel = 0;
+constexpr int brightChannel = 1;
+
+} // namespace
+
+Plexi1987::Plexi1987 (float rate)
+    : AudioProcessorLite<double> (rate, numRows)
+{
+    const double fs = rate;
+    normalInput = makeInputStage (fs, 820.0, 3.2e-4);
+    brightInput = makeInputStage (fs, 2700.0, 6.8e-7);
+
+    driver = std::make_unique<CathodeFollowerBypassedCathodeInputStage> (Plexi1987TriodeModels::set.compositeModel,
+                                                                         driverComponents(), fs);
+
+    powerStage = std::make_unique<ParametricPushPullPentodeCoupledStages> (powerComponents(), EL34, fs);
+    loadPowerStageCurves();
+
+    brightVolume = std::make_unique<VolumeFilterBright> (
+        std::make_unique<Plexi1987Interstage12Bright> (rate, brightInput->getOutputImpedance()));
+    normalVolume = std::make_unique<VolumeFilterNormal> (
+        std::make_unique<Plexi1987Interstage12Normal> (rate, normalInput->getOutputImpedance()));
+
+    using Association = PowerAmpCascade::RootsAssociationPolicy;
+    using Sorting = PowerAmpCascade::RootsSortingPolicy;
+    using MemoryReset = PowerAmpCascade::FilterMemoryResetPolicy;
+    using Crossfade = PowerAmpCascade::CrossfadePolicy;
+    powerAmp = std::make_unique<PowerAmpCascade> (std::make_unique<Plexi1987LinearizedPowerAmp> (rate, 50e3),
+                                                  Association::FF, Sorting::Ascending, MemoryReset::TransferMemory,
+                                                  Crossfade::Linear, 1000.0);
+    toneStack = std::make_unique<ToneStackCascade> (
+        std::make_unique<Plexi1987Tonestack> (rate, driver->getOutputImpedance()), ToneStackCascade::RootsAssociationPolicy::FF,
+        ToneStackCascade::RootsSortingPolicy::Ascending, ToneStackCascade::FilterMemoryResetPolicy::TransferMemory,
+        ToneStackCascade::CrossfadePolicy::Linear, 1000.0);
+
+    nameParameter (statusRow, "Status", 1.0f);
+    nameParameter (channelRow, "Channel", 0.0f);
+    nameParameter (gainRow, "Gain", 0.5f);
+    nameParameter (bassRow, "Bass", 0.5f);
+    nameParameter (midsRow, "Mids", 0.5f);
+    nameParameter (trebleRow, "Treble", 0.5f);
+    nameParameter (presenceRow, "Presence", 0.5f);
+    nameParameter (volumeRow, "Volume", 0.5f);
+    nameParameter (biasMainRow, "Bias Main", 0.5f);
+    nameParameter (biasPushRow, "Bias Push", 0.5f);
+    nameParameter (biasPullRow, "Bias Pull", 0.5f);
+    nameParameter (pentodesTypeRow, "Pentodes Type", 0.0f);
+    for (int k = 0; k < numRows; ++k)
+        onParameterValueChange (k, parameters[k].value);
+
+    warmUp();
+}
+
+Plexi1987::~Plexi1987()
+{
+    brightInput.reset();
+    normalInput.reset();
+    driver.reset();
+    brightVolume.reset();
+    normalVolume.reset();
+    toneStack.reset();
+    powerAmp.reset();
+    powerStage.reset();
+}
+
+void Plexi1987::loadPowerStageCurves()
+{
+    struct Curve
+    {
+        const double* x;
+        const double* y;
+        int n;
+    };
+    struct TubeCurves
+    {
+        PentodeType type;
+        Curve gridPush, gridPull, screenPush, screenPull, platePush, platePull;
+    };
+    namespace C = Plexi1987Curves;
+    const TubeCurves tubes[] = {
+        {EL34,
+         {C::el34_grid_current_push_x, C::el34_grid_current_push_y, C::el34_grid_current_push_size},
+         {C::el34_grid_current_pull_x, C::el34_grid_current_pull_y, C::el34_grid_current_pull_size},
+         {C::el34_screen_current_push_x, C::el34_screen_current_push_y, C::el34_screen_current_push_size},
+         {C::el34_screen_current_pull_x, C::el34_screen_current_pull_y, C::el34_screen_current_pull_size},
+         {C::el34_plate_voltage_push_x, C::el34_plate_voltage_push_y, C::el34_plate_voltage_push_size},
+         {C::el34_plate_voltage_pull_x, C::el34_plate_voltage_pull_y, C::el34_plate_voltage_pull_size}},
+        {SixL6GC,
+         {C::gc6l6_grid_current_push_x, C::gc6l6_grid_current_push_y, C::gc6l6_grid_current_push_size},
+         {C::gc6l6_grid_current_pull_x, C::gc6l6_grid_current_pull_y, C::gc6l6_grid_current_pull_size},
+         {C::gc6l6_screen_current_push_x, C::gc6l6_screen_current_push_y, C::gc6l6_screen_current_push_size},
+         {C::gc6l6_screen_current_pull_x, C::gc6l6_screen_current_pull_y, C::gc6l6_screen_current_pull_size},
+         {C::gc6l6_plate_voltage_push_x, C::gc6l6_plate_voltage_push_y, C::gc6l6_plate_voltage_push_size},
+         {C::gc6l6_plate_voltage_pull_x, C::gc6l6_plate_voltage_pull_y, C::gc6l6_plate_voltage_pull_size}},
+        {KT88,
+         {C::kt88_grid_current_push_x, C::kt88_grid_current_push_y, C::kt88_grid_current_push_size},
+         {C::kt88_grid_current_pull_x, C::kt88_grid_current_pull_y, C::kt88_grid_current_pull_size},
+         {C::kt88_screen_current_push_x, C::kt88_screen_current_push_y, C::kt88_screen_current_push_size},
+         {C::kt88_screen_current_pull_x, C::kt88_screen_current_pull_y, C::kt88_screen_current_pull_size},
+         {C::kt88_plate_voltage_push_x, C::kt88_plate_voltage_push_y, C::kt88_plate_voltage_push_size},
+         {C::kt88_plate_voltage_pull_x, C::kt88_plate_voltage_pull_y, C::kt88_plate_voltage_pull_size}},
+    };
+    for (const auto& t : tubes)
+    {
+        auto& pair = powerStage->getStages (t.type);
+        auto& push = pair.getPushStage();
+        auto& pull = pair.getPullStage();
+        push.initGridCurrentInterpolator (t.gridPush.x, t.gridPush.y, t.gridPush.n);
+        pull.initGridCurrentInterpolator (t.gridPull.x, t.gridPull.y, t.gridPull.n);
+        push.initScreenCurrentInterpolator (t.screenPush.x, t.screenPush.y, t.screenPush.n);
+        pull.initScreenCurrentInterpolator (t.screenPull.x, t.screenPull.y, t.screenPull.n);
+        push.initPlateVoltageInterpolator (t.platePush.x, t.platePush.y, t.platePush.n);
+        pull.initPlateVoltageInterpolator (t.platePull.x, t.platePull.y, t.platePull.n);
+        powerStage->setIdleStateFromSettings (t.type);
+    }
+}
+
+bool Plexi1987::hasPowerStageCurves() const { return powerStage->hasCurves (powerStage->getType()); }
+
+template <int ch>
+double Plexi1987::processSample (double x)
+{
+    auto& input = ch == normalChannel ? *normalInput : *brightInput;
+    const double y1 = input.process (x);
+    const int iterations = input.getLastIterationCount();
+    newtonStatistics.iterations += iterations;
+    ++newtonStatistics.samples;
+    if (iterations > newtonStatistics.maxIterations)
+        newtonStatistics.maxIterations = iterations;
+    if (iterations >= HDFullyBypassedCathodeTriodeStage::newtonSteps)
+        ++newtonStatistics.capHits;
+
+    const double y2 = ch == normalChannel ? normalVolume->process (y1) : brightVolume->process (y1);
+    const double y3 = driver->process (y2);
+    const double y4 = toneStack->process (y3);
+    const double y5 = powerAmp->process (y4);
+    return powerStage->process (y5);
+}
+
+template <int ch>
+void Plexi1987::processBlock (const double* in, double* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const double y = processSample<ch> (in[i]);
+        // Nothing non-finite leaves the model, whatever came in.
+        out[i] = std::isfinite (y) ? y * outputGain : 0.0;
+    }
+}
+
+void Plexi1987::onProcessMono (double* in, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    ScopedFlushToZero flushToZero;
+    if (channel == normalChannel)
+        processBlock<normalChannel> (in, out, count);
+    else
+        processBlock<brightChannel> (in, out, count);
+}
+
+void Plexi1987::warmUp()
+{
+    ScopedFlushToZero flushToZero;
+    const float rate = sampleRate;
+    sampleRate = 0.25f * rate;
+    onSampleRateChange (sampleRate);
+
+    warmUpPasses = 0;
+    while (warmUpPasses < maxWarmUpPasses)
+    {
+        ++warmUpPasses;
+        const double y1 = processSample<normalChannel> (0.0);
+        const double y2 = processSample<brightChannel> (0.0);
+        // Also ends on a non-number, whose comparisons are false.
+        if (! (std::abs (y1) > 1e-9 && std::abs (y2) > 1e-9))
+            break;
+    }
+    resetNewtonStatistics();
+
+    for (auto* stage : {normalInput.get(), brightInput.get()})
+    {
+        stage->setCurrentStateAsDefault();
+        stage->resetMemory();
+    }
+
+    sampleRate = rate;
+    onSampleRateChange (rate);
+    // The volume networks run in direct form, whose state means something else at another rate: carried
+    // over, it would ring at -120 dB for a few milliseconds. Their settled state with the settled (zero)
+    // input is zero at any rate.
+    brightVolume->resetMemory();
+    normalVolume->resetMemory();
+}
+
+void Plexi1987::onSampleRateChange (float rate)
+{
+    if (! (rate > 0.0f) || ! std::isfinite (rate))
+        return;
+    brightInput->setSampleRate (rate);
+    normalInput->setSampleRate (rate);
+    driver->setSampleRate (rate);
+    powerStage->setSampleRate (rate);
+    brightVolume->setSampleRate (rate);
+    normalVolume->setSampleRate (rate);
+    toneStack->setSampleRate (rate);
+    powerAmp->setSampleRate (rate);
+}
+
+void Plexi1987::onParameterValueChange (int index, float v)
+{
+    switch (index)
+    {
+        case statusRow:
+            setStatus (statusFromValue (v));
+            break;
+        case channelRow:
+        {
+            const int k = ModelParameterMapping::twoWaySwitch (v);
+            if (k >= 0)
+                channel = k;
+            break;
+        }
+        case gainRow:
+        {
+            // A non-number would stick in the glide forever; it reads as the pot's top, as on every knob.
+            const float target = std::isfinite (v) ? v : 1.0f;
+            normalVolume->setTargetValue (0, target);
+            brightVolume->setTargetValue (0, target);
+            break;
+        }
+        case bassRow:
+            toneStack->setParameter (0, v);
+            break;
+        case midsRow:
+            toneStack->setParameter (1, v);
+            break;
+        case trebleRow:
+            toneStack->setParameter (2, v);
+            break;
+        case presenceRow:
+            powerAmp->setParameter (0, v);
+            break;
+        case volumeRow:
+            toneStack->setParameter (3, v);
+            break;
+        case biasMainRow:
+            if (std::isfinite (v))
+                powerStage->setBias (ModelParameterMapping::mainBias (v));
+            break;
+        case biasPushRow:
+            if (std::isfinite (v))
+                powerStage->setPushOffset (ModelParameterMapping::biasOffset (v));
+            break;
+        case biasPullRow:
+            if (std::isfinite (v))
+                powerStage->setPullOffset (ModelParameterMapping::biasOffset (v));
+            break;
+        case pentodesTypeRow:
+        {
+            PentodeType type = powerStage->getType();
+            if (ModelParameterMapping::pentodeType (v, type))
+                powerStage->setType (type);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Plexi1987::onMemoryReset()
+{
+    brightInput->resetMemory();
+    normalInput->resetMemory();
+    driver->resetMemory();
+    powerStage->resetMemory();
+    brightVolume->resetMemory();
+    normalVolume->resetMemory();
+    toneStack->resetMemory();
+    powerAmp->resetMemory();
+}
+
+} // namespace CorvaneLib

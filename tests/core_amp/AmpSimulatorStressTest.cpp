@@ -1,0 +1,69 @@
+// Parameter, selection and stomp-box changes from a second thread while the audio thread runs blocks:
+// the hand-over must keep every model change on the audio thread (ThreadSanitizer checks the races), lose
+// no final value, and keep the output finite.
+
+#include <core/amp/AmpSimulator.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+TEST (AmpSimulatorStress, ParameterChangesFromASecondThreadWhileBlocksRun)
+{
+    AmpSimulator block (44100.0f);
+    block.setSampleRate (176400.0f);
+
+    std::atomic<bool> writerDone{false};
+    std::vector<float> lastWritten (AmpSimulator::numParameters, -1.0f);
+
+    std::thread writer ([&] {
+        std::mt19937 random (1234);
+        std::uniform_int_distribution<int> index (0, AmpSimulator::numParameters - 1);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        for (int i = 0; i < 20000; ++i)
+        {
+            const int k = index (random);
+            const float v = value (random);
+            block.setParameterValue (k, v);
+            lastWritten[(size_t) k] = v;
+            if (i % 97 == 0)
+                block.setStompBoxesStatus ((i / 97) % 2 == 0);
+        }
+        block.setStompBoxesStatus (true);
+        writerDone.store (true, std::memory_order_release);
+    });
+
+    std::vector<double> buffer (64);
+    int blocks = 0;
+    bool finite = true;
+    while (! writerDone.load (std::memory_order_acquire) || blocks < 100)
+    {
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = 0.2 * std::sin (0.03 * (double) (blocks * 64 + (int) i));
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+        for (double x : buffer)
+            finite = finite && std::isfinite (x);
+        ++blocks;
+    }
+    writer.join();
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size()); // drains what came last
+
+    EXPECT_TRUE (finite);
+    // The last value written to each model-driving index is the one its model row holds.
+    for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+    {
+        const auto& binder = block.getAmplifierBinder (m);
+        for (int index = 7; index < AmpSimulator::numParameters; ++index)
+            if (binder.hasForwardBinding (index) && lastWritten[(size_t) index] >= 0.0f)
+            {
+                EXPECT_EQ (block.getAmplifierModel (m).getModel().getParameterValue (binder.getForwardBinding (index)),
+                           lastWritten[(size_t) index])
+                    << "block index " << index;
+            }
+    }
+    EXPECT_EQ (block.getOverdrive (0).getMasterStatus(), AudioProcessorLite<double>::statusActive);
+}

@@ -1,0 +1,383 @@
+// The amplifier-simulator block: parameter table and routing, fixed settings, trims, equaliser voicing,
+// selection and status handling, and real-time safety of processing and parameter changes.
+
+#include <core/amp/AmpSimulator.h>
+#include <framework/ScopedFlushToZero.h>
+
+#include <support/AllocationCounter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int overdrive = 6; // "model" number used below for the overdrive in routing tables
+
+float rowValue (AmpSimulator& block, int model, int row)
+{
+    return model == overdrive ? block.getOverdrive (0).getParameterValue (row)
+                              : block.getAmplifierModel (model).getModel().getParameterValue (row);
+}
+
+int rowCount (AmpSimulator& block, int model)
+{
+    return model == overdrive ? block.getOverdrive (0).getNumParameters()
+                              : block.getAmplifierModel (model).getModel().getNumParameters();
+}
+
+TEST (AmpSimulator, RegistersTheFiftyOneParametersWithTheirNamesAndDefaults)
+{
+    const struct
+    {
+        const char* name;
+        float defaultValue;
+    } expected[AmpSimulator::numParameters] = {
+        {"OD Status", 0},       {"OD Model", 0},        {"Amp Status", 1},      {"Amp Model", 0},
+        {"OD1 Drive", 0},       {"OD1 Tone", 0.5f},     {"OD1 Level", 0.5f},    {"Amp1 Mode", 0},
+        {"Amp1 Gain", 0.5f},    {"Amp1 Bass", 0.5f},    {"Amp1 Mids", 0.5f},    {"Amp1 Treble", 0.5f},
+        {"Amp1 Presence", 0.5f}, {"Amp1 Volume", 0.5f}, {"Amp2 Mode", 0},       {"Amp2 Gain", 0.5f},
+        {"Amp2 Bass", 0.5f},    {"Amp2 Mids", 0.5f},    {"Amp2 Treble", 0.5f},  {"Amp2 Presence", 0.5f},
+        {"Amp2 Volume", 0.5f},  {"Amp3 Mode", 0},       {"Amp3 Gain", 0.5f},    {"Amp3 Bass", 0.5f},
+        {"Amp3 Mids", 0.5f},    {"Amp3 Treble", 0.5f},  {"Amp3 Presence", 0.5f}, {"Amp3 Volume", 0.5f},
+        {"Amp4 Mode", 0},       {"Amp4 Gain", 0.5f},    {"Amp4 Bass", 0.5f},    {"Amp4 Mids", 0.5f},
+        {"Amp4 Treble", 0.5f},  {"Amp4 Presence", 0.5f}, {"Amp4 Volume", 0.5f}, {"Amp5 Mode", 0},
+        {"Amp5 Gain", 0.5f},    {"Amp5 Bass", 0.5f},    {"Amp5 Mids", 0.5f},    {"Amp5 Treble", 0.5f},
+        {"Amp5 Presence", 0.5f}, {"Amp5 Volume", 0.5f}, {"Amp6 Mode", 0},       {"Amp6 Gain", 0.5f},
+        {"Amp6 UL", 0},         {"Amp6 UH", 0},         {"Amp6 Bass", 0.5f},    {"Amp6 Mids", 0.5f},
+        {"Amp6 Midrange", 0.5f}, {"Amp6 Treble", 0.5f}, {"Amp6 Volume", 0.5f},
+    };
+    AmpSimulator block (44100.0f);
+    ASSERT_EQ (block.getNumParameters(), AmpSimulator::numParameters);
+    for (int i = 0; i < AmpSimulator::numParameters; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (block.getParameterName (i).toStdString(), expected[i].name);
+        EXPECT_EQ (block.getParameterValue (i), expected[i].defaultValue);
+    }
+}
+
+// Every block index and the (model, row) it reaches; -1: the index drives no model row.
+struct Route
+{
+    int index, model, row;
+};
+
+std::vector<Route> routes()
+{
+    std::vector<Route> r = {{0, -1, -1}, {1, -1, -1}, {2, -1, -1}, {3, -1, -1},
+                            {4, overdrive, 1}, {5, overdrive, 2}, {6, overdrive, 3},
+                            {7, 0, 14}, {8, 0, 8}, {9, 0, 9}, {10, 0, 10}, {11, 0, 11}, {12, 0, 12}, {13, 0, 13},
+                            {28, 3, 3}, {29, 3, 2}, {30, 3, 4}, {31, 3, 5}, {32, 3, 6}, {33, 3, 7}, {34, 3, 8}};
+    for (int k = 0; k < 7; ++k)
+    {
+        r.push_back ({14 + k, 1, 1 + k});
+        r.push_back ({21 + k, 2, 1 + k});
+        r.push_back ({35 + k, 4, 1 + k});
+    }
+    for (int k = 0; k < 9; ++k)
+        r.push_back ({42 + k, 5, 2 + k});
+    return r;
+}
+
+TEST (AmpSimulator, EveryBlockIndexReachesItsModelRowAndNothingElse)
+{
+    const auto table = routes();
+    ASSERT_EQ (table.size(), 51u);
+
+    for (const auto& route : table)
+    {
+        SCOPED_TRACE ("block index " + std::to_string (route.index));
+        AmpSimulator block (44100.0f);
+        std::vector<std::vector<float>> before (7);
+        for (int m = 0; m < 7; ++m)
+            for (int row = 0; row < rowCount (block, m); ++row)
+                before[m].push_back (rowValue (block, m, row));
+
+        const float v = 0.0625f; // a value no row holds after construction
+        block.setParameterValue (route.index, v);
+        block.applyPendingChanges();
+
+        for (int m = 0; m < 7; ++m)
+            for (int row = 0; row < rowCount (block, m); ++row)
+            {
+                if (m == route.model && row == route.row)
+                {
+                    EXPECT_EQ (rowValue (block, m, row), v) << "model " << m << " row " << row;
+                    if (m != overdrive) // the holder's component stores it too
+                    {
+                        EXPECT_EQ (block.getAmplifierModel (m).getParameterValue (row), v);
+                    }
+                }
+                else
+                {
+                    EXPECT_EQ (rowValue (block, m, row), before[m][row]) << "model " << m << " row " << row;
+                }
+            }
+    }
+}
+
+TEST (AmpSimulator, ConstructionAppliesFixedSettingsDefaultsAndTrims)
+{
+    AmpSimulator block (44100.0f);
+    const int rows[] = {19, 12, 12, 13, 12, 17};
+    for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+        EXPECT_EQ (block.getAmplifierModel (m).getModel().getNumParameters(), rows[m]);
+    EXPECT_EQ (block.getOverdrive (0).getNumParameters(), 6);
+
+    // Fixed settings, in single precision.
+    EXPECT_EQ (rowValue (block, 0, 1), 1.0f);
+    EXPECT_EQ (rowValue (block, 1, 8), 0.27f);
+    EXPECT_EQ (rowValue (block, 2, 8), 0.33f);
+
+    // Every driven row holds the block's default; rows never driven keep the wrapper's untouched 0.5.
+    for (const auto& route : routes())
+        if (route.model >= 0)
+        {
+            EXPECT_EQ (rowValue (block, route.model, route.row), block.getParameterValue (route.index))
+                << "block index " << route.index;
+        }
+    const struct
+    {
+        int model;
+        std::vector<int> rows;
+    } undriven[] = {{0, {0, 2, 3, 4, 5, 6, 7, 15, 16, 17, 18}}, {1, {0, 9, 10, 11}},  {2, {0, 9, 10, 11}},
+                    {3, {0, 1, 9, 10, 11, 12}},                  {4, {0, 8, 9, 10, 11}}, {5, {0, 1, 11, 12, 13, 14, 15, 16}},
+                    {overdrive, {0, 4, 5}}};
+    for (const auto& u : undriven)
+        for (int row : u.rows)
+            EXPECT_EQ (rowValue (block, u.model, row), 0.5f) << "model " << u.model << " row " << row;
+
+    const double trims[] = {0.666, 1.0, 1.0, 1.0, 1.0, 1.0};
+    for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+        EXPECT_EQ (block.getAmplifierModel (m).getOutputGain(), trims[m]);
+
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 0);
+    EXPECT_EQ (block.getCurrentOverdriveNumber(), 0);
+    EXPECT_EQ (block.getOverdrive (0).getStatus(), AudioProcessorLite<double>::statusBypass);
+}
+
+TEST (AmpSimulator, AmpModelSelectionIsGuarded)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float value;
+        int expected; // -1: unchanged
+    } cases[] = {{0.0f, 0}, {0.16f, 0}, {1.0f / 6.0f, 1}, {0.5f, 3}, {0.8f, 4}, {5.0f / 6.0f, 5}, {1.0f, 5},
+                 {2.0f, 5}, {-0.5f, 0}, {nan, -1}, {inf, -1}, {-inf, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        AmpSimulator block (44100.0f);
+        block.setParameterValue (AmpSimulator::AmpModel, 0.5f);
+        block.applyPendingChanges();
+        block.setParameterValue (AmpSimulator::AmpModel, c.value);
+        block.applyPendingChanges();
+        EXPECT_EQ (block.getCurrentAmplifierModelNumber(), c.expected < 0 ? 3 : c.expected);
+
+        block.setParameterValue (AmpSimulator::OdModel, c.value);
+        block.applyPendingChanges();
+        EXPECT_EQ (block.getCurrentOverdriveNumber(), 0);
+    }
+}
+
+TEST (AmpSimulator, OverdriveStatusAndStompBoxSwitch)
+{
+    const int active = AudioProcessorLite<double>::statusActive, bypass = AudioProcessorLite<double>::statusBypass;
+    const struct
+    {
+        float value;
+        int status;
+    } cases[] = {{0.5f, active}, {1.0f, active}, {0.4999f, bypass}, {0.0f, bypass},
+                 {std::numeric_limits<float>::quiet_NaN(), bypass}};
+    AmpSimulator block (44100.0f);
+    for (const auto& c : cases)
+    {
+        block.setParameterValue (AmpSimulator::OdStatus, c.value);
+        block.applyPendingChanges();
+        EXPECT_EQ (block.getOverdrive (0).getStatus(), c.status) << c.value;
+    }
+
+    block.setParameterValue (AmpSimulator::OdStatus, 1.0f);
+    block.setStompBoxesStatus (false);
+    block.applyPendingChanges();
+    EXPECT_EQ (block.getOverdrive (0).getMasterStatus(), bypass);
+    EXPECT_EQ (block.getOverdrive (0).getStatus(), active);
+    block.setStompBoxesStatus (true);
+    block.applyPendingChanges();
+    EXPECT_EQ (block.getOverdrive (0).getMasterStatus(), active);
+}
+
+// Steady-state gain of a chain for a sine, by a least-squares fit of the last periods.
+double measuredGain (AmpSimulator::AmplifierModel::FilterChain chain, double frequency, double rate)
+{
+    CorvaneLib::ScopedFlushToZero flush;
+    chain.resetMemory();
+    const int n = static_cast<int> (rate); // one second: every stage has settled
+    std::vector<double> in ((size_t) n), out ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        in[(size_t) i] = std::sin (2.0 * pi * frequency * i / rate);
+    chain.process (in.data(), out.data(), n);
+    double s = 0, c = 0, ss = 0, cc = 0;
+    for (int i = n / 2; i < n; ++i)
+    {
+        const double w = 2.0 * pi * frequency * i / rate;
+        s += out[(size_t) i] * std::sin (w);
+        c += out[(size_t) i] * std::cos (w);
+        ss += std::sin (w) * std::sin (w);
+        cc += std::cos (w) * std::cos (w);
+    }
+    return std::hypot (s / ss, c / cc);
+}
+
+// The analog peaking section the stage is matched to: unity far away, `gain` at f0, bandwidth from q,
+// the numerator scaled by `scale`.
+double analogPeakingMagnitude (double f, double f0, double q, double gainDb, double scaleDb)
+{
+    const double g = std::pow (10.0, gainDb / 20.0), scale = std::pow (10.0, scaleDb / 20.0);
+    const std::complex<double> s (0.0, f / f0);
+    const auto h = (s * s + s * std::sqrt (g) / q + 1.0) / (s * s + s / (q * std::sqrt (g)) + 1.0);
+    return scale * std::abs (h);
+}
+
+TEST (AmpSimulator, EqualiserStagesShapeASineAsTheirAnalogSections)
+{
+    struct Stage
+    {
+        double f0, q, gainDb, scaleDb;
+    };
+    const struct
+    {
+        int model;
+        bool output;
+        std::vector<Stage> stages; // empty: neutral
+    } chains[] = {
+        {0, false, {{1000, 0.9, 4, 0}}},
+        {0, true, {}},
+        {1, false, {{1200, 1.3, 6, 19}}},
+        {1, true, {}},
+        {2, false, {{1100, 0.75, 6, 10}}},
+        {2, true, {}},
+        {3, false, {}},
+        {3, true, {}},
+        {4, false, {}},
+        {4, true, {}},
+        {5, false, {{270, 2.3, 8.5, 3}, {4000, 0.55, -6, 0}}},
+        {5, true, {{5800, 0.08, 12.8, 0}, {170, 0.19, -12.64, 0}}},
+    };
+    const double rate = 176400.0; // the oversampled rate the application runs the block at
+    AmpSimulator block (44100.0f);
+    block.setSampleRate (static_cast<float> (rate));
+
+    for (const auto& c : chains)
+    {
+        auto& holder = block.getAmplifierModel (c.model);
+        const auto& chain = c.output ? holder.getOutputFilters() : holder.getInputFilters();
+        for (double f : {40.0, 170.0, 270.0, 1000.0, 1200.0, 4000.0, 5800.0, 12000.0})
+        {
+            double expected = 1.0;
+            for (const auto& s : c.stages)
+                expected *= analogPeakingMagnitude (f, s.f0, s.q, s.gainDb, s.scaleDb);
+            const double measuredDb = 20.0 * std::log10 (measuredGain (chain, f, rate));
+            EXPECT_NEAR (measuredDb, 20.0 * std::log10 (expected), 0.1)
+                << "model " << c.model << (c.output ? " output" : " input") << " at " << f << " Hz";
+        }
+    }
+}
+
+TEST (AmpSimulator, AmpBypassPassesTheOverdriveOutputAndZeroLengthBlocksDoNothing)
+{
+    AmpSimulator block (44100.0f);
+    block.setParameterValue (AmpSimulator::AmpStatus, 0.0f);
+    std::vector<double> in (256), out (256, 7.0);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = std::sin (0.05 * (double) i);
+    block.processMono (in.data(), out.data(), (int) in.size());
+    EXPECT_EQ (out, in); // overdrive bypassed by default, then no equaliser and no trim
+
+    block.setParameterValue (AmpSimulator::AmpStatus, 1.0f);
+    std::vector<double> untouched (8, 3.0);
+    block.processMono (untouched.data(), untouched.data(), 0);
+    EXPECT_EQ (untouched, std::vector<double> (8, 3.0));
+}
+
+TEST (AmpSimulator, ProcessingModelSwitchesAndParameterChangesAllocateNothing)
+{
+    AmpSimulator block (44100.0f);
+    block.setSampleRate (176400.0f);
+    std::vector<double> buffer (512, 0.0);
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = 0.3 * std::sin (0.01 * (double) i);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size()); // first block outside the count
+
+    Corvane::Testing::AllocationCounter counter;
+    for (int b = 0; b < 60; ++b)
+    {
+        block.setParameterValue (AmpSimulator::AmpModel, (float) (b % 6) / 6.0f);
+        block.setParameterValue (AmpSimulator::OdStatus, (float) (b % 2));
+        block.setParameterValue (7 + b % 44, 0.25f + 0.01f * (float) (b % 50));
+        block.setStompBoxesStatus (b % 3 != 0);
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    }
+    block.resetMemory();
+    EXPECT_EQ (counter.heapOperations(), 0u);
+}
+
+TEST (AmpSimulator, ResetAndRateChangeReachEveryHolderAndTheOverdrive)
+{
+    AmpSimulator block (44100.0f);
+    std::vector<double> buffer (64, 0.5);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_NE (block.getAmplifierModel (0).getInputFilters()[0].y1, 0.0);
+
+    block.setSampleRate (88200.0f);
+    for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+    {
+        auto& holder = block.getAmplifierModel (m);
+        EXPECT_EQ (holder.getSampleRate(), 88200.0f);
+        EXPECT_EQ (holder.getModel().sampleRate, 88200.0f);
+        for (auto* chain : {&holder.getInputFilters(), &holder.getOutputFilters()})
+            for (int s = 0; s < chain->size(); ++s)
+                EXPECT_EQ ((*chain)[s].sampleRate, 88200.0f);
+    }
+    EXPECT_EQ (block.getOverdrive (0).sampleRate, 88200.0f);
+    EXPECT_NE (block.getAmplifierModel (0).getInputFilters()[0].y1, 0.0); // rate changes keep the memory
+
+    block.resetMemory();
+    EXPECT_EQ (block.getAmplifierModel (0).getInputFilters()[0].y1, 0.0);
+    EXPECT_EQ (block.getAmplifierModel (0).getInputFilters()[0].x1, 0.0);
+}
+
+} // namespace
+
+namespace
+{
+TEST (AmpSimulator, OnlyTheSelectedHolderRunsAndSwitchingBackResetsNothing)
+{
+    AmpSimulator block (44100.0f);
+    std::vector<double> buffer (32, 0.25);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    const auto& uberschallInput = block.getAmplifierModel (0).getInputFilters()[0];
+    const double x1 = uberschallInput.x1, y1 = uberschallInput.y1;
+    ASSERT_NE (y1, 0.0);
+
+    block.setParameterValue (AmpSimulator::AmpModel, 0.5f); // model 3
+    std::fill (buffer.begin(), buffer.end(), -0.5);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_EQ (uberschallInput.x1, x1); // not run while another model plays
+    EXPECT_EQ (uberschallInput.y1, y1);
+    EXPECT_EQ (block.getAmplifierModel (3).getInputFilters()[0].x1, -0.5);
+
+    block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
+    block.processMono (buffer.data(), buffer.data(), 0); // takes the selection up, processes nothing
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 0);
+    EXPECT_EQ (uberschallInput.y1, y1); // and picks up where it left off
+}
+} // namespace
