@@ -1031,7 +1031,7 @@ int main (int argc, char** argv)
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
+    for (int t = 0; t < 2; ++t) // the machine is shared with the rest of the build
         threads.emplace_back (worker);
     for (auto& t : threads)
         t.join();
