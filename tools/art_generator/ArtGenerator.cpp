@@ -762,8 +762,8 @@ juce::Image background()
     fillTextured (g, all, [] (int w, int h) { return ArtTextures::brushedMetal (w, h, juce::Colour (0xff1a1b1d), 11); });
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), { 800, 450 }, juce::Colour (0x99000000), { 0, 0 }, true));
     g.fillRect (0, 0, 1600, 900);
-    // header and footer bands
-    for (auto band : { juce::Rectangle<float> (0, 0, 1600, 110), juce::Rectangle<float> (0, 760, 1600, 140) })
+    // header band (preset bar, 0..86) and footer band (module buttons and meters, 760..900)
+    for (auto band : { juce::Rectangle<float> (0, 0, 1600, 86), juce::Rectangle<float> (0, 760, 1600, 140) })
     {
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2c2f), band.getTopLeft(), juce::Colour (0xff151617),
                                                  band.getBottomLeft(), false));
@@ -774,7 +774,7 @@ juce::Image background()
         g.drawLine (0, band.getBottom() - 0.5f, 1600, band.getBottom() - 0.5f, 1.0f);
     }
     g.setColour (themePrimary.withAlpha (0.6f));
-    g.fillRect (0.0f, 108.0f, 1600.0f, 2.0f);
+    g.fillRect (0.0f, 84.0f, 1600.0f, 2.0f);
     g.fillRect (0.0f, 760.0f, 1600.0f, 2.0f);
     return c.image;
 }
@@ -787,8 +787,8 @@ juce::Image backgroundShadow()
     vignette.addColour (0.55, juce::Colour (0x00000000));
     g.setGradientFill (vignette);
     g.fillRect (0, 0, 1600, 900);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x50000000), { 0, 110 }, juce::Colour (0x00000000), { 0, 170 }, false));
-    g.fillRect (0, 110, 1600, 60);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x50000000), { 0, 86 }, juce::Colour (0x00000000), { 0, 146 }, false));
+    g.fillRect (0, 86, 1600, 60);
     return c.image;
 }
 
