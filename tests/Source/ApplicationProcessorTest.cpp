@@ -1,4 +1,5 @@
 #include "QRVVelmoraQJAudioApplication.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "TestHome.h"
 #include "application/NonFiniteGuard.h"
 #include "standins/ApplicationEditorStandIn.h"
@@ -507,4 +508,10 @@ TEST_F (ApplicationProcessor, FactoryPresetsPlayWithTheRoutingTheyWereAuthoredWi
     }
     EXPECT_GT (routes[1], 0);
     EXPECT_GT (routes[2], 0);
+}
+
+TEST_F (ApplicationProcessor, InstallsTheProductLookAndFeelAsTheDefault)
+{
+    make();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &Corvane::Singleton<DravelLookAndFeel>::getInstance());
 }

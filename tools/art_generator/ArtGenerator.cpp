@@ -375,38 +375,74 @@ juce::Image guide (const AmpLook& look, const juce::Image& knob, const std::vect
     return out.image;
 }
 
-std::vector<float> row (float x0, float spacing, int n)
-{
-    std::vector<float> xs;
-    for (int i = 0; i < n; ++i)
-        xs.push_back (x0 + spacing * static_cast<float> (i));
-    return xs;
-}
-
 using Entries = std::vector<std::pair<juce::String, juce::Image>>;
 
-void addKnobs (Entries& out, std::initializer_list<const char*> names, const juce::Image& knob)
+void addKnobs (Entries& out, const std::vector<const char*>& names, const juce::Image& knob)
 {
     for (auto n : names)
         out.push_back ({ n, knob });
 }
 
-std::vector<juce::Point<float>> points (const std::vector<float>& xs, float y)
+/** Puts a row of knobs on a face, each with its legend printed at legendY. */
+void knobRow (AmpLook& a, float x0, float spacing, float y, float legendY, std::initializer_list<const char*> legends)
 {
-    std::vector<juce::Point<float>> p;
-    for (auto x : xs)
-        p.push_back ({ x, y });
-    return p;
+    float x = x0;
+    for (auto text : legends)
+    {
+        a.knobCentres.push_back ({ x, y });
+        a.legends.push_back ({ text, x, legendY });
+        x += spacing;
+    }
+}
+
+/** What an amplifier group holds besides its face: entry names and how its switches look. */
+struct AmpParts
+{
+    const char* skin;
+    std::vector<const char*> knobs;
+    const char* powerSwitch;
+    bool powerInverted;
+    std::vector<juce::Point<float>> switchesOnGuide;
+    const char* powerLed = nullptr; // always an inverted strip
+    juce::Colour ledColour {};
+    const char* brightToggle = nullptr; // always an inverted strip
+    std::vector<std::pair<const char*, juce::Point<float>>> lampIndicators {};
+    float switchPlateBrighter = 0.0f; // lighter mounting plates for switches on a dark face
+};
+
+Entries ampGroup (const AmpLook& a, const AmpParts& parts, const juce::Image& skin)
+{
+    const auto knob = knobStrip (a.knobSize, a.knob);
+    const auto switchPlate = a.plateColour.brighter (parts.switchPlateBrighter);
+    const auto power = powerSwitchStrip (parts.powerInverted, switchPlate);
+    const auto model = juce::String (a.model);
+    Entries e { { parts.skin, skin }, { "Amp" + model + "Guide.png", guide (a, knob, parts.switchesOnGuide, power) } };
+    addKnobs (e, parts.knobs, knob);
+    e.push_back ({ parts.powerSwitch, power });
+    if (parts.powerLed != nullptr)
+        e.push_back ({ parts.powerLed, pilotLampStrip (true, parts.ledColour) });
+    if (parts.brightToggle != nullptr)
+        e.push_back ({ parts.brightToggle, toggleStrip (true, switchPlate) });
+    for (const auto& [name, at] : parts.lampIndicators)
+        e.push_back ({ name, indicator (a, at, false) });
+    return e;
+}
+
+AmpLook tolexHead (int model, const char* subtitle, juce::Colour covering)
+{
+    AmpLook a;
+    a.model = model;
+    a.badge = "Ardmoor";
+    a.subtitle = subtitle;
+    a.surface = Surface::tolex;
+    a.covering = covering;
+    a.brushed = true;
+    return a;
 }
 
 Entries amp1()
 {
-    AmpLook a;
-    a.model = 1;
-    a.badge = "Ardmoor";
-    a.subtitle = "RHYTHM  ·  ONE";
-    a.surface = Surface::tolex;
-    a.covering = juce::Colour (0xff1d1d1f);
+    auto a = tolexHead (1, "RHYTHM  ·  ONE", juce::Colour (0xff1d1d1f));
     a.body = { 190, 250, 1220, 510 };
     a.grille = { 225, 280, 1150, 225 };
     a.grilleWarp = juce::Colour (0xff2b2c2f);
@@ -414,39 +450,25 @@ Entries amp1()
     a.grillePitch = 5;
     a.plate = { 225, 525, 1150, 200 };
     a.plateColour = juce::Colour (0xff3a3d42);
-    a.brushed = true;
     a.legendColour = juce::Colour (0xffe9e9ea);
     a.badgeColour = juce::Colour (0xffe98a2e);
     a.knobScale = 0.62f;
     a.knobSize = 70.0f;
     a.knob = { KnobKind::capped, juce::Colour (0xff161617), juce::Colour (0xffc5c8cd), juce::Colour (0xfff0f0f0), {} };
-    const auto xs = row (562, 95, 7);
-    a.knobCentres = points (xs, 603);
-    const char* names[] = { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "CONTOUR", "GAIN", "MASTER" };
-    for (int i = 0; i < 7; ++i)
-        a.legends.push_back ({ names[i], xs[static_cast<size_t> (i)], 544 });
+    knobRow (a, 562, 95, 603, 544, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "CONTOUR", "GAIN", "MASTER" });
     a.legends.push_back ({ "POWER", 372, 544 });
     a.legends.push_back ({ "PILOT", 467, 544 });
-    const auto knob = knobStrip (a.knobSize, a.knob);
-    Entries e { { "AmpSkin1.png", ampSkin (a) } };
-    const auto power = powerSwitchStrip (true, a.plateColour);
-    e.push_back ({ "Amp1Guide.png", guide (a, knob, { { 372, 603 } }, power) });
-    addKnobs (e, { "KnobAmp1Gain.png", "KnobAmp1Bass.png", "KnobAmp1Middle.png", "KnobAmp1Treble.png", "KnobAmp1Presence.png",
-                   "KnobAmp1Master.png", "KnobAmp1Contour.png" },
-              knob);
-    e.push_back ({ "ButtonAmp1PowerSwitch.png", power });
-    e.push_back ({ "ButtonAmp1PowerLED.png", pilotLampStrip (true, juce::Colour (0xffff7a1a)) });
-    return e;
+    return ampGroup (a,
+                     { "AmpSkin1.png",
+                       { "KnobAmp1Gain.png", "KnobAmp1Bass.png", "KnobAmp1Middle.png", "KnobAmp1Treble.png", "KnobAmp1Presence.png",
+                         "KnobAmp1Master.png", "KnobAmp1Contour.png" },
+                       "ButtonAmp1PowerSwitch.png", true, { { 372, 603 } }, "ButtonAmp1PowerLED.png", juce::Colour (0xffff7a1a) },
+                     ampSkin (a));
 }
 
 Entries amp2()
 {
-    AmpLook a;
-    a.model = 2;
-    a.badge = "Ardmoor";
-    a.subtitle = "RHYTHM  ·  TWO";
-    a.surface = Surface::tolex;
-    a.covering = juce::Colour (0xff19191a);
+    auto a = tolexHead (2, "RHYTHM  ·  TWO", juce::Colour (0xff19191a));
     a.body = { 200, 250, 1200, 520 };
     a.grille = { 235, 280, 1130, 205 };
     a.grilleWarp = juce::Colour (0xff3a2a24);
@@ -454,44 +476,29 @@ Entries amp2()
     a.grillePitch = 4;
     a.plate = { 235, 500, 1130, 225 };
     a.plateColour = juce::Colour (0xffb9bcc1);
-    a.brushed = true;
     a.legendColour = juce::Colour (0xff141414);
     a.badgeColour = juce::Colour (0xffd9d9db);
     a.knobScale = 0.6f;
     a.knobSize = 70.0f;
     a.knob = { KnobKind::capped, juce::Colour (0xff141415), juce::Colour (0xff1e1e20), juce::Colour (0xffffffff), {} };
-    const auto xs = row (554, 98, 6);
-    a.knobCentres = points (xs, 610);
-    const char* names[] = { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" };
-    for (int i = 0; i < 6; ++i)
-        a.legends.push_back ({ names[i], xs[static_cast<size_t> (i)], 672 });
+    knobRow (a, 554, 98, 610, 672, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
     a.legends.push_back ({ "POWER", 392, 672 });
     a.legends.push_back ({ "ON", 456, 672 });
     a.legends.push_back ({ "CHANNEL", 1170, 535 });
     a.channelLamps = { { 1146, 575, "LEAD" }, { 1146, 646, "CLEAN" } };
     a.lampColour = juce::Colour (0xffff3b30);
-    const auto knob = knobStrip (a.knobSize, a.knob);
-    Entries e { { "AmpSkin2.png", ampSkin (a) } };
-    const auto power = powerSwitchStrip (false, a.plateColour);
-    e.push_back ({ "Amp2Guide.png", guide (a, knob, { { 392, 610 } }, power) });
-    addKnobs (e, { "KnobAmp2Gain.png", "KnobAmp2Bass.png", "KnobAmp2Mids.png", "KnobAmp2Treble.png", "KnobAmp2Presence.png",
-                   "KnobAmp2Master.png" },
-              knob);
-    e.push_back ({ "ButtonAmp2Powerswitch.png", power });
-    e.push_back ({ "ButtonAmp2PowerLED.png", pilotLampStrip (true, juce::Colour (0xffff3b30)) });
-    e.push_back ({ "IndicatorAmp2Clean.png", indicator (a, { 1146, 646 }, false) });
-    e.push_back ({ "IndicatorAmp2Lead.png", indicator (a, { 1146, 575 }, false) });
-    return e;
+    return ampGroup (a,
+                     { "AmpSkin2.png",
+                       { "KnobAmp2Gain.png", "KnobAmp2Bass.png", "KnobAmp2Mids.png", "KnobAmp2Treble.png", "KnobAmp2Presence.png",
+                         "KnobAmp2Master.png" },
+                       "ButtonAmp2Powerswitch.png", false, { { 392, 610 } }, "ButtonAmp2PowerLED.png", juce::Colour (0xffff3b30), nullptr,
+                       { { "IndicatorAmp2Clean.png", { 1146, 646 } }, { "IndicatorAmp2Lead.png", { 1146, 575 } } } },
+                     ampSkin (a));
 }
 
 Entries amp3()
 {
-    AmpLook a;
-    a.model = 3;
-    a.badge = "Ardmoor";
-    a.subtitle = "LEAD  ·  ONE";
-    a.surface = Surface::tolex;
-    a.covering = juce::Colour (0xff1b1a19);
+    auto a = tolexHead (3, "LEAD  ·  ONE", juce::Colour (0xff1b1a19));
     a.body = { 210, 250, 1180, 540 };
     a.grille = { 245, 280, 1110, 230 };
     a.grilleWarp = juce::Colour (0xffb6a27a);
@@ -499,44 +506,29 @@ Entries amp3()
     a.grillePitch = 6;
     a.plate = { 245, 540, 1110, 215 };
     a.plateColour = juce::Colour (0xffc9a44c);
-    a.brushed = true;
     a.legendColour = juce::Colour (0xff17120a);
     a.badgeColour = juce::Colour (0xfff1e6c8);
     a.knobScale = 0.6667f;
     a.knobSize = 65.0f;
     a.knob = { KnobKind::capped, juce::Colour (0xff121212), juce::Colour (0xffd7b45c), juce::Colour (0xff111111), {} };
-    const auto xs = row (568, 93, 6);
-    a.knobCentres = points (xs, 622);
-    const char* names[] = { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" };
-    for (int i = 0; i < 6; ++i)
-        a.legends.push_back ({ names[i], xs[static_cast<size_t> (i)], 686 });
+    knobRow (a, 568, 93, 622, 686, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
     a.legends.push_back ({ "POWER", 415, 686 });
     a.legends.push_back ({ "ON", 475, 686 });
     a.legends.push_back ({ "MODE", 1150, 560 });
     a.channelLamps = { { 1127, 590, "BRIGHT" }, { 1127, 658, "NORMAL" } };
     a.lampColour = juce::Colour (0xffffb020);
-    const auto knob = knobStrip (a.knobSize, a.knob);
-    Entries e { { "AmpSkin3.png", ampSkin (a) } };
-    const auto power = powerSwitchStrip (false, a.plateColour);
-    e.push_back ({ "Amp3Guide.png", guide (a, knob, { { 415, 622 } }, power) });
-    addKnobs (e, { "KnobAmp3Gain.png", "KnobAmp3Bass.png", "KnobAmp3Mids.png", "KnobAmp3Treble.png", "KnobAmp3Presence.png",
-                   "KnobAmp3Master.png" },
-              knob);
-    e.push_back ({ "ButtonAmp3PowerSwitch.png", power });
-    e.push_back ({ "ButtonAmp3PowerLED.png", pilotLampStrip (true, juce::Colour (0xffff2a1a)) });
-    e.push_back ({ "IndicatorAmp3Bright.png", indicator (a, { 1127, 590 }, false) });
-    e.push_back ({ "IndicatorAmp3Clean.png", indicator (a, { 1127, 658 }, false) });
-    return e;
+    return ampGroup (a,
+                     { "AmpSkin3.png",
+                       { "KnobAmp3Gain.png", "KnobAmp3Bass.png", "KnobAmp3Mids.png", "KnobAmp3Treble.png", "KnobAmp3Presence.png",
+                         "KnobAmp3Master.png" },
+                       "ButtonAmp3PowerSwitch.png", false, { { 415, 622 } }, "ButtonAmp3PowerLED.png", juce::Colour (0xffff2a1a), nullptr,
+                       { { "IndicatorAmp3Bright.png", { 1127, 590 } }, { "IndicatorAmp3Clean.png", { 1127, 658 } } } },
+                     ampSkin (a));
 }
 
 Entries amp4()
 {
-    AmpLook a;
-    a.model = 4;
-    a.badge = "Ardmoor";
-    a.subtitle = "CLEAN  ·  ONE";
-    a.surface = Surface::tolex;
-    a.covering = juce::Colour (0xff1a1a1c);
+    auto a = tolexHead (4, "CLEAN  ·  ONE", juce::Colour (0xff1a1a1c));
     a.body = { 170, 250, 1260, 620 };
     a.grille = { 205, 545, 1190, 290 };
     a.grilleWarp = juce::Colour (0xff9aa6b2);
@@ -551,23 +543,15 @@ Entries amp4()
     a.knobSize = 80.0f;
     a.knob = { KnobKind::skirted, juce::Colour (0xff1a1a1a), juce::Colour (0xffd0d3d8), juce::Colour (0xfff4f4f4),
                juce::Colour (0xff141414) };
-    const auto xs = row (477, 130, 6);
-    a.knobCentres = points (xs, 412);
-    const char* names[] = { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" };
-    for (int i = 0; i < 6; ++i)
-        a.legends.push_back ({ names[i], xs[static_cast<size_t> (i)], 342 });
+    knobRow (a, 477, 130, 412, 342, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
     a.legends.push_back ({ "BRIGHT", 347, 342 });
     a.legends.push_back ({ "POWER", 1257, 342 });
-    const auto knob = knobStrip (a.knobSize, a.knob);
-    Entries e { { "AmpSkin4Alt.png", ampSkin (a) } };
-    const auto power = powerSwitchStrip (true, a.plateColour.brighter (0.3f));
-    e.push_back ({ "Amp4Guide.png", guide (a, knob, { { 1257, 412 }, { 347, 414 } }, power) });
-    addKnobs (e, { "KnobAmp4Gain.png", "KnobAmp4Bass.png", "KnobAmp4Mids.png", "KnobAmp4Treble.png", "KnobAmp4Presence.png",
-                   "KnobAmp4Master.png" },
-              knob);
-    e.push_back ({ "ButtonAmp4BrightNormal.png", toggleStrip (true, a.plateColour.brighter (0.3f)) });
-    e.push_back ({ "ButtonAmp4Power.png", power });
-    return e;
+    return ampGroup (a,
+                     { "AmpSkin4Alt.png",
+                       { "KnobAmp4Gain.png", "KnobAmp4Bass.png", "KnobAmp4Mids.png", "KnobAmp4Treble.png", "KnobAmp4Presence.png",
+                         "KnobAmp4Master.png" },
+                       "ButtonAmp4Power.png", true, { { 1257, 412 }, { 347, 414 } }, nullptr, {}, "ButtonAmp4BrightNormal.png", {}, 0.3f },
+                     ampSkin (a));
 }
 
 Entries amp5()
@@ -592,50 +576,32 @@ Entries amp5()
     a.knobScale = 0.667f;
     a.knobSize = 75.0f;
     a.knob = { KnobKind::chickenHead, juce::Colour (0xffe9dfc8), juce::Colour (0xffc2c5c9), juce::Colour (0xff2a1c10), {} };
-    const auto xs = row (502, 119, 6);
-    a.knobCentres = points (xs, 672);
-    const char* names[] = { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" };
-    for (int i = 0; i < 6; ++i)
-        a.legends.push_back ({ names[i], xs[static_cast<size_t> (i)], 740 });
+    knobRow (a, 502, 119, 672, 740, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
     a.legends.push_back ({ "POWER", 335, 740 });
     a.legends.push_back ({ "PILOT", 398, 740 });
     a.legends.push_back ({ "BRIGHT", 1248, 740 });
-    const auto knob = knobStrip (a.knobSize, a.knob);
-    Entries e { { "AmpSkin5.png", ampSkin (a) } };
-    const auto power = powerSwitchStrip (false, a.plateColour);
-    e.push_back ({ "Amp5Guide.png", guide (a, knob, { { 335, 672 }, { 1248, 672 } }, power) });
-    addKnobs (e, { "KnobAmp5Gain.png", "KnobAmp5Bass.png", "KnobAmp5Mids.png", "KnobAmp5Treble.png", "KnobAmp5Presence.png",
-                   "KnobAmp5Master.png" },
-              knob);
-    e.push_back ({ "ButtonAmp5BrightNormal.png", toggleStrip (true, a.plateColour) });
-    e.push_back ({ "ButtonAmp5PowerSwitch.png", power });
-    e.push_back ({ "ButtonAmp5PowerLED.png", pilotLampStrip (true, juce::Colour (0xffff4020)) });
-    return e;
+    return ampGroup (a,
+                     { "AmpSkin5.png",
+                       { "KnobAmp5Gain.png", "KnobAmp5Bass.png", "KnobAmp5Mids.png", "KnobAmp5Treble.png", "KnobAmp5Presence.png",
+                         "KnobAmp5Master.png" },
+                       "ButtonAmp5PowerSwitch.png", false, { { 335, 672 }, { 1248, 672 } }, "ButtonAmp5PowerLED.png",
+                       juce::Colour (0xffff4020), "ButtonAmp5BrightNormal.png" },
+                     ampSkin (a));
 }
 
 Entries amp6()
 {
-    AmpLook a;
-    a.model = 6;
-    a.badge = "Ardmoor";
-    a.subtitle = "BASS  ·  HEAD";
-    a.surface = Surface::tolex;
-    a.covering = juce::Colour (0xff18191b);
+    auto a = tolexHead (6, "BASS  ·  HEAD", juce::Colour (0xff18191b));
     a.body = { 140, 120, 1320, 360 };
     a.grille = {};
     a.plate = { 170, 135, 1260, 330 };
     a.plateColour = juce::Colour (0xff9fb0c2);
-    a.brushed = true;
     a.legendColour = juce::Colour (0xff0d1117);
     a.badgeColour = juce::Colour (0xffeef2f6);
     a.knobScale = 0.61f;
     a.knobSize = 70.0f;
     a.knob = { KnobKind::bigSilver, juce::Colour (0xff111214), juce::Colour (0xffcdd2d8), juce::Colour (0xffffffff), {} };
-    const auto xs = row (604, 98, 5);
-    a.knobCentres = points (xs, 349);
-    const char* names[] = { "VOLUME", "TREBLE", "MIDRANGE", "BASS", "MASTER" };
-    for (int i = 0; i < 5; ++i)
-        a.legends.push_back ({ names[i], xs[static_cast<size_t> (i)], 291 });
+    knobRow (a, 604, 98, 349, 291, { "VOLUME", "TREBLE", "MIDRANGE", "BASS", "MASTER" });
     a.legends.push_back ({ "ULTRA HI", 703, 198 });
     a.legends.push_back ({ "MID SHIFT", 800, 198 });
     a.legends.push_back ({ "ULTRA LO", 897, 198 });
@@ -646,7 +612,6 @@ Entries amp6()
     a.legends.push_back ({ "NORMAL", 337, 296 });
     a.jacks = { { 260, 340 }, { 337, 340 } };
     a.lampColour = juce::Colour (0xff3aa0ff);
-    const auto knob = knobStrip (a.knobSize, a.knob);
 
     // the head sits on its cabinet: draw the cabinet under the face
     Canvas skin (1600.0f, 900.0f);
@@ -666,20 +631,18 @@ Entries amp6()
         g.strokePath (grille, juce::PathStrokeType (3.0f));
         drawAmpFace (g, a);
         // the badge on the head's plate
-        ArtPainter::drawLegend (g, a.badge, { 1055, 262 }, fonts.make (fonts.italic, 40.0f).boldened(), juce::Colour (0xff0d1117));
-        ArtPainter::drawLegend (g, juce::String::fromUTF8 (a.subtitle), { 1055, 300 }, fonts.make (fonts.bold, 12.0f), juce::Colour (0xff0d1117));
+        ArtPainter::drawLegend (g, a.badge, { 380, 196 }, fonts.make (fonts.italic, 40.0f).boldened(), juce::Colour (0xff0d1117));
+        ArtPainter::drawLegend (g, juce::String::fromUTF8 (a.subtitle), { 380, 226 }, fonts.make (fonts.bold, 12.0f), juce::Colour (0xff0d1117));
     }
-    Entries e { { "AmpSkin6.png", skin.image } };
-    const auto power = powerSwitchStrip (true, a.plateColour);
-    e.push_back ({ "Amp6Guide.png", guide (a, knob, { { 1269, 342 }, { 703, 243 }, { 800, 243 }, { 897, 243 } }, power) });
-    addKnobs (e, { "KnobAmp6Volume.png", "KnobAmp6Bass.png", "KnobAmp6Midrange.png", "KnobAmp6Treble.png", "KnobAmp6MasterVol.png" },
-              knob);
+    auto e = ampGroup (a,
+                       { "AmpSkin6.png",
+                         { "KnobAmp6Volume.png", "KnobAmp6Bass.png", "KnobAmp6Midrange.png", "KnobAmp6Treble.png", "KnobAmp6MasterVol.png" },
+                         "ButtonAmp6PowerSwitch.png", true, { { 1269, 342 }, { 703, 243 }, { 800, 243 }, { 897, 243 } },
+                         "ButtonAmp6PowerLED.png", juce::Colour (0xff3aa0ff), "ButtonAmp6UltraHigh.png" },
+                       skin.image);
     e.push_back ({ "ButtonAmp6123.png", strip (35.0f, 55.0f, 3, [&] (juce::Graphics& g, juce::Rectangle<float> r, int i) {
                        ArtPainter::drawToggle (g, r, static_cast<float> (i) - 1.0f, a.plateColour);
                    }) });
-    e.push_back ({ "ButtonAmp6UltraHigh.png", toggleStrip (true, a.plateColour) });
-    e.push_back ({ "ButtonAmp6PowerSwitch.png", power });
-    e.push_back ({ "ButtonAmp6PowerLED.png", pilotLampStrip (true, juce::Colour (0xff3aa0ff)) });
     e.push_back ({ "IndicatorAmp6Bright.png", indicator (a, { 260, 340 }, true) });
     e.push_back ({ "IndicatorAmp6Normal.png", indicator (a, { 337, 340 }, true) });
     return e;
@@ -799,8 +762,8 @@ juce::Image background()
     fillTextured (g, all, [] (int w, int h) { return ArtTextures::brushedMetal (w, h, juce::Colour (0xff1a1b1d), 11); });
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), { 800, 450 }, juce::Colour (0x99000000), { 0, 0 }, true));
     g.fillRect (0, 0, 1600, 900);
-    // header and footer bands
-    for (auto band : { juce::Rectangle<float> (0, 0, 1600, 110), juce::Rectangle<float> (0, 760, 1600, 140) })
+    // header band (preset bar, 0..86) and footer band (module buttons and meters, 760..900)
+    for (auto band : { juce::Rectangle<float> (0, 0, 1600, 86), juce::Rectangle<float> (0, 760, 1600, 140) })
     {
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2c2f), band.getTopLeft(), juce::Colour (0xff151617),
                                                  band.getBottomLeft(), false));
@@ -811,7 +774,7 @@ juce::Image background()
         g.drawLine (0, band.getBottom() - 0.5f, 1600, band.getBottom() - 0.5f, 1.0f);
     }
     g.setColour (themePrimary.withAlpha (0.6f));
-    g.fillRect (0.0f, 108.0f, 1600.0f, 2.0f);
+    g.fillRect (0.0f, 84.0f, 1600.0f, 2.0f);
     g.fillRect (0.0f, 760.0f, 1600.0f, 2.0f);
     return c.image;
 }
@@ -824,8 +787,8 @@ juce::Image backgroundShadow()
     vignette.addColour (0.55, juce::Colour (0x00000000));
     g.setGradientFill (vignette);
     g.fillRect (0, 0, 1600, 900);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x50000000), { 0, 110 }, juce::Colour (0x00000000), { 0, 170 }, false));
-    g.fillRect (0, 110, 1600, 60);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x50000000), { 0, 86 }, juce::Colour (0x00000000), { 0, 146 }, false));
+    g.fillRect (0, 86, 1600, 60);
     return c.image;
 }
 
@@ -927,11 +890,10 @@ juce::Image microphoneStrip()
                                         -juce::MathConstants<float>::pi / 3.0f, juce::MathConstants<float>::pi / 3.0f);
         const auto c = a.getCentre();
         const auto t = juce::AffineTransform::rotation (angle, c.x, c.y);
-        juce::Path bodyPath;
-        bodyPath.addRoundedRectangle (c.x - 7.0f, c.y, 14.0f, 30.0f, 5.0f);
-        ArtPainter::drawShadow (g, bodyPath.createPathWithRoundedCorners (0.0f), 3.0f, 0.5f, { 0, 3 });
-        juce::Path body (bodyPath);
+        juce::Path body;
+        body.addRoundedRectangle (c.x - 7.0f, c.y, 14.0f, 30.0f, 5.0f);
         body.applyTransform (t);
+        ArtPainter::drawShadow (g, body, 2.0f, 0.45f, { 0, 3 });
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9aa0a8), body.getBounds().getTopLeft(), juce::Colour (0xff2c2f33),
                                                  body.getBounds().getBottomRight(), false));
         g.fillPath (body);
@@ -1069,7 +1031,7 @@ int main (int argc, char** argv)
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
+    for (int t = 0; t < 2; ++t) // the machine is shared with the rest of the build
         threads.emplace_back (worker);
     for (auto& t : threads)
         t.join();

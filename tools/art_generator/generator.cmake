@@ -14,13 +14,20 @@ target_include_directories(art_generator PRIVATE ${CMAKE_SOURCE_DIR}/Source ${CM
 target_link_libraries(art_generator PRIVATE juce_lib corvane_warnings)
 
 set(ART_RESOURCES_DIR ${CMAKE_BINARY_DIR}/Resources)
-set(ART_STAMP ${ART_RESOURCES_DIR}/.art_stamp)
+set(ART_ARCHIVES "")
+foreach(group "Commons" "Amp 1" "Amp 2" "Amp 3" "Amp 4" "Amp 5" "Amp 6" "Reverb" "Delay" "Screamer")
+    list(APPEND ART_ARCHIVES "${ART_RESOURCES_DIR}/${group}.rsc")
+endforeach()
 add_custom_command(
-    OUTPUT ${ART_STAMP}
+    OUTPUT ${ART_ARCHIVES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ART_RESOURCES_DIR}
     COMMAND art_generator ${ART_RESOURCES_DIR} ${ART_FONT_DIR}/Inter-Regular.otf ${ART_FONT_DIR}/Inter-Bold.otf
             ${ART_FONT_DIR}/Inter-Italic.otf
-    COMMAND ${CMAKE_COMMAND} -E touch ${ART_STAMP}
     DEPENDS art_generator
     COMMENT "Drawing the picture archives")
-add_custom_target(art_resources ALL DEPENDS ${ART_STAMP})
+add_custom_target(art_resources ALL DEPENDS ${ART_ARCHIVES})
+
+# A viewer for people, not part of the build: scripts/render-art-gallery.sh builds and runs it.
+add_executable(art_gallery EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/ArtGallery.cpp)
+target_link_libraries(art_gallery PRIVATE ardmoor_core corvane_warnings)
+add_dependencies(art_gallery art_resources)
