@@ -230,8 +230,13 @@ TEST_F (ApplicationProcessor, GuardSilencesOnlyBadSamplesAndResetsTheChainOnce)
     twin.prepareToPlay (48000.0, 256);
     twin.setMetadataValue (M::Routing, Variant ("Stereo"));
     // The cabinet's block convolution would spread a bad sample over its whole block: keep the chain causal.
-    setHost (P::CabStatus, 0.0f);
-    twin.getParameters()[P::CabStatus]->setValueNotifyingHost (0.0f);
+    // The amplifier models take a non-finite input as silence, so the bad samples only reach the guard
+    // with the amplifier off.
+    for (int index : { P::CabStatus, P::AmpStatus })
+    {
+        setHost (index, 0.0f);
+        twin.getParameters()[index]->setValueNotifyingHost (0.0f);
+    }
 
     juce::AudioBuffer<float> a (2, 256), b (2, 256);
     for (int i = 0; i < 256; ++i)
