@@ -358,8 +358,8 @@ void DbStorage::tryToMakeConsistent()
     bool damaged = false; // a pass got the transaction but found the database unusable
     for (int pass = 0; pass < maxConsistencyPasses && db != nullptr; ++pass)
     {
-        if (stop != nullptr && stop->load())
-            break;
+        if (pass > 0 && stop != nullptr && stop->load())
+            break; // quitting: no further passes
         if (pass == maxConsistencyPasses - 1 && damaged)
         {
             // Emptying in place did not help: start from a new file.

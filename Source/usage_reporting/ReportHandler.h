@@ -53,6 +53,9 @@ public:
     bool tryProcessSingleEntry (Clock::time_point now);
     /** One uploader pass; true when it sent a request. */
     bool tryUploadPass (Clock::time_point now);
+    /** Sets the stop flag: retries are abandoned and an upload in progress is cancelled (the destructor's
+        first step). */
+    void requestStop() { stopFlag = true; }
     /** Closes and writes every open row (what the writer does at shutdown). */
     void closeAllOpenRows();
 
