@@ -21,7 +21,7 @@ public:
 
     /** The shared usage-report handler, made on the first call. */
     std::shared_ptr<IPluginProcReportHandler> getPluginProcReportHandler();
-    AccountProvider& getAccountProvider() { return accountProvider; }
+    std::shared_ptr<AccountProvider> getAccountProvider() { return accountProvider; }
     const OrbalinClient& getClient() const { return client; }
 
     void componentBeingDeleted (juce::Component& component) override;
@@ -33,5 +33,5 @@ private:
     std::array<std::unique_ptr<juce::Component>, 4> components;
     std::shared_ptr<IPluginProcReportHandler> reportHandler;
     std::shared_ptr<AutoLoginManager> autoLoginManager;
-    AccountProvider& accountProvider;
+    std::shared_ptr<AccountProvider> accountProvider;
 };

@@ -9,7 +9,7 @@
 OrbalinPluginImpl::OrbalinPluginImpl (QRVVelmoraQJAudioApplication& processor_, std::shared_ptr<ServiceSettings> settings_)
     : processor (processor_)
     , settings (settings_ != nullptr ? std::move (settings_) : std::make_shared<ServiceSettings>())
-    , accountProvider (settings)
+    , accountProvider (std::make_shared<SettingsAccountProvider> (settings))
 {
 }
 

@@ -17,7 +17,7 @@ public:
                                 std::shared_ptr<ServiceSettings> settings = nullptr);
 
     OrbalinClient::Config getOrbalinClientConfig() const override;
-    AccountProvider& getAccountProvider() override { return accountProvider; }
+    std::shared_ptr<AccountProvider> getAccountProvider() override { return accountProvider; }
     std::optional<juce::String> getEntityType (const ProgramInterface&) const override { return {}; }
     juce::String getPresetName (const ProgramInterface&) const override { return {}; }
     juce::var getPresetMetadata (const ProgramInterface&) const override { return juce::var (new juce::DynamicObject()); }
@@ -39,10 +39,10 @@ public:
     bool isViewInListMode() const override { return false; }
     void setViewInListMode (bool) override {}
 
-    SettingsAccountProvider& getSettingsAccountProvider() { return accountProvider; }
+    SettingsAccountProvider& getSettingsAccountProvider() { return *accountProvider; }
 
 private:
     [[maybe_unused]] QRVVelmoraQJAudioApplication& processor;
     std::shared_ptr<ServiceSettings> settings;
-    SettingsAccountProvider accountProvider;
+    std::shared_ptr<SettingsAccountProvider> accountProvider;
 };

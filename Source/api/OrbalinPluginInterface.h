@@ -23,7 +23,8 @@ public:
     virtual ~OrbalinPluginInterface() = default;
 
     virtual OrbalinClient::Config getOrbalinClientConfig() const = 0;
-    virtual AccountProvider& getAccountProvider() = 0;
+    /** Shared: the process-wide session manager may outlive the interface that first handed it over. */
+    virtual std::shared_ptr<AccountProvider> getAccountProvider() = 0;
     virtual std::optional<juce::String> getEntityType (const ProgramInterface&) const = 0;
     virtual juce::String getPresetName (const ProgramInterface&) const = 0;
     virtual juce::var getPresetMetadata (const ProgramInterface&) const = 0;

@@ -58,12 +58,12 @@ AutoLoginManager::AutoLoginManager (OrbalinPluginInterface& plugin)
 {
     loadOBFile();
     updateSessionIfNeeded (true);
-    accountProvider.addListener (this);
+    accountProvider->addListener (this);
 }
 
 AutoLoginManager::~AutoLoginManager()
 {
-    accountProvider.removeListener (this);
+    accountProvider->removeListener (this);
 }
 
 //==============================================================================
@@ -203,7 +203,7 @@ void AutoLoginManager::updateSessionIfNeeded (bool keepToken)
     auto& session = OrbalinClient::sSessionAnon;
     const auto& config = client.getConfig();
 
-    const auto accountEmail = accountProvider.getEmail();
+    const auto accountEmail = accountProvider->getEmail();
     juce::String sessionEmail, sessionVersion, sessionToken, sessionSubject, sessionUsername;
     std::int64_t expiry = 0;
     {
@@ -241,16 +241,16 @@ void AutoLoginManager::updateSessionIfNeeded (bool keepToken)
     session.invalidate();
 
     auto outcome = juce::Result::ok();
-    if (! OrbalinClient::Session::isJWTTimestampValidForXMinutes (accountProvider.getAccessToken(), 5))
+    if (! OrbalinClient::Session::isJWTTimestampValidForXMinutes (accountProvider->getAccessToken(), 5))
     {
-        accountProvider.removeListener (this);
-        outcome = accountProvider.renewAccessToken();
-        accountProvider.addListener (this);
+        accountProvider->removeListener (this);
+        outcome = accountProvider->renewAccessToken();
+        accountProvider->addListener (this);
     }
 
     if (outcome.wasOk())
     {
-        OrbalinClient::LoginV2Request request { accountProvider.getAccessToken() };
+        OrbalinClient::LoginV2Request request { accountProvider->getAccessToken() };
         OrbalinClient::LoginV2Response response;
         if (client.sendLoginV2Request (request, response).wasOk())
         {

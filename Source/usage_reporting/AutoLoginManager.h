@@ -59,7 +59,7 @@ private:
 
     OrbalinClient client;
     std::mutex mutex;
-    AccountProvider& accountProvider;
+    std::shared_ptr<AccountProvider> accountProvider;
 
     static std::weak_ptr<AutoLoginManager> mInstance;
     static std::mutex mInstanceCreationMutex;

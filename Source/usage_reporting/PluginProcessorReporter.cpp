@@ -5,24 +5,24 @@
 #include <juce_core/juce_core.h>
 
 PluginProcessorReporter::PluginProcessorReporter (std::shared_ptr<IPluginProcReportHandler> handler_,
-                                                  AccountProvider& account_)
+                                                  std::shared_ptr<AccountProvider> account_)
     : handler (std::move (handler_))
     , producer (handler->makeProducer())
-    , account (account_)
+    , account (std::move (account_))
     , instanceId (handler->getAnotherPluginInstanceId())
 {
     refreshEmail();
-    account.addListener (this);
+    account->addListener (this);
 }
 
 PluginProcessorReporter::~PluginProcessorReporter()
 {
-    account.removeListener (this);
+    account->removeListener (this);
 }
 
 void PluginProcessorReporter::refreshEmail()
 {
-    email.store (EmailInterner::intern (account.getEmail().toStdString()), std::memory_order_release);
+    email.store (EmailInterner::intern (account->getEmail().toStdString()), std::memory_order_release);
 }
 
 void PluginProcessorReporter::report (int numSamples, double sampleRate) noexcept

@@ -15,7 +15,7 @@
 class PluginProcessorReporter : private AccountProvider::Listener
 {
 public:
-    PluginProcessorReporter (std::shared_ptr<IPluginProcReportHandler> handler, AccountProvider& account);
+    PluginProcessorReporter (std::shared_ptr<IPluginProcReportHandler> handler, std::shared_ptr<AccountProvider> account);
     ~PluginProcessorReporter() override;
 
     /** Audio thread, once per block. */
@@ -31,7 +31,7 @@ private:
 
     std::shared_ptr<IPluginProcReportHandler> handler;
     std::unique_ptr<IPluginProcReportHandler::Producer> producer;
-    AccountProvider& account;
+    std::shared_ptr<AccountProvider> account;
     std::uint32_t instanceId;
     std::atomic<const std::string*> email { nullptr };
 };

@@ -18,7 +18,8 @@ struct SessionFixture : ::testing::Test
 {
     LoopbackHttpServer server;
     juce::File folder = makeScratchFolder();
-    FakeAccountProvider account;
+    std::shared_ptr<FakeAccountProvider> accountShare = std::make_shared<FakeAccountProvider>();
+    FakeAccountProvider& account = *accountShare;
     std::unique_ptr<TestPlugin> plugin;
     juce::String serviceToken = makeTokenExpiringIn (3600);
 
@@ -30,7 +31,7 @@ struct SessionFixture : ::testing::Test
                 return Response { 201, { { "Authorization", "Bearer " + serviceToken.toStdString() } }, "{\"username\":\"bob\"}" };
             return Response { 404, {}, "{}" };
         });
-        plugin = std::make_unique<TestPlugin> (makeTestConfig (server.getBaseUrl(), folder), account);
+        plugin = std::make_unique<TestPlugin> (makeTestConfig (server.getBaseUrl(), folder), accountShare);
         account.set ("a@b.c", makeTokenExpiringIn (3600));
     }
     void TearDown() override { resetSessions(); }

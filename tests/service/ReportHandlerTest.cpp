@@ -21,7 +21,8 @@ struct PipelineFixture : ::testing::Test
 {
     LoopbackHttpServer server;
     juce::File folder = makeScratchFolder();
-    FakeAccountProvider account;
+    std::shared_ptr<FakeAccountProvider> accountShare = std::make_shared<FakeAccountProvider>();
+    FakeAccountProvider& account = *accountShare;
     std::unique_ptr<TestPlugin> plugin;
     std::atomic<int> uploadStatus { 201 };
     std::atomic<bool> hangUploads { false };
@@ -41,7 +42,7 @@ struct PipelineFixture : ::testing::Test
             answer.hang = hangUploads.load();
             return answer;
         });
-        plugin = std::make_unique<TestPlugin> (makeTestConfig (server.getBaseUrl(), folder), account);
+        plugin = std::make_unique<TestPlugin> (makeTestConfig (server.getBaseUrl(), folder), accountShare);
         account.set ("a@b.c", makeTokenExpiringIn (3600));
         manager = AutoLoginManager::getInstance (*plugin);
         handler = ReportHandler::createWithoutThreads (manager);
@@ -315,7 +316,7 @@ TEST_F (PipelineFixture, ReportingFromTheAudioThreadAllocatesNothing)
     handler.reset();
     producer.reset();
     auto threaded = ReportHandler::getInstance (manager);
-    PluginProcessorReporter reporter (threaded, account);
+    PluginProcessorReporter reporter (threaded, accountShare);
     reporter.report (256, 48000.0); // first use of the slot
     std::this_thread::sleep_for (200ms);
     Corvane::Testing::AllocationCounter counter;

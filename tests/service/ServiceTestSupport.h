@@ -43,10 +43,10 @@ private:
 class TestPlugin : public OrbalinPluginInterface
 {
 public:
-    TestPlugin (OrbalinClient::Config config, AccountProvider& account) : config (std::move (config)), account (account) {}
+    TestPlugin (OrbalinClient::Config config, std::shared_ptr<AccountProvider> account) : config (std::move (config)), account (std::move (account)) {}
 
     OrbalinClient::Config getOrbalinClientConfig() const override { return config; }
-    AccountProvider& getAccountProvider() override { return account; }
+    std::shared_ptr<AccountProvider> getAccountProvider() override { return account; }
     std::optional<juce::String> getEntityType (const ProgramInterface&) const override { return {}; }
     juce::String getPresetName (const ProgramInterface&) const override { return {}; }
     juce::var getPresetMetadata (const ProgramInterface&) const override { return {}; }
@@ -60,7 +60,7 @@ public:
     void setViewInListMode (bool) override {}
 
     OrbalinClient::Config config;
-    AccountProvider& account;
+    std::shared_ptr<AccountProvider> account;
 };
 
 /** A configuration whose service is at baseUrl and whose files lie in folder. */
