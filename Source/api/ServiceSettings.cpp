@@ -20,7 +20,11 @@ juce::PropertiesFile::Options ServiceSettings::fileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Service";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = ".config/QRV Velmora - Ardmoor"; // below the home folder
+   #else
     options.folderName = "QRV Velmora - Ardmoor";
+   #endif
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
     options.millisecondsBeforeSaving = 0;

@@ -1,12 +1,12 @@
 #include "usage_reporting/AutoLoginManager.h"
 
+#include "utils/PrivateFolder.h"
+
 #include <corvane_core/crypto/AES128Encryptor.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/files/JuceFileConversion.h>
 
 #include <openssl/evp.h>
-
-#include <sys/stat.h>
 
 #include <iostream>
 
@@ -32,14 +32,6 @@ bool isHexKey (const juce::String& text)
     return text.length() == 32 && text.containsOnly ("0123456789abcdefABCDEF");
 }
 
-/** Makes the folder (and its parents) when missing; the last level private to the user. */
-void makePrivateFolder (const juce::File& folder)
-{
-    if (folder.isDirectory())
-        return;
-    folder.getParentDirectory().createDirectory();
-    ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
-}
 } // namespace
 
 std::shared_ptr<AutoLoginManager> AutoLoginManager::getInstance (OrbalinPluginInterface& plugin)
@@ -189,7 +181,7 @@ void AutoLoginManager::updateOrDeleteOBFile()
     copyIntoByteBlock (text, plain);
     if (! Corvane::AES128Encryptor::encryptEBC (plain, cipher, key))
         return;
-    makePrivateFolder (file.getParentDirectory());
+    ensurePrivateFolder (file.getParentDirectory());
     const auto written = Corvane::FileReplacer::replaceWithData (Corvane::File (file), cipher.getData(),
                                                                  static_cast<long long> (cipher.getSize()), 0600);
     if (! written.isOK())

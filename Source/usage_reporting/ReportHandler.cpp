@@ -1,6 +1,7 @@
 #include "usage_reporting/ReportHandler.h"
 
 #include "usage_reporting/RetryWithExceptionHandling.h"
+#include "utils/PrivateFolder.h"
 
 #include <iostream>
 #include <random>
@@ -87,6 +88,7 @@ ReportHandler::~ReportHandler()
 
 void ReportHandler::openStorage()
 {
+    ensurePrivateFolder (juce::File (juce::String::fromUTF8 (databasePath.c_str())).getParentDirectory());
     auto opened = std::make_unique<DbStorage> (databasePath, passphrase, 200, &stopFlag);
     const std::lock_guard<std::mutex> lock (mutex);
     storage = std::move (opened);
