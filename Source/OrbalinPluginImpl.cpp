@@ -6,7 +6,7 @@
 #include <corvane_audio/application/ApplicationFolders.h>
 #include <corvane_core/files/JuceFileConversion.h>
 
-OrbalinPluginImpl::OrbalinPluginImpl (QRVVelmoraQJAudioApplication& processor_, std::shared_ptr<ServiceSettings> settings_)
+OrbalinPluginImpl::OrbalinPluginImpl (QRVVelmoraQJAudioApplication* processor_, std::shared_ptr<ServiceSettings> settings_)
     : processor (processor_)
     , settings (settings_ != nullptr ? std::move (settings_) : std::make_shared<ServiceSettings>())
     , accountProvider (std::make_shared<SettingsAccountProvider> (settings))

@@ -12,8 +12,9 @@ class QRVVelmoraQJAudioApplication;
 class OrbalinPluginImpl : public OrbalinPluginInterface
 {
 public:
-    /** settings null: the user's service settings file. */
-    explicit OrbalinPluginImpl (QRVVelmoraQJAudioApplication& processor,
+    /** settings null: the user's service settings file. The processor is kept but not used by any operation
+        (it may be null where no processor exists). */
+    explicit OrbalinPluginImpl (QRVVelmoraQJAudioApplication* processor,
                                 std::shared_ptr<ServiceSettings> settings = nullptr);
 
     OrbalinClient::Config getOrbalinClientConfig() const override;
@@ -42,7 +43,7 @@ public:
     SettingsAccountProvider& getSettingsAccountProvider() { return *accountProvider; }
 
 private:
-    [[maybe_unused]] QRVVelmoraQJAudioApplication& processor;
+    [[maybe_unused]] QRVVelmoraQJAudioApplication* processor;
     std::shared_ptr<ServiceSettings> settings;
     std::shared_ptr<SettingsAccountProvider> accountProvider;
 };

@@ -93,7 +93,7 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     , outputMeterRight (44100.0f, 500.0f)
     , cabSimulator (44100.0f)
     , prototypeProgram ("Default", P::count, String())
-    , orbalinManager (std::make_unique<OrbalinManager> (std::make_unique<OrbalinPluginImpl> (*this)))
+    , orbalinManager (std::make_unique<OrbalinManager> (std::make_unique<OrbalinPluginImpl> (this)))
     , reporter (orbalinManager->getPluginProcReportHandler(), orbalinManager->getAccountProvider())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&DravelLookAndFeelStandIn::getInstance());
