@@ -222,13 +222,7 @@ std::vector<LocalDbReport> DbStorage::getRows (std::int32_t state, const std::st
     sqlite3_bind_int64 (s, 1, state);
     sqlite3_bind_text (s, 2, email.data(), static_cast<int> (email.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64 (s, 3, limit);
-    std::vector<LocalDbReport> rows;
-    int rc;
-    while ((rc = sqlite3_step (s)) == SQLITE_ROW)
-        rows.push_back (readRow (s));
-    if (rc != SQLITE_DONE)
-        fail();
-    return rows;
+    return readRows (s);
 }
 
 std::vector<LocalDbReport> DbStorage::getAllRows()
@@ -237,6 +231,11 @@ std::vector<LocalDbReport> DbStorage::getAllRows()
         fail();
     auto* s = statement (selectAllSql);
     const StatementReset reset { s };
+    return readRows (s);
+}
+
+std::vector<LocalDbReport> DbStorage::readRows (sqlite3_stmt* s)
+{
     std::vector<LocalDbReport> rows;
     int rc;
     while ((rc = sqlite3_step (s)) == SQLITE_ROW)

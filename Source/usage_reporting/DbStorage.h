@@ -69,6 +69,8 @@ public:
 private:
     sqlite3_stmt* statement (const char* sql);
     void finalizeStatements();
+    /** Steps a bound statement to its end, one row per result. */
+    std::vector<LocalDbReport> readRows (sqlite3_stmt* s);
     void execute (const char* sql);
     void open();
     void close();
