@@ -49,13 +49,58 @@ AutoLoginManager::AutoLoginManager (OrbalinPluginInterface& plugin)
     , accountProvider (plugin.getAccountProvider())
 {
     loadOBFile();
-    updateSessionIfNeeded (true);
     accountProvider->addListener (this);
+    worker = std::thread ([this] { runWorker(); });
+    queueLightCheck (false);
 }
 
 AutoLoginManager::~AutoLoginManager()
 {
     accountProvider->removeListener (this);
+    {
+        const std::lock_guard<std::mutex> lock (workMutex);
+        quitting = true;
+    }
+    cancelRequests = true;
+    workCondition.notify_all();
+    worker.join();
+}
+
+void AutoLoginManager::queueLightCheck (bool credentialsRemoved)
+{
+    {
+        const std::lock_guard<std::mutex> lock (workMutex);
+        checkQueued = true;
+        removalQueued = removalQueued || credentialsRemoved;
+    }
+    workCondition.notify_all();
+}
+
+void AutoLoginManager::runWorker()
+{
+    std::unique_lock<std::mutex> lock (workMutex);
+    for (;;)
+    {
+        workCondition.wait (lock, [this] { return quitting || checkQueued; });
+        if (quitting)
+            return;
+        const bool removed = removalQueued;
+        checkQueued = removalQueued = false;
+        checkRunning = true;
+        lock.unlock();
+        if (removed)
+            OrbalinClient::sSessionUser.invalidate();
+        updateSessionIfNeeded (true);
+        lock.lock();
+        checkRunning = false;
+        workCondition.notify_all();
+    }
+}
+
+void AutoLoginManager::waitUntilIdle()
+{
+    std::unique_lock<std::mutex> lock (workMutex);
+    workCondition.wait (lock, [this] { return quitting || (! checkQueued && ! checkRunning); });
 }
 
 //==============================================================================
@@ -244,7 +289,7 @@ void AutoLoginManager::updateSessionIfNeeded (bool keepToken)
     {
         OrbalinClient::LoginV2Request request { accountProvider->getAccessToken() };
         OrbalinClient::LoginV2Response response;
-        if (client.sendLoginV2Request (request, response).wasOk())
+        if (client.sendLoginV2Request (request, response, &cancelRequests).wasOk())
         {
             session.set (response.token, accountEmail, response.username);
             const juce::ScopedLock sl (session.lock);
@@ -262,11 +307,10 @@ std::string AutoLoginManager::getUserEmail() const
 
 void AutoLoginManager::accountCredentialsStored()
 {
-    updateSessionIfNeeded (true);
+    queueLightCheck (false);
 }
 
 void AutoLoginManager::accountCredentialsRemoved()
 {
-    OrbalinClient::sSessionUser.invalidate();
-    updateSessionIfNeeded (true);
+    queueLightCheck (true);
 }

@@ -87,6 +87,7 @@ TEST (SessionFileKey, DerivedFromTheMd5OfThePathOrGivenAsHex)
 TEST_F (SessionFixture, SignInWritesAPrivateSessionFileThatReadsBack)
 {
     auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
     EXPECT_EQ (signIns(), 1u);
     EXPECT_EQ (manager->getUserEmail(), "a@b.c");
     EXPECT_EQ (server.getRequests().front().header ("authorization"), "Bearer " + account.getAccessToken().toStdString());
@@ -102,6 +103,7 @@ TEST_F (SessionFixture, SignInWritesAPrivateSessionFileThatReadsBack)
     manager.reset();
     resetSessions();
     manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
     EXPECT_EQ (signIns(), 1u);
     EXPECT_EQ (sessionField (&OrbalinClient::Session::token), serviceToken);
     EXPECT_EQ (sessionField (&OrbalinClient::Session::username), "bob");
@@ -133,6 +135,7 @@ TEST_F (SessionFixture, StoredSessionsDecideWhetherConstructionSignsIn)
         writeSessionText (c.text);
         {
             auto manager = AutoLoginManager::getInstance (*plugin);
+            manager->waitUntilIdle();
             EXPECT_EQ (signIns(), c.signInsAtConstruction);
             manager->updateSessionIfNeeded (false); // the full check renews an expired token
             EXPECT_EQ (signIns(), c.signInsAtConstruction + (c.signInsAtConstruction == 0 ? 1 : 0));
@@ -145,6 +148,7 @@ TEST_F (SessionFixture, AUserNameWithASeparatorIsCutThere)
 {
     writeSessionText (makeTokenExpiringIn (3600) + "|a@b.c|2.0.1|bo|b");
     auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
     EXPECT_EQ (sessionField (&OrbalinClient::Session::username), "bo");
     EXPECT_EQ (signIns(), 0u);
 }
@@ -168,6 +172,7 @@ TEST_F (SessionFixture, BadSessionFilesAreDiscardedAndDeleted)
         account.set ({}, {}); // no account: nothing signs in, so only the file's fate is seen
         sessionFile().replaceWithData (c.bytes.data(), c.bytes.size());
         auto manager = AutoLoginManager::getInstance (*plugin);
+        manager->waitUntilIdle();
         EXPECT_FALSE (sessionFile().exists());
         EXPECT_EQ (manager->getUserEmail(), "");
         EXPECT_EQ (signIns(), 0u);
@@ -177,6 +182,7 @@ TEST_F (SessionFixture, BadSessionFilesAreDiscardedAndDeleted)
 TEST_F (SessionFixture, RefreshWindowIsThreeMinutesStrict)
 {
     auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
     ASSERT_EQ (signIns(), 1u);
     struct Case
     {
@@ -225,6 +231,7 @@ TEST_F (SessionFixture, AccountTokenIsRenewedAtFiveMinutesOrLess)
         account.renewedToken = makeTokenExpiringIn (3600);
         account.set ("a@b.c", makeTokenExpiringIn (c.secondsLeft));
         auto manager = AutoLoginManager::getInstance (*plugin);
+        manager->waitUntilIdle();
         EXPECT_EQ (account.renewals.load(), c.renewals);
         EXPECT_EQ (signIns(), c.signIns);
         if (c.signIns > 0)
@@ -242,6 +249,7 @@ TEST_F (SessionFixture, FailedSignInLeavesNoSessionAndNoFile)
         writeSessionText (makeTokenExpiringIn (3600) + "|z@b.c|2.0.1|zed"); // another account's session
         server.setHandler ([status] (const LoopbackHttpServer::Request&) { return Response { status, {}, "{}" }; });
         auto manager = AutoLoginManager::getInstance (*plugin);
+        manager->waitUntilIdle();
         EXPECT_EQ (manager->getUserEmail(), "");
         EXPECT_FALSE (sessionFile().exists());
     }
@@ -251,16 +259,19 @@ TEST_F (SessionFixture, AccountNoticesFollowTheAccount)
 {
     account.set ({}, {});
     auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
     EXPECT_EQ (signIns(), 0u) << "no account: nothing signs in";
     EXPECT_EQ (manager->getUserEmail(), "");
 
     account.store ("a@b.c", makeTokenExpiringIn (3600));
+    manager->waitUntilIdle();
     EXPECT_EQ (signIns(), 1u);
     EXPECT_EQ (manager->getUserEmail(), "a@b.c");
     EXPECT_TRUE (sessionFile().exists());
 
     OrbalinClient::sSessionUser.set (makeTokenExpiringIn (3600), "u@b.c", "u");
     account.remove();
+    manager->waitUntilIdle();
     EXPECT_EQ (manager->getUserEmail(), "");
     EXPECT_EQ (sessionField (&OrbalinClient::Session::token), "");
     EXPECT_FALSE (sessionFile().exists());
@@ -271,13 +282,16 @@ TEST_F (SessionFixture, AccountNoticesFollowTheAccount)
 TEST_F (SessionFixture, OneInstanceWhileHeld)
 {
     auto a = AutoLoginManager::getInstance (*plugin);
+    a->waitUntilIdle();
     auto b = AutoLoginManager::getInstance (*plugin);
+    b->waitUntilIdle();
     EXPECT_EQ (a, b);
     EXPECT_EQ (signIns(), 1u);
     a.reset();
     b.reset();
     resetSessions();
-    auto c = AutoLoginManager::getInstance (*plugin); // a new instance, which reads the session file again
+    auto c = AutoLoginManager::getInstance (*plugin);
+    c->waitUntilIdle(); // a new instance, which reads the session file again
     EXPECT_EQ (c->getUserEmail(), "a@b.c");
     EXPECT_EQ (signIns(), 1u);
 }

@@ -25,6 +25,7 @@ TEST (ReportHandlerStress, ProducersWriterAndUploaderTogether)
     const auto folder = makeScratchFolder();
     TestPlugin plugin (makeTestConfig (server.getBaseUrl(), folder), account);
     auto manager = AutoLoginManager::getInstance (plugin);
+    manager->waitUntilIdle();
 
     std::int64_t accepted = 0;
     std::int64_t dropped = 0;

@@ -45,6 +45,7 @@ struct PipelineFixture : ::testing::Test
         plugin = std::make_unique<TestPlugin> (makeTestConfig (server.getBaseUrl(), folder), accountShare);
         account.set ("a@b.c", makeTokenExpiringIn (3600));
         manager = AutoLoginManager::getInstance (*plugin);
+        manager->waitUntilIdle();
         handler = ReportHandler::createWithoutThreads (manager);
         t0 = Clock::now(); // the handler's timers start no later than this
         producer = handler->makeProducer();
@@ -260,6 +261,7 @@ TEST_F (PipelineFixture, OnlyAcceptedUploadsDeleteRowsAnd401EndsTheSession)
 
     uploadStatus = 200;
     account.store ("a@b.c", makeTokenExpiringIn (3600)); // credentials stored again: signs in
+    manager->waitUntilIdle();
     EXPECT_TRUE (handler->tryUploadPass (t0 + 1440s));
     EXPECT_EQ (handler->getStorage()->countRows (2, "a@b.c"), 0);
 }

@@ -121,6 +121,7 @@ TEST (ServiceManager, TheHandlerIsMadeOnceAndSharedByManagers)
     EXPECT_EQ (second->getPluginProcReportHandler(), a);
     first.reset(); // the first processor goes; the shared objects stay usable for the second
     account->store ("a@b.c", makeTokenExpiringIn (3600));
+    AutoLoginManager::getInstance (*std::make_unique<TestPlugin> (config, account))->waitUntilIdle();
     EXPECT_EQ (server.getRequests().size(), 1u) << "the shared session manager still follows the account";
     second.reset();
     resetSessions();
