@@ -6,8 +6,6 @@ const char* defaultFor (const juce::String& key)
 {
     if (key == ServiceSettings::productionBaseUrlKey)
         return ServiceSettings::defaultProductionBaseUrl;
-    if (key == ServiceSettings::developmentBaseUrlKey)
-        return ServiceSettings::defaultDevelopmentBaseUrl;
     if (key == ServiceSettings::usageDatabasePassphraseKey)
         return ServiceSettings::defaultUsageDatabasePassphrase;
     if (key == ServiceSettings::sessionFileKeyKey)

@@ -4,7 +4,7 @@
 
 /**
     The per-user settings of the online service layer, kept in their own settings file with no user interface:
-    the service's base URLs, the account (e-mail, access token, renewal credentials and the address that renews
+    the service's base URL (another service is chosen with the override file), the account (e-mail, access token, renewal credentials and the address that renews
     the token), the usage database's passphrase and the session file's key. A setting that is absent reads as
     its default. Secret values are never logged.
 
@@ -14,7 +14,6 @@ class ServiceSettings
 {
 public:
     static constexpr const char* productionBaseUrlKey = "productionBaseUrl";
-    static constexpr const char* developmentBaseUrlKey = "developmentBaseUrl";
     static constexpr const char* accountEmailKey = "accountEmail";
     static constexpr const char* accountAccessTokenKey = "accountAccessToken";
     static constexpr const char* accountRenewalTokenKey = "accountRenewalToken";
@@ -23,7 +22,6 @@ public:
     static constexpr const char* sessionFileKeyKey = "sessionFileKey";
 
     static constexpr const char* defaultProductionBaseUrl = "https://api.orbalin.qrv-audio.com";
-    static constexpr const char* defaultDevelopmentBaseUrl = "https://dev-api.orbalin.qrv-audio.com";
     /** 64 lower-case hexadecimal characters, handed to the cipher as their 64 bytes. */
     static constexpr const char* defaultUsageDatabasePassphrase =
         "3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c";
