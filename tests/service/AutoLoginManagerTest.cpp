@@ -14,13 +14,8 @@ using Response = LoopbackHttpServer::Response;
 using Block = AutoLoginManager::ByteBlock;
 
 /** A sign-in service: every POST /v1/login_v2 answers 201 with a fresh session token and user "bob". */
-struct SessionFixture : ::testing::Test
+struct SessionFixture : LoopbackServiceFixture
 {
-    LoopbackHttpServer server;
-    juce::File folder = makeScratchFolder();
-    std::shared_ptr<FakeAccountProvider> accountShare = std::make_shared<FakeAccountProvider>();
-    FakeAccountProvider& account = *accountShare;
-    std::unique_ptr<TestPlugin> plugin;
     juce::String serviceToken = makeTokenExpiringIn (3600);
 
     void SetUp() override

@@ -17,13 +17,8 @@ using Clock = ReportHandler::Clock;
 using namespace std::chrono_literals;
 
 /** A service that signs anybody in and answers uploads with a settable status. */
-struct PipelineFixture : ::testing::Test
+struct PipelineFixture : LoopbackServiceFixture
 {
-    LoopbackHttpServer server;
-    juce::File folder = makeScratchFolder();
-    std::shared_ptr<FakeAccountProvider> accountShare = std::make_shared<FakeAccountProvider>();
-    FakeAccountProvider& account = *accountShare;
-    std::unique_ptr<TestPlugin> plugin;
     std::atomic<int> uploadStatus { 201 };
     std::atomic<bool> hangUploads { false };
     std::shared_ptr<AutoLoginManager> manager;

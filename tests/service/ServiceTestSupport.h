@@ -5,6 +5,8 @@
 #include "api/AccountProvider.h"
 #include "api/OrbalinPluginInterface.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <string>
 
@@ -65,6 +67,17 @@ public:
 
 /** A configuration whose service is at baseUrl and whose files lie in folder. */
 OrbalinClient::Config makeTestConfig (const std::string& baseUrl, const juce::File& folder);
+
+/** A loopback service, a scratch folder for the service files and a settable account; the fixture's SetUp
+    makes `plugin` over them. */
+struct LoopbackServiceFixture : ::testing::Test
+{
+    LoopbackHttpServer server;
+    juce::File folder = makeScratchFolder();
+    std::shared_ptr<FakeAccountProvider> accountShare = std::make_shared<FakeAccountProvider>();
+    FakeAccountProvider& account = *accountShare;
+    std::unique_ptr<TestPlugin> plugin;
+};
 
 /** Empties both static sessions (tests share them). */
 void resetSessions();
