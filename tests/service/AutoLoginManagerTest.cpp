@@ -230,8 +230,10 @@ TEST_F (SessionFixture, AccountTokenIsRenewedAtFiveMinutesOrLess)
         EXPECT_EQ (account.renewals.load(), c.renewals);
         EXPECT_EQ (signIns(), c.signIns);
         if (c.signIns > 0)
+        {
             EXPECT_EQ (server.getRequests().back().header ("authorization"),
                        "Bearer " + account.getAccessToken().toStdString()) << "signs in with the token read after renewal";
+        }
         EXPECT_EQ (sessionFile().exists(), c.signIns > 0);
     }
 }

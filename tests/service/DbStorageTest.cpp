@@ -248,7 +248,9 @@ TEST (RetryWrapper, AttemptsMessagesAndFailure)
         EXPECT_EQ (threw, c.throws);
         EXPECT_EQ (calls, c.calls);
         if (threw)
+        {
             EXPECT_EQ (what, "runWithRetriesAndExceptionHandling (unit-op) failed");
+        }
         std::string expected;
         for (int i = 1; i <= std::min (c.failures, c.calls); ++i)
             expected += "Exception in runWithRetriesAndExceptionHandling (unit-op): busy " + std::to_string (i) + "\n";

@@ -87,7 +87,9 @@ TEST (ReportHandlerStress, ProducersWriterAndUploaderTogether)
     // Uploaded rows left the database: what remains plus what was sent covers every accepted block.
     EXPECT_LE (stored, accepted);
     if (uploaded == 0)
+    {
         EXPECT_EQ (stored, accepted);
+    }
     manager.reset();
     resetSessions();
 }
