@@ -1,6 +1,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 
 #include "application/NonFiniteGuard.h"
+#include "OrbalinPluginImpl.h"
 #include "standins/ApplicationEditorStandIn.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
@@ -92,8 +93,8 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     , outputMeterRight (44100.0f, 500.0f)
     , cabSimulator (44100.0f)
     , prototypeProgram ("Default", P::count, String())
-    , reporter (orbalinManager.getPluginProcReportHandler())
-    , instanceId (reporter->getAnotherPluginInstanceId())
+    , orbalinManager (std::make_unique<OrbalinManager> (std::make_unique<OrbalinPluginImpl> (this)))
+    , reporter (orbalinManager->getPluginProcReportHandler(), orbalinManager->getAccountProvider())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&Corvane::Singleton<DravelLookAndFeel>::getInstance());
 
@@ -702,12 +703,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     const int n = buffer.getNumSamples();
     const int outs = getTotalNumOutputChannels();
 
-    PluginProcReport report;
-    report.sampleRate = static_cast<int> (getSampleRate());
-    report.numSamples = n;
-    report.instanceId = instanceId;
-    report.timeMillis = juce::Time::currentTimeMillis();
-    reporter->handlePluginProcReport (report);
+    reporter.report (n, getSampleRate());
 
     // Memory resets asked for by switching a delay or reverb on, done before the block uses them.
     if (delayMemoryResetRequested.exchange (false, std::memory_order_acq_rel))

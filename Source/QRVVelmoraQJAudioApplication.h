@@ -12,7 +12,8 @@
 #include "binders/TunerParameterBindings.h"
 #include "chain/ChainModules.h"
 #include "properties/PluginProperties.h"
-#include "standins/UsageReporting.h"
+#include "OrbalinManager.h"
+#include "usage_reporting/PluginProcessorReporter.h"
 
 #include <corvane_components/AudioApplication.h>
 
@@ -101,7 +102,7 @@ public:
     const Corvane::Program& getPrototypeProgram() const { return prototypeProgram; }
     const PresetVersionUpdater::LegacyNames& getLegacyIRNames() const { return legacyIRNames; }
     const Corvane::ParameterBinder& getBinder (int i) const;
-    UsageReportHandler& getUsageReportHandler() { return *reporter; }
+    PluginProcessorReporter& getUsageReporter() { return reporter; }
 
 private:
     void handleAsyncUpdate() override;
@@ -133,9 +134,8 @@ private:
     CabSimParameterBindings cabSimBindings;
     std::atomic<int> routing { 0 };
     PresetVersionUpdater::LegacyNames legacyIRNames { 16, 0.75f };
-    OrbalinManagerStandIn orbalinManager;
-    std::shared_ptr<UsageReportHandler> reporter;
-    int instanceId;
+    std::unique_ptr<OrbalinManager> orbalinManager;
+    PluginProcessorReporter reporter;
     std::unique_ptr<QRVVelmoraQJVST3ClientExtensions> vst3Extensions;
 
     // Hand-overs from the audio thread.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "api/OrbalinClient.h"
+#include "api/OrbalinPluginInterface.h"
+#include "usage_reporting/AutoLoginManager.h"
+#include "usage_reporting/IPluginProcReportHandler.h"
+#include "utils/ProfileImageCache.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+/** Owns the service objects of one processor: the plug-in interface, a client, the shared profile image
+    cache, the shared automatic-session manager and, once asked for, the shared usage-report handler. */
+class OrbalinManager : public juce::ActionBroadcaster, public juce::ComponentListener
+{
+public:
+    explicit OrbalinManager (std::unique_ptr<OrbalinPluginInterface> plugin);
+    ~OrbalinManager() override;
+
+    /** The shared usage-report handler, made on the first call. */
+    std::shared_ptr<IPluginProcReportHandler> getPluginProcReportHandler();
+    std::shared_ptr<AccountProvider> getAccountProvider() { return accountProvider; }
+    const OrbalinClient& getClient() const { return client; }
+
+    void componentBeingDeleted (juce::Component& component) override;
+
+private:
+    std::unique_ptr<OrbalinPluginInterface> plugin;
+    OrbalinClient client;
+    juce::SharedResourcePointer<ProfileImageCache> imageCache;
+    std::array<std::unique_ptr<juce::Component>, 4> components;
+    std::shared_ptr<IPluginProcReportHandler> reportHandler;
+    std::shared_ptr<AutoLoginManager> autoLoginManager;
+    std::shared_ptr<AccountProvider> accountProvider;
+};

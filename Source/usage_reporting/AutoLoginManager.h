@@ -1,0 +1,81 @@
+#pragma once
+
+#include "api/AccountProvider.h"
+#include "api/OrbalinClient.h"
+#include "api/OrbalinPluginInterface.h"
+
+#include <corvane_core/memory/HeapBlock.h>
+#include <corvane_core/memory/StandardAllocator.h>
+
+#include <memory>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <string>
+
+/**
+    Keeps the automatic service session (OrbalinClient::sSessionAnon) in step with the user's account: signs in
+    with the account's access token when the session is missing, stale, about to expire, or made for another
+    account or product version, and keeps the session across runs in the enciphered session file.
+
+    One instance per process while anybody holds it (getInstance). Construction reads the session file at once;
+    the light check that follows (and signs in only when the stored session does not belong to the current
+    account and product version or has no user name) runs on the manager's own worker thread, as do the checks
+    after account notices, so a missing network never stalls the message thread. Destruction cancels a sign-in
+    in progress. Lock order: this manager's mutex, then a session's lock.
+
+    The session file holds token|e-mail|product version|user name, AES-128-ECB with PKCS#7 padding; it is
+    written atomically with mode 0600 and its text is never logged.
+*/
+class AutoLoginManager : private AccountProvider::Listener
+{
+public:
+    using ByteBlock = Corvane::HeapBlock<unsigned char, Corvane::StandardAllocator>;
+
+    static std::shared_ptr<AutoLoginManager> getInstance (OrbalinPluginInterface& plugin);
+
+    ~AutoLoginManager() override;
+
+    /** keepToken true examines only account, product version and user name; false also the token's presence
+        and remaining lifetime (a refresh within 3 minutes of expiry). */
+    void updateSessionIfNeeded (bool keepToken);
+    /** The automatic session's e-mail; empty when there is none. */
+    std::string getUserEmail() const;
+    void loadOBFile();
+    void updateOrDeleteOBFile();
+
+    const OrbalinClient& getClient() const { return client; }
+
+    /** Blocks until the worker has no check queued or running (tests, and callers that need the result). */
+    void waitUntilIdle();
+
+    /** The 16-byte key for a session file at this place: 32 hexadecimal digits in keySetting give it directly;
+        anything else derives it from the path (MD5 of the full path, first 16 lower-case hex digits as bytes). */
+    static void makeSessionFileKey (const juce::File& file, const juce::String& keySetting, ByteBlock& key);
+
+    static void copyIntoByteBlock (const juce::String& text, ByteBlock& block);
+    static juce::String parseByteBlock (const ByteBlock& block);
+    static void readFromFile (const juce::File& file, ByteBlock& block);
+
+protected:
+    explicit AutoLoginManager (OrbalinPluginInterface& plugin);
+
+private:
+    void accountCredentialsStored() override;
+    void accountCredentialsRemoved() override;
+    void queueLightCheck (bool credentialsRemoved);
+    void runWorker();
+
+    OrbalinClient client;
+    std::mutex mutex;
+    std::shared_ptr<AccountProvider> accountProvider;
+    std::atomic<bool> cancelRequests { false };
+    std::mutex workMutex;
+    std::condition_variable workCondition;
+    bool checkQueued = false, removalQueued = false, checkRunning = false, quitting = false;
+    std::thread worker;
+
+    static std::weak_ptr<AutoLoginManager> mInstance;
+    static std::mutex mInstanceCreationMutex;
+};

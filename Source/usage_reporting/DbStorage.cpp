@@ -1,0 +1,391 @@
+#include "usage_reporting/DbStorage.h"
+
+#include "usage_reporting/RetryWithExceptionHandling.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+struct Column
+{
+    const char* name;
+    const char* type;
+    bool primaryKey;
+};
+
+const Column columns[] = {
+    { "mPrimaryId", "INTEGER", true },         { "mUserEmail", "TEXT", false },
+    { "mTotalUsec", "INTEGER", false },        { "mSamplerate", "INTEGER", false },
+    { "mTotalNumSamples", "INTEGER", false },  { "mPluginInstanceId", "INTEGER", false },
+    { "mInitialTstamp", "INTEGER", false },    { "mLastCallTstamp", "INTEGER", false },
+    { "mEntryState", "INTEGER", false },
+};
+
+const char* const createTableSql =
+    "CREATE TABLE \"report\" (\"mPrimaryId\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+    "\"mUserEmail\" TEXT NOT NULL, \"mTotalUsec\" INTEGER NOT NULL, \"mSamplerate\" INTEGER NOT NULL, "
+    "\"mTotalNumSamples\" INTEGER NOT NULL, \"mPluginInstanceId\" INTEGER NOT NULL, "
+    "\"mInitialTstamp\" INTEGER NOT NULL, \"mLastCallTstamp\" INTEGER NOT NULL, \"mEntryState\" INTEGER NOT NULL)";
+
+const char* const insertSql =
+    "INSERT INTO \"report\" (\"mUserEmail\", \"mTotalUsec\", \"mSamplerate\", \"mTotalNumSamples\", "
+    "\"mPluginInstanceId\", \"mInitialTstamp\", \"mLastCallTstamp\", \"mEntryState\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const updateSql =
+    "UPDATE \"report\" SET \"mUserEmail\" = ?, \"mTotalUsec\" = ?, \"mSamplerate\" = ?, \"mTotalNumSamples\" = ?, "
+    "\"mPluginInstanceId\" = ?, \"mInitialTstamp\" = ?, \"mLastCallTstamp\" = ?, \"mEntryState\" = ? "
+    "WHERE \"mPrimaryId\" = ?";
+const char* const removeSql = "DELETE FROM \"report\" WHERE \"mPrimaryId\" = ?";
+const char* const selectSql = "SELECT * FROM \"report\" WHERE \"mEntryState\" = ? AND \"mUserEmail\" = ? LIMIT ?";
+const char* const selectAllSql = "SELECT * FROM \"report\" ORDER BY \"mPrimaryId\"";
+const char* const countSql = "SELECT COUNT(*) FROM \"report\" WHERE \"mEntryState\" = ? AND \"mUserEmail\" = ?";
+const char* const tableInfoSql = "PRAGMA table_info(\"report\")";
+const char* const integritySql = "PRAGMA integrity_check";
+
+/** Resets a statement (and its bindings) when the step is over, whatever happened. */
+struct StatementReset
+{
+    sqlite3_stmt* s;
+    ~StatementReset()
+    {
+        sqlite3_reset (s);
+        sqlite3_clear_bindings (s);
+    }
+};
+
+void bindRow (sqlite3_stmt* s, const LocalDbReport& row)
+{
+    sqlite3_bind_text (s, 1, row.mUserEmail.data(), static_cast<int> (row.mUserEmail.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64 (s, 2, row.mTotalUsec);
+    sqlite3_bind_int64 (s, 3, row.mSamplerate);
+    sqlite3_bind_int64 (s, 4, row.mTotalNumSamples);
+    sqlite3_bind_int64 (s, 5, row.mPluginInstanceId);
+    sqlite3_bind_int64 (s, 6, row.mInitialTstamp);
+    sqlite3_bind_int64 (s, 7, row.mLastCallTstamp);
+    sqlite3_bind_int64 (s, 8, row.mEntryState);
+}
+
+LocalDbReport readRow (sqlite3_stmt* s)
+{
+    LocalDbReport row;
+    row.mPrimaryId = sqlite3_column_int64 (s, 0);
+    if (const auto* text = sqlite3_column_text (s, 1))
+        row.mUserEmail.assign (reinterpret_cast<const char*> (text), static_cast<size_t> (sqlite3_column_bytes (s, 1)));
+    row.mTotalUsec = static_cast<std::uint32_t> (sqlite3_column_int64 (s, 2));
+    row.mSamplerate = static_cast<std::uint32_t> (sqlite3_column_int64 (s, 3));
+    row.mTotalNumSamples = static_cast<std::uint32_t> (sqlite3_column_int64 (s, 4));
+    row.mPluginInstanceId = static_cast<std::uint32_t> (sqlite3_column_int64 (s, 5));
+    row.mInitialTstamp = sqlite3_column_int64 (s, 6);
+    row.mLastCallTstamp = sqlite3_column_int64 (s, 7);
+    row.mEntryState = static_cast<std::int32_t> (sqlite3_column_int64 (s, 8));
+    return row;
+}
+} // namespace
+
+DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeoutMs_, const std::atomic<bool>* stop_)
+    : path (std::move (path_))
+    , passphrase (std::move (passphrase_))
+    , busyTimeoutMs (busyTimeoutMs_)
+    , stop (stop_)
+{
+    open();
+    if (db == nullptr)
+        return;
+
+    try
+    {
+        syncSchema();
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Exception in initial sync_schema: " << e.what() << std::endl;
+        std::cout << "Trying to delete file" << std::endl;
+        close();
+        if (std::remove (path.c_str()) != 0)
+            std::cout << "Failed to remove db file: " << path << std::endl;
+        open();
+        if (db == nullptr)
+            return;
+    }
+    tryToMakeConsistent();
+}
+
+DbStorage::~DbStorage()
+{
+    close();
+}
+
+void DbStorage::open()
+{
+    if (sqlite3_open_v2 (path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    {
+        std::cout << "Usage storage unavailable: " << (db != nullptr ? sqlite3_errmsg (db) : "out of memory")
+                  << std::endl;
+        close();
+        return;
+    }
+    sqlite3_key (db, passphrase.data(), static_cast<int> (passphrase.size()));
+    sqlite3_busy_timeout (db, busyTimeoutMs);
+}
+
+void DbStorage::close()
+{
+    finalizeStatements();
+    if (db != nullptr)
+        sqlite3_close (db);
+    db = nullptr;
+    usable = false;
+}
+
+void DbStorage::fail() const
+{
+    throw DbError (db != nullptr ? sqlite3_errmsg (db) : "usage storage unavailable");
+}
+
+sqlite3_stmt* DbStorage::statement (const char* sql)
+{
+    if (db == nullptr)
+        fail();
+    auto found = statements.find (sql);
+    if (found != statements.end())
+        return found->second;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2 (db, sql, -1, &s, nullptr) != SQLITE_OK)
+    {
+        sqlite3_finalize (s);
+        fail();
+    }
+    statements[sql] = s;
+    return s;
+}
+
+void DbStorage::finalizeStatements()
+{
+    for (auto& entry : statements)
+        sqlite3_finalize (entry.second);
+    statements.clear();
+}
+
+void DbStorage::execute (const char* sql)
+{
+    if (db == nullptr)
+        fail();
+    if (sqlite3_exec (db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail();
+}
+
+//==============================================================================
+std::int64_t DbStorage::insert (const LocalDbReport& row)
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (insertSql);
+    const StatementReset reset { s };
+    bindRow (s, row);
+    if (sqlite3_step (s) != SQLITE_DONE)
+        fail();
+    return sqlite3_last_insert_rowid (db);
+}
+
+void DbStorage::update (const LocalDbReport& row)
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (updateSql);
+    const StatementReset reset { s };
+    bindRow (s, row);
+    sqlite3_bind_int64 (s, 9, row.mPrimaryId);
+    if (sqlite3_step (s) != SQLITE_DONE)
+        fail();
+}
+
+void DbStorage::remove (std::int64_t id)
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (removeSql);
+    const StatementReset reset { s };
+    sqlite3_bind_int64 (s, 1, id);
+    if (sqlite3_step (s) != SQLITE_DONE)
+        fail();
+}
+
+std::vector<LocalDbReport> DbStorage::getRows (std::int32_t state, const std::string& email, int limit)
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (selectSql);
+    const StatementReset reset { s };
+    sqlite3_bind_int64 (s, 1, state);
+    sqlite3_bind_text (s, 2, email.data(), static_cast<int> (email.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64 (s, 3, limit);
+    return readRows (s);
+}
+
+std::vector<LocalDbReport> DbStorage::getAllRows()
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (selectAllSql);
+    const StatementReset reset { s };
+    return readRows (s);
+}
+
+std::vector<LocalDbReport> DbStorage::readRows (sqlite3_stmt* s)
+{
+    std::vector<LocalDbReport> rows;
+    int rc;
+    while ((rc = sqlite3_step (s)) == SQLITE_ROW)
+        rows.push_back (readRow (s));
+    if (rc != SQLITE_DONE)
+        fail();
+    return rows;
+}
+
+std::int64_t DbStorage::countRows (std::int32_t state, const std::string& email)
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (countSql);
+    const StatementReset reset { s };
+    sqlite3_bind_int64 (s, 1, state);
+    sqlite3_bind_text (s, 2, email.data(), static_cast<int> (email.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step (s) != SQLITE_ROW)
+        fail();
+    return sqlite3_column_int64 (s, 0);
+}
+
+void DbStorage::beginExclusiveTransaction()
+{
+    execute ("BEGIN EXCLUSIVE TRANSACTION");
+}
+
+void DbStorage::commit()
+{
+    execute ("COMMIT");
+}
+
+//==============================================================================
+void DbStorage::syncSchema()
+{
+    std::vector<std::string> found;
+    bool matches = true;
+    {
+        auto* s = statement (tableInfoSql);
+        const StatementReset reset { s };
+        int rc;
+        size_t index = 0;
+        while ((rc = sqlite3_step (s)) == SQLITE_ROW)
+        {
+            const auto* name = reinterpret_cast<const char*> (sqlite3_column_text (s, 1));
+            const auto* type = reinterpret_cast<const char*> (sqlite3_column_text (s, 2));
+            const bool notNull = sqlite3_column_int (s, 3) != 0;
+            const bool pk = sqlite3_column_int (s, 5) != 0;
+            found.emplace_back (name != nullptr ? name : "");
+            if (index >= std::size (columns) || found.back() != columns[index].name || type == nullptr
+                || std::string (type) != columns[index].type || ! notNull || pk != columns[index].primaryKey)
+                matches = false;
+            ++index;
+        }
+        if (rc != SQLITE_DONE)
+            fail();
+    }
+    if (! found.empty() && matches && found.size() == std::size (columns))
+        return;
+
+    finalizeStatements();
+    if (! found.empty())
+        execute ("DROP TABLE \"report\"");
+    execute (createTableSql);
+}
+
+bool DbStorage::isIntegrityCheckOk()
+{
+    auto* s = statement (integritySql);
+    const StatementReset reset { s };
+    std::vector<std::string> results;
+    int rc;
+    while ((rc = sqlite3_step (s)) == SQLITE_ROW)
+    {
+        const auto* text = reinterpret_cast<const char*> (sqlite3_column_text (s, 0));
+        results.emplace_back (text != nullptr ? text : "");
+    }
+    if (rc != SQLITE_DONE)
+        fail();
+    if (results.size() == 1 && results.front() == "ok")
+        return true;
+    std::cout << "Integrity check results: " << results.size() << std::endl;
+    for (const auto& line : results)
+        std::cout << line << std::endl;
+    return false;
+}
+
+void DbStorage::closeTransactionIfOpen()
+{
+    if (db == nullptr || sqlite3_get_autocommit (db) != 0)
+        return;
+    try
+    {
+        commit();
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Exception in closeTransactionIfOpen: " << e.what() << std::endl;
+        sqlite3_exec (db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void DbStorage::tryToResetDatabase()
+{
+    if (db == nullptr)
+        return;
+    finalizeStatements();
+    if (sqlite3_get_autocommit (db) == 0)
+        sqlite3_exec (db, "PRAGMA writable_schema = 1; DELETE FROM sqlite_master; PRAGMA writable_schema = 0",
+                      nullptr, nullptr, nullptr);
+    closeTransactionIfOpen();
+    if (sqlite3_exec (db, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::cout << "Exception in tryToResetDatabase: " << sqlite3_errmsg (db) << std::endl;
+}
+
+void DbStorage::tryToMakeConsistent()
+{
+    usable = false;
+    bool damaged = false; // a pass got the transaction but found the database unusable
+    for (int pass = 0; pass < maxConsistencyPasses && db != nullptr; ++pass)
+    {
+        if (pass > 0 && stop != nullptr && stop->load())
+            break; // quitting: no further passes
+        if (pass == maxConsistencyPasses - 1 && damaged)
+        {
+            // Emptying in place did not help: start from a new file.
+            close();
+            std::remove (path.c_str());
+            open();
+            if (db == nullptr)
+                break;
+        }
+        try
+        {
+            runWithRetriesAndExceptionHandling ([this] { beginExclusiveTransaction(); }, 1000, 5,
+                                                "tryToMakeConsistent-begin_exclusive_transaction", stop);
+            damaged = true;
+            syncSchema();
+            if (! isIntegrityCheckOk())
+                throw std::runtime_error ("Integrity check failed");
+            commit();
+            closeTransactionIfOpen();
+            usable = true;
+            return;
+        }
+        catch (const std::exception& e)
+        {
+            std::cout << "Exception in tryToMakeConsistent: " << e.what() << std::endl;
+            tryToResetDatabase();
+        }
+    }
+    std::cout << "Usage storage unavailable: the database could not be made consistent" << std::endl;
+}

@@ -1,0 +1,298 @@
+#include "usage_reporting/ReportHandler.h"
+
+#include "usage_reporting/RetryWithExceptionHandling.h"
+#include "utils/PrivateFolder.h"
+
+#include <iostream>
+#include <random>
+
+std::weak_ptr<ReportHandler> ReportHandler::mInstance;
+std::mutex ReportHandler::mInstanceCreationMutex;
+
+namespace
+{
+class ReportHandlerMakeSharedEnabler : public ReportHandler
+{
+public:
+    ReportHandlerMakeSharedEnabler (std::shared_ptr<AutoLoginManager> manager, bool startThreads)
+        : ReportHandler (std::move (manager), startThreads)
+    {
+    }
+};
+
+class QueueProducer : public IPluginProcReportHandler::Producer
+{
+public:
+    explicit QueueProducer (moodycamel::ConcurrentQueue<PluginProcReport>& queue)
+        : token (queue)
+    {
+    }
+    moodycamel::ProducerToken token;
+};
+
+std::uint32_t firstInstanceId()
+{
+    std::random_device device ("/dev/urandom");
+    std::mt19937 generator (device());
+    return std::uniform_int_distribution<std::uint32_t> (100, 999999) (generator);
+}
+
+constexpr int rowAttempts = 100;
+constexpr int countAttempts = 1000;
+constexpr int retryDelayMs = 5;
+} // namespace
+
+std::shared_ptr<ReportHandler> ReportHandler::getInstance (std::shared_ptr<AutoLoginManager> manager)
+{
+    const std::lock_guard<std::mutex> lock (mInstanceCreationMutex);
+    if (auto existing = mInstance.lock())
+        return existing;
+    std::shared_ptr<ReportHandler> created = std::make_shared<ReportHandlerMakeSharedEnabler> (std::move (manager), true);
+    mInstance = created;
+    return created;
+}
+
+std::shared_ptr<ReportHandler> ReportHandler::createWithoutThreads (std::shared_ptr<AutoLoginManager> manager)
+{
+    return std::make_shared<ReportHandlerMakeSharedEnabler> (std::move (manager), false);
+}
+
+ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> manager, bool startThreads)
+    : autoLoginManager (std::move (manager))
+    , databasePath (autoLoginManager->getClient().getConfig().databaseFile.getFullPathName().toStdString())
+    , passphrase (autoLoginManager->getClient().getConfig().usageDatabasePassphrase.toStdString())
+    , nextPluginInstanceId (firstInstanceId())
+    , queue (queueCapacity)
+{
+    openRows.max_load_factor (1.0f);
+    lastPeriodicWrite = lastUpload = lastUploadCheck = Clock::now();
+    if (startThreads)
+    {
+        writerThread = std::thread ([this] { threadFuncInsertLocalDb(); });
+        uploaderThread = std::thread ([this] { threadFuncUploadToOB(); });
+    }
+    else
+    {
+        openStorage();
+    }
+}
+
+ReportHandler::~ReportHandler()
+{
+    stopFlag = true;
+    if (writerThread.joinable())
+        writerThread.join();
+    if (uploaderThread.joinable())
+        uploaderThread.join();
+}
+
+void ReportHandler::openStorage()
+{
+    ensurePrivateFolder (juce::File (juce::String::fromUTF8 (databasePath.c_str())).getParentDirectory());
+    auto opened = std::make_unique<DbStorage> (databasePath, passphrase, 200, &stopFlag);
+    const std::lock_guard<std::mutex> lock (mutex);
+    storage = std::move (opened);
+}
+
+//==============================================================================
+std::unique_ptr<IPluginProcReportHandler::Producer> ReportHandler::makeProducer()
+{
+    return std::make_unique<QueueProducer> (queue);
+}
+
+bool ReportHandler::handlePluginProcReport (Producer& producer, const PluginProcReport& report)
+{
+    if (queue.try_enqueue (static_cast<QueueProducer&> (producer).token, report))
+        return true;
+    droppedReports.fetch_add (1, std::memory_order_relaxed);
+    return false;
+}
+
+std::uint32_t ReportHandler::getAnotherPluginInstanceId()
+{
+    return nextPluginInstanceId.fetch_add (1);
+}
+
+//==============================================================================
+void ReportHandler::writeRow (const LocalDbReport& row, const char* retryName)
+{
+    runWithRetriesAndExceptionHandling ([&] { storage->update (row); }, rowAttempts, retryDelayMs, retryName,
+                                        &stopFlag);
+}
+
+void ReportHandler::insertNewRow (const PluginProcReport& report, const char* retryName)
+{
+    LocalDbReport row;
+    row.mUserEmail = report.getEmail();
+    row.mSamplerate = report.sampleRate;
+    row.mPluginInstanceId = report.instanceId;
+    row.mTotalNumSamples = report.numSamples;
+    row.mTotalUsec = LocalDbReport::microsecondsFor (row.mTotalNumSamples, row.mSamplerate);
+    row.mInitialTstamp = row.mLastCallTstamp = report.timeMillis;
+    row.mEntryState = LocalDbReport::open;
+    openRows.erase (report.instanceId);
+    row.mPrimaryId = runWithRetriesAndExceptionHandling ([&] { return storage->insert (row); }, rowAttempts,
+                                                         retryDelayMs, retryName, &stopFlag);
+    openRows.emplace (report.instanceId, row);
+}
+
+bool ReportHandler::tryProcessSingleEntry (Clock::time_point now)
+{
+    PluginProcReport report;
+    if (! queue.try_dequeue (report))
+        return false;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (storage == nullptr || ! storage->isUsable())
+        return true; // no usage storage in this run: the record is dropped
+
+    try
+    {
+        auto found = openRows.find (report.instanceId);
+        if (found != openRows.end() && found->second.canAccumulateFromProcReport (report))
+        {
+            auto& row = found->second;
+            row.mTotalNumSamples += report.numSamples;
+            row.mTotalUsec = LocalDbReport::microsecondsFor (row.mTotalNumSamples, row.mSamplerate);
+            row.mLastCallTstamp = report.timeMillis;
+            if (now - lastPeriodicWrite >= periodicWrite)
+            {
+                writeRow (row, "tryProcessSingleEntry-update1");
+                lastPeriodicWrite = now;
+            }
+        }
+        else if (found != openRows.end())
+        {
+            auto closing = found->second;
+            openRows.erase (found);
+            closing.mEntryState = LocalDbReport::closed;
+            writeRow (closing, "tryProcessSingleEntry-update2");
+            insertNewRow (report, "tryProcessSingleEntry-insert1");
+        }
+        else
+        {
+            insertNewRow (report, "tryProcessSingleEntry-insert2");
+        }
+
+        found = openRows.find (report.instanceId);
+        if (found != openRows.end() && found->second.mTotalUsec > maxRowUsec)
+        {
+            auto closing = found->second;
+            openRows.erase (found);
+            closing.mEntryState = LocalDbReport::closed;
+            writeRow (closing, "tryProcessSingleEntry-update3");
+        }
+    }
+    catch (const std::exception& e)
+    {
+        // The step is abandoned; the next report of the instance starts a new row.
+        std::cout << e.what() << std::endl;
+        storage->closeTransactionIfOpen();
+    }
+    return true;
+}
+
+void ReportHandler::closeAllOpenRows()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (storage == nullptr || ! storage->isUsable())
+    {
+        openRows.clear();
+        return;
+    }
+    for (auto& entry : openRows)
+    {
+        if (entry.second.mEntryState != LocalDbReport::open)
+            continue;
+        entry.second.mEntryState = LocalDbReport::closed;
+        try
+        {
+            // Shutdown: no abandoning here, every row gets its full attempts.
+            runWithRetriesAndExceptionHandling ([&] { storage->update (entry.second); }, rowAttempts, retryDelayMs,
+                                                "threadFuncInsertLocal-update");
+        }
+        catch (const std::exception& e)
+        {
+            std::cout << e.what() << std::endl;
+        }
+    }
+    openRows.clear();
+}
+
+void ReportHandler::threadFuncInsertLocalDb()
+{
+    openStorage();
+    while (! stopFlag)
+        if (! tryProcessSingleEntry (Clock::now()))
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    while (tryProcessSingleEntry (Clock::now()))
+    {
+    }
+    closeAllOpenRows();
+}
+
+//==============================================================================
+bool ReportHandler::tryUploadPass (Clock::time_point now)
+{
+    const auto email = autoLoginManager->getUserEmail();
+    if (now - lastUpload < uploadInterval || now - lastUploadCheck < checkInterval || email.empty())
+        return false;
+    lastUploadCheck = now;
+
+    std::vector<LocalDbReport> rows;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (storage == nullptr || ! storage->isUsable())
+            return false;
+        try
+        {
+            const auto count = runWithRetriesAndExceptionHandling (
+                [&] { return storage->countRows (LocalDbReport::closed, email); }, countAttempts, retryDelayMs,
+                "threadFuncUpload-count", &stopFlag);
+            if (count < minRowsToUpload)
+                return false;
+            rows = storage->getRows (LocalDbReport::closed, email, maxRowsPerUpload);
+        }
+        catch (const std::exception& e)
+        {
+            std::cout << e.what() << std::endl;
+            return false;
+        }
+    }
+
+    // Network work without the handler's lock: the writer keeps merging meanwhile.
+    autoLoginManager->updateSessionIfNeeded (false);
+    if (autoLoginManager->getUserEmail() != email)
+        return false; // the session now belongs to another account: these rows are not sent under it
+
+    OrbalinClient::PostUsageReportRequest request;
+    for (const auto& row : rows)
+        request.entries.push_back ({ row.mTotalUsec, row.mInitialTstamp, row.mLastCallTstamp });
+    lastUpload = now;
+    OrbalinClient::PostUsageReportResponse response;
+    if (! autoLoginManager->getClient().sendPostUsageReportRequest (request, response, &stopFlag).wasOk())
+        return true;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    try
+    {
+        runWithRetriesAndExceptionHandling ([&] { storage->beginExclusiveTransaction(); }, countAttempts,
+                                            retryDelayMs, "threadFuncUpload-begin_exclusive_transaction");
+        for (const auto& row : rows)
+            storage->remove (row.mPrimaryId);
+        storage->commit();
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << e.what() << std::endl;
+        storage->closeTransactionIfOpen();
+    }
+    return true;
+}
+
+void ReportHandler::threadFuncUploadToOB()
+{
+    while (! stopFlag)
+        if (! tryUploadPass (Clock::now()))
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+}

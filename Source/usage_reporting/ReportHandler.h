@@ -1,0 +1,93 @@
+#pragma once
+
+#include "usage_reporting/AutoLoginManager.h"
+#include "usage_reporting/DbStorage.h"
+#include "usage_reporting/IPluginProcReportHandler.h"
+
+#include <concurrentqueue/concurrentqueue.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+/**
+    The usage-report pipeline. The audio thread queues one record per block (lock-free, preallocated); the
+    writer thread merges the records of each processor instance into an open usage row, writes it at most
+    every 300 s and closes it when its e-mail or sample rate changes or it passes 1,500,000,000 µs; the
+    uploader thread sends closed rows of the automatic session's account in batches of at most 50 and deletes
+    what the service accepted.
+
+    The database is opened on the writer thread, so a slow or broken database never delays start-up; when it
+    cannot be used the pipeline runs without storage. The uploader never holds the mutex across a network call.
+    Destruction merges every queued record, closes every open row and joins both threads (an upload in progress
+    ends within the client's timeout).
+*/
+class ReportHandler : public IPluginProcReportHandler
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr size_t queueCapacity = 1024;
+    static constexpr auto periodicWrite = std::chrono::seconds (300);
+    static constexpr auto uploadInterval = std::chrono::seconds (360);
+    static constexpr auto checkInterval = std::chrono::seconds (15);
+    static constexpr std::uint32_t maxRowUsec = 1500000000u;
+    static constexpr int minRowsToUpload = 10;
+    static constexpr int maxRowsPerUpload = 50;
+
+    static std::shared_ptr<ReportHandler> getInstance (std::shared_ptr<AutoLoginManager> manager);
+    /** A handler whose threads are not started and whose database is opened at once: tests drive
+        tryProcessSingleEntry and tryUploadPass with their own clock. */
+    static std::shared_ptr<ReportHandler> createWithoutThreads (std::shared_ptr<AutoLoginManager> manager);
+
+    ~ReportHandler() override;
+
+    bool handlePluginProcReport (Producer& producer, const PluginProcReport& report) override;
+    std::uint32_t getAnotherPluginInstanceId() override;
+    std::unique_ptr<Producer> makeProducer() override;
+
+    /** Merges one queued report; false when the queue was empty. */
+    bool tryProcessSingleEntry (Clock::time_point now);
+    /** One uploader pass; true when it sent a request. */
+    bool tryUploadPass (Clock::time_point now);
+    /** Sets the stop flag: retries are abandoned and an upload in progress is cancelled (the destructor's
+        first step). */
+    void requestStop() { stopFlag = true; }
+    /** Closes and writes every open row (what the writer does at shutdown). */
+    void closeAllOpenRows();
+
+    std::int64_t getNumDroppedReports() const { return droppedReports.load (std::memory_order_relaxed); }
+    /** The database (null until the writer opened it); only under the handler's lock in threaded mode. */
+    DbStorage* getStorage() { return storage.get(); }
+    std::mutex& getMutex() { return mutex; }
+
+protected:
+    ReportHandler (std::shared_ptr<AutoLoginManager> manager, bool startThreads);
+
+private:
+    void threadFuncInsertLocalDb();
+    void threadFuncUploadToOB();
+    void openStorage();
+    void insertNewRow (const PluginProcReport& report, const char* retryName);
+    void writeRow (const LocalDbReport& row, const char* retryName);
+
+    std::shared_ptr<AutoLoginManager> autoLoginManager;
+    std::string databasePath;
+    std::string passphrase;
+    std::atomic<std::uint32_t> nextPluginInstanceId;
+    moodycamel::ConcurrentQueue<PluginProcReport> queue;
+    std::atomic<bool> stopFlag { false };
+    std::atomic<std::int64_t> droppedReports { 0 };
+    std::thread writerThread;
+    std::thread uploaderThread;
+    std::mutex mutex;
+    std::unique_ptr<DbStorage> storage;
+    std::unordered_map<std::uint32_t, LocalDbReport> openRows;
+    Clock::time_point lastPeriodicWrite, lastUpload, lastUploadCheck;
+
+    static std::weak_ptr<ReportHandler> mInstance;
+    static std::mutex mInstanceCreationMutex;
+};

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# End to end for the usage reports: a loopback service, a test account in the service settings and ten
+# closed usage rows of that account already in the enciphered database. The application signs in, plays on
+# a dummy JACK server past the first upload (360 s after start), and quits. The service must have received
+# the sign-in and the ten rows; the database must then hold one closed row of this run whose length matches
+# the time played. A first run without an account measures start and quit with no network.
+#
+# Usage: usage_e2e.sh <application> <xdriver> <usage_service.py>
+# Exit 77 (skipped) when Xvfb or jackd cannot start here.
+set -u
+APP=$1
+XDRIVER=$2
+SERVICE=$3
+TITLE="QRV Velmora - Ardmoor"
+EMAIL="e2e@example.com"
+PASSPHRASE="3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c" # the settings' default
+
+WORK=$(mktemp -d /tmp/ardmoor_usage_e2e.XXXXXX)
+export HOME=$WORK/home
+mkdir -p "$HOME"
+PIDS=()
+cleanup()
+{
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${PIDS[i]}" 2>/dev/null && wait "${PIDS[i]}" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"; exit 1; }
+step() { echo "--- $*"; }
+now_ms() { date +%s%3N; }
+wait_for() # seconds, command...
+{
+    local limit=$(( $1 * 10 )); shift
+    for ((t = 0; t < limit; t++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+for n in $(seq 141 190); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISPLAY_NUMBER=$n; break; }
+done
+[ -n "${DISPLAY_NUMBER:-}" ] || skip "no free X display"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+command -v sqlcipher >/dev/null || skip "sqlcipher is not installed"
+Xvfb :$DISPLAY_NUMBER -screen 0 1920x1080x24 -noreset >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+export DISPLAY=:$DISPLAY_NUMBER
+wait_for 10 "$XDRIVER" atoms || skip "Xvfb did not start"
+command -v jackd >/dev/null || skip "jackd is not installed"
+export JACK_DEFAULT_SERVER=ardmoor_usage_$$
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
+PIDS+=($!)
+wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
+
+start_app()
+{
+    START_MS=$(now_ms)
+    "$APP" >>"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    PIDS+=($APP_PID)
+    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
+    WINDOW_MS=$(( $(now_ms) - START_MS ))
+    wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
+    PLAY_MS=$(now_ms)
+    sleep 2 # let the first layout and paint settle before the user acts
+}
+quit_app()
+{
+    "$XDRIVER" close "$TITLE"
+    wait_for 30 "$XDRIVER" find "Do you want to save the current settings?" || fail "no save prompt on quitting"
+    local asked=$(now_ms)
+    "$XDRIVER" key Return
+    wait_for 60 sh -c "! kill -0 $APP_PID" || fail "the application did not quit"
+    QUIT_MS=$(( $(now_ms) - asked ))
+}
+
+SETTINGS_DIR="$HOME/.config/QRV Velmora - Ardmoor"
+SHARED="$HOME/.local/share/QRV/Velmora/Ardmoor"
+DB="$SHARED/.dbob"
+
+step "no account, no network: start and quit"
+mkdir -p "$SETTINGS_DIR"
+cat >"$SETTINGS_DIR/Service.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES><VALUE name="productionBaseUrl" val="https://10.255.255.1"/></PROPERTIES>
+XML
+start_app
+quit_app
+echo "measured: window after ${WINDOW_MS} ms, quit ${QUIT_MS} ms after the save answer (no account, no network)"
+[ "$QUIT_MS" -lt 1500 ] || fail "quitting took ${QUIT_MS} ms"
+
+step "a test account, the loopback service and ten waiting rows"
+"$SERVICE" "$WORK/service.log" >"$WORK/service.port" 2>"$WORK/service.err" &
+PIDS+=($!)
+wait_for 10 test -s "$WORK/service.port" || fail "the loopback service did not start"
+PORT=$(head -1 "$WORK/service.port")
+ACCESS=$(python3 -c 'import base64,json,time
+b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
+print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+7200}).encode())+".c2ln")')
+cat >"$SETTINGS_DIR/Service.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="productionBaseUrl" val="http://127.0.0.1:$PORT"/>
+  <VALUE name="accountEmail" val="$EMAIL"/>
+  <VALUE name="accountAccessToken" val="$ACCESS"/>
+</PROPERTIES>
+XML
+SEED="PRAGMA key = '$PASSPHRASE';"
+for i in $(seq 1 10); do
+    SEED="$SEED INSERT INTO report (mUserEmail, mTotalUsec, mSamplerate, mTotalNumSamples, mPluginInstanceId, mInitialTstamp, mLastCallTstamp, mEntryState) VALUES ('$EMAIL', $((7000 + i)), 48000, 1, 1, $((1700000000000 + i)), $((1700000000500 + i)), 2);"
+done
+sqlcipher "$DB" "$SEED" >/dev/null || fail "could not seed the database"
+
+start_app
+wait_for 10 grep -q login_v2 "$WORK/service.log" || fail "no sign-in reached the service"
+grep login_v2 "$WORK/service.log" | grep -q "\"authorization\": \"Bearer $ACCESS\"" || fail "the sign-in did not carry the account's token"
+step "playing until the first upload (at least 360 s after start)"
+wait_for 420 grep -q usage_reports "$WORK/service.log" || fail "no usage upload within 420 s"
+sleep 3
+quit_app
+PLAYED_MS=$(( $(now_ms) - PLAY_MS ))
+
+python3 - "$WORK/service.log" "$EMAIL" <<'PY' || fail "the service did not receive the expected rows"
+import json, sys
+uploads = [json.loads(l) for l in open(sys.argv[1]) if '"/v1/usage_reports"' in l]
+assert len(uploads) == 1, f"{len(uploads)} uploads"
+up = uploads[0]
+assert up["headers"]["content-type"] == "application/json"
+assert up["headers"]["authorization"].startswith("Bearer ") and len(up["headers"]["authorization"]) > 20
+rows = json.loads(up["body"])
+assert sorted(r["total_usec"] for r in rows) == list(range(7001, 7011)), rows
+assert all(list(r.keys()) == ["product_type", "total_usec", "initial_tstamp", "last_call_tstamp"] for r in rows)
+assert all(r["product_type"] == "velmora_ardmoor" for r in rows)
+print(f"the service received {len(rows)} rows in one upload")
+PY
+ROWS=$(sqlcipher "$DB" "PRAGMA key = '$PASSPHRASE'; SELECT mUserEmail, mTotalUsec, mSamplerate, mEntryState FROM report WHERE mUserEmail = '$EMAIL';" | grep -v '^ok$')
+echo "database after quitting: $ROWS"
+[ "$(echo "$ROWS" | grep -c .)" -eq 1 ] || fail "expected one row of the account left (this run's), found: $ROWS"
+IFS='|' read -r R_EMAIL R_USEC R_RATE R_STATE <<<"$ROWS"
+[ "$R_EMAIL" = "$EMAIL" ] && [ "$R_RATE" = 48000 ] && [ "$R_STATE" = 2 ] || fail "unexpected row $ROWS"
+python3 -c "import sys; u=$R_USEC/1000; p=$PLAYED_MS; print(f'row: {u:.0f} ms processed, {p} ms played'); sys.exit(0 if 0.9*p < u < 1.02*p + 2000 else 1)" \
+    || fail "the row's length does not match the time played"
+sqlite3 "$DB" "SELECT count(*) FROM report;" 2>&1 | grep -q "file is not a database" || fail "plain SQLite could read the database"
+echo "PASS"

@@ -1,0 +1,259 @@
+#include "ServiceTestSupport.h"
+
+#include "usage_reporting/DbStorage.h"
+#include "usage_reporting/RetryWithExceptionHandling.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+const std::string passphrase = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+/** Runs one statement on a raw connection (keyed when key is not empty); returns SQLite's message or "ok"
+    and the rows' first columns. */
+std::pair<std::string, std::vector<std::string>> rawQuery (const std::string& path, const std::string& key,
+                                                           const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2 (path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (! key.empty())
+        sqlite3_key (db, key.data(), static_cast<int> (key.size()));
+    std::vector<std::string> rows;
+    char* error = nullptr;
+    const int rc = sqlite3_exec (
+        db, sql.c_str(),
+        [] (void* out, int n, char** values, char**) {
+            std::string row;
+            for (int i = 0; i < n; ++i)
+                row += std::string (i ? "|" : "") + (values[i] ? values[i] : "NULL");
+            static_cast<std::vector<std::string>*> (out)->push_back (row);
+            return 0;
+        },
+        &rows, &error);
+    std::string message = rc == SQLITE_OK ? "ok" : (error ? error : "error");
+    sqlite3_free (error);
+    sqlite3_close (db);
+    return { message, rows };
+}
+
+LocalDbReport row (const std::string& email, std::int32_t state, std::uint32_t usec = 10)
+{
+    LocalDbReport r;
+    r.mUserEmail = email;
+    r.mTotalUsec = usec;
+    r.mSamplerate = 48000;
+    r.mTotalNumSamples = 480;
+    r.mPluginInstanceId = 4242;
+    r.mInitialTstamp = 1700000000000LL;
+    r.mLastCallTstamp = 1700000000100LL;
+    r.mEntryState = state;
+    return r;
+}
+
+std::string newPath()
+{
+    return makeScratchFolder().getChildFile (".dbob").getFullPathName().toStdString();
+}
+} // namespace
+
+TEST (DbStorage, FileIsEncipheredAndHoldsTheReportTable)
+{
+    const auto path = newPath();
+    {
+        DbStorage storage (path, passphrase);
+        ASSERT_TRUE (storage.isUsable());
+        storage.insert (row ("a@b.c", 2));
+    }
+    // Without the passphrase (or with another) the file reads as no database at all.
+    EXPECT_THAT (rawQuery (path, "", "SELECT * FROM sqlite_master").first, ::testing::HasSubstr ("not a database"));
+    EXPECT_THAT (rawQuery (path, "another passphrase", "SELECT * FROM sqlite_master").first,
+                 ::testing::HasSubstr ("not a database"));
+    if (juce::File ("/usr/bin/sqlite3").existsAsFile()) // plain SQLite, no cipher at all
+    {
+        juce::ChildProcess plain;
+        ASSERT_TRUE (plain.start (juce::StringArray { "/usr/bin/sqlite3", juce::String (path), "SELECT * FROM sqlite_master;" },
+                                  juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
+        EXPECT_THAT (plain.readAllProcessOutput().toStdString(), ::testing::HasSubstr ("file is not a database"));
+    }
+
+    const auto tables = rawQuery (path, passphrase, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    EXPECT_EQ (tables.first, "ok");
+    EXPECT_EQ (tables.second, std::vector<std::string> { "report" });
+
+    const auto info = rawQuery (path, passphrase, "PRAGMA table_info(\"report\")");
+    const std::vector<std::string> expected = {
+        "0|mPrimaryId|INTEGER|1|NULL|1",       "1|mUserEmail|TEXT|1|NULL|0",
+        "2|mTotalUsec|INTEGER|1|NULL|0",       "3|mSamplerate|INTEGER|1|NULL|0",
+        "4|mTotalNumSamples|INTEGER|1|NULL|0", "5|mPluginInstanceId|INTEGER|1|NULL|0",
+        "6|mInitialTstamp|INTEGER|1|NULL|0",   "7|mLastCallTstamp|INTEGER|1|NULL|0",
+        "8|mEntryState|INTEGER|1|NULL|0",
+    };
+    EXPECT_EQ (info.second, expected);
+    const auto sql = rawQuery (path, passphrase, "SELECT sql FROM sqlite_master WHERE name = 'report'");
+    ASSERT_EQ (sql.second.size(), 1u);
+    EXPECT_NE (sql.second[0].find ("AUTOINCREMENT"), std::string::npos);
+    EXPECT_EQ (rawQuery (path, passphrase, "INSERT INTO report (mUserEmail) VALUES ('x')").first,
+               "NOT NULL constraint failed: report.mTotalUsec");
+}
+
+TEST (DbStorage, RowsRoundTripAndIdsNeverComeBack)
+{
+    DbStorage storage (newPath(), passphrase);
+    const auto a = storage.insert (row ("a@b.c", 2, 1));
+    const auto b = storage.insert (row ("a@b.c", 1, 2));
+    const auto c = storage.insert (row ("o@b.c", 2, 3));
+    const auto d = storage.insert (row ("a@b.c", 2, 4));
+    EXPECT_EQ (storage.countRows (2, "a@b.c"), 2);
+    EXPECT_EQ (storage.countRows (2, "o@b.c"), 1);
+    EXPECT_EQ (storage.getRows (2, "a@b.c", 1).size(), 1u);
+
+    auto updated = row ("a@b.c", 2, 99);
+    updated.mPrimaryId = b;
+    storage.update (updated);
+    EXPECT_EQ (storage.countRows (2, "a@b.c"), 3);
+    storage.remove (d);
+    const auto e = storage.insert (row ("a@b.c", 2, 5));
+    EXPECT_GT (e, d) << "AUTOINCREMENT never reuses an id";
+
+    const auto all = storage.getAllRows();
+    ASSERT_EQ (all.size(), 4u);
+    EXPECT_EQ (all[0].mPrimaryId, a);
+    EXPECT_EQ (all[1].mTotalUsec, 99u);
+    EXPECT_EQ (all[2].mPrimaryId, c);
+    EXPECT_EQ (all[3].mPrimaryId, e);
+    EXPECT_EQ (all[3].mInitialTstamp, 1700000000000LL);
+
+    // A value is bound, never formatted into the statement.
+    const std::string hostile = "x'); DROP TABLE report; --";
+    storage.insert (row (hostile, 2));
+    EXPECT_EQ (storage.countRows (2, hostile), 1);
+}
+
+TEST (DbStorage, ForeignOrDamagedFilesAndOtherSchemasAreRebuilt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const std::string&)> prepare;
+    };
+    const Case cases[] = {
+        { "another passphrase", [] (const std::string& p) {
+             rawQuery (p, "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100",
+                       "CREATE TABLE report (x); INSERT INTO report VALUES (1)");
+         } },
+        { "not a database", [] (const std::string& p) { juce::File (p).replaceWithText ("hello, this is text"); } },
+        { "extra column", [] (const std::string& p) {
+             rawQuery (p, passphrase,
+                       "CREATE TABLE report (mPrimaryId INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, mUserEmail TEXT NOT "
+                       "NULL, mTotalUsec INTEGER NOT NULL, mSamplerate INTEGER NOT NULL, mTotalNumSamples INTEGER NOT "
+                       "NULL, mPluginInstanceId INTEGER NOT NULL, mInitialTstamp INTEGER NOT NULL, mLastCallTstamp "
+                       "INTEGER NOT NULL, mEntryState INTEGER NOT NULL, extra INTEGER); INSERT INTO report VALUES "
+                       "(1,'a',1,1,1,1,1,1,2,0)");
+         } },
+        { "missing column", [] (const std::string& p) {
+             rawQuery (p, passphrase, "CREATE TABLE report (mPrimaryId INTEGER PRIMARY KEY, mUserEmail TEXT NOT NULL); "
+                                      "INSERT INTO report VALUES (1,'a')");
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = newPath();
+        c.prepare (path);
+        DbStorage storage (path, passphrase);
+        ASSERT_TRUE (storage.isUsable());
+        EXPECT_TRUE (storage.getAllRows().empty());
+        EXPECT_TRUE (storage.isIntegrityCheckOk());
+        storage.insert (row ("a@b.c", 2));
+        EXPECT_EQ (storage.countRows (2, "a@b.c"), 1);
+    }
+}
+
+TEST (DbStorage, ResetEmptiesTheDatabaseAndTheCheckMakesItAgain)
+{
+    const auto path = newPath();
+    DbStorage storage (path, passphrase);
+    storage.insert (row ("a@b.c", 2));
+    storage.beginExclusiveTransaction();
+    storage.tryToResetDatabase();
+    EXPECT_EQ (rawQuery (path, passphrase, "SELECT count(*) FROM sqlite_master WHERE name = 'report'").second,
+               std::vector<std::string> { "0" });
+    storage.tryToMakeConsistent();
+    ASSERT_TRUE (storage.isUsable());
+    EXPECT_TRUE (storage.getAllRows().empty());
+}
+
+TEST (DbStorage, AMissingOrReadOnlyFolderLeavesTheStorageUnusable)
+{
+    const auto folder = makeScratchFolder();
+    const auto readOnly = folder.getChildFile ("ro");
+    readOnly.createDirectory();
+    ::chmod (readOnly.getFullPathName().toRawUTF8(), 0500);
+    for (const auto& path : { folder.getChildFile ("missing/.dbob"), readOnly.getChildFile (".dbob") })
+    {
+        if (::geteuid() == 0 && path.getParentDirectory() == readOnly)
+            continue; // root writes anywhere
+        DbStorage storage (path.getFullPathName().toStdString(), passphrase);
+        EXPECT_FALSE (storage.isUsable()) << path.getFullPathName();
+        EXPECT_THROW (storage.insert (row ("a@b.c", 2)), DbError);
+    }
+}
+
+TEST (RetryWrapper, AttemptsMessagesAndFailure)
+{
+    struct Case
+    {
+        int attempts;
+        int failures; // before the operation succeeds
+        bool throws;
+        int calls;
+    };
+    const Case cases[] = {
+        { 5, 3, false, 4 },
+        { 3, 3, true, 3 },
+        { 0, 0, true, 0 },
+        { -1, 7, false, 8 },
+        { 1, 0, false, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attempts);
+        int calls = 0;
+        ::testing::internal::CaptureStdout();
+        bool threw = false;
+        std::string what;
+        try
+        {
+            const int value = runWithRetriesAndExceptionHandling (
+                [&] {
+                    if (calls++ < c.failures)
+                        throw std::runtime_error ("busy " + std::to_string (calls));
+                    return 42;
+                },
+                c.attempts, 0, "unit-op");
+            EXPECT_EQ (value, 42);
+        }
+        catch (const std::runtime_error& e)
+        {
+            threw = true;
+            what = e.what();
+        }
+        const auto out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ (threw, c.throws);
+        EXPECT_EQ (calls, c.calls);
+        if (threw)
+        {
+            EXPECT_EQ (what, "runWithRetriesAndExceptionHandling (unit-op) failed");
+        }
+        std::string expected;
+        for (int i = 1; i <= std::min (c.failures, c.calls); ++i)
+            expected += "Exception in runWithRetriesAndExceptionHandling (unit-op): busy " + std::to_string (i) + "\n";
+        EXPECT_EQ (out, expected);
+    }
+}
