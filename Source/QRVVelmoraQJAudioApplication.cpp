@@ -2,7 +2,7 @@
 
 #include "application/NonFiniteGuard.h"
 #include "standins/ApplicationEditorStandIn.h"
-#include "standins/DravelLookAndFeelStandIn.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
@@ -95,7 +95,7 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     , reporter (orbalinManager.getPluginProcReportHandler())
     , instanceId (reporter->getAnotherPluginInstanceId())
 {
-    juce::LookAndFeel::setDefaultLookAndFeel (&DravelLookAndFeelStandIn::getInstance());
+    juce::LookAndFeel::setDefaultLookAndFeel (&Corvane::Singleton<DravelLookAndFeel>::getInstance());
 
     if (isStandaloneProcess())
         setPlayHead (&Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance());

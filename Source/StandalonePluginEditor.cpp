@@ -1,6 +1,6 @@
 #include "StandalonePluginEditor.h"
 
-#include "graphics/lookAndFeel/ThemeColours.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
 
 namespace
 {
@@ -156,7 +156,7 @@ StandalonePluginEditor::MainContentComponent::NotificationArea::NotificationArea
 {
     setOpaque (true);
     setAlwaysOnTop (true);
-    notification.setColour (juce::Label::textColourId, ThemeColours::text());
+    notification.setColour (juce::Label::textColourId, DravelLookAndFeel::getThemeTextColour());
     notification.setJustificationType (juce::Justification::right);
     addAndMakeVisible (notification);
     settingsButton.addListener (settingsButtonListener);
@@ -166,9 +166,9 @@ StandalonePluginEditor::MainContentComponent::NotificationArea::NotificationArea
 void StandalonePluginEditor::MainContentComponent::NotificationArea::paint (juce::Graphics& g)
 {
     auto r = getLocalBounds();
-    g.setColour (ThemeColours::primary().darker (0.4f));
+    g.setColour (DravelLookAndFeel::getThemePrimaryColour().darker (0.4f));
     g.fillRect (r.removeFromBottom (std::min (1, r.getHeight())));
-    g.setColour (ThemeColours::primary());
+    g.setColour (DravelLookAndFeel::getThemePrimaryColour());
     g.fillRect (r);
 }
 

@@ -666,8 +666,8 @@ Entries amp6()
         g.strokePath (grille, juce::PathStrokeType (3.0f));
         drawAmpFace (g, a);
         // the badge on the head's plate
-        ArtPainter::drawLegend (g, a.badge, { 1055, 262 }, fonts.make (fonts.italic, 40.0f).boldened(), juce::Colour (0xff0d1117));
-        ArtPainter::drawLegend (g, juce::String::fromUTF8 (a.subtitle), { 1055, 300 }, fonts.make (fonts.bold, 12.0f), juce::Colour (0xff0d1117));
+        ArtPainter::drawLegend (g, a.badge, { 380, 196 }, fonts.make (fonts.italic, 40.0f).boldened(), juce::Colour (0xff0d1117));
+        ArtPainter::drawLegend (g, juce::String::fromUTF8 (a.subtitle), { 380, 226 }, fonts.make (fonts.bold, 12.0f), juce::Colour (0xff0d1117));
     }
     Entries e { { "AmpSkin6.png", skin.image } };
     const auto power = powerSwitchStrip (true, a.plateColour);

@@ -24,3 +24,8 @@ add_custom_command(
     DEPENDS art_generator
     COMMENT "Drawing the picture archives")
 add_custom_target(art_resources ALL DEPENDS ${ART_STAMP})
+
+# A viewer for people, not part of the build: scripts/render-art-gallery.sh builds and runs it.
+add_executable(art_gallery EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/ArtGallery.cpp)
+target_link_libraries(art_gallery PRIVATE ardmoor_core corvane_warnings)
+add_dependencies(art_gallery art_resources)

@@ -1,0 +1,204 @@
+#include "graphics/resources/BinaryResources.h"
+#include "graphics/resources/PluginResourceLoader.h"
+#include "graphics/resources/ResourceCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+namespace
+{
+const juce::File builtResources (juce::String (CORVANE_BINARY_DIR) + "/Resources");
+
+Corvane::String cs (const char* text)
+{
+    return Corvane::String (text);
+}
+
+/** A fresh temporary folder, removed afterwards. */
+struct TempFolder
+{
+    juce::File dir = juce::File::createTempFile ("resources");
+    TempFolder() { dir.createDirectory(); }
+    ~TempFolder() { dir.deleteRecursively(); }
+};
+
+juce::MemoryBlock pngBytes (int w, int h)
+{
+    juce::Image img (juce::Image::ARGB, w, h, true);
+    img.clear (img.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (img, out);
+    return out.getMemoryBlock();
+}
+
+/** Writes a stored (uncompressed) ZIP of named byte blocks. */
+void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, bytes] : entries)
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), 0, name, juce::Time());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (builder.writeToStream (out, nullptr));
+}
+
+/** Sets the uncompressed size of the central-directory record of an entry. */
+void patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    auto* bytes = static_cast<unsigned char*> (data.getData());
+    bool patched = false;
+    for (size_t i = 0; i + 46 < data.getSize(); ++i)
+    {
+        if (bytes[i] == 0x50 && bytes[i + 1] == 0x4b && bytes[i + 2] == 0x01 && bytes[i + 3] == 0x02)
+        {
+            const int nameLength = bytes[i + 28] | (bytes[i + 29] << 8);
+            if (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + i + 46), nameLength) == entryName)
+            {
+                for (int k = 0; k < 4; ++k)
+                    bytes[i + 24 + static_cast<size_t> (k)] = static_cast<unsigned char> ((size >> (8 * k)) & 0xff);
+                patched = true;
+            }
+        }
+    }
+    ASSERT_TRUE (patched);
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+} // namespace
+
+TEST (ResourceCatalogue, NamesEveryPictureOnceInItsGroup)
+{
+    const std::map<std::string, int> expectedPerGroup { { "Commons", 37 }, { "Amp 1", 11 }, { "Amp 2", 12 }, { "Amp 3", 12 },
+                                                         { "Amp 4", 10 },  { "Amp 5", 11 }, { "Amp 6", 13 }, { "Reverb", 2 },
+                                                         { "Delay", 3 },   { "Screamer", 2 } };
+    std::map<std::string, int> perGroup;
+    std::set<std::string> names;
+    for (const auto& e : ResourceCatalogue::entries)
+    {
+        ++perGroup[e.group];
+        EXPECT_TRUE (names.insert (std::string (e.group) + "/" + e.name).second) << e.name;
+        EXPECT_TRUE (juce::String (e.name).endsWith (".png")) << e.name;
+    }
+    EXPECT_EQ (perGroup, expectedPerGroup);
+}
+
+// Every picture the window asks for is in the archives the build made, decodes, and has whole frames;
+// a clickable control is hit-tested on alpha, so the centre of each of its frames must be opaque.
+TEST (ImageArchives, EveryCataloguedPictureLoadsWithWholeFramesAndOpaqueControlCentres)
+{
+    PluginResourceLoader loader (builtResources, "rsc");
+    for (const auto& e : ResourceCatalogue::entries)
+    {
+        SCOPED_TRACE (juce::String (e.group) + "/" + e.name);
+        const auto image = loader.getImage (cs (e.group), cs (e.name));
+        ASSERT_TRUE (image.isValid());
+        ASSERT_GT (image.getWidth(), 0);
+        ASSERT_EQ (image.getHeight() % e.frames, 0);
+        const int frameHeight = image.getHeight() / e.frames;
+        if (! e.clickable)
+            continue;
+        for (int f = 0; f < e.frames; ++f)
+            EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, f * frameHeight + frameHeight / 2).getAlpha(), 255) << "frame " << f;
+    }
+}
+
+TEST (ImageArchives, KnobFramesDifferFromEachOther)
+{
+    // The film strips animate: neighbouring frames of a knob are not the same picture.
+    PluginResourceLoader loader (builtResources, "rsc");
+    const auto knob = loader.getImage (cs ("Commons"), cs ("KnobDefault.png"));
+    ASSERT_TRUE (knob.isValid());
+    const int h = knob.getHeight() / ResourceCatalogue::knobFrames;
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < knob.getWidth(); ++x)
+            differing += knob.getPixelAt (x, y) != knob.getPixelAt (x, y + h) ? 1 : 0;
+    EXPECT_GT (differing, 20);
+}
+
+TEST (PluginResourceLoader, MissingArchiveIsLookedForOnceAndStaysEmpty)
+{
+    TempFolder temp;
+    PluginResourceLoader loader (temp.dir, "rsc");
+    EXPECT_FALSE (loader.getImage (cs ("Commons"), cs ("A.png")).isValid());
+
+    writeZip (temp.dir.getChildFile ("Commons.rsc"), { { "A.png", pngBytes (4, 4) } });
+    EXPECT_FALSE (loader.getImage (cs ("Commons"), cs ("A.png")).isValid());
+    EXPECT_EQ (loader.getArchive (cs ("Commons")).getNumEntries(), 0);
+
+    // a loader made afterwards finds it
+    PluginResourceLoader fresh (temp.dir, "rsc");
+    EXPECT_TRUE (fresh.getImage (cs ("Commons"), cs ("A.png")).isValid());
+}
+
+TEST (PluginResourceLoader, EntryNamesMatchExactlyIncludingCaseAndFolder)
+{
+    TempFolder temp;
+    writeZip (temp.dir.getChildFile ("G.rsc"), { { "Knob.png", pngBytes (2, 2) }, { "sub/Icon.png", pngBytes (3, 3) } });
+    PluginResourceLoader loader (temp.dir, "rsc");
+    const struct
+    {
+        const char* name;
+        bool found;
+    } cases[] = { { "Knob.png", true }, { "knob.png", false }, { "KNOB.PNG", false },
+                  { "sub/Icon.png", true }, { "Icon.png", false }, { "Missing.png", false } };
+    for (const auto& c : cases)
+        EXPECT_EQ (loader.getImage (cs ("G"), cs (c.name)).isValid(), c.found) << c.name;
+}
+
+TEST (PluginResourceLoader, DamagedEntriesAreSkippedAndTheRestLoad)
+{
+    TempFolder temp;
+    const auto file = temp.dir.getChildFile ("G.rsc");
+    const auto good = pngBytes (5, 5);
+    writeZip (file, { { "Good.png", good }, { "Huge.png", pngBytes (6, 6) }, { "Short.png", pngBytes (7, 7) } });
+    // declared sizes that do not match the stored bytes: one absurdly large, one larger than what is there
+    patchDeclaredSize (file, "Huge.png", 0x7fffffffu);
+    patchDeclaredSize (file, "Short.png", static_cast<juce::uint32> (pngBytes (7, 7).getSize() + 100));
+
+    PluginResourceLoader loader (temp.dir, "rsc");
+    const auto& archive = loader.getArchive (cs ("G"));
+    EXPECT_EQ (archive.getNumEntries(), 1);
+    ASSERT_NE (archive.getBinaryFile (cs ("Good.png")), nullptr);
+    EXPECT_EQ (archive.getBinaryFile (cs ("Good.png"))->getSize(), static_cast<std::int64_t> (good.getSize()));
+    EXPECT_EQ (archive.getBinaryFile (cs ("Huge.png")), nullptr);
+    EXPECT_EQ (archive.getBinaryFile (cs ("Short.png")), nullptr);
+    EXPECT_EQ (loader.getImage (cs ("G"), cs ("Good.png")).getWidth(), 5);
+}
+
+TEST (PluginResourceLoader, FileThatIsNoZipGivesAnEmptyArchive)
+{
+    TempFolder temp;
+    temp.dir.getChildFile ("G.rsc").replaceWithText ("not a zip file at all");
+    PluginResourceLoader loader (temp.dir, "rsc");
+    EXPECT_EQ (loader.getArchive (cs ("G")).getNumEntries(), 0);
+    EXPECT_FALSE (loader.getImage (cs ("G"), cs ("A.png")).isValid());
+}
+
+TEST (PluginResourceLoader, TwoThreadsOpeningOneGroupShareOneArchive)
+{
+    TempFolder temp;
+    writeZip (temp.dir.getChildFile ("G.rsc"), { { "A.png", pngBytes (2, 2) }, { "B.png", pngBytes (3, 3) } });
+    PluginResourceLoader loader (temp.dir, "rsc");
+    const PluginResourceLoader::Archive* seen[2] = {};
+    std::thread a ([&] { seen[0] = &loader.getArchive (cs ("G")); });
+    std::thread b ([&] { seen[1] = &loader.getArchive (cs ("G")); });
+    a.join();
+    b.join();
+    EXPECT_EQ (seen[0], seen[1]);
+    EXPECT_EQ (seen[0]->getNumEntries(), 2);
+}
+
+TEST (BinaryResources, ImageTransformIsOneSharedHalfScale)
+{
+    const auto& t = BinaryResources::getImageTransform();
+    EXPECT_EQ (&t, &BinaryResources::getImageTransform());
+    float x = 100.0f, y = 40.0f;
+    t.transformPoint (x, y);
+    EXPECT_FLOAT_EQ (x, 50.0f);
+    EXPECT_FLOAT_EQ (y, 20.0f);
+}
