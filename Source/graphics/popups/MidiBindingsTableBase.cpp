@@ -39,6 +39,7 @@ void MidiBindingsTableBase::addColumn (int id, const juce::String& title, int wi
     const int flags = juce::TableHeaderComponent::visible | (sortable ? juce::TableHeaderComponent::sortable : 0);
     getHeader().addColumn (title, id, width, minimumWidth, -1, flags);
     columnShares.add (share);
+    getHeader().setColumnWidth (id, static_cast<int> (static_cast<float> (getWidth() - 8) * share));
 }
 
 void MidiBindingsTableBase::refreshContent()
