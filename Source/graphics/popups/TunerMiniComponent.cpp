@@ -22,6 +22,8 @@ TunerMiniComponent::TunerMiniComponent (QRVVelmoraQJAudioApplication& p)
     noteDisplay.setFont (juce::Font (DravelLookAndFeel::Fonts::getLCDFont()).withHeight (18.0f));
     noteDisplay.setText (TunerReadout::getNoteName (0), juce::dontSendNotification);
     addAndMakeVisible (noteDisplay);
+    // The meter's strip lies over the lower edge of the note box: keep it in front, or the box hides it.
+    meter.toFront (false);
 
     setReferenceSize (referenceWidth, referenceHeight);
 }

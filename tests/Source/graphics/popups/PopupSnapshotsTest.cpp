@@ -49,7 +49,10 @@ TEST_F (PopupSnapshots, EveryPanel)
     mini.setSize (144, 208);
     for (int i = 0; i < 300; ++i)
         mini.onIdle();
-    EXPECT_GT (inkPixels (shoot (mini, "popup-tuner-mini"), juce::Colours::transparentBlack), 100);
+    const auto miniShot = shoot (mini, "popup-tuner-mini");
+    EXPECT_GT (inkPixels (miniShot, juce::Colours::transparentBlack), 100);
+    EXPECT_GT (inkPixels (miniShot.getClippedImage (mini.getMeter().getBounds()), juce::Colours::transparentBlack), 50)
+        << mini.getMeter().getBounds().toString() << " " << mini.getMeter().getDisplayedValue();
 
     // Input level after calibrating on a peak of 0.25.
     InputLevelListenerComponent input (app());
