@@ -75,3 +75,14 @@ void BasePopupComponent::styleTitle (juce::Label& title)
     title.setAccessible (false);
     title.setInterceptsMouseClicks (false, false);
 }
+
+std::unique_ptr<IconButton> BasePopupComponent::addTitleAndCloseButton (juce::Label& title)
+{
+    title.setSize (798, 32);
+    styleTitle (title);
+    title.setFont (juce::Font (DravelLookAndFeel::Fonts::getDefaultFontBold()).withHeight (20.0f));
+    addAndMakeVisible (title);
+    auto button = makeCloseButton();
+    addAndMakeVisible (*button);
+    return button;
+}

@@ -42,6 +42,8 @@ protected:
     std::unique_ptr<IconButton> makeCloseButton();
     /** A centred panel title in the bold face, hidden from accessibility. */
     static void styleTitle (juce::Label& title);
+    /** Adds the title (798 x 32, bold 20) and a new close button (made by makeCloseButton) as children. */
+    std::unique_ptr<IconButton> addTitleAndCloseButton (juce::Label& title);
 
 private:
     QRVVelmoraQJAudioApplication& processor;

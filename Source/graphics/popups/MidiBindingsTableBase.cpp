@@ -33,6 +33,20 @@ Corvane::MidiBinding::Type::Value MidiBindingsTableBase::getBindingType() const
     return global ? Corvane::MidiBinding::Type::Global : Corvane::MidiBinding::Type::Preset;
 }
 
+MidiBindingsTableBase::DataEntry MidiBindingsTableBase::makeRow (const Corvane::MidiBinding& b)
+{
+    DataEntry entry;
+    entry.target = b.parameterIndex;
+    entry.messageType = b.messageType == Corvane::MidiMessageType::PC ? Corvane::MidiMessageType::PC
+                                                                       : Corvane::MidiMessageType::CC;
+    entry.messageNumber = static_cast<std::uint8_t> (juce::jlimit (0, 255, static_cast<int> (b.messageNumber)));
+    entry.minValue = b.minValue;
+    entry.maxValue = b.maxValue;
+    entry.data = b.data;
+    entry.tap = b.tap;
+    return entry;
+}
+
 void MidiBindingsTableBase::addColumn (int id, const juce::String& title, int width, int minimumWidth, bool sortable,
                                        float share)
 {

@@ -58,6 +58,10 @@ protected:
     /** Clears and refills the rows from the handler (called only with a handler). */
     virtual void loadData (Corvane::MidiLearnHandler& handler) = 0;
 
+    /** A row holding a copy of the binding: its target, message (controller or program change), range,
+        data and tap flag; the name is left to the table. */
+    static DataEntry makeRow (const Corvane::MidiBinding& binding);
+
     void addColumn (int id, const juce::String& title, int width, int minimumWidth, bool sortable, float share);
     void sortRows();
 

@@ -26,13 +26,7 @@ MidiSettingsComponent::MidiSettingsComponent (QRVVelmoraQJAudioApplication& p)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", message, "OK");
     };
 
-    title.setSize (798, 32);
-    styleTitle (title);
-    title.setFont (juce::Font (LnF::Fonts::getDefaultFontBold()).withHeight (20.0f));
-    addAndMakeVisible (title);
-
-    closeButton = makeCloseButton();
-    addAndMakeVisible (*closeButton);
+    closeButton = addTitleAndCloseButton (title);
 
     globalTab.setConnectedEdges (juce::Button::ConnectedOnRight);
     presetTab.setConnectedEdges (juce::Button::ConnectedOnLeft);
@@ -153,28 +147,25 @@ MidiSettingsComponent::ChooserSettings MidiSettingsComponent::getImportChooserSe
     return s;
 }
 
-void MidiSettingsComponent::launchExport()
+void MidiSettingsComponent::launchChooser (const ChooserSettings& s, void (MidiSettingsComponent::*action) (const juce::File&))
 {
-    const auto s = getExportChooserSettings();
     chooser = std::make_unique<juce::FileChooser> (s.title, s.startLocation, s.pattern, true, false, nullptr);
     juce::Component::SafePointer<MidiSettingsComponent> self (this);
-    chooser->launchAsync (s.flags, [self] (const juce::FileChooser& fc) {
-        if (self == nullptr || fc.getResults().isEmpty())
+    chooser->launchAsync (s.flags, [self, action] (const juce::FileChooser& fc) {
+        if (self == nullptr || fc.getResults().isEmpty()) // cancelled
             return;
-        self->exportGlobalBindings (fc.getResult());
+        ((*self).*action) (fc.getResult());
     });
+}
+
+void MidiSettingsComponent::launchExport()
+{
+    launchChooser (getExportChooserSettings(), &MidiSettingsComponent::exportFromChooser);
 }
 
 void MidiSettingsComponent::launchImport()
 {
-    const auto s = getImportChooserSettings();
-    chooser = std::make_unique<juce::FileChooser> (s.title, s.startLocation, s.pattern, true, false, nullptr);
-    juce::Component::SafePointer<MidiSettingsComponent> self (this);
-    chooser->launchAsync (s.flags, [self] (const juce::FileChooser& fc) {
-        if (self == nullptr || fc.getResults().isEmpty())
-            return;
-        self->importGlobalBindings (fc.getResult());
-    });
+    launchChooser (getImportChooserSettings(), &MidiSettingsComponent::importFromChooser);
 }
 
 Corvane::Result MidiSettingsComponent::exportGlobalBindings (const juce::File& file)

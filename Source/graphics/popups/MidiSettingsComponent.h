@@ -69,6 +69,9 @@ public:
 
 private:
     juce::File getBindingsFolder() const;
+    void launchChooser (const ChooserSettings& settings, void (MidiSettingsComponent::*action) (const juce::File&));
+    void exportFromChooser (const juce::File& file) { exportGlobalBindings (file); }
+    void importFromChooser (const juce::File& file) { importGlobalBindings (file); }
 
     juce::Label title { "title", "MIDI Bindings" };
     std::unique_ptr<IconButton> closeButton;

@@ -29,16 +29,8 @@ void MidiSettingsSpecialBindingsTableListBox::loadData (Corvane::MidiLearnHandle
         const Corvane::MidiBinding& b = bindings[i];
         if (! b.isSpecial())
             continue;
-        DataEntry entry;
-        entry.target = b.parameterIndex;
+        DataEntry entry = makeRow (b);
         entry.name = Special::getName (b.parameterIndex).toJuceString();
-        entry.messageType = b.messageType == Corvane::MidiMessageType::PC ? Corvane::MidiMessageType::PC
-                                                                           : Corvane::MidiMessageType::CC;
-        entry.messageNumber = static_cast<std::uint8_t> (juce::jlimit (0, 255, static_cast<int> (b.messageNumber)));
-        entry.minValue = b.minValue;
-        entry.maxValue = b.maxValue;
-        entry.data = b.data;
-        entry.tap = b.tap;
         rows.add (entry);
         met[b.parameterIndex - Special::first] = true;
     }

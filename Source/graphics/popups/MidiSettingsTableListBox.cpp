@@ -28,17 +28,11 @@ void MidiSettingsTableListBox::loadData (Corvane::MidiLearnHandler& handler)
         // Only parameters this application has get a row; special features have their own table.
         if (b.isSpecial() || ! prototype.isValidParameterIndex (b.parameterIndex))
             continue;
-        DataEntry entry;
-        entry.target = b.parameterIndex;
+        DataEntry entry = makeRow (b);
+        entry.data = Corvane::Variant(); // the parameter table keeps no data
         const Corvane::String& external = prototype.getParameterExternalName (b.parameterIndex);
         entry.name = (external.isNull() || external.isEmpty() ? prototype.getParameterName (b.parameterIndex) : external)
                          .toJuceString();
-        entry.messageType = b.messageType == Corvane::MidiMessageType::PC ? Corvane::MidiMessageType::PC
-                                                                           : Corvane::MidiMessageType::CC;
-        entry.messageNumber = static_cast<std::uint8_t> (juce::jlimit (0, 255, static_cast<int> (b.messageNumber)));
-        entry.minValue = b.minValue;
-        entry.maxValue = b.maxValue;
-        entry.tap = b.tap;
         rows.add (entry);
     }
     sortRows();

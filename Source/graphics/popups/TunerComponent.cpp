@@ -37,13 +37,7 @@ TunerComponent::TunerComponent (QRVVelmoraQJAudioApplication& p)
       meter (LnF::getThemePrimaryColour(), 400, "tunerMeter"),
       sensitivityKnob (BinaryResources::getImage ("KnobTuner.png"), 111, false, "sensitivity", true)
 {
-    title.setSize (798, 32);
-    styleTitle (title);
-    title.setFont (juce::Font (LnF::Fonts::getDefaultFontBold()).withHeight (20.0f));
-    addAndMakeVisible (title);
-
-    closeButton = makeCloseButton();
-    addAndMakeVisible (*closeButton);
+    closeButton = addTitleAndCloseButton (title);
 
     meter.setSize (880, 45);
     meter.setBackgroundColour (juce::Colours::transparentBlack);
