@@ -33,6 +33,9 @@ class QRVVelmoraQJAudioApplication : public Corvane::juce_ext::AudioApplication,
 public:
     using Metadata = ApplicationMetadata;
 
+    /** The input meters show the input peaks divided by this. */
+    static constexpr float inputMeterScalingFactor = 3.0f;
+
     /** Answers the host's question about the parameter ids of earlier plug-in versions: every class id
         gets the 92 entries index -> parameter name. */
     class QRVVelmoraQJVST3ClientExtensions : public juce::VST3ClientExtensions

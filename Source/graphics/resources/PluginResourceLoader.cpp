@@ -90,5 +90,14 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     const auto* bytes = getArchive (group).getBinaryFile (name);
     if (bytes == nullptr || bytes->getSize() <= 0)
         return {};
-    return juce::ImageCache::getFromMemory (bytes->getData(), static_cast<int> (bytes->getSize()));
+    // Decoded once per loader. JUCE's process-wide image cache is keyed by the address of the bytes, which
+    // a later loader's archive may reuse: it would hand back a picture of an archive that is gone.
+    const juce::String key = group.toJuceString() + "/" + name.toJuceString();
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto found = decoded.find (key);
+    if (found != decoded.end())
+        return found->second;
+    const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
+    decoded.emplace (key, image);
+    return image;
 }

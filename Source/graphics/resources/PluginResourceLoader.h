@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 
 /** Reads the window's pictures from the image archives ("<group>.<extension>" ZIP files of PNG entries
@@ -58,6 +59,7 @@ private:
     const juce::File folder;
     const juce::String extension;
     std::mutex mutex;
+    std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> picture, under the mutex
     Corvane::HashMap<Corvane::String, Archive*> groups;
     Corvane::OwnedPointersArray<Archive> archives;
 };

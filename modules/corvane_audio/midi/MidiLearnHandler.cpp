@@ -402,7 +402,8 @@ void MidiLearnHandler::exportBindingsToJSON (Variant& root, bool preset) const
 }
 
 std::unique_ptr<MidiLearnHandler::BindingMap> MidiLearnHandler::readBindingArray (const Variant& array, bool preset,
-                                                                                 MidiMessageType::Value type) const
+                                                                                 MidiMessageType::Value type,
+                                                                                 bool* unknownTarget) const
 {
     auto map = newMap();
     if (! array.isArray())
@@ -431,7 +432,11 @@ std::unique_ptr<MidiLearnHandler::BindingMap> MidiLearnHandler::readBindingArray
         if (target < 0)
             target = MidiBinding::SpecialParameterId::getIndex (targetName.stringValue());
         if (target < 0)
+        {
+            if (unknownTarget != nullptr)
+                *unknownTarget = true;
             continue;
+        }
 
         const Variant& minV = object.get ("Min");
         const Variant& maxV = object.get ("Max");
@@ -465,6 +470,11 @@ std::unique_ptr<MidiLearnHandler::BindingMap> MidiLearnHandler::readBindingArray
 
 Result MidiLearnHandler::importBindingsFromJSON (const Variant& root, bool preset)
 {
+    return importBindings (root, preset, false);
+}
+
+Result MidiLearnHandler::importBindings (const Variant& root, bool preset, bool refuseUnknownTargets)
+{
     if (! root.isObject())
         return Result (false, "JSON root is not an Object.", 0);
     const Variant& cc = root.objectValue().get ("CC");
@@ -473,10 +483,13 @@ Result MidiLearnHandler::importBindingsFromJSON (const Variant& root, bool prese
         return Result (false, "JSON does not contain any CC or PC binding", 0);
     if (! cc.isNull() && ! cc.isArray())
         return Result (false, "CC array not valid.", 0);
-    auto newCC = readBindingArray (cc, preset, MidiMessageType::CC);
+    bool unknownTarget = false;
+    auto newCC = readBindingArray (cc, preset, MidiMessageType::CC, &unknownTarget);
     if (! pc.isNull() && ! pc.isArray())
         return Result (false, "PC array not valid.", 0);
-    auto newPC = readBindingArray (pc, preset, MidiMessageType::PC);
+    auto newPC = readBindingArray (pc, preset, MidiMessageType::PC, &unknownTarget);
+    if (refuseUnknownTargets && unknownTarget)
+        return Result (false, "A binding names a target that is neither a parameter nor a special feature.", 0);
 
     {
         ScopedMapLock sl (lock);
@@ -495,7 +508,8 @@ Result MidiLearnHandler::importGlobalBindingsFromFile (const File& file)
     const String text = in.readEntireStreamAsString();
     Variant root;
     const Result parsed = JSONParser::parse (text.isNull() ? String::empty : text, root);
-    if (! parsed.isOK() || ! importBindingsFromJSON (root, false).isOK())
+    // A file from elsewhere must name only this application's parameters and special features.
+    if (! parsed.isOK() || ! importBindings (root, false, true).isOK())
         return Result (false, "The selected file doesn't contain valid MIDI bindings data", 0);
     return Result::OK;
 }

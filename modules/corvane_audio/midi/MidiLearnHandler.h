@@ -114,6 +114,9 @@ public:
     Result importBindingsFromJSON (const Variant& root, bool preset);
     Result importPresetBindingsFromJSON (const Variant& root) { return importBindingsFromJSON (root, true); }
 
+    /** Replaces the global bindings with those of the file. A missing file, a file that is no JSON or no
+        bindings document, or one whose bindings name anything but this application's parameters and
+        special features, changes nothing and fails. */
     Result importGlobalBindingsFromFile (const File& file);
     Result exportGlobalBindingsToFile (const File& file) const;
     Result persistGlobalBindings() const;
@@ -148,7 +151,13 @@ private:
     void exportBindingsLocked (Variant& root, bool preset) const;
     Result writeGlobalBindings (const File& file, bool explainFailure) const;
     void requestGlobalBindingsWrite();
-    std::unique_ptr<BindingMap> readBindingArray (const Variant& array, bool preset, MidiMessageType::Value type) const;
+    /** The bindings of one array; entries that cannot be read are skipped, and unknownTarget is set when
+        an entry names neither a parameter nor a special feature. */
+    std::unique_ptr<BindingMap> readBindingArray (const Variant& array, bool preset, MidiMessageType::Value type,
+                                                  bool* unknownTarget) const;
+    /** importBindingsFromJSON; with refuseUnknownTargets a document naming an unknown target changes nothing
+        and fails. */
+    Result importBindings (const Variant& root, bool preset, bool refuseUnknownTargets);
 
     Program prototypeProgram;
     File globalBindingsFile;

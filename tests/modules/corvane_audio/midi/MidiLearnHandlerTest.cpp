@@ -1,5 +1,6 @@
 #include "MidiTestSupport.h"
 
+#include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/streams/FileInputStream.h>
 
@@ -305,6 +306,20 @@ TEST (MidiLearnHandlerTest, GlobalFileMessages)
     MidiLearnHandler other (bindingPrototype(), exportedFile, "MIDI Bindings");
     EXPECT_EQ (describe (other), std::vector<std::string> { "G CC 3 Level" });
     EXPECT_FLOAT_EQ (other.getBinding (MidiBinding::Type::Global, MidiMessageType::CC, 1, 3)->maxValue, 0.5f);
+
+    // A file naming a target this application lacks is refused whole; the bindings stay as they were.
+    const char* foreign[] = {
+        R"({ "CC" : [ { "4" : "Level", "Min" : 0, "Max" : 1 }, { "5" : "Flanger Rate", "Min" : 0, "Max" : 1 } ] })",
+        R"({ "PC" : [ { "2" : "Preset - Random", "Min" : 0, "Max" : 1 } ] })",
+    };
+    for (const char* document : foreign)
+    {
+        const File file = folder.file ("foreign.json");
+        ASSERT_TRUE (FileReplacer::replaceWithText (file, String (document)).isOK());
+        EXPECT_EQ (other.importGlobalBindingsFromFile (file).getMessage(),
+                   String ("The selected file doesn't contain valid MIDI bindings data")) << document;
+        EXPECT_EQ (describe (other), std::vector<std::string> { "G CC 3 Level" }) << document;
+    }
 }
 
 TEST (MidiLearnHandlerTest, PresetBindingsGoIntoTheProgram)
