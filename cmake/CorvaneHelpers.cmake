@@ -36,10 +36,11 @@ function(corvane_add_library name)
     endif()
 endfunction()
 
-# corvane_add_test(<name> DIR <test dir> [JUCE] [DEPS <targets>...])
-# One GoogleTest binary per folder, every test discovered by CTest.
+# corvane_add_test(<name> DIR <test dir> [JUCE] [XVFB] [DEPS <targets>...])
+# One GoogleTest binary per folder, every test discovered by CTest. XVFB: the binary needs a display (it
+# opens windows), so discovery and every test run under xvfb-run, one test at a time.
 function(corvane_add_test name)
-    cmake_parse_arguments(A "JUCE" "DIR" "DEPS" ${ARGN})
+    cmake_parse_arguments(A "JUCE;XVFB" "DIR" "DEPS" ${ARGN})
     if(A_JUCE AND NOT CORVANE_WITH_JUCE)
         return()
     endif()
@@ -61,7 +62,13 @@ function(corvane_add_test name)
     target_compile_definitions(${name} PRIVATE
         CORVANE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+    if(A_XVFB)
+        find_program(CORVANE_XVFB_RUN xvfb-run REQUIRED)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_XVFB_RUN};-a;-s;-screen 0 1280x1024x24")
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+    endif()
 endfunction()
 
 # corvane_add_bench(<name> DIR <bench dir> [JUCE] [DEPS <targets>...])

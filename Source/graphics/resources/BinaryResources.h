@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The window's pictures, by archive group and entry name (see ResourceCatalogue for every name).
+
+    Pictures are drawn at twice the reference resolution: getImageTransform() shows one at its
+    reference size. A missing archive or entry gives an invalid (empty) image. */
+namespace BinaryResources
+{
+/** The picture of an entry of the group "Commons". */
+juce::Image getImage (const juce::String& name);
+
+/** The picture of an entry of a group's archive. */
+juce::Image getImage (const juce::String& group, const juce::String& name);
+
+/** A new drawable holding getImage (name) of the group "Commons". */
+std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name);
+
+/** The one process-wide half-scale transform for double-resolution pictures. */
+const juce::AffineTransform& getImageTransform();
+} // namespace BinaryResources

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <corvane_gui_basics/SliderMidiAware.h>
+
+/** A rotary knob drawn from a vertical film strip (frame 0 at the top, every frame the strip's full width
+    and height / frameCount high). It sizes itself to one frame in picture pixels, draws the frame of its
+    value rescaled to its size, and is hit only where its current frame is not fully transparent (unless
+    the hit test is on its bounds). */
+class FilmStripKnob : public SliderMidiAware
+{
+public:
+    FilmStripKnob (const juce::Image& strip, int frameCount, bool reversed, const juce::String& name,
+                   bool boundsOnlyHitTest = false);
+
+    /** The frame drawn for the current value, 0..frameCount - 1 (reversed strips counted from the end). */
+    int getCurrentFrameIndex() const;
+
+    int getFrameCount() const { return frameCount; }
+    int getFrameWidth() const { return frameWidth; }
+    int getFrameHeight() const { return frameHeight; }
+    bool isReversed() const { return reversed; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+    bool hitTest (int x, int y) override;
+
+protected:
+    const juce::Image& getStrip() const { return strip; }
+
+private:
+    juce::Image strip;
+    int frameCount;
+    int frameWidth;
+    int frameHeight;
+    bool reversed;
+    bool boundsOnlyHitTest;
+    juce::Rectangle<int> currentFrameSource;
+};

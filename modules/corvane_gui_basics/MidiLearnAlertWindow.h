@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The prompt shown while the application waits for the MIDI message to bind: "MIDI Learn" with one
+    "Cancel" button. Escape, the button and a click outside the window all end it with result 1. */
+class MidiLearnAlertWindow : public juce::AlertWindow
+{
+public:
+    static constexpr int cancelResult = 1;
+
+    MidiLearnAlertWindow();
+
+    void inputAttemptWhenModal() override;
+};
