@@ -1,7 +1,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 
 #include "application/NonFiniteGuard.h"
-#include "standins/ApplicationEditorStandIn.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "standins/DravelLookAndFeelStandIn.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
@@ -202,7 +202,7 @@ bool QRVVelmoraQJAudioApplication::isStandaloneProcess()
 
 juce::AudioProcessorEditor* QRVVelmoraQJAudioApplication::createEditor()
 {
-    auto* editor = new ApplicationEditorStandIn (*this);
+    auto* editor = new QRVVelmoraQJAudioApplicationEditor (*this);
     editor->startTimerHz (30);
     return editor;
 }
@@ -651,7 +651,7 @@ void QRVVelmoraQJAudioApplication::onMidiMessageSpecialBinding (const Corvane::M
         juce::MessageManager::callAsync ([self] {
             if (self == nullptr)
                 return;
-            if (auto* editor = dynamic_cast<ApplicationEditorStandIn*> (self->getActiveEditor()))
+            if (auto* editor = dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (self->getActiveEditor()))
                 editor->changeTunerVisibility();
         });
     }

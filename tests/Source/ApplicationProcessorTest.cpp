@@ -1,7 +1,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TestHome.h"
 #include "application/NonFiniteGuard.h"
-#include "standins/ApplicationEditorStandIn.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <support/AllocationCounter.h>
@@ -454,7 +454,7 @@ TEST_F (ApplicationProcessor, TapTempoAndTunerToggleRunOnTheMessageThread)
     p.onMidiMessageSpecialBinding (tuner);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    auto* standIn = dynamic_cast<ApplicationEditorStandIn*> (editor.get());
+    auto* standIn = &dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (editor.get())->getFooter();
     ASSERT_NE (standIn, nullptr);
     EXPECT_FALSE (standIn->isTunerVisible());
     p.onMidiMessageSpecialBinding (tuner);
