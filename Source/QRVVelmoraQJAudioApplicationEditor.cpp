@@ -320,7 +320,7 @@ void QRVVelmoraQJAudioApplicationEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &routingLock)
     {
-        routingLock.setToggleState (! routingLock.getToggleState(), juce::dontSendNotification);
+        // The lock button flips its own toggle state on a click.
         if (routingLock.getToggleState())
             processor.setSessionMetadataValue (M::Session::RoutingLocked, processor.getMetadataValue (M::Routing));
         else
