@@ -61,7 +61,7 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
       nextButton (BinaryResources::getImage ("IconNext.png"), 0.75f, "nextButton"),
       resizeButton (BinaryResources::getImage ("IconResize.png"), 0.75f, "resizeButton"),
       routingLock (BinaryResources::getImage ("ButtonLock.png"), 0.75f, "routingLock"),
-      footer (p, "Footer"),
+      footer (p, "Footer", *this),
       pedalsView (p, "Pedals View"),
       ampView (p, "Amp View"),
       cabView (p, "CabinetView"),

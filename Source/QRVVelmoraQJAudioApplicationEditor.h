@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/FooterComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
 #include "standins/ViewStandIn.h"
@@ -25,7 +26,8 @@ class QRVVelmoraQJAudioApplication;
     The 30 Hz idle pass pulls everything from the processor; every user action writes straight into it.
     The preset menu and the preset and bank operations with their dialogs live here too; the file side
     of those operations is PresetBankOperations. Message thread only. */
-class QRVVelmoraQJAudioApplicationEditor : public Corvane::juce_ext::AudioApplicationEditor
+class QRVVelmoraQJAudioApplicationEditor : public Corvane::juce_ext::AudioApplicationEditor,
+                                           private FooterComponent::ViewHost
 {
 public:
     struct View
@@ -88,10 +90,13 @@ public:
     juce::Label& getTempoLabel() { return tempoLabel; }
     juce::AlertWindow* getDialog() const { return dialog.get(); }
     PresetSelectorMenu& getPresetMenu() { return presetMenu; }
-    ViewStandIn& getFooter() { return footer; }
+    FooterComponent& getFooter() { return footer; }
+    ViewStandIn& getView (View::Value view) { return view == View::Stomps ? pedalsView : view == View::Cab ? cabView : ampView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
 private:
+    int getShownView() const override { return activeView; }
+    void showView (int view) override { setActiveView (static_cast<View::Value> (view)); }
     void switchToPreset (int bankIndex, int presetIndex);
     void stepPreset (int direction);
     void clickRoutingSelector();
@@ -130,7 +135,7 @@ private:
     AutoResizableLabel versionLabel { "versionLabel", {} };
     ComboBoxWithClickCallback routingSelector { {} };
     juce::TooltipWindow tooltipWindow { this, 700 };
-    ViewStandIn footer;
+    FooterComponent footer;
     ViewStandIn pedalsView;
     ViewStandIn ampView;
     ViewStandIn cabView;

@@ -454,12 +454,12 @@ TEST_F (ApplicationProcessor, TapTempoAndTunerToggleRunOnTheMessageThread)
     p.onMidiMessageSpecialBinding (tuner);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    auto* standIn = &dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (editor.get())->getFooter();
+    auto* standIn = &dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (editor.get())->getFooter().getTunerPopup();
     ASSERT_NE (standIn, nullptr);
-    EXPECT_FALSE (standIn->isTunerVisible());
+    EXPECT_FALSE (standIn->isVisible());
     p.onMidiMessageSpecialBinding (tuner);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_TRUE (standIn->isTunerVisible());
+    EXPECT_TRUE (standIn->isVisible());
     p.editorBeingDeleted (editor.get());
 }
 
