@@ -162,9 +162,9 @@ Corvane::ParameterTextToValueMapper FooterComponent::gateMapper()
 
 float FooterComponent::meterLevel (float peak)
 {
-    float v = peak < 1.0f ? peak : 1.0f;
-    if (! (v > 0.0f))
-        v = 0.0f;
+    if (! (peak > 0.0f))
+        return 0.0f; // silence, and anything that is not a number
+    const float v = peak < 1.0f ? peak : 1.0f;
     return 9.0f * v / (8.0f * v + 1.0f);
 }
 
