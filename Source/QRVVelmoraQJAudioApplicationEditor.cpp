@@ -653,6 +653,18 @@ void QRVVelmoraQJAudioApplicationEditor::evaluateProgramOverwrite (const String&
                                    }));
 }
 
+void QRVVelmoraQJAudioApplicationEditor::storeUnderName (const String& name, int bankIndex, std::function<Outcome()> store,
+                                                        std::function<void()> again)
+{
+    const bool current = bankIndex == processor.getProgramBanks().getDefaultProgramBankIndex();
+    evaluateProgramOverwrite (name, bankIndex, current, [this, store, again] {
+        const Outcome outcome = store();
+        report (outcome, again);
+        if (outcome.succeeded())
+            refreshPresetSelector (true);
+    }, again);
+}
+
 //==============================================================================
 // Preset and bank operations
 
@@ -661,13 +673,8 @@ void QRVVelmoraQJAudioApplicationEditor::addPreset()
     openNameDialog ("Create preset", "Enter the new preset name:", "PresetName", "New Preset", [this] (const String& name) {
         if (name.isNullOrEmpty())
             return showError (PresetBankOperations::emptyPresetNameText(), [this] { addPreset(); });
-        const int bank = processor.getProgramBanks().getDefaultProgramBankIndex();
-        evaluateProgramOverwrite (name, bank, true, [this, name] {
-            const Outcome outcome = operations.addPreset (name);
-            report (outcome, [this] { addPreset(); });
-            if (outcome.succeeded())
-                refreshPresetSelector (true);
-        }, [this] { addPreset(); });
+        storeUnderName (name, processor.getProgramBanks().getDefaultProgramBankIndex(),
+                        [this, name] { return operations.addPreset (name); }, [this] { addPreset(); });
     });
 }
 
@@ -685,9 +692,8 @@ void QRVVelmoraQJAudioApplicationEditor::savePresetIntoBank (int bankIndex)
     openNameDialog ("Set preset name", "Enter the preset name:", "PresetName", initial, [this, bankIndex] (const String& name) {
         if (name.isNullOrEmpty())
             return showError (PresetBankOperations::emptyPresetNameText(), [this, bankIndex] { savePresetIntoBank (bankIndex); });
-        evaluateProgramOverwrite (name, bankIndex, false, [this, name, bankIndex] {
-            report (operations.savePresetIntoBank (bankIndex, name), [this, bankIndex] { savePresetIntoBank (bankIndex); });
-        }, [this, bankIndex] { savePresetIntoBank (bankIndex); });
+        storeUnderName (name, bankIndex, [this, name, bankIndex] { return operations.savePresetIntoBank (bankIndex, name); },
+                        [this, bankIndex] { savePresetIntoBank (bankIndex); });
     });
 }
 
@@ -703,13 +709,8 @@ void QRVVelmoraQJAudioApplicationEditor::renamePreset()
             return showError (PresetBankOperations::emptyPresetNameText(), [this] { renamePreset(); });
         if (name.equalsIgnoreCase (currentName))
             return hideDialog();
-        const int index = processor.getProgramBanks().getDefaultProgramBankIndex();
-        evaluateProgramOverwrite (name, index, true, [this, name] {
-            const Outcome outcome = operations.renamePreset (name);
-            report (outcome, [this] { renamePreset(); });
-            if (outcome.succeeded())
-                refreshPresetSelector (true);
-        }, [this] { renamePreset(); });
+        storeUnderName (name, processor.getProgramBanks().getDefaultProgramBankIndex(),
+                        [this, name] { return operations.renamePreset (name); }, [this] { renamePreset(); });
     });
 }
 

@@ -114,6 +114,10 @@ private:
     void showError (const juce::String& text, std::function<void()> again);
     /** Shows the outcome's error: the name dialog is hidden first for the other-instance refusal. */
     void report (const PresetBankOperations::Outcome& outcome, std::function<void()> again);
+    /** Asks before overwriting a preset of that name in the bank, then runs store and reports its outcome;
+        again reopens the operation's dialog. */
+    void storeUnderName (const Corvane::String& name, int bankIndex, std::function<PresetBankOperations::Outcome()> store,
+                         std::function<void()> again);
     void evaluateProgramOverwrite (const Corvane::String& name, int bankIndex, bool current,
                                    std::function<void()> yes, std::function<void()> no);
 
