@@ -117,17 +117,15 @@ measure_gain
 GAIN_DEFAULT_LEVEL=$GAIN
 
 step "a low input level scales the output by the input-gain law"
-"$XDRIVER" click $((WX + 430)) $((WY + 408)) # input level slider, near its left end
+# The footer's input knob at 3/4 scale sits at (127, 622); 250 pixels of vertical drag turn it through its
+# whole range, so 100 pixels down take the level from 0.5 to about 0.1.
+"$XDRIVER" drag $((WX + 127)) $((WY + 622)) $((WX + 127)) $((WY + 722))
 sleep 0.5
 measure_gain
 GAIN_LOW_LEVEL=$GAIN
 
 step "pick preset 02, move the window, quit with Save"
-"$XDRIVER" click $((WX + 600)) $((WY + 355)) # preset selector
-sleep 2 # the menu must be up and own the keyboard before the keys go out
-"$XDRIVER" key Down
-sleep 0.3
-"$XDRIVER" key Return
+"$XDRIVER" click $((WX + 366)) $((WY + 40)) # the header's next-preset button at 3/4 scale
 sleep 1.5
 measure_gain
 GAIN_BEFORE_QUIT=$GAIN
