@@ -157,4 +157,23 @@ quit_with_save
 read -r X2 Y2 MUTE2 PRESET2 LEVEL2 OUTPUT2 < <(python3 "$CHECK" state "$SETTINGS")
 [ "$PRESET2 $LEVEL2 $X2,$Y2" = "$PRESET $LEVEL 100,120" ] || fail "state after restart differs: $PRESET2 $LEVEL2 $X2,$Y2"
 
+step "third start: a new bank and a new preset from the preset menu reach the disk"
+BANKS="$HOME/Documents/QRV/Velmora/Ardmoor/Banks"
+start_app
+open_menu_item_from_bottom() # how many Up presses from the bottom of the preset menu
+{
+    "$XDRIVER" click $((WX + 218)) $((WY + 40)) # the preset selector at 3/4 scale
+    sleep 2 # the menu must be up and own the keyboard before the keys go out
+    for ((k = 0; k < $1; k++)); do "$XDRIVER" key Up; sleep 0.3; done
+    "$XDRIVER" key Return
+    sleep 1.5
+}
+open_menu_item_from_bottom 1 # "New Bank"
+"$XDRIVER" key Return # accept "My Bank"
+wait_for 10 test -f "$BANKS/My Bank.bank" || fail "the new bank's file was not written"
+open_menu_item_from_bottom 2 # "New Preset"
+"$XDRIVER" key Return # accept "New Preset"
+wait_for 10 grep -q '"New Preset"' "$BANKS/My Bank.bank" || fail "the new preset did not reach the bank file"
+quit_with_save
+
 echo "PASS"
