@@ -2,7 +2,7 @@
 # End to end, as a new user: start the application on a JACK server, unmute the input in "I/O Setup",
 # play a tone through it, lower the input level (the output must follow the input-gain law), pick another
 # preset, move the window, quit with "Save", start again and find the same preset, input level, window
-# position and sound.
+# position and sound; start a third time and make a bank and a preset through the preset menu.
 #
 # Usage: standalone_e2e.sh <application> <xdriver> <check_e2e.py>
 # Exit 77 (skipped) when Xvfb or jackd cannot start here.
