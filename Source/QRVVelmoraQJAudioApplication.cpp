@@ -2,7 +2,7 @@
 
 #include "application/NonFiniteGuard.h"
 #include "OrbalinPluginImpl.h"
-#include "standins/ApplicationEditorStandIn.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
@@ -203,7 +203,7 @@ bool QRVVelmoraQJAudioApplication::isStandaloneProcess()
 
 juce::AudioProcessorEditor* QRVVelmoraQJAudioApplication::createEditor()
 {
-    auto* editor = new ApplicationEditorStandIn (*this);
+    auto* editor = new QRVVelmoraQJAudioApplicationEditor (*this);
     editor->startTimerHz (30);
     return editor;
 }
@@ -652,7 +652,7 @@ void QRVVelmoraQJAudioApplication::onMidiMessageSpecialBinding (const Corvane::M
         juce::MessageManager::callAsync ([self] {
             if (self == nullptr)
                 return;
-            if (auto* editor = dynamic_cast<ApplicationEditorStandIn*> (self->getActiveEditor()))
+            if (auto* editor = dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (self->getActiveEditor()))
                 editor->changeTunerVisibility();
         });
     }

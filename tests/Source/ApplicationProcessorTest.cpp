@@ -2,7 +2,7 @@
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "TestHome.h"
 #include "application/NonFiniteGuard.h"
-#include "standins/ApplicationEditorStandIn.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <support/AllocationCounter.h>
@@ -460,12 +460,12 @@ TEST_F (ApplicationProcessor, TapTempoAndTunerToggleRunOnTheMessageThread)
     p.onMidiMessageSpecialBinding (tuner);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    auto* standIn = dynamic_cast<ApplicationEditorStandIn*> (editor.get());
+    auto* standIn = &dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (editor.get())->getFooter().getTunerPopup();
     ASSERT_NE (standIn, nullptr);
-    EXPECT_FALSE (standIn->isTunerVisible());
+    EXPECT_FALSE (standIn->isVisible());
     p.onMidiMessageSpecialBinding (tuner);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_TRUE (standIn->isTunerVisible());
+    EXPECT_TRUE (standIn->isVisible());
     p.editorBeingDeleted (editor.get());
 }
 

@@ -2,7 +2,7 @@
 # End to end, as a new user: start the application on a JACK server, unmute the input in "I/O Setup",
 # play a tone through it, lower the input level (the output must not get louder), pick another
 # preset, move the window, quit with "Save", start again and find the same preset, input level, window
-# position and sound.
+# position and sound; start a third time and make a bank and a preset through the preset menu.
 #
 # Usage: standalone_e2e.sh <application> <xdriver> <check_e2e.py>
 # Exit 77 (skipped) when Xvfb or jackd cannot start here.
@@ -117,17 +117,15 @@ measure_gain
 GAIN_DEFAULT_LEVEL=$GAIN
 
 step "a low input level scales the output by the input-gain law"
-"$XDRIVER" click $((WX + 430)) $((WY + 408)) # input level slider, near its left end
+# The footer's input knob at 3/4 scale sits at (127, 622); 250 pixels of vertical drag turn it through its
+# whole range, so 100 pixels down take the level from 0.5 to about 0.1.
+"$XDRIVER" drag $((WX + 127)) $((WY + 622)) $((WX + 127)) $((WY + 722))
 sleep 0.5
 measure_gain
 GAIN_LOW_LEVEL=$GAIN
 
 step "pick preset 02, move the window, quit with Save"
-"$XDRIVER" click $((WX + 600)) $((WY + 355)) # preset selector
-sleep 2 # the menu must be up and own the keyboard before the keys go out
-"$XDRIVER" key Down
-sleep 0.3
-"$XDRIVER" key Return
+"$XDRIVER" click $((WX + 366)) $((WY + 40)) # the header's next-preset button at 3/4 scale
 sleep 1.5
 measure_gain
 GAIN_BEFORE_QUIT=$GAIN
@@ -159,5 +157,24 @@ near "$GAIN" "$GAIN_BEFORE_QUIT" 0.02 || fail "the restored application sounds d
 quit_with_save
 read -r X2 Y2 MUTE2 PRESET2 LEVEL2 OUTPUT2 < <(python3 "$CHECK" state "$SETTINGS")
 [ "$PRESET2 $LEVEL2 $X2,$Y2" = "$PRESET $LEVEL 100,120" ] || fail "state after restart differs: $PRESET2 $LEVEL2 $X2,$Y2"
+
+step "third start: a new bank and a new preset from the preset menu reach the disk"
+BANKS="$HOME/Documents/QRV/Velmora/Ardmoor/Banks"
+start_app
+open_menu_item_from_bottom() # how many Up presses from the bottom of the preset menu
+{
+    "$XDRIVER" click $((WX + 218)) $((WY + 40)) # the preset selector at 3/4 scale
+    sleep 2 # the menu must be up and own the keyboard before the keys go out
+    for ((k = 0; k < $1; k++)); do "$XDRIVER" key Up; sleep 0.3; done
+    "$XDRIVER" key Return
+    sleep 1.5
+}
+open_menu_item_from_bottom 1 # "New Bank"
+"$XDRIVER" key Return # accept "My Bank"
+wait_for 10 test -f "$BANKS/My Bank.bank" || fail "the new bank's file was not written"
+open_menu_item_from_bottom 2 # "New Preset"
+"$XDRIVER" key Return # accept "New Preset"
+wait_for 10 grep -q '"New Preset"' "$BANKS/My Bank.bank" || fail "the new preset did not reach the bank file"
+quit_with_save
 
 echo "PASS"

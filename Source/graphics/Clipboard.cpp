@@ -1,0 +1,3 @@
+#include "graphics/Clipboard.h"
+
+std::unique_ptr<Corvane::Program> Clipboard::program;

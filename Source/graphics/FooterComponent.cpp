@@ -1,0 +1,386 @@
+#include "graphics/FooterComponent.h"
+
+#include "QRVVelmoraQJAudioApplication.h"
+#include "graphics/lookAndFeel/ThemeColours.h"
+#include "graphics/resources/BinaryResources.h"
+
+#include <corvane_core/math/LabeledParameterRangeSlice.h>
+#include <corvane_core/math/NumericParameterRangeSlice.h>
+#include <corvane_gui_basics/MidiConfigurableControl.h>
+
+using Corvane::Variant;
+using M = ApplicationMetadata;
+
+namespace
+{
+/** Input peaks are shown a third lower: the input stage has that much headroom. */
+constexpr float inputMeterScalingFactor = 3.0f;
+constexpr int stompsStatus = 4, ampStatus = 19, ampModel = 20, cabStatus = 68, gateThreshold = 3, outputLevel = 71;
+const char* const captionTexts[] { "INPUT", "GATE", "TUNER", "STOMP BOXES", "AMPLIFIER", "CABINET", "MIDI", "OUTPUT" };
+
+MidiLearnRequest::Data learnData (int target)
+{
+    MidiLearnRequest::Data data;
+    data.parameterIndex = target;
+    data.data = Variant::null;
+    return data;
+}
+
+juce::Image commons (const char* name)
+{
+    return BinaryResources::getImage (name);
+}
+
+float numeric (const Variant& v)
+{
+    return v.isNumeric() ? v.numericValue<float>() : 0.0f;
+}
+} // namespace
+
+FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name, ViewHost& viewHost)
+    : AudioApplicationEditor (p, name),
+      processor (p),
+      host (viewHost),
+      inputLevelButton (commons ("IconGear.png"), 0.7f, "inputLevelButton"),
+      tunerButton (commons ("ButtonTunerModule.png"), false, {}, true),
+      stompsButton (commons ("ButtonStompModule.png"), false, {}, true),
+      ampButton (commons ("ButtonAmpModule.png"), false, {}, true),
+      cabButton (commons ("ButtonCabModule.png"), false, {}, true),
+      midiButton (commons ("ButtonMidiSettingsModule.png"), false, {}, true),
+      cabinetLock (commons ("ButtonLock.png"), false, {}, true),
+      inputKnob (commons ("KnobDefault.png"), 111, false, {}, true),
+      outputKnob (commons ("KnobDefault.png"), 111, false, {}, true),
+      gateKnob (commons ("KnobDefault.png"), 111, false, {}, true)
+{
+    setInterceptsMouseClicks (false, true);
+
+    const juce::Colour fill = ThemeColours::primary();
+    for (auto& meter : meters)
+        meter = std::make_unique<VectorVerticalMeter> (fill, fill.withBrightness (0.2f), 48, juce::String());
+    for (size_t i = 0; i < captions.size(); ++i)
+        captions[i] = std::make_unique<AutoResizableLabel> (juce::String(), captionTexts[i]);
+
+    auto* listener = static_cast<MidiLearnListener*> (&processor);
+    stompsButton.setMidiLearn (listener, learnData (stompsStatus));
+    ampButton.setMidiLearn (listener, learnData (ampStatus));
+    cabButton.setMidiLearn (listener, learnData (cabStatus));
+    gateKnob.setMidiLearn (listener, learnData (gateThreshold));
+    outputKnob.setMidiLearn (listener, learnData (outputLevel));
+
+    for (auto& caption : captions)
+    {
+        caption->setColour (juce::Label::textColourId, juce::Colours::white);
+        caption->setFont (caption->getFont(), 1.0f);
+        caption->setJustificationType (juce::Justification::centred);
+        caption->setMinimumHorizontalScale (1.0f);
+    }
+
+    addMakeVisibleAndListen (stompsButton);
+    addMakeVisibleAndListen (ampButton);
+    addMakeVisibleAndListen (cabButton);
+    addMakeVisibleAndListen (tunerButton);
+    tunerButton.setConfigurationMenuItemChecker (MidiConfigurableControl::getGlobalOnlyMenuItemStatusChecker());
+    tunerButton.setMidiLearn (listener, learnData (0x10003));
+    tunerButton.addConfigurationMenuSeparator();
+    tunerButton.addConfigurationMenuItem ("Toggle Mini Tuner", [this] {
+        miniTuner.setVisible (! miniTuner.isVisible());
+        processor.setSessionMetadataValue (M::Session::TunerMiniVisibility, Variant (miniTuner.isVisible()));
+    });
+    addMakeVisibleAndListen (midiButton);
+    for (auto& caption : captions)
+        addAndMakeVisible (*caption);
+    addMakeVisibleAndListen (cabinetLock);
+    addMakeVisibleAndListen (inputKnob);
+    addMakeVisibleAndBind (outputKnob, outputLevel);
+    addMakeVisibleAndBind (gateKnob, gateThreshold);
+
+    inputKnob.attachValueLabel (&inputLabel, inputMapper());
+    outputKnob.attachValueLabel (&outputLabel, outputMapper());
+    gateKnob.attachValueLabel (&gateLabel, gateMapper());
+
+    addMakeVisibleAndListen (inputLevelButton);
+    for (auto* label : { &inputLabel, &outputLabel, &gateLabel })
+        addChildComponent (*label);
+    for (auto& meter : meters)
+    {
+        addAndMakeVisible (*meter);
+        meter->setEnabled (false);
+        meter->setOpaque (true);
+    }
+    for (auto* popup : { &inputLevelPopup, &tunerPopup, &miniTuner, &midiSettingsPopup })
+        addChildComponent (*popup);
+    inputLevelPopup.setName ("Input Level");
+    tunerPopup.setName ("Tuner");
+    miniTuner.setName ("Mini Tuner");
+    midiSettingsPopup.setName ("MIDI Settings");
+    for (auto* popup : { &inputLevelPopup, &tunerPopup, &midiSettingsPopup })
+        popup->setSize (800, 500);
+    miniTuner.setSize (160, 80);
+
+    inputLevelButton.setSize (24, 24);
+    inputLevelButton.setTitle ("Input Level Listener View");
+    tunerButton.setTitle ("Tuner View");
+    stompsButton.setTitle ("Pedals View");
+    ampButton.setTitle ("Amplifier View");
+    cabButton.setTitle ("Cabinet View");
+    midiButton.setTitle ("MIDI Settings View");
+    cabinetLock.setTitle ("Cabinet Lock Button");
+    inputKnob.setTitle ("Input Level");
+    for (auto& caption : captions)
+        caption->setAccessible (false);
+    setReferenceSize (1600, 900);
+}
+
+FooterComponent::~FooterComponent()
+{
+    if (midiLearnWindow != nullptr && midiLearnWindow->isCurrentlyModal())
+        midiLearnWindow->exitModalState (0);
+}
+
+//==============================================================================
+Corvane::ParameterTextToValueMapper FooterComponent::inputMapper()
+{
+    return Corvane::ParameterTextToValueMapper (-12.0f, 12.0f, Corvane::ScaleType::linear, 1, "dB");
+}
+
+Corvane::ParameterTextToValueMapper FooterComponent::outputMapper()
+{
+    return Corvane::ParameterTextToValueMapper (-24.0f, 24.0f, Corvane::ScaleType::linear, 1, "dB");
+}
+
+Corvane::ParameterTextToValueMapper FooterComponent::gateMapper()
+{
+    Corvane::PointersArray<Corvane::ParameterRangeSlice<float>> slices;
+    Corvane::LabeledParameterRangeSlice<float> off (0.0f, 1e-9f, "OFF");
+    Corvane::NumericParameterRangeSlice<float> on (
+        1e-9f, 1.0f, Corvane::Range<float> { -92.0f, 0.0f, Corvane::ScaleType::linear, 0.0f, 0.0f, true, true }, "dB",
+        "%.1f", true);
+    slices.add (&off);
+    slices.add (&on);
+    return Corvane::ParameterTextToValueMapper (slices);
+}
+
+float FooterComponent::meterLevel (float peak)
+{
+    if (! (peak > 0.0f))
+        return 0.0f; // silence, and anything that is not a number
+    const float v = peak < 1.0f ? peak : 1.0f;
+    return 9.0f * v / (8.0f * v + 1.0f);
+}
+
+//==============================================================================
+void FooterComponent::onResize()
+{
+    auto* helper = getResizeHelper();
+    if (helper == nullptr)
+        return;
+    const auto& half = BinaryResources::getImageTransform();
+    for (juce::Component* c : { static_cast<juce::Component*> (&tunerButton), static_cast<juce::Component*> (&stompsButton),
+                                static_cast<juce::Component*> (&ampButton), static_cast<juce::Component*> (&cabButton),
+                                static_cast<juce::Component*> (&midiButton), static_cast<juce::Component*> (&cabinetLock),
+                                static_cast<juce::Component*> (&inputKnob), static_cast<juce::Component*> (&outputKnob) })
+        c->setTransform (half);
+    gateKnob.setTransform (juce::AffineTransform::scale (0.36f));
+
+    for (auto& caption : captions)
+        if (caption->getWidth() == 0)
+            caption->setSize (120, 16);
+    for (auto& meter : meters)
+        if (meter->getWidth() == 0)
+            meter->setSize (8, 112);
+
+    const int w = 1600;
+    helper->setCenter (inputLevelButton, 230, 808);
+    helper->setCenter (tunerButton, 530, 830);
+    helper->setCenter (miniTuner, 530, 830);
+    helper->setCenter (stompsButton, 710, 830);
+    helper->setCenter (ampButton, 890, 830);
+    helper->setCenter (cabButton, 1070, 830);
+    helper->setCenter (cabinetLock, 1120, 808);
+    helper->setCenter (midiButton, 1250, 830);
+    helper->setCenter (inputKnob, 170, 830);
+    helper->setCenter (gateKnob, 350, 830);
+    helper->setCenter (outputKnob, 1430, 830);
+    const int captionX[] { 170, 350, 530, 710, 890, 1070, 1250, 1430 };
+    for (size_t i = 0; i < captions.size(); ++i)
+        helper->setCenter (*captions[i], captionX[i], 880);
+    helper->setCenter (*meters[0], 40, 830);
+    helper->setCenter (*meters[1], 51, 830);
+    helper->setCenter (*meters[2], w - 51, 830);
+    helper->setCenter (*meters[3], w - 40, 830);
+    helper->setCenterPreservingSize (inputLabel, 170, 766);
+    helper->setCenterPreservingSize (outputLabel, 1430, 766);
+    helper->setCenterPreservingSize (gateLabel, 350, 766);
+    for (auto* popup : { &inputLevelPopup, &tunerPopup, &midiSettingsPopup })
+        helper->setCenter (*popup, 800, 450);
+}
+
+//==============================================================================
+void FooterComponent::flipParameter (int index)
+{
+    auto* parameter = processor.getParameters()[index];
+    parameter->setValueNotifyingHost (parameter->getValue() >= 0.5f ? 0.0f : 1.0f);
+}
+
+void FooterComponent::updateLockedCabinet()
+{
+    const float model = processor.getParameters()[ampModel]->getValue();
+    int n = static_cast<int> (juce::jlimit (0.0f, 1.0f, model) * 6.0f);
+    if (n < 6)
+        ++n;
+    const Variant cabinet (Corvane::String ("Cab ") + Corvane::String (n, "%i"));
+    processor.setMetadataValue (M::Cab1InternalCabinetModel, cabinet);
+    processor.setMetadataValue (M::Cab2InternalCabinetModel, cabinet);
+}
+
+void FooterComponent::changeTunerVisibility()
+{
+    tunerPopup.setVisible (! tunerPopup.isVisible());
+}
+
+void FooterComponent::buttonClicked (juce::Button* button)
+{
+    const int view = host.getShownView();
+    if (button == &stompsButton)
+    {
+        if (view != 0)
+        {
+            host.showView (0);
+            repaint();
+        }
+        else
+            flipParameter (stompsStatus);
+    }
+    else if (button == &ampButton)
+    {
+        if (view != 1)
+        {
+            host.showView (1);
+            const Variant& locked = processor.getMetadataValue (M::AmpCabinetLocked);
+            if (locked.isBoolean() && locked.boolValue())
+                updateLockedCabinet();
+            repaint();
+        }
+        else
+            flipParameter (ampStatus);
+    }
+    else if (button == &cabButton)
+    {
+        if (view != 2)
+        {
+            host.showView (2);
+            repaint();
+        }
+        else
+            flipParameter (cabStatus);
+    }
+    else if (button == &inputLevelButton)
+        inputLevelPopup.setVisible (! inputLevelPopup.isVisible());
+    else if (button == &tunerButton)
+        changeTunerVisibility();
+    else if (button == &midiButton)
+        midiSettingsPopup.setVisible (! midiSettingsPopup.isVisible());
+    else if (button == &cabinetLock)
+    {
+        processor.setMetadataValue (M::AmpCabinetLocked, Variant (cabinetLock.getToggleState()));
+        if (cabinetLock.getToggleState())
+            updateLockedCabinet();
+    }
+}
+
+void FooterComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &inputKnob)
+        processor.setSessionMetadataValue (M::Session::InputLevel, Variant (inputKnob.getValue()));
+}
+
+//==============================================================================
+void FooterComponent::onIdle()
+{
+    auto& parameters = processor.getParameters();
+    const auto status = [&parameters] (int i) { return parameters[i]->getValue() >= 0.5f; };
+    const std::pair<juce::Button*, int> modules[] { { &stompsButton, stompsStatus }, { &ampButton, ampStatus },
+                                                    { &cabButton, cabStatus } };
+    const int view = host.getShownView();
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& [button, index] = modules[i];
+        const float alpha = status (index) ? 1.0f : 0.4f;
+        if (button->getAlpha() != alpha)
+            button->setAlpha (alpha);
+        if (button->getToggleState() != (view == i))
+            button->setToggleState (view == i, juce::dontSendNotification);
+    }
+
+    const Variant& locked = processor.getMetadataValue (M::AmpCabinetLocked);
+    const bool isLocked = locked.isBoolean() && locked.boolValue();
+    if (cabinetLock.getToggleState() != isLocked)
+        cabinetLock.setToggleState (isLocked, juce::dontSendNotification);
+
+    const auto setKnob = [] (juce::Slider& knob, double value) {
+        if (knob.getValue() != value)
+            knob.setValue (value, juce::dontSendNotification);
+    };
+    setKnob (inputKnob, numeric (processor.getSessionMetadataValue (M::Session::InputLevel)));
+    setKnob (outputKnob, parameters[outputLevel]->getValue());
+    setKnob (gateKnob, parameters[gateThreshold]->getValue());
+
+    const float scale = inputMeterScalingFactor;
+    meters[0]->setValue (meterLevel (processor.getInputMeterLeft().getMemory() / scale));
+    meters[1]->setValue (meterLevel (processor.getInputMeterRight().getMemory() / scale));
+    meters[2]->setValue (meterLevel (processor.getOutputMeterLeft().getMemory()));
+    meters[3]->setValue (meterLevel (processor.getOutputMeterRight().getMemory()));
+
+    auto& tuner = processor.getTuner();
+    const bool tunerShown = tunerPopup.isVisible() || miniTuner.isVisible();
+    const bool tunerOn = tuner.getParameterValue (0) >= 0.5f;
+    if (tunerOn && ! tunerShown)
+        tuner.setParameterValue (0, 0.0f);
+    else if (! tunerOn && tunerShown)
+        tuner.setParameterValue (0, 1.0f);
+
+    const Variant& mute = processor.getSessionMetadataValue (M::Session::TunerMute);
+    if (mute.isBoolean() && mute.boolValue())
+    {
+        const float wanted = tunerPopup.isVisible() ? 1.0f : 0.0f;
+        if (tuner.getParameterValue (1) != wanted)
+            tuner.setParameterValue (1, wanted);
+    }
+
+    const std::pair<juce::Button*, juce::Component*> toggles[] {
+        { &inputLevelButton, &inputLevelPopup }, { &tunerButton, &tunerPopup }, { &midiButton, &midiSettingsPopup }
+    };
+    for (const auto& [button, popup] : toggles)
+        if (button->getToggleState() != popup->isVisible())
+            button->setToggleState (popup->isVisible(), juce::dontSendNotification);
+
+    const Variant& mini = processor.getSessionMetadataValue (M::Session::TunerMiniVisibility);
+    const bool miniWanted = ! tunerPopup.isVisible() && mini.isBoolean() && mini.boolValue();
+    if (miniTuner.isVisible() != miniWanted)
+        miniTuner.setVisible (miniWanted);
+
+    auto* handler = processor.getMidiLearnHandler();
+    const bool learning = handler != nullptr && handler->isLearning();
+    if (learning && (midiLearnWindow == nullptr || (! midiLearnWindow->isCurrentlyModal() && ! midiLearnWindow->isVisible())))
+    {
+        if (midiLearnWindow == nullptr)
+        {
+            midiLearnWindow = std::make_unique<MidiLearnAlertWindow>();
+            midiLearnWindow->setAlwaysOnTop (true);
+        }
+        if (! midiLearnWindow->isOnDesktop())
+        {
+            midiLearnWindow->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            midiLearnWindow->setCentrePosition (getScreenBounds().getCentre());
+        }
+        juce::Component::SafePointer<FooterComponent> self (this);
+        midiLearnWindow->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int) {
+            if (self == nullptr)
+                return;
+            self->processor.disableMidiLearn();
+            self->midiLearnWindow->setVisible (false);
+        }), false);
+    }
+    else if (! learning && midiLearnWindow != nullptr && midiLearnWindow->isCurrentlyModal())
+        midiLearnWindow->exitModalState (0);
+}

@@ -1,0 +1,458 @@
+#include "graphics/PresetBankOperations.h"
+
+#include "QRVVelmoraQJAudioApplication.h"
+#include "graphics/Clipboard.h"
+
+#include <corvane_core/files/FileIterator.h>
+#include <corvane_core/files/FileReplacer.h>
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
+#include <corvane_core/streams/FileInputStream.h>
+#include <corvane_core/text/JuceStringConversion.h>
+
+#include <vector>
+
+using Corvane::File;
+using Corvane::Program;
+using Corvane::ProgramBank;
+using Corvane::String;
+using Corvane::Variant;
+
+namespace
+{
+const String bankExtension (".bank");
+
+juce::String folderErrorText (const char* what, const File& folder)
+{
+    return juce::String ("Error while ") + what
+           + ".\nPlease check your user permissions for the bank folder:\n\n" + folder.getFullPath().toJuceString();
+}
+
+/** The whole file as raw bytes; false when it cannot be opened. */
+bool readBytes (const File& file, std::vector<char>& bytes)
+{
+    Corvane::FileInputStream in (file);
+    if (! in.isOpen())
+        return false;
+    const long long total = in.getTotalLength();
+    bytes.resize (static_cast<size_t> (total > 0 ? total : 0));
+    return total <= 0 || in.read (bytes.data(), total) == total;
+}
+} // namespace
+
+PresetBankOperations::PresetBankOperations (QRVVelmoraQJAudioApplication& application, File banksFolder)
+    : app (application), folder (std::move (banksFolder))
+{
+}
+
+//==============================================================================
+String PresetBankOperations::trimName (const juce::String& typed)
+{
+    return Corvane::juce_ext::fromJuceString (typed).trim (L' ');
+}
+
+juce::String PresetBankOperations::checkBankName (const String& name)
+{
+    const juce::String text = name.toJuceString();
+    if (text.isEmpty())
+        return emptyBankNameText();
+    if (text.startsWithChar ('~') || text.startsWithChar ('.'))
+        return "Bank name cannot begin with '~' or '.'.";
+    // NUL cannot pass through the text types; it stops the name and is caught by the length check.
+    if (static_cast<int> (name.length()) != text.length())
+        return "Bank name cannot contain '/', '\\' or control characters.";
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const juce::juce_wchar c = *p;
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            return "Bank name cannot contain '/', '\\' or control characters.";
+    }
+    return {};
+}
+
+File PresetBankOperations::getBankFile (const String& bankName) const
+{
+    if (! checkBankName (bankName).isEmpty())
+        return File();
+    return folder.getChildFile (bankName + bankExtension);
+}
+
+bool PresetBankOperations::bankFileExists (const String& bankName) const
+{
+    const String fileName = bankName + bankExtension;
+    if (! folder.existsAsDirectory())
+        return false;
+    for (Corvane::FileIterator it = folder.iterator(); it.hasNext();)
+    {
+        const File entry = it.next();
+        if (entry.getFullPath().isNull())
+            break;
+        if (entry.getFileName (true).equalsIgnoreCase (fileName))
+            return true;
+    }
+    return false;
+}
+
+bool PresetBankOperations::bankHoldsPreset (int bankIndex, const String& name)
+{
+    const ProgramBank* bank = app.getProgramBanks().getProgramBank (bankIndex);
+    return bank != nullptr && bank->containsProgram (name);
+}
+
+//==============================================================================
+juce::String PresetBankOperations::bankNameTakenText (const String& name)
+{
+    return "A Bank named '" + name.toJuceString()
+           + "' already exists, please remove it and try again or choose another name.";
+}
+
+juce::String PresetBankOperations::presetStoredByOtherInstanceText (const String& name)
+{
+    return "A preset named '" + name.toJuceString()
+           + "' has already been stored by another instance, please choose another name.";
+}
+
+juce::String PresetBankOperations::presetNotSavedText() const { return folderErrorText ("saving the preset", folder); }
+juce::String PresetBankOperations::presetNotRemovedText() const { return folderErrorText ("removing the preset", folder); }
+juce::String PresetBankOperations::bankNotSavedText() const { return folderErrorText ("saving the bank", folder); }
+juce::String PresetBankOperations::bankNotDeletedText() const { return folderErrorText ("deleting the bank", folder); }
+
+PresetBankOperations::Outcome PresetBankOperations::failure (Outcome::Kind kind, juce::String message) const
+{
+    return Outcome { kind, std::move (message) };
+}
+
+//==============================================================================
+bool PresetBankOperations::writeBank (const ProgramBank& bank, const File& file)
+{
+    if (file.getFullPath().isNullOrEmpty())
+        return false;
+    Variant json (Variant::objectType);
+    bank.toJSON (json);
+    return Corvane::FileReplacer::replaceWithText (file, Corvane::JSONSerializer::serialize (json)).isOK();
+}
+
+bool PresetBankOperations::readForUpdate (ProgramBank& memory, ProgramBank& work)
+{
+    const File file = getBankFile (memory.getName());
+    if (file.getFullPath().isNullOrEmpty())
+        return false;
+
+    if (file.existsAsFile())
+    {
+        std::vector<char> bytes;
+        bool read = false;
+        if (readBytes (file, bytes))
+        {
+            Variant json (Variant::objectType);
+            const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
+            read = Corvane::JSONParser::parse (text, json).isOK() && work.fromJSON (json, nullptr).isOK();
+        }
+        if (! read)
+        {
+            // Keep what the file held before it is overwritten with the in-memory bank.
+            work = memory;
+            const File backup = folder.getChildFile (file.getFileName (true) + String (".bak"));
+            if (! Corvane::FileReplacer::replaceWithData (backup, bytes.data(), static_cast<long long> (bytes.size()))
+                      .isOK())
+                return false;
+        }
+    }
+    else
+    {
+        app.updateProgramBankToLatestVersion (memory);
+        if (! writeBank (memory, file))
+            return false;
+        work = memory;
+    }
+
+    if (work.size() > 0)
+        work.setDefaultProgramIndex (0);
+    app.updateProgramBankToLatestVersion (work);
+    return true;
+}
+
+//==============================================================================
+PresetBankOperations::Outcome PresetBankOperations::newPresetInto (int bankIndex, const String& name, bool intoCurrent)
+{
+    auto& banks = app.getProgramBanks();
+    ProgramBank* target = banks.getProgramBank (bankIndex);
+    ProgramBank* current = banks.getDefaultProgramBank();
+    if (target == nullptr || current == nullptr || current->getDefaultProgram() == nullptr)
+        return failure (Outcome::unchanged, {});
+    if (name.isNullOrEmpty())
+        return failure (Outcome::emptyName, emptyPresetNameText());
+
+    const bool clash = target->containsProgram (name);
+    const Program running (*current->getDefaultProgram());
+    ProgramBank work (*target);
+    if (! readForUpdate (*target, work))
+        return failure (Outcome::writeFailed, presetNotSavedText());
+
+    const Program preset = Program::buildFromPrototype (name, running);
+    if (! clash && work.containsProgram (name))
+        return failure (Outcome::otherInstance, presetStoredByOtherInstanceText (name));
+
+    work.addProgram (preset, false);
+    if (! writeBank (work, getBankFile (target->getName())))
+        return failure (Outcome::writeFailed, presetNotSavedText());
+
+    if (intoCurrent)
+    {
+        current->getDefaultProgram()->resetParametersToDefaultValue (true);
+        current->addProgram (preset, true);
+        app.getUndoRedoHandler().resetHistory();
+    }
+    else
+    {
+        target->addProgram (preset, true);
+        current->getDefaultProgram()->resetParametersToDefaultValue (true);
+        app.setCurrentBank (bankIndex);
+        app.setCurrentProgram (target->getDefaultProgramIndex(), true);
+        app.getUndoRedoHandler().resetHistory();
+    }
+    return {};
+}
+
+PresetBankOperations::Outcome PresetBankOperations::addPreset (const String& name)
+{
+    return newPresetInto (app.getProgramBanks().getDefaultProgramBankIndex(), name, true);
+}
+
+PresetBankOperations::Outcome PresetBankOperations::savePresetIntoBank (int bankIndex, const String& name)
+{
+    if (bankIndex == app.getProgramBanks().getDefaultProgramBankIndex())
+        return failure (Outcome::unchanged, {});
+    return newPresetInto (bankIndex, name, false);
+}
+
+PresetBankOperations::Outcome PresetBankOperations::savePreset()
+{
+    ProgramBank* bank = app.getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr || bank->getDefaultProgram()->isReadOnly())
+        return failure (Outcome::unchanged, {});
+
+    const Program running (*bank->getDefaultProgram());
+    ProgramBank work (*bank);
+    if (! readForUpdate (*bank, work))
+        return failure (Outcome::writeFailed, presetNotSavedText());
+
+    if (Program* stored = work.getProgram (work.getProgramIndex (running.getName())))
+        stored->copySettingsFrom (running);
+    else
+    {
+        Program saved (running);
+        saved.setTemporary (false);
+        work.addProgram (saved, false);
+    }
+    if (! writeBank (work, getBankFile (bank->getName())))
+        return failure (Outcome::writeFailed, presetNotSavedText());
+
+    Program& current = *bank->getDefaultProgram();
+    current.setCurrentParametersAsDefaultValue();
+    // The preset now lives in the bank file, so it is no longer one a switch would discard.
+    current.setTemporary (false);
+    return {};
+}
+
+PresetBankOperations::Outcome PresetBankOperations::renamePreset (const String& name)
+{
+    ProgramBank* bank = app.getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr || bank->getDefaultProgram()->isReadOnly())
+        return failure (Outcome::unchanged, {});
+    if (name.isNullOrEmpty())
+        return failure (Outcome::emptyName, emptyPresetNameText());
+    if (name.equalsIgnoreCase (bank->getDefaultProgram()->getName()))
+        return failure (Outcome::unchanged, {});
+
+    const bool clash = bank->containsProgram (name);
+    const Program running (*bank->getDefaultProgram());
+    ProgramBank work (*bank);
+    if (! readForUpdate (*bank, work))
+        return failure (Outcome::writeFailed, presetNotSavedText());
+
+    if (! clash && work.containsProgram (name))
+        return failure (Outcome::otherInstance, presetStoredByOtherInstanceText (name));
+    if (clash)
+    {
+        const int inWork = work.getProgramIndex (name);
+        if (inWork >= 0)
+            work.removeProgram (inWork);
+    }
+
+    const int index = work.getProgramIndex (running.getName());
+    if (index < 0)
+        work.addProgram (Program::buildFromPrototype (name, running), false);
+    else
+        work.getProgram (index)->setName (name);
+
+    if (! writeBank (work, getBankFile (bank->getName())))
+        return failure (Outcome::writeFailed, presetNotSavedText());
+
+    if (clash)
+        bank->removeProgram (bank->getProgramIndex (name));
+    bank->getDefaultProgram()->setName (name);
+    return {};
+}
+
+PresetBankOperations::Outcome PresetBankOperations::removePreset()
+{
+    ProgramBank* bank = app.getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->size() < 2 || bank->getDefaultProgram() == nullptr
+        || bank->getDefaultProgram()->isReadOnly())
+        return failure (Outcome::unchanged, {});
+
+    const int index = bank->getDefaultProgramIndex();
+    const String name = bank->getDefaultProgram()->getName();
+    ProgramBank work (*bank);
+    if (! readForUpdate (*bank, work))
+        return failure (Outcome::removeFailed, presetNotRemovedText());
+
+    // A preset the file does not hold (a temporary one) leaves the file alone.
+    const int inFile = work.getProgramIndex (name);
+    if (inFile >= 0)
+    {
+        work.setDefaultProgramIndex (inFile == 0 ? 1 : inFile - 1);
+        work.removeProgram (inFile);
+        if (! writeBank (work, getBankFile (bank->getName())))
+            return failure (Outcome::removeFailed, presetNotRemovedText());
+    }
+
+    app.setCurrentProgram (index == 0 ? 1 : index - 1, false);
+    bank->removeProgram (index);
+    return {};
+}
+
+void PresetBankOperations::revertPreset()
+{
+    ProgramBank* bank = app.getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+        return;
+    bank->getDefaultProgram()->resetParametersToDefaultValue (true);
+    app.setCurrentProgram (bank->getDefaultProgramIndex(), true);
+}
+
+void PresetBankOperations::copyPresetToClipboard() const
+{
+    const ProgramBank* bank = app.getProgramBanks().getDefaultProgramBank();
+    if (bank == nullptr || bank->getDefaultProgram() == nullptr)
+        return;
+    if (Clipboard::program != nullptr)
+        Clipboard::program->copySettingsFrom (*bank->getDefaultProgram());
+    else
+        Clipboard::program = std::make_unique<Program> (*bank->getDefaultProgram());
+}
+
+bool PresetBankOperations::pastePresetFromClipboard()
+{
+    ProgramBank* bank = app.getProgramBanks().getDefaultProgramBank();
+    if (Clipboard::program == nullptr || bank == nullptr || bank->getDefaultProgram() == nullptr)
+        return false;
+    bank->getDefaultProgram()->copySettingsFrom (*Clipboard::program);
+    app.setCurrentProgram (bank->getDefaultProgramIndex(), true);
+    return true;
+}
+
+//==============================================================================
+PresetBankOperations::Outcome PresetBankOperations::checkNewBankName (const String& name, int ignoredBank) const
+{
+    if (name.isNullOrEmpty())
+        return failure (Outcome::emptyName, emptyBankNameText());
+    const juce::String refusal = checkBankName (name);
+    if (refusal.isNotEmpty())
+        return failure (Outcome::invalidName, refusal);
+    const int existing = app.getProgramBanks().getProgramBankIndex (name);
+    if ((existing >= 0 && existing != ignoredBank) || bankFileExists (name))
+        return failure (Outcome::nameTaken, bankNameTakenText (name));
+    return {};
+}
+
+PresetBankOperations::Outcome PresetBankOperations::addBank (const String& name)
+{
+    auto& banks = app.getProgramBanks();
+    ProgramBank* current = banks.getDefaultProgramBank();
+    if (current == nullptr || current->getDefaultProgram() == nullptr)
+        return failure (Outcome::unchanged, {});
+    // A file left by a bank that failed to load, or just made by another instance, is never overwritten.
+    const Outcome checked = checkNewBankName (name, -1);
+    if (! checked.succeeded())
+        return checked;
+
+    const Program& running = *current->getDefaultProgram();
+    const ProgramBank created (name, Program::buildFromPrototype (running.getName(), running),
+                               current->getApplicationDescriptor());
+    if (! writeBank (created, getBankFile (name)))
+        return failure (Outcome::writeFailed, bankNotSavedText());
+
+    if (running.isTemporary())
+        current->removeDefaultProgram();
+    banks.addProgramBank (created, true);
+    app.getUndoRedoHandler().resetHistory();
+    return {};
+}
+
+PresetBankOperations::Outcome PresetBankOperations::renameBank (const String& name)
+{
+    auto& banks = app.getProgramBanks();
+    const int index = banks.getDefaultProgramBankIndex();
+    ProgramBank* bank = banks.getDefaultProgramBank();
+    if (bank == nullptr || bank->isReadOnly() || bank->getDefaultProgram() == nullptr)
+        return failure (Outcome::unchanged, {});
+    if (name.isNullOrEmpty())
+        return failure (Outcome::emptyName, emptyBankNameText());
+    if (name.equalsIgnoreCase (bank->getName()))
+        return failure (Outcome::unchanged, {});
+    const Outcome checked = checkNewBankName (name, index);
+    if (! checked.succeeded())
+        return checked;
+
+    const File oldFile = getBankFile (bank->getName());
+    const File newFile = getBankFile (name);
+    if (oldFile.getFullPath().isNullOrEmpty())
+        return failure (Outcome::writeFailed, bankNotSavedText());
+
+    // Work on a copy: the bank in the list changes only once both files are as they should be.
+    const Program running (*bank->getDefaultProgram());
+    ProgramBank fromFile (*bank);
+    if (! readForUpdate (*bank, fromFile))
+        return failure (Outcome::writeFailed, bankNotSavedText());
+
+    ProgramBank renamed (fromFile);
+    renamed.setName (name);
+    if (! writeBank (renamed, newFile))
+        return failure (Outcome::writeFailed, bankNotSavedText());
+    if (! oldFile.remove().isOK())
+    {
+        newFile.remove();
+        return failure (Outcome::writeFailed, bankNotSavedText());
+    }
+
+    renamed.setDefaultProgramIndex (-1);
+    const int runningIndex = renamed.getProgramIndex (running.getName());
+    if (runningIndex >= 0)
+    {
+        renamed.getProgram (runningIndex)->copySettingsFrom (running);
+        renamed.setDefaultProgramIndex (runningIndex);
+    }
+    else
+        renamed.addProgram (running, true);
+    *bank = renamed;
+    return {};
+}
+
+PresetBankOperations::Outcome PresetBankOperations::removeBank()
+{
+    auto& banks = app.getProgramBanks();
+    const int index = banks.getDefaultProgramBankIndex();
+    ProgramBank* bank = banks.getDefaultProgramBank();
+    if (bank == nullptr || bank->isReadOnly() || banks.size() < 2)
+        return failure (Outcome::unchanged, {});
+
+    const File file = getBankFile (bank->getName());
+    if (file.getFullPath().isNullOrEmpty() || ! file.remove().isOK())
+        return failure (Outcome::removeFailed, bankNotDeletedText());
+
+    app.setCurrentBank (index == 0 ? 1 : index - 1);
+    banks.removeProgramBank (index);
+    return {};
+}

@@ -1,0 +1,404 @@
+#include "QRVVelmoraQJAudioApplication.h"
+#include "TestHome.h"
+#include "graphics/Clipboard.h"
+#include "graphics/PresetBankOperations.h"
+
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/text/JuceStringConversion.h>
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+using Corvane::Program;
+using Corvane::ProgramBank;
+using Corvane::String;
+using Corvane::Variant;
+using Outcome = PresetBankOperations::Outcome;
+using Names = std::vector<std::string>;
+
+namespace
+{
+juce::File banksFolder() { return juce::File (testBanksFolder()); }
+juce::File bankFile (const std::string& name) { return banksFolder().getChildFile (name + ".bank"); }
+
+/** The preset names a bank file holds, in order, and its "Default Program" (empty names: unreadable). */
+std::pair<Names, int> readBankFile (const std::string& name, const Corvane::ApplicationDescriptor* descriptor,
+                                    const Program& prototype)
+{
+    const juce::String text = bankFile (name).loadFileAsString();
+    Variant json (Variant::objectType);
+    ProgramBank bank ("x", prototype, descriptor);
+    if (! Corvane::JSONParser::parse (String (text.toRawUTF8()), json).isOK() || ! bank.fromJSON (json, nullptr).isOK())
+        return { {}, -2 };
+    EXPECT_STREQ (bank.getName().getCharPointer(), name.c_str());
+    Names names;
+    for (int i = 0; i < bank.size(); ++i)
+        names.push_back (bank[i].getName().getCharPointer());
+    return { names, bank.getDefaultProgramIndex() };
+}
+
+Names namesOf (const ProgramBank& bank)
+{
+    Names names;
+    for (int i = 0; i < bank.size(); ++i)
+        names.push_back (bank[i].getName().getCharPointer());
+    return names;
+}
+
+class PresetBankOperationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        banksFolder().deleteRecursively();
+        banksFolder().createDirectory();
+        Clipboard::program.reset();
+    }
+
+    void TearDown() override
+    {
+        instances.clear();
+        initialiser.reset();
+        Clipboard::program.reset();
+    }
+
+    /** A processor whose bank list is Alpha {A0..A3} (current, A1 current) and Beta {B0, B1}, nothing on disk. */
+    QRVVelmoraQJAudioApplication& make()
+    {
+        instances.push_back (std::make_unique<QRVVelmoraQJAudioApplication>());
+        auto& p = *instances.back();
+        auto& banks = p.getProgramBanks();
+        banks.removeAllProgramBanks();
+        const std::map<std::string, Names> contents { { "Alpha", { "A0", "A1", "A2", "A3" } }, { "Beta", { "B0", "B1" } } };
+        for (const char* name : { "Alpha", "Beta" })
+        {
+            const Names& presets = contents.at (name);
+            ProgramBank bank (name, Program::buildFromPrototype (presets[0].c_str(), p.getPrototypeProgram()),
+                              p.getProperties());
+            for (size_t i = 1; i < presets.size(); ++i)
+                bank.addProgram (Program::buildFromPrototype (presets[i].c_str(), p.getPrototypeProgram()), false);
+            banks.addProgramBank (bank, false);
+        }
+        banks.setDefaultProgramBankIndex (0);
+        p.setCurrentProgram (1, true);
+        return p;
+    }
+
+    std::pair<Names, int> onDisk (QRVVelmoraQJAudioApplication& p, const std::string& name)
+    {
+        return readBankFile (name, p.getProperties(), p.getPrototypeProgram());
+    }
+
+    static void setGain (QRVVelmoraQJAudioApplication& p, float value)
+    {
+        p.getParameters()[25]->setValueNotifyingHost (value);
+    }
+    static float storedGain (const Program& program) { return program.getParameterDefaultValue (25); }
+
+    static std::string currentBank (QRVVelmoraQJAudioApplication& p)
+    {
+        return p.getProgramBanks().getDefaultProgramBank()->getName().getCharPointer();
+    }
+    static std::string currentPreset (QRVVelmoraQJAudioApplication& p)
+    {
+        return p.getProgramBanks().getDefaultProgramBank()->getDefaultProgram()->getName().getCharPointer();
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::vector<std::unique_ptr<QRVVelmoraQJAudioApplication>> instances;
+};
+
+/** A folder that cannot hold files: the banks folder is replaced by a plain file while it lives. */
+struct BlockedBanksFolder
+{
+    BlockedBanksFolder()
+    {
+        banksFolder().moveFileTo (aside);
+        banksFolder().replaceWithText ("not a folder");
+    }
+    ~BlockedBanksFolder()
+    {
+        banksFolder().deleteFile();
+        aside.moveFileTo (banksFolder());
+    }
+    juce::File aside = banksFolder().getSiblingFile ("Banks.aside");
+};
+} // namespace
+
+// Every operation on Alpha {A0, A1 (current, gain changed), A2, A3} and Beta {B0, B1}: the bank files,
+// the current bank and preset afterwards.
+TEST_F (PresetBankOperationsTest, OperationsLeaveTheseFilesAndSelections)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<Outcome (PresetBankOperations&)> run;
+        std::map<std::string, std::pair<Names, int>> files; ///< missing entry: no file
+        std::string bank, preset;
+    };
+    const std::vector<Case> cases {
+        { "new preset", [] (auto& o) { return o.addPreset ("N"); },
+          { { "Alpha", { { "A0", "A1", "A2", "A3", "N" }, 0 } } }, "Alpha", "N" },
+        { "new preset over another in other case", [] (auto& o) { return o.addPreset ("a3"); },
+          { { "Alpha", { { "A0", "A1", "A2", "a3" }, 0 } } }, "Alpha", "a3" },
+        { "save", [] (auto& o) { return o.savePreset(); },
+          { { "Alpha", { { "A0", "A1", "A2", "A3" }, 0 } } }, "Alpha", "A1" },
+        { "save into bank", [] (auto& o) { return o.savePresetIntoBank (1, PresetBankOperations::trimName (" S ")); },
+          { { "Beta", { { "B0", "B1", "S" }, 0 } } }, "Beta", "S" },
+        { "rename preset", [] (auto& o) { return o.renamePreset ("R"); },
+          { { "Alpha", { { "A0", "R", "A2", "A3" }, 0 } } }, "Alpha", "R" },
+        { "rename preset over another", [] (auto& o) { return o.renamePreset ("A2"); },
+          { { "Alpha", { { "A0", "A2", "A3" }, 0 } } }, "Alpha", "A2" },
+        { "delete preset", [] (auto& o) { return o.removePreset(); },
+          { { "Alpha", { { "A0", "A2", "A3" }, 0 } } }, "Alpha", "A0" },
+        { "new bank", [] (auto& o) { return o.addBank ("Gamma"); },
+          { { "Gamma", { { "A1" }, 0 } } }, "Gamma", "A1" },
+        { "rename bank", [] (auto& o) { return o.renameBank ("Delta"); },
+          { { "Delta", { { "A0", "A1", "A2", "A3" }, 0 } } }, "Delta", "A1" },
+        { "delete bank", [] (auto& o) { return o.removeBank(); }, {}, "Beta", "B0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        banksFolder().deleteRecursively();
+        banksFolder().createDirectory();
+        instances.clear();
+        auto& p = make();
+        setGain (p, 0.9f);
+        PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+
+        const Outcome outcome = c.run (ops);
+        EXPECT_EQ (outcome.kind, Outcome::done) << outcome.message;
+
+        for (const char* name : { "Alpha", "Beta", "Gamma", "Delta" })
+        {
+            const auto expected = c.files.find (name);
+            if (expected == c.files.end())
+                EXPECT_FALSE (bankFile (name).exists()) << name;
+            else
+                EXPECT_EQ (onDisk (p, name), expected->second) << name;
+        }
+        EXPECT_EQ (currentBank (p), c.bank);
+        EXPECT_EQ (currentPreset (p), c.preset);
+        EXPECT_EQ (banksFolder().findChildFiles (juce::File::findFiles, false, "*.tmp*").size(), 0);
+    }
+}
+
+TEST_F (PresetBankOperationsTest, SettingsFollowThePresetTheyWereSavedInto)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    auto& alpha = p.getProgramBanks()[0];
+
+    setGain (p, 0.9f);
+    ASSERT_TRUE (ops.addPreset ("N").succeeded());
+    // The running settings moved into N; A1 is back at its stored values.
+    EXPECT_FLOAT_EQ (storedGain (alpha[alpha.getProgramIndex ("N")]), 0.9f);
+    EXPECT_FLOAT_EQ (alpha[alpha.getProgramIndex ("A1")].getParameterValue (25), 0.5f);
+
+    setGain (p, 0.2f);
+    EXPECT_TRUE (alpha.getDefaultProgram()->isModified());
+    ASSERT_TRUE (ops.savePreset().succeeded());
+    EXPECT_FALSE (alpha.getDefaultProgram()->isModified());
+    EXPECT_FLOAT_EQ (storedGain (*alpha.getDefaultProgram()), 0.2f);
+
+    setGain (p, 0.7f);
+    ops.revertPreset();
+    EXPECT_FLOAT_EQ (p.getParameters()[25]->getValue(), 0.2f);
+    EXPECT_FALSE (alpha.getDefaultProgram()->isModified());
+}
+
+TEST_F (PresetBankOperationsTest, BankNamesThatCannotBeFileNamesAreRefusedBeforeAnyFileIsTouched)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    const std::vector<std::pair<std::string, Outcome::Kind>> cases {
+        { "../escape", Outcome::invalidName }, { "a/b", Outcome::invalidName },   { "a\\b", Outcome::invalidName },
+        { "~root", Outcome::invalidName },     { ".hidden", Outcome::invalidName }, { "tab\there", Outcome::invalidName },
+        { "bell\x07", Outcome::invalidName },  { "", Outcome::emptyName },        { "beta", Outcome::nameTaken },
+    };
+    const auto filesBefore = banksFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    for (const auto& [name, kind] : cases)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (ops.addBank (String (name.c_str())).kind, kind);
+        EXPECT_EQ (ops.renameBank (String (name.c_str())).kind, kind);
+        EXPECT_EQ (banksFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"), filesBefore);
+        EXPECT_FALSE (banksFolder().getParentDirectory().getChildFile ("escape.bank").exists());
+    }
+    EXPECT_EQ (p.getProgramBanks().size(), 2);
+    EXPECT_EQ (PresetBankOperations::trimName ("  My Bank \t ").toJuceString(), "My Bank \t");
+    EXPECT_EQ (ops.addBank ("Beta").message,
+               "A Bank named 'Beta' already exists, please remove it and try again or choose another name.");
+}
+
+TEST_F (PresetBankOperationsTest, ANewOrRenamedBankNeverTakesOverAnExistingFile)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    bankFile ("Stray").replaceWithText ("kept as it is");
+
+    EXPECT_EQ (ops.addBank ("stray").kind, Outcome::nameTaken);
+    EXPECT_EQ (ops.renameBank ("Stray").kind, Outcome::nameTaken);
+    EXPECT_EQ (bankFile ("Stray").loadFileAsString(), "kept as it is");
+    EXPECT_EQ (currentBank (p), "Alpha");
+}
+
+TEST_F (PresetBankOperationsTest, AnUnreadableBankFileIsKeptAsBackupBeforeItIsOverwritten)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    for (const char* content : { "{ broken", "{\"Name\":\"Alpha\",\"Application\":{\"Name\":\"Other\"}}" })
+    {
+        SCOPED_TRACE (content);
+        bankFile ("Alpha").replaceWithText (content);
+        ASSERT_TRUE (ops.savePreset().succeeded());
+        EXPECT_EQ (banksFolder().getChildFile ("Alpha.bank.bak").loadFileAsString(), content);
+        EXPECT_EQ (onDisk (p, "Alpha").first, (Names { "A0", "A1", "A2", "A3" }));
+    }
+}
+
+TEST_F (PresetBankOperationsTest, DeletingTheOnlyBankIsRefusedByTheOperation)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ASSERT_TRUE (ops.removeBank().succeeded());
+    bankFile ("Beta").replaceWithText ("{}");
+    EXPECT_EQ (ops.removeBank().kind, Outcome::unchanged);
+    EXPECT_TRUE (bankFile ("Beta").exists());
+    EXPECT_EQ (p.getProgramBanks().size(), 1);
+}
+
+TEST_F (PresetBankOperationsTest, DeletingPresetsSelectsThePrecedingOneAndATemporaryOneWritesNoFile)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    auto& alpha = p.getProgramBanks()[0];
+
+    p.setCurrentProgram (0, true);
+    ASSERT_TRUE (ops.removePreset().succeeded());
+    EXPECT_EQ (currentPreset (p), "A1");
+    EXPECT_EQ (alpha.getDefaultProgramIndex(), 0);
+
+    Program temporary = Program::buildFromPrototype ("T", p.getPrototypeProgram());
+    temporary.setTemporary (true);
+    alpha.addProgram (temporary, true);
+    bankFile ("Alpha").replaceWithText (bankFile ("Alpha").loadFileAsString() + " ");
+    const juce::String before = bankFile ("Alpha").loadFileAsString();
+    ASSERT_TRUE (ops.removePreset().succeeded());
+    EXPECT_EQ (currentPreset (p), "A3");
+    EXPECT_EQ (namesOf (alpha), (Names { "A1", "A2", "A3" }));
+    EXPECT_EQ (bankFile ("Alpha").loadFileAsString(), before);
+}
+
+TEST_F (PresetBankOperationsTest, SavingATemporaryPresetClearsItsMark)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    auto& alpha = p.getProgramBanks()[0];
+    Program temporary = Program::buildFromPrototype ("T", p.getPrototypeProgram());
+    temporary.setTemporary (true);
+    alpha.addProgram (temporary, true);
+
+    ASSERT_TRUE (ops.savePreset().succeeded());
+    EXPECT_FALSE (alpha.getDefaultProgram()->isTemporary());
+    EXPECT_EQ (onDisk (p, "Alpha").first, (Names { "A0", "A1", "A2", "A3", "T" }));
+}
+
+TEST_F (PresetBankOperationsTest, TwoInstancesOnOneFolderKeepEachOthersPresets)
+{
+    auto& a = make();
+    auto& b = make();
+    PresetBankOperations opsA (a, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    PresetBankOperations opsB (b, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+
+    ASSERT_TRUE (opsA.addPreset ("L").succeeded());
+    const Outcome refused = opsB.addPreset ("L");
+    EXPECT_EQ (refused.kind, Outcome::otherInstance);
+    EXPECT_EQ (refused.message,
+               "A preset named 'L' has already been stored by another instance, please choose another name.");
+    EXPECT_EQ (opsB.renamePreset ("l").kind, Outcome::otherInstance);
+    EXPECT_EQ (opsB.savePresetIntoBank (0, "x").kind, Outcome::unchanged);
+
+    ASSERT_TRUE (opsB.addPreset ("M").succeeded());
+    EXPECT_EQ (onDisk (a, "Alpha").first, (Names { "A0", "A1", "A2", "A3", "L", "M" }));
+    // Another instance's save into a bank keeps what the first one stored there.
+    ASSERT_TRUE (opsA.savePresetIntoBank (1, "Q").succeeded());
+    b.getProgramBanks().setDefaultProgramBankIndex (0);
+    ASSERT_TRUE (opsB.savePresetIntoBank (1, "R").succeeded());
+    EXPECT_EQ (onDisk (a, "Beta").first, (Names { "B0", "B1", "Q", "R" }));
+}
+
+TEST_F (PresetBankOperationsTest, FailedWritesChangeNothingInMemory)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    auto& banks = p.getProgramBanks();
+    Program temporary = Program::buildFromPrototype ("T", p.getPrototypeProgram());
+    temporary.setTemporary (true);
+    banks[0].addProgram (temporary, true);
+    p.setCurrentProgram (4, true);
+    setGain (p, 0.8f);
+    const juce::String folder = banksFolder().getFullPathName();
+    {
+        BlockedBanksFolder blocked;
+        const Outcome bank = ops.addBank ("Gamma");
+        EXPECT_EQ (bank.kind, Outcome::writeFailed);
+        EXPECT_EQ (bank.message, "Error while saving the bank.\nPlease check your user permissions for the bank "
+                                 "folder:\n\n" + folder);
+        EXPECT_EQ (ops.addPreset ("N").message, "Error while saving the preset.\nPlease check your user permissions "
+                                                "for the bank folder:\n\n" + folder);
+        EXPECT_EQ (ops.removePreset().message, "Error while removing the preset.\nPlease check your user "
+                                               "permissions for the bank folder:\n\n" + folder);
+        EXPECT_EQ (ops.renamePreset ("R").kind, Outcome::writeFailed);
+        EXPECT_EQ (ops.renameBank ("Delta").kind, Outcome::writeFailed);
+        EXPECT_EQ (ops.savePreset().kind, Outcome::writeFailed);
+    }
+    EXPECT_EQ (banks.size(), 2);
+    EXPECT_EQ (namesOf (banks[0]), (Names { "A0", "A1", "A2", "A3", "T" }));
+    EXPECT_EQ (currentPreset (p), "T");
+    EXPECT_TRUE (banks[0].getDefaultProgram()->isTemporary());
+    EXPECT_TRUE (banks[0].getDefaultProgram()->isModified());
+
+    // A rename whose old file cannot be replaced keeps the bank's name and the unsaved settings.
+    bankFile ("Alpha").createDirectory();
+    bankFile ("Alpha").getChildFile ("inside").replaceWithText ("x");
+    EXPECT_EQ (ops.renameBank ("Delta").kind, Outcome::writeFailed);
+    EXPECT_FALSE (bankFile ("Delta").exists());
+    EXPECT_EQ (currentBank (p), "Alpha");
+    EXPECT_FLOAT_EQ (banks[0].getDefaultProgram()->getParameterValue (25), 0.8f);
+    EXPECT_EQ (ops.removeBank().message, "Error while deleting the bank.\nPlease check your user permissions for "
+                                         "the bank folder:\n\n" + folder);
+}
+
+TEST_F (PresetBankOperationsTest, ClipboardKeepsTheFirstNameAndTakesTheLatestSettings)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    EXPECT_FALSE (ops.pastePresetFromClipboard());
+
+    setGain (p, 0.1f);
+    ops.copyPresetToClipboard();
+    p.setCurrentProgram (2, true);
+    setGain (p, 0.3f);
+    ops.copyPresetToClipboard();
+    ASSERT_NE (Clipboard::program, nullptr);
+    EXPECT_STREQ (Clipboard::program->getName().getCharPointer(), "A1");
+    EXPECT_FLOAT_EQ (Clipboard::program->getParameterValue (25), 0.3f);
+
+    auto& alpha = p.getProgramBanks()[0];
+    p.setCurrentProgram (0, true);
+    alpha.getDefaultProgram()->setReadOnly (true);
+    EXPECT_TRUE (ops.pastePresetFromClipboard());
+    EXPECT_FLOAT_EQ (p.getParameters()[25]->getValue(), 0.3f);
+    EXPECT_TRUE (alpha.getDefaultProgram()->isModified());
+    EXPECT_EQ (ops.savePreset().kind, Outcome::unchanged);
+}

@@ -1,0 +1,347 @@
+#include "QRVVelmoraQJAudioApplication.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
+#include "TestHome.h"
+
+#include <corvane_core/text/JuceStringConversion.h>
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using Corvane::Program;
+using Corvane::ProgramBank;
+using Corvane::String;
+using Corvane::Variant;
+using M = ApplicationMetadata;
+using Editor = QRVVelmoraQJAudioApplicationEditor;
+
+namespace
+{
+void settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+class ApplicationEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juce::File (testBanksFolder()).deleteRecursively();
+        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        settle();
+        initialiser.reset();
+    }
+
+    Editor& open()
+    {
+        editor = std::make_unique<Editor> (*processor);
+        return *editor;
+    }
+
+    /** The alert boxes the editor shows besides its operation dialog, newest last. */
+    std::vector<juce::AlertWindow*> alerts()
+    {
+        std::vector<juce::AlertWindow*> found;
+        for (auto* child : editor->getChildren())
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (child); alert != nullptr && alert != editor->getDialog())
+                found.push_back (alert);
+        return found;
+    }
+
+    /** Answers the open operation dialog with a typed name (or none) and result. */
+    void answerDialog (int result, const juce::String& field = {}, const juce::String& typed = {})
+    {
+        auto* dialog = editor->getDialog();
+        ASSERT_NE (dialog, nullptr);
+        if (field.isNotEmpty())
+            dialog->getTextEditor (field)->setText (typed);
+        dialog->exitModalState (result);
+        settle();
+    }
+
+    void answerAlert (int result)
+    {
+        auto open = alerts();
+        ASSERT_FALSE (open.empty());
+        open.back()->exitModalState (result);
+        settle();
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
+    std::unique_ptr<Editor> editor;
+};
+} // namespace
+
+TEST_F (ApplicationEditorTest, OpensAtTheStoredScaleAndTheResizeButtonCycles)
+{
+    auto& e = open();
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1200, 675));
+    std::vector<int> widths;
+    for (int i = 0; i < 3; ++i)
+    {
+        e.getResizeButton().triggerClick();
+        settle();
+        widths.push_back (e.getWidth());
+        EXPECT_EQ (e.getHeight(), e.getWidth() * 9 / 16);
+    }
+    EXPECT_EQ (widths, (std::vector<int> { 1600, 800, 1200 }));
+
+    const std::vector<std::pair<double, double>> steps { { 0.5, 0.75 }, { 0.7399, 0.75 }, { 0.74, 1.0 },
+                                                         { 0.9899, 1.0 }, { 0.99, 0.5 }, { 1.0, 0.5 } };
+    for (const auto& [ratio, next] : steps)
+        EXPECT_EQ (Editor::nextScale (ratio), next) << ratio;
+
+    // The constrainer keeps the size between half and full reference size at 16:9.
+    auto& c = e.getConstrainer();
+    for (const auto& asked : { juce::Rectangle<int> (0, 0, 400, 300), juce::Rectangle<int> (0, 0, 3000, 900),
+                               juce::Rectangle<int> (0, 0, 1000, 1000) })
+    {
+        auto bounds = asked;
+        c.checkBounds (bounds, e.getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false,
+                       false, true, true);
+        EXPECT_GE (bounds.getWidth(), 800);
+        EXPECT_LE (bounds.getWidth(), 1600);
+        EXPECT_NEAR (bounds.getWidth() * 9.0 / 16.0, bounds.getHeight(), 1.0);
+    }
+
+    // The idle pass writes the ratio back.
+    e.setSize (1000, 562);
+    e.idle (true);
+    EXPECT_DOUBLE_EQ (processor->getSessionMetadataValue (M::Session::GUIScalingFactor).numericValue<double>(),
+                      1000.0 / 1600.0);
+    editor.reset();
+    EXPECT_EQ (open().getWidth(), 1000);
+}
+
+TEST_F (ApplicationEditorTest, HeaderLayoutAndTooltips)
+{
+    auto& e = open();
+    e.setSize (1600, 900);
+    EXPECT_EQ (e.getPresetSelector().getBounds(), juce::Rectangle<int> (116, 36, 348, 36));
+    EXPECT_EQ (e.getPreviousButton().getBounds().getCentre(), juce::Point<int> (92, 54));
+    EXPECT_EQ (e.getNextButton().getBounds().getCentre(), juce::Point<int> (488, 54));
+    EXPECT_EQ (e.getRoutingSelector().getBounds().getCentre(), juce::Point<int> (1306, 54));
+    EXPECT_EQ (e.getRoutingLock().getBounds().getCentre(), juce::Point<int> (1440, 54));
+    EXPECT_EQ (e.getTempoLabel().getBounds().getCentre(), juce::Point<int> (1060, 54));
+    EXPECT_EQ (e.getTapButton().getBounds().getCentre(), juce::Point<int> (1118, 54));
+    EXPECT_EQ (e.getFooter().getBounds(), e.getLocalBounds());
+    e.setSize (800, 450);
+    EXPECT_EQ (e.getPresetSelector().getBounds(), juce::Rectangle<int> (58, 18, 174, 18));
+
+    EXPECT_EQ (e.getPreviousButton().getTooltip(), "Previous Preset");
+    EXPECT_EQ (e.getNextButton().getTooltip(), "Next Preset");
+    EXPECT_EQ (e.getResizeButton().getTooltip(), "Resize Graphic User Interface");
+    EXPECT_EQ (e.getRoutingLock().getTooltip(), "Lock Audio Routing on Preset change");
+    EXPECT_EQ (e.getTapButton().getTitle(), "Tap Global Tempo");
+    EXPECT_EQ (e.getTempoLabel().getTitle(), "Global Tempo BPM (double click to edit)");
+    // Stand-alone with a play head: the tempo controls show.
+    EXPECT_EQ (e.getTapButton().isVisible(), processor->getPlayHead() != nullptr);
+}
+
+TEST_F (ApplicationEditorTest, TempoTexts)
+{
+    const std::vector<std::tuple<const char*, double, bool>> cases {
+        { "abc", 120.0, false }, { "", 120.0, false },   { "1000", 960.0, true }, { "1", 2.0, true },
+        { "-5", 2.0, true },     { " 150", 150.0, true }, { "150 ", 120.0, false }, { "1e2", 100.0, true },
+    };
+    for (const auto& [text, tempo, number] : cases)
+    {
+        bool isNumber = ! number;
+        EXPECT_EQ (Editor::tempoFromText (text, isNumber), tempo) << text;
+        EXPECT_EQ (isNumber, number) << text;
+    }
+
+    auto& e = open();
+    e.getTempoLabel().setText ("abc", juce::sendNotificationSync);
+    EXPECT_EQ (e.getTempoLabel().getText(), "120.0");
+    EXPECT_TRUE (processor->getMetadataValue (M::PresetBPM) == Variant (120.0));
+    e.getTempoLabel().setText ("1000", juce::sendNotificationSync);
+    EXPECT_TRUE (processor->getMetadataValue (M::PresetBPM) == Variant (960.0));
+}
+
+TEST_F (ApplicationEditorTest, StoredViewIsRestored)
+{
+    const std::vector<std::tuple<Variant, Editor::View::Value, const char*>> cases {
+        { Variant (String ("Stomps")), Editor::View::Stomps, "Stomps" },
+        { Variant (String ("Cab")), Editor::View::Cab, "Cab" },
+        { Variant (String ("Other")), Editor::View::Amp, "Amp" },
+        { Variant(), Editor::View::Amp, "Amp" },
+    };
+    for (const auto& [stored, view, written] : cases)
+    {
+        processor->setSessionMetadataValue (M::Session::ActiveView, stored);
+        auto& e = open();
+        EXPECT_EQ (e.getActiveView(), view);
+        EXPECT_STREQ (processor->getSessionMetadataValue (M::Session::ActiveView).stringValue().getCharPointer(),
+                      written);
+        int shown = 0;
+        for (auto* c : e.getChildren())
+            for (const char* name : { "Pedals View", "Amp View", "CabinetView" })
+                if (c->getName() == name && c->isVisible())
+                    ++shown;
+        EXPECT_EQ (shown, 1);
+        editor.reset();
+    }
+}
+
+TEST_F (ApplicationEditorTest, PreviousAndNextWrapAroundTheBank)
+{
+    auto& banks = processor->getProgramBanks();
+    auto& bank = *banks.getDefaultProgramBank();
+    ASSERT_GE (bank.size(), 2);
+    const int n = bank.size();
+    auto& e = open();
+    processor->setCurrentProgram (0, true);
+    e.getPreviousButton().triggerClick();
+    settle();
+    EXPECT_EQ (bank.getDefaultProgramIndex(), n - 1);
+    e.getNextButton().triggerClick();
+    settle();
+    EXPECT_EQ (bank.getDefaultProgramIndex(), 0);
+    e.idle (true);
+    EXPECT_EQ (e.getPresetSelector().getText(), bank[0].getName().toJuceString());
+
+    ProgramBank single ("Single", Program::buildFromPrototype ("Only", processor->getPrototypeProgram()),
+                        processor->getProperties());
+    banks.addProgramBank (single, true);
+    e.idle (true);
+    EXPECT_FALSE (e.getPreviousButton().isEnabled());
+    EXPECT_FALSE (e.getNextButton().isEnabled());
+}
+
+TEST_F (ApplicationEditorTest, RoutingIsMonoWithOneOutputAndTheLockKeepsItsRouting)
+{
+    processor->setPlayConfigDetails (1, 1, 48000.0, 256);
+    auto& e = open();
+    processor->setMetadataValue (M::Routing, Variant (M::Value::RoutingStereo));
+    e.idle (true);
+    EXPECT_EQ (e.getRoutingSelector().getSelectedId(), 1);
+    editor.reset();
+
+    processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+    auto& stereo = open();
+    processor->setMetadataValue (M::Routing, Variant (M::Value::RoutingStereo));
+    stereo.idle (true);
+    EXPECT_EQ (stereo.getRoutingSelector().getText(), "Stereo");
+    stereo.getRoutingLock().triggerClick();
+    settle();
+    EXPECT_TRUE (processor->getSessionMetadataValue (M::Session::RoutingLocked) == Variant (M::Value::RoutingStereo));
+    EXPECT_FALSE (processor->setMetadataValue (M::Routing, Variant (M::Value::RoutingMono)).isOK());
+    stereo.idle (true);
+    EXPECT_FALSE (stereo.getRoutingSelector().isEnabled());
+    EXPECT_TRUE (stereo.getRoutingLock().getToggleState());
+
+    stereo.getRoutingLock().triggerClick();
+    settle();
+    EXPECT_TRUE (processor->getSessionMetadataValue (M::Session::RoutingLocked).isNull());
+    EXPECT_TRUE (processor->getMetadataValue (M::Routing) == Variant (M::Value::RoutingStereo));
+}
+
+TEST_F (ApplicationEditorTest, DialogsShowTheirTextsAndErrorsReopenThem)
+{
+    auto& e = open();
+    e.addPreset();
+    ASSERT_NE (e.getDialog(), nullptr);
+    EXPECT_EQ (e.getDialog()->getName(), "Create preset");
+    EXPECT_EQ (e.getDialog()->getTextEditorContents ("PresetName"), "New Preset");
+
+    answerDialog (1, "PresetName", "   ");
+    ASSERT_EQ (alerts().size(), 1u);
+    EXPECT_EQ (alerts().back()->getName(), "Error");
+    answerAlert (0);
+    EXPECT_EQ (e.getDialog()->getTextEditorContents ("PresetName"), "New Preset");
+    EXPECT_TRUE (e.getDialog()->isVisible());
+
+    const int before = processor->getProgramBanks().getDefaultProgramBank()->size();
+    answerDialog (1, "PresetName", " Fresh ");
+    const auto* bank = processor->getProgramBanks().getDefaultProgramBank();
+    EXPECT_EQ (bank->size(), before + 1);
+    EXPECT_STREQ (bank->getDefaultProgram()->getName().getCharPointer(), "Fresh");
+    EXPECT_FALSE (e.getDialog()->isVisible());
+    EXPECT_EQ (e.getPresetSelector().getText(), "Fresh");
+
+    // The same name again asks before overwriting; "No" reopens the dialog.
+    e.addPreset();
+    answerDialog (1, "PresetName", "fresh");
+    ASSERT_EQ (alerts().size(), 1u);
+    EXPECT_EQ (alerts().back()->getName(), "Warning");
+    answerAlert (0);
+    EXPECT_EQ (e.getDialog()->getTextEditorContents ("PresetName"), "New Preset");
+    answerDialog (0);
+    EXPECT_FALSE (e.getDialog()->isVisible());
+
+    e.addBank();
+    EXPECT_EQ (e.getDialog()->getName(), "Create new Bank");
+    EXPECT_EQ (e.getDialog()->getTextEditorContents ("BankName"), "My Bank");
+    answerDialog (1, "BankName", "a/b");
+    ASSERT_EQ (alerts().size(), 1u);
+    answerAlert (0);
+    answerDialog (1, "BankName", "Mine");
+    auto& banks = processor->getProgramBanks();
+    const int count = banks.size();
+    EXPECT_STREQ (banks.getDefaultProgramBank()->getName().getCharPointer(), "Mine");
+    EXPECT_TRUE (juce::File (testBanksFolder()).getChildFile ("Mine.bank").existsAsFile());
+
+    e.renameBank();
+    EXPECT_EQ (e.getDialog()->getName(), "Edit bank name");
+    EXPECT_EQ (e.getDialog()->getTextEditorContents ("BankName"), "Mine");
+    answerDialog (1, "BankName", "Ours");
+    EXPECT_STREQ (banks.getDefaultProgramBank()->getName().getCharPointer(), "Ours");
+    EXPECT_FALSE (juce::File (testBanksFolder()).getChildFile ("Mine.bank").exists());
+
+    e.removeBank();
+    EXPECT_EQ (e.getDialog()->getName(), "Remove bank");
+    answerDialog (1);
+    EXPECT_EQ (banks.size(), count - 1);
+    EXPECT_FALSE (juce::File (testBanksFolder()).getChildFile ("Ours.bank").exists());
+}
+
+TEST_F (ApplicationEditorTest, MenuPicksRunCommandsAndSwitchPresets)
+{
+    auto& e = open();
+    auto& banks = processor->getProgramBanks();
+    e.refreshPresetSelector (false);
+    auto& box = e.getPresetSelector();
+
+    const int target = e.getPresetMenu().getPresetId (banks.getDefaultProgramBankIndex(), 1);
+    box.setSelectedId (target, juce::sendNotificationSync);
+    EXPECT_EQ (banks.getDefaultProgramBank()->getDefaultProgramIndex(), 1);
+    EXPECT_EQ (box.getText(), banks.getDefaultProgramBank()->getDefaultProgram()->getName().toJuceString());
+
+    // A temporary current preset asks first; "No" keeps everything.
+    Program temporary = Program::buildFromPrototype ("Temp", processor->getPrototypeProgram());
+    temporary.setTemporary (true);
+    banks.getDefaultProgramBank()->addProgram (temporary, true);
+    const int tempIndex = banks.getDefaultProgramBank()->getDefaultProgramIndex();
+    e.refreshPresetSelector (false);
+    box.setSelectedId (e.getPresetMenu().getPresetId (banks.getDefaultProgramBankIndex(), 0), juce::sendNotificationSync);
+    ASSERT_EQ (alerts().size(), 1u);
+    answerAlert (0);
+    EXPECT_EQ (banks.getDefaultProgramBank()->getDefaultProgramIndex(), tempIndex);
+    EXPECT_EQ (box.getText(), "Temp");
+    box.setSelectedId (e.getPresetMenu().getPresetId (banks.getDefaultProgramBankIndex(), 0), juce::sendNotificationSync);
+    answerAlert (1);
+    EXPECT_EQ (banks.getDefaultProgramBank()->getDefaultProgramIndex(), 0);
+    EXPECT_FALSE (banks.getDefaultProgramBank()->containsProgram ("Temp"));
+
+    e.refreshPresetSelector (false);
+    box.setSelectedId (PresetSelectorMenu::newBank, juce::sendNotificationSync);
+    ASSERT_NE (e.getDialog(), nullptr);
+    EXPECT_EQ (e.getDialog()->getName(), "Create new Bank");
+    EXPECT_EQ (box.getText(), banks.getDefaultProgramBank()->getDefaultProgram()->getName().toJuceString());
+    answerDialog (0);
+}

@@ -1,0 +1,175 @@
+#include "QRVVelmoraQJAudioApplication.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
+#include "TestHome.h"
+#include "graphics/FooterComponent.h"
+
+#include <corvane_core/text/JuceStringConversion.h>
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+using Corvane::String;
+using Corvane::Variant;
+using M = ApplicationMetadata;
+using Editor = QRVVelmoraQJAudioApplicationEditor;
+
+namespace
+{
+class FooterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        editor = std::make_unique<Editor> (*processor);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        initialiser.reset();
+    }
+    void click (juce::Button& b)
+    {
+        b.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        idle();
+    }
+    /** One idle pass of the editor and of the footer (the window is not on screen, so it is forced). */
+    void idle()
+    {
+        editor->idle (true);
+        editor->getFooter().idle (true);
+    }
+    float host (int i) { return processor->getParameters()[i]->getValue(); }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
+    std::unique_ptr<Editor> editor;
+};
+} // namespace
+
+TEST (FooterMappers, TextsAndMeterLaw)
+{
+    const auto gate = FooterComponent::gateMapper();
+    const auto input = FooterComponent::inputMapper();
+    const auto output = FooterComponent::outputMapper();
+    const std::vector<std::tuple<const Corvane::ParameterTextToValueMapper*, float, const char*>> cases {
+        { &gate, 0.0f, "OFF" },      { &gate, 0.5f, "-46.0 dB" },  { &gate, 0.25f, "-69.0 dB" },
+        { &input, 0.0f, "-12.0 dB" }, { &input, 1.0f, "12.0 dB" }, { &output, 0.0f, "-24.0 dB" },
+        { &output, 1.0f, "24.0 dB" }, { &output, 0.75f, "12.0 dB" },
+    };
+    for (const auto& [mapper, value, text] : cases)
+        EXPECT_STREQ (mapper->getFullTextValueFor (value).getCharPointer(), text) << value;
+
+    // 9v / (8v + 1) of min (peak, 1); nothing below zero or for NaN.
+    const std::vector<std::pair<float, float>> levels { { 0.0f, 0.0f }, { 0.1f, 0.5f },  { 0.5f, 0.9f },
+                                                        { 1.0f, 1.0f }, { 2.0f, 1.0f }, { -0.3f, 0.0f },
+                                                        { std::nanf (""), 0.0f } };
+    for (const auto& [peak, shown] : levels)
+        EXPECT_NEAR (FooterComponent::meterLevel (peak), shown, 1e-6f) << peak;
+}
+
+TEST_F (FooterTest, CaptionsAndPlaces)
+{
+    auto& f = editor->getFooter();
+    const char* texts[] { "INPUT", "GATE", "TUNER", "STOMP BOXES", "AMPLIFIER", "CABINET", "MIDI", "OUTPUT" };
+    editor->setSize (1600, 900);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (f.getCaption (i).getText(), texts[i]);
+        EXPECT_EQ (f.getCaption (i).getBounds().getCentreY(), 880);
+    }
+    EXPECT_EQ (f.getMeter (0).getBounds(), juce::Rectangle<int> (36, 774, 8, 112));
+    EXPECT_EQ (f.getAmpButton().getTitle(), "Amplifier View");
+    EXPECT_EQ (f.getCabinetLock().getTitle(), "Cabinet Lock Button");
+}
+
+TEST_F (FooterTest, ModuleButtonsSwitchTheViewThenTheModule)
+{
+    auto& f = editor->getFooter();
+    editor->setActiveView (Editor::View::Stomps);
+    const float before = host (19);
+    click (f.getAmpButton());
+    EXPECT_EQ (editor->getActiveView(), Editor::View::Amp);
+    EXPECT_EQ (host (19), before);
+    EXPECT_TRUE (f.getAmpButton().getToggleState());
+
+    processor->getParameters()[19]->setValueNotifyingHost (1.0f);
+    click (f.getAmpButton());
+    EXPECT_EQ (host (19), 0.0f);
+    EXPECT_FLOAT_EQ (f.getAmpButton().getAlpha(), 0.4f);
+    click (f.getAmpButton());
+    EXPECT_EQ (host (19), 1.0f);
+    EXPECT_FLOAT_EQ (f.getAmpButton().getAlpha(), 1.0f);
+
+    click (f.getCabButton());
+    EXPECT_EQ (editor->getActiveView(), Editor::View::Cab);
+    click (f.getStompsButton());
+    EXPECT_EQ (editor->getActiveView(), Editor::View::Stomps);
+    EXPECT_STREQ (processor->getSessionMetadataValue (M::Session::ActiveView).stringValue().getCharPointer(), "Stomps");
+}
+
+TEST_F (FooterTest, LockedCabinetFollowsTheAmplifierModel)
+{
+    auto& f = editor->getFooter();
+    const std::vector<std::pair<float, const char*>> cases { { 0.25f, "Cab 2" }, { 1.0f, "Cab 6" }, { 0.0f, "Cab 1" } };
+    processor->setMetadataValue (M::AmpCabinetLocked, Variant (true));
+    for (const auto& [model, cabinet] : cases)
+    {
+        editor->setActiveView (Editor::View::Stomps);
+        processor->getParameters()[20]->setValueNotifyingHost (model);
+        click (f.getAmpButton());
+        EXPECT_STREQ (processor->getMetadataValue (M::Cab1InternalCabinetModel).stringValue().getCharPointer(), cabinet);
+        EXPECT_STREQ (processor->getMetadataValue (M::Cab2InternalCabinetModel).stringValue().getCharPointer(), cabinet);
+    }
+
+    // Unlocking writes false and leaves the cabinets; locking again updates them at once.
+    EXPECT_TRUE (f.getCabinetLock().getToggleState());
+    processor->getParameters()[20]->setValueNotifyingHost (0.5f);
+    click (f.getCabinetLock());
+    EXPECT_TRUE (processor->getMetadataValue (M::AmpCabinetLocked) == Variant (false));
+    EXPECT_STREQ (processor->getMetadataValue (M::Cab1InternalCabinetModel).stringValue().getCharPointer(), "Cab 1");
+    click (f.getCabinetLock());
+    EXPECT_STREQ (processor->getMetadataValue (M::Cab1InternalCabinetModel).stringValue().getCharPointer(), "Cab 4");
+}
+
+TEST_F (FooterTest, TunerRunsOnlyWhileADisplayShowsAndMutesOnlyWhenAsked)
+{
+    auto& f = editor->getFooter();
+    auto& tuner = processor->getTuner();
+    tuner.setParameterValue (0, 1.0f);
+    idle();
+    EXPECT_LT (tuner.getParameterValue (0), 0.5f);
+
+    processor->setSessionMetadataValue (M::Session::TunerMiniVisibility, Variant (true));
+    idle();
+    idle();
+    EXPECT_TRUE (f.getMiniTuner().isVisible());
+    EXPECT_GE (tuner.getParameterValue (0), 0.5f);
+
+    processor->setSessionMetadataValue (M::Session::TunerMute, Variant (true));
+    editor->changeTunerVisibility();
+    idle();
+    EXPECT_FALSE (f.getMiniTuner().isVisible());
+    EXPECT_GE (tuner.getParameterValue (1), 0.5f);
+    editor->changeTunerVisibility();
+    idle();
+    EXPECT_LT (tuner.getParameterValue (1), 0.5f);
+}
+
+TEST_F (FooterTest, InputKnobWritesTheSessionAndOthersFollowTheirParameters)
+{
+    auto& f = editor->getFooter();
+    f.getInputKnob().setValue (0.25, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (processor->getSessionMetadataValue (M::Session::InputLevel).numericValue<double>(), 0.25);
+    processor->getParameters()[3]->setValueNotifyingHost (0.6f);
+    processor->getParameters()[71]->setValueNotifyingHost (0.3f);
+    idle();
+    EXPECT_FLOAT_EQ (static_cast<float> (f.getGateKnob().getValue()), 0.6f);
+    EXPECT_FLOAT_EQ (static_cast<float> (f.getOutputKnob().getValue()), 0.3f);
+}
