@@ -1,7 +1,7 @@
 #include "graphics/FooterComponent.h"
 
 #include "QRVVelmoraQJAudioApplication.h"
-#include "graphics/lookAndFeel/ThemeColours.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <corvane_core/math/LabeledParameterRangeSlice.h>
@@ -54,7 +54,7 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
 {
     setInterceptsMouseClicks (false, true);
 
-    const juce::Colour fill = ThemeColours::primary();
+    const juce::Colour fill = DravelLookAndFeel::getThemePrimaryColour();
     for (auto& meter : meters)
         meter = std::make_unique<VectorVerticalMeter> (fill, fill.withBrightness (0.2f), 48, juce::String());
     for (size_t i = 0; i < captions.size(); ++i)
