@@ -70,9 +70,11 @@ TEST (PluginProperties, FoldersBelowTheUsersDocuments)
 
 TEST (PluginProperties, ResourcesFolderRelativeToTheExecutable)
 {
-    // No "Resources" beside the test binary: the installed layout, <prefix>/share/QRV/Velmora/Ardmoor.
+    // "Resources" beside the executable (the build tree, where the picture archives are linked next to the
+    // test binaries), else the installed layout, <prefix>/share/QRV/Velmora/Ardmoor.
     const auto exe = std::filesystem::read_symlink ("/proc/self/exe");
-    const auto expected = exe.parent_path().parent_path() / "share/QRV/Velmora/Ardmoor/Resources";
-    ASSERT_FALSE (std::filesystem::exists (exe.parent_path() / "Resources"));
+    const auto beside = exe.parent_path() / "Resources";
+    const auto installed = exe.parent_path().parent_path() / "share/QRV/Velmora/Ardmoor/Resources";
+    const auto expected = std::filesystem::exists (beside) ? beside : installed;
     EXPECT_EQ (properties().getBinaryResourcesFolder().getFullPath(), String (expected.string()));
 }
