@@ -451,13 +451,13 @@ void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)
         triggerAsyncUpdate();
         return;
     }
-    suspendProcessing (true);
+    // No suspension: the cabinet block hands a new cabinet to the audio thread itself (rendered off it and
+    // faded in), so a listener path never waits for the audio callback.
     const Variant id (cabinetLockTag + n);
     cabSimulator.setMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel, id);
     cabSimulator.setMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel, id);
-    cabSimulator.setParameterValue (1, 0.0f);
-    cabSimulator.setParameterValue (11, 0.0f);
-    suspendProcessing (false);
+    cabSimulator.setParameterValue (ChainCabSimulator::CabModel, 0.0f);
+    cabSimulator.setParameterValue (ChainCabSimulator::Cab2Model, 0.0f);
 }
 
 void QRVVelmoraQJAudioApplication::handleAsyncUpdate()
@@ -522,9 +522,7 @@ void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, co
     }
     else if (key.equals (Metadata::Cab1InternalCabinetModel) || key.equals (Metadata::Cab2InternalCabinetModel))
     {
-        suspendProcessing (true);
-        cabSimulator.setMetadataValue (key, value);
-        suspendProcessing (false);
+        cabSimulator.setMetadataValue (key, value); // an unchanged cabinet is left as it plays
     }
     else if (key.equals (Metadata::AmpCabinetLocked))
     {

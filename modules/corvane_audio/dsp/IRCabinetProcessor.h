@@ -113,24 +113,23 @@ public:
 
     // Directly written settings -------------------------------------------------------------------
 
-    /** The gain before the convolution; its sign carries the polarity, so give it the sign of
-        isPhaseInverted(). */
+    /** The gain before the convolution, before the polarity: the polarity is its own flag, applied by
+        the audio thread to whatever gain it reads, so a gain written by one thread and a polarity switch
+        made by another never undo each other. */
     void setInputGain (float gain) { inputGain.store (gain, std::memory_order_relaxed); }
-    float getInputGain() const { return inputGain.load (std::memory_order_relaxed); }
+    /** The gain the audio path applies: the set gain with the sign of the polarity. */
+    float getInputGain() const
+    {
+        const float gain = inputGain.load (std::memory_order_relaxed);
+        return isPhaseInverted() ? -gain : gain;
+    }
     void setOutputGain (float gain) { outputGain.store (gain, std::memory_order_relaxed); }
     float getOutputGain() const { return outputGain.load (std::memory_order_relaxed); }
     void setResonance (float amount) { resonance.store (amount, std::memory_order_relaxed); }
     float getResonance() const { return resonance.load (std::memory_order_relaxed); }
 
-    /** A polarity different from the current one is stored and negates the input gain. */
-    void setPhaseInverted (bool inverted)
-    {
-        if (inverted == phaseInverted)
-            return;
-        phaseInverted = inverted;
-        setInputGain (-getInputGain());
-    }
-    bool isPhaseInverted() const { return phaseInverted; }
+    void setPhaseInverted (bool inverted) { phaseInverted.store (inverted, std::memory_order_relaxed); }
+    bool isPhaseInverted() const { return phaseInverted.load (std::memory_order_relaxed); }
 
     /** Corner frequency of the high-pass; on false the filter passes the signal unchanged (it keeps running). */
     void setHighPass (float frequency, bool enabled) { setFilter (highPassFilter, frequency, enabled); }
@@ -222,7 +221,7 @@ private:
     std::atomic<float> inputGain { 1.0f };
     std::atomic<float> outputGain { 1.0f };
     std::atomic<float> resonance { 0.0f };
-    bool phaseInverted = false;
+    std::atomic<bool> phaseInverted { false };
     int blockSize = 64;
     std::vector<float> lastKernel; // thread that changes settings only
 };

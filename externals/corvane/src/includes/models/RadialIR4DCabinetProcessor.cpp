@@ -235,10 +235,8 @@ void RadialIR4DCabinetProcessor::refreshIR()
         cabinet.setDelayInMillis (0.0f);
     }
 
-    float gain = std::pow (10.0f, (gainOffset - (radiusGainSlope * radius + zGainSlope * z + wGainSlope * w)) * 0.05f);
-    if (cabinet.isPhaseInverted())
-        gain = -gain;
-    cabinet.setInputGain (gain);
+    // The cabinet applies the polarity itself.
+    cabinet.setInputGain (std::pow (10.0f, (gainOffset - (radiusGainSlope * radius + zGainSlope * z + wGainSlope * w)) * 0.05f));
 }
 
 void RadialIR4DCabinetProcessor::setIRHandler (const IRHandler& newGrid)
@@ -266,12 +264,17 @@ void RadialIR4DCabinetProcessor::requestIRHandler (const IRHandler& newGrid)
 
 void RadialIR4DCabinetProcessor::setPostProcessingFilter (const float* kernel, int length)
 {
+    loadPostProcessingFilter (kernel, length);
+    refreshIR();
+}
+
+void RadialIR4DCabinetProcessor::loadPostProcessingFilter (const float* kernel, int length)
+{
     const int n = std::min (length, grid->ns);
     if (kernel == nullptr || n <= 0)
         postProcessingConvolver.setKernelAndBlockSize (FFTConvolver<float>::dirac, 64, 64, 0.0f);
     else
         postProcessingConvolver.setKernelAndBlockSize (kernel, trimmedLength (kernel, n), 64, 0.0f);
-    refreshIR();
 }
 
 void RadialIR4DCabinetProcessor::getPostProcessingFilterToMatchKernelAtNormalizedPosition (

@@ -79,6 +79,8 @@ public:
     /** The correction filter applied to every rendering (at most ns samples; trailing samples below 1e-6
         dropped while more than 64 remain). Renders anew. */
     void setPostProcessingFilter (const float* kernel, int length);
+    /** The same filter taken for the next rendering, without rendering now. */
+    void loadPostProcessingFilter (const float* kernel, int length);
 
     /** Writes into output (ns samples) the minimum-phase filter that makes the rendering at x, y (pad
         coordinates -1..1), z, w take the magnitude of target. Any correction filter set before is
