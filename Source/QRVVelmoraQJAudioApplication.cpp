@@ -168,10 +168,7 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     reloadCurrentProgram();
 }
 
-QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication()
-{
-    cancelPendingUpdate();
-}
+QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication() = default;
 
 //==============================================================================
 const Corvane::File& QRVVelmoraQJAudioApplication::getProgramBanksFolder()
@@ -342,18 +339,26 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     if (delayBindings.hasForwardBinding (index))
     {
         if (index == P::DelayStatus && value >= 0.5f)
-            switchEffectOn (P::DelayStatus, P::DelayPosition, delayA, delayB, delayC, delayMemoryResetRequested);
-        else
-            setOnThree (delayA, delayB, delayC, delayBindings.getForwardBinding (index), value);
+        {
+            switchEffectOn (P::DelayPosition, delayOn, delayA, delayB, delayC, delayMemoryResetRequested);
+            return;
+        }
+        if (index == P::DelayStatus)
+            delayOn.store (false, std::memory_order_relaxed);
+        setOnThree (delayA, delayB, delayC, delayBindings.getForwardBinding (index), value);
         return;
     }
 
     if (reverbBindings.hasForwardBinding (index))
     {
         if (index == P::ReverbStatus && value >= 0.5f)
-            switchEffectOn (P::ReverbStatus, P::ReverbPosition, reverbA, reverbB, reverbC, reverbMemoryResetRequested);
-        else
-            setOnThree (reverbA, reverbB, reverbC, reverbBindings.getForwardBinding (index), value);
+        {
+            switchEffectOn (P::ReverbPosition, reverbOn, reverbA, reverbB, reverbC, reverbMemoryResetRequested);
+            return;
+        }
+        if (index == P::ReverbStatus)
+            reverbOn.store (false, std::memory_order_relaxed);
+        setOnThree (reverbA, reverbB, reverbC, reverbBindings.getForwardBinding (index), value);
         return;
     }
 
@@ -364,7 +369,10 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         const int moduleIndex = ampSimBindings.getForwardBinding (index);
         for (int i = 0; i < oversampler.getProcessors().size(); ++i)
             getAmpSimulator (i).setParameterValue (moduleIndex, value);
-        if (index == P::AmpModel && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked)))
+        // The cabinet lock reads metadata and swaps cabinets: message thread only. A MIDI change on the
+        // audio thread comes here again on the message thread when the queue hands it over.
+        if (index == P::AmpModel && juce::MessageManager::existsAndIsCurrentThread()
+            && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked)))
             applyCabinetLock (value);
         return;
     }
@@ -397,11 +405,11 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         }
 
         case P::DelayPosition:
-            applyPosition (P::DelayStatus, value, delayA, delayB, delayC);
+            applyPosition (delayOn.load (std::memory_order_relaxed), value, delayA, delayB, delayC);
             break;
 
         case P::ReverbPosition:
-            applyPosition (P::ReverbStatus, value, reverbA, reverbB, reverbC);
+            applyPosition (reverbOn.load (std::memory_order_relaxed), value, reverbA, reverbB, reverbC);
             break;
 
         case P::OutputLevel:
@@ -413,14 +421,22 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     }
 }
 
-void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int positionIndex, Corvane::AudioProcessor& a,
+float QRVVelmoraQJAudioApplication::currentValue (int index)
+{
+    if (auto* parameter = getHostParameter (index))
+        return parameter->getValue();
+    return getCurrentProgramObject().getParameterValue (index);
+}
+
+void QRVVelmoraQJAudioApplication::switchEffectOn (int positionIndex, std::atomic<bool>& on, Corvane::AudioProcessor& a,
                                                    Corvane::AudioProcessor& b, Corvane::AudioProcessor& c,
                                                    std::atomic<bool>& resetRequest)
 {
-    const Program& program = getCurrentProgramObject();
-    if (program.getParameterValue (statusIndex) >= 0.5f)
+    // Once per switch-on, however often the value arrives (the audio thread, then the message thread
+    // when it takes a MIDI change over).
+    if (on.exchange (true, std::memory_order_relaxed))
         return;
-    const float p = program.getParameterValue (positionIndex);
+    const float p = currentValue (positionIndex);
     auto& ca = dynamic_cast<Corvane::ProgrammableComponent&> (a);
     auto& cb = dynamic_cast<Corvane::ProgrammableComponent&> (b);
     auto& cc = dynamic_cast<Corvane::ProgrammableComponent&> (c);
@@ -431,10 +447,9 @@ void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int position
     resetRequest.store (true, std::memory_order_release);
 }
 
-void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+void QRVVelmoraQJAudioApplication::applyPosition (bool on, float p, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
                                                   Corvane::AudioProcessor& c)
 {
-    const bool on = getCurrentProgramObject().getParameterValue (statusIndex) >= 0.5f;
     const auto before = on && p < 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
     a.setProcessingMode (before);
     b.setProcessingMode (before);
@@ -444,13 +459,6 @@ void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, Corv
 void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)
 {
     const int n = lockedCabinetFor (ampModel);
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // A MIDI-driven change arrives on the audio thread: the swap is done on the message thread.
-        pendingLockedCabinet.store (n, std::memory_order_release);
-        triggerAsyncUpdate();
-        return;
-    }
     // No suspension: the cabinet block hands a new cabinet to the audio thread itself (rendered off it and
     // faded in), so a listener path never waits for the audio callback.
     const Variant id (cabinetLockTag + n);
@@ -458,13 +466,6 @@ void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)
     cabSimulator.setMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel, id);
     cabSimulator.setParameterValue (ChainCabSimulator::CabModel, 0.0f);
     cabSimulator.setParameterValue (ChainCabSimulator::Cab2Model, 0.0f);
-}
-
-void QRVVelmoraQJAudioApplication::handleAsyncUpdate()
-{
-    const int n = pendingLockedCabinet.exchange (0, std::memory_order_acq_rel);
-    if (n > 0)
-        applyCabinetLock ((static_cast<float> (n) - 0.5f) / 6.0f);
 }
 
 //==============================================================================

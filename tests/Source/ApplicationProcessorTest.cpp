@@ -4,6 +4,7 @@
 #include "standins/ApplicationEditorStandIn.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
+#include <corvane_core/json/JSONParser.h>
 #include <support/AllocationCounter.h>
 
 #include <juce_events/juce_events.h>
@@ -375,12 +376,25 @@ TEST_F (ApplicationProcessor, CabinetLockFollowsTheAmplifierAndMidiChangesSwapOn
         EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel) == Variant (c.second));
     }
 
-    // A change arriving on another thread (MIDI on the audio thread) does not swap cabinets there.
-    std::thread audio ([&] { p.onParameterValueChanged (P::AmpModel, 0.9f); });
+    // A bound controller on the audio thread moves the amplifier there, but the cabinets are swapped (and
+    // the program written) only when the message thread takes the change over from the MIDI queue.
+    Variant bindings;
+    ASSERT_TRUE (Corvane::JSONParser::parse (R"({ "CC" : [ { "20" : "Amp Model", "Min" : 0, "Max" : 1 } ] })", bindings).isOK());
+    ASSERT_TRUE (p.getMidiLearnHandler()->importPresetBindingsFromJSON (bindings).isOK());
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 115), 0);
+        p.processBlock (buffer, midi);
+    });
     audio.join();
+    EXPECT_NEAR (p.getParameters()[P::AmpModel]->getValue(), 115.0f / 127.0f, 1e-6f);
     EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant ("Cab 1"));
+    EXPECT_EQ (p.getCurrentProgramObject().getParameterValue (P::AmpModel), 0.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant ("Cab 6"));
+    EXPECT_NEAR (p.getCurrentProgramObject().getParameterValue (P::AmpModel), 115.0f / 127.0f, 1e-6f);
 }
 
 TEST_F (ApplicationProcessor, SampleRatesSetTheOversamplingFactorAndTheAmplifierRate)
