@@ -101,29 +101,20 @@ void Talvik4::Core::onParameterValueChange (int index, float normalised)
         case Peak1Freq:
         case Peak2Freq:
         case Peak3Freq:
-        {
-            auto& filter = peakFilters[(index - Peak1Freq) / 3];
-            filter.frequency = v;
-            filter.updateCoefficients();
-            break;
-        }
         case Peak1Gain:
         case Peak2Gain:
         case Peak3Gain:
-        {
-            auto& filter = peakFilters[(index - Peak1Freq) / 3];
-            filter.gain = std::pow (10.0f, v / 20.0f);
-            filter.updateCoefficients();
-            peakStageActive.store (true, std::memory_order_relaxed);
-            break;
-        }
         case Peak1Q:
         case Peak2Q:
         case Peak3Q:
         {
-            auto& filter = peakFilters[(index - Peak1Freq) / 3];
-            filter.q = v;
-            filter.updateCoefficients();
+            // Kept as words the audio thread turns into coefficients at its next block start.
+            const int band = (index - Peak1Freq) / 3;
+            const int field = (index - Peak1Freq) % 3;
+            peakSettings[band][field].store (field == 1 ? std::pow (10.0f, v / 20.0f) : v, std::memory_order_relaxed);
+            peakChanges.fetch_add (1, std::memory_order_release);
+            if (field == 1)
+                peakStageActive.store (true, std::memory_order_relaxed);
             break;
         }
         case Delay:
@@ -156,8 +147,22 @@ void Talvik4::Core::onSampleRateChange (float rate)
 {
     radialProcessor.setSampleRate (rate);
     for (auto& filter : peakFilters)
-    {
         filter.sampleRate = rate;
+    takePeakSettings (true);
+}
+
+void Talvik4::Core::takePeakSettings (bool always)
+{
+    const int changes = peakChanges.load (std::memory_order_acquire);
+    if (! always && changes == peakChangesTaken)
+        return;
+    peakChangesTaken = changes;
+    for (int band = 0; band < 3; ++band)
+    {
+        auto& filter = peakFilters[band];
+        filter.frequency = peakSettings[band][0].load (std::memory_order_relaxed);
+        filter.gain = peakSettings[band][1].load (std::memory_order_relaxed);
+        filter.q = peakSettings[band][2].load (std::memory_order_relaxed);
         filter.updateCoefficients();
     }
 }
@@ -176,6 +181,7 @@ void Talvik4::Core::onMemoryReset()
 
 void Talvik4::Core::onProcessMono (float* input, float* output, int n)
 {
+    takePeakSettings (false);
     radialProcessor.processMono (input, output, n);
     if (! peakStageActive.load (std::memory_order_relaxed) || n < 1)
         return;

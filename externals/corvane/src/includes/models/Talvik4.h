@@ -47,6 +47,7 @@ public:
         ~Core() override;
 
         RadialIR4DCabinetProcessor& getRadialProcessor() { return radialProcessor; }
+        /** A peaking filter as the audio thread runs it (a change shows after the next block start). */
         const VicanekFilter<float>& getPeakFilter (int i) const { return peakFilters[i]; }
         bool isPeakStageActive() const { return peakStageActive.load (std::memory_order_relaxed); }
         bool isLateReflectionStageSelected() const { return lateReflectionStageSelected; }
@@ -71,6 +72,13 @@ public:
         VicanekFilter<float> peakFilters[3];
         bool lateReflectionStageSelected = false; // the late-reflection stage leaves the signal unchanged
         bool positionRenderedByOwner = false;
+        /** Audio thread (and rate changes): the peaking filters take the wanted settings when they changed. */
+        void takePeakSettings (bool always);
+        std::atomic<float> peakSettings[3][3] { { { 1000.0f }, { 1.0f }, { 0.70710677f } },
+                                                { { 1000.0f }, { 1.0f }, { 0.70710677f } },
+                                                { { 1000.0f }, { 1.0f }, { 0.70710677f } } }; // frequency, linear gain, q
+        std::atomic<int> peakChanges { 0 };
+        int peakChangesTaken = 0; // audio thread
         std::atomic<bool> peakStageActive { false };
         std::atomic<float> panning { 0.5f };
     };
