@@ -113,12 +113,12 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     for (auto* gate : { &gateA, &gateB })
     {
-        gate->setParameterRange (1, linearRange (-90.0f, 0.0f));
-        gate->setParameterValue (1, 0.0f);
-        gate->setParameterRange (2, linearRange (0.01f, 50.0f));
-        gate->setParameterValueInRange (2, 5.0f);
-        gate->setParameterRange (3, linearRange (1.0f, 200.0f));
-        gate->setParameterValueInRange (3, 10.0f);
+        gate->setParameterRange (ChainNoiseGate::thresholdParameter, linearRange (-90.0f, 0.0f));
+        gate->setParameterValue (ChainNoiseGate::thresholdParameter, 0.0f);
+        gate->setParameterRange (ChainNoiseGate::attackParameter, linearRange (0.01f, 50.0f));
+        gate->setParameterValueInRange (ChainNoiseGate::attackParameter, 5.0f);
+        gate->setParameterRange (ChainNoiseGate::decayParameter, linearRange (1.0f, 200.0f));
+        gate->setParameterValueInRange (ChainNoiseGate::decayParameter, 10.0f);
         gate->setCurrentParametersAsDefaultValue();
     }
 
@@ -127,17 +127,17 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     for (auto* delay : { &delayA, &delayB, &delayC })
     {
-        delay->setParameterRange (1, linearRange (1.0f, 2000.0f));
-        delay->setParameterDefaultValue (0, 0.0f);
+        delay->setParameterRange (ChainDelay::delayTimeParameter, linearRange (1.0f, 2000.0f));
+        delay->setParameterDefaultValue (ChainDelay::statusParameter, 0.0f);
     }
 
     for (auto* reverb : { &reverbA, &reverbB, &reverbC })
     {
-        reverb->setParameterRange (2, linearRange (0.0f, 0.5f));
-        reverb->setParameterRange (1, linearRange (0.0f, 1.5f));
-        reverb->setParameterValue (0, 0.0f);
-        reverb->setParameterValue (5, 0.75f);
-        reverb->setParameterValue (1, 1.0f);
+        reverb->setParameterRange (ChainReverb::wetLevelParameter, linearRange (0.0f, 0.5f));
+        reverb->setParameterRange (ChainReverb::dryLevelParameter, linearRange (0.0f, 1.5f));
+        reverb->setParameterValue (ChainReverb::statusParameter, 0.0f);
+        reverb->setParameterValue (ChainReverb::bandwidthParameter, 0.75f);
+        reverb->setParameterValue (ChainReverb::dryLevelParameter, 1.0f);
         reverb->setCurrentParametersAsDefaultValue();
     }
 
@@ -388,8 +388,8 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         case P::NoiseGateThreshold:
             for (auto* gate : { &gateA, &gateB })
             {
-                gate->setParameterValue (1, value);
-                gate->setParameterValue (0, value > 0.0f ? 1.0f : 0.0f);
+                gate->setParameterValue (ChainNoiseGate::thresholdParameter, value);
+                gate->setParameterValue (ChainNoiseGate::statusParameter, value > 0.0f ? 1.0f : 0.0f);
             }
             break;
 
@@ -440,9 +440,11 @@ void QRVVelmoraQJAudioApplication::switchEffectOn (int positionIndex, std::atomi
     auto& ca = dynamic_cast<Corvane::ProgrammableComponent&> (a);
     auto& cb = dynamic_cast<Corvane::ProgrammableComponent&> (b);
     auto& cc = dynamic_cast<Corvane::ProgrammableComponent&> (c);
-    ca.setParameterValue (0, p < 0.5f ? 1.0f : 0.0f);
-    cb.setParameterValue (0, p < 0.5f ? 1.0f : 0.0f);
-    cc.setParameterValue (0, p >= 0.5f ? 1.0f : 0.0f);
+    // Parameter 0 is "Status" on both the delay and the reverb.
+    static_assert (ChainDelay::statusParameter == 0 && ChainReverb::statusParameter == 0, "status comes first");
+    ca.setParameterValue (ChainDelay::statusParameter, p < 0.5f ? 1.0f : 0.0f);
+    cb.setParameterValue (ChainDelay::statusParameter, p < 0.5f ? 1.0f : 0.0f);
+    cc.setParameterValue (ChainDelay::statusParameter, p >= 0.5f ? 1.0f : 0.0f);
     // Cleared by the audio thread itself at its next block start, never under its feet.
     resetRequest.store (true, std::memory_order_release);
 }
@@ -561,7 +563,7 @@ void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& 
     else if (key.equals (S::TunerSensitivity))
     {
         if (value.isNumeric())
-            tuner.setParameterValue (2, value.numericValue<float>());
+            tuner.setParameterValue (ChainTuner::sensitivityParameter, value.numericValue<float>());
     }
     else if (key.equals (S::RoutingLocked))
     {
@@ -572,11 +574,11 @@ void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& 
     else if (key.equals (S::TunerFrequency))
     {
         if (value.isNumeric())
-            tuner.setParameterValueInRange (3, value.numericValue<float>());
+            tuner.setParameterValueInRange (ChainTuner::calibrationFrequencyParameter, value.numericValue<float>());
     }
     else if (key.equals (S::TunerMute))
     {
-        tuner.setParameterValue (1, readsTrue (value) ? 1.0f : 0.0f);
+        tuner.setParameterValue (ChainTuner::muteParameter, readsTrue (value) ? 1.0f : 0.0f);
     }
 }
 
