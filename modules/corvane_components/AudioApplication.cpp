@@ -104,6 +104,11 @@ void AudioApplication::handleIncomingMidi (const juce::MidiBuffer& midi)
 {
     for (const auto metadata : midi)
     {
+        // Only controllers and program changes are bound or learned; anything else (a SysEx dump among
+        // them) is skipped before a message object is made, since copying a long one allocates.
+        const int status = metadata.numBytes > 0 ? (metadata.data[0] & 0xf0) : 0;
+        if (status != 0xb0 && status != 0xc0)
+            continue;
         const juce::MidiMessage message = metadata.getMessage();
         if (midiLearnHandler != nullptr && midiLearnHandler->isLearning())
         {

@@ -6,6 +6,7 @@
 #include <support/AllocationCounter.h>
 
 #include <thread>
+#include <vector>
 
 using namespace Corvane;
 using namespace Corvane::Testing;
@@ -110,6 +111,8 @@ TEST (AudioApplicationMidiTest, AudioThreadDispatchAllocatesNothingAndTheProgram
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + i % 3, (i * 9) % 128), i);
             midi.addEvent (juce::MidiMessage::programChange (1, 3), i);
         }
+        std::vector<std::uint8_t> dump (200, 0x11); // a SysEx dump is skipped without being copied
+        midi.addEvent (juce::MidiMessage::createSysExMessage (dump.data(), int (dump.size())), 5);
         buffer.clear();
         app.processBlock (buffer, midi); // warm-up
         AllocationCounter counter;
