@@ -661,12 +661,7 @@ void AudioApplication::dispatchOnAudioThread (const juce::MidiMessage& message)
         const Item& item = items[static_cast<size_t> (i)];
         if (item.tap)
         {
-            MidiWork work { MidiWork::tap };
-            work.index = item.parameterIndex;
-            work.minValue = item.minValue;
-            work.maxValue = item.maxValue;
-            work.time = TapTempoCalculator::currentTimeMillis();
-            postMidiWork (work, nullptr);
+            postTap (item.parameterIndex, item.minValue, item.maxValue);
             continue;
         }
         if (item.parameterIndex < 0 || item.parameterIndex >= numParameters)
@@ -733,6 +728,16 @@ void AudioApplication::postMidiWork (MidiWork work, const juce::MidiMessage* sou
     }
     if (! midiWork.try_enqueue (midiWorkProducer, work))
         lostMidiWork.fetch_add (1, std::memory_order_relaxed);
+}
+
+void AudioApplication::postTap (int target, float minValue, float maxValue)
+{
+    MidiWork work { MidiWork::tap };
+    work.index = target;
+    work.minValue = minValue;
+    work.maxValue = maxValue;
+    work.time = TapTempoCalculator::currentTimeMillis(); // the tap's own time, whenever the queue is drained
+    postMidiWork (work, nullptr);
 }
 
 int AudioApplication::performPendingMidiWork()
@@ -816,12 +821,7 @@ void AudioApplication::onMidiMessageTap (const MidiBinding& binding)
 {
     if (! isMessageThreadOrNone())
     {
-        MidiWork work { MidiWork::tap };
-        work.index = binding.parameterIndex;
-        work.minValue = binding.minValue;
-        work.maxValue = binding.maxValue;
-        work.time = TapTempoCalculator::currentTimeMillis();
-        postMidiWork (work, nullptr);
+        postTap (binding.parameterIndex, binding.minValue, binding.maxValue);
         return;
     }
     performTapAction (TapTempoCalculator::currentTimeMillis(), binding.minValue, binding.maxValue, binding.parameterIndex);

@@ -226,6 +226,7 @@ private:
 
     void timerCallback() override { performPendingMidiWork(); }
     void postMidiWork (MidiWork work, const juce::MidiMessage* source); // audio thread
+    void postTap (int target, float minValue, float maxValue);          // audio thread
     void dispatchOnMessageThread (const juce::MidiMessage& message);
     void dispatchOnAudioThread (const juce::MidiMessage& message);
 

@@ -139,19 +139,20 @@ Result FileReplacer::store (File const& target, void const* data, long long size
 
 Result FileReplacer::replaceWithText (File const& target, String const& text, int mode)
 {
-    HeapBlock<unsigned char, StandardAllocator> block;
-    MemoryOutputStream stream (block);
-    if (! stream.write (text))
-        return SystemResult::forError (ENOMEM);
-    return replaceWithData (target, block.getData(), block.getSize(), mode);
+    return storeText (target, text, mode, true);
 }
 
 Result FileReplacer::createWithText (File const& target, String const& text, int mode)
+{
+    return storeText (target, text, mode, false);
+}
+
+Result FileReplacer::storeText (File const& target, String const& text, int mode, bool replace)
 {
     HeapBlock<unsigned char, StandardAllocator> block;
     MemoryOutputStream stream (block);
     if (! stream.write (text))
         return SystemResult::forError (ENOMEM);
-    return createWithData (target, block.getData(), block.getSize(), mode);
+    return store (target, block.getData(), block.getSize(), mode, replace);
 }
 } // namespace Corvane

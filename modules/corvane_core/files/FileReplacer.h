@@ -46,5 +46,6 @@ public:
 
 private:
     static Result store (File const& target, void const* data, long long size, int mode, bool replace);
+    static Result storeText (File const& target, String const& text, int mode, bool replace);
 };
 } // namespace Corvane
