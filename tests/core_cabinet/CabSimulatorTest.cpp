@@ -235,3 +235,37 @@ TEST (CabSimulator, MicrophoneMovesAllocateNothingOnTheAudioThreadAtEveryRate)
         EXPECT_TRUE (std::isfinite (left[100])) << rate;
     }
 }
+
+TEST (CabSimulator, AnUnchangedCabinetIsLeftAloneAndANewOneFadesIn)
+{
+    // Choosing the cabinet a slot already has renders nothing and starts no crossfade; another cabinet is
+    // rendered off the audio thread and faded in, and once faded in the slot sounds like that cabinet
+    // set directly (oracle: a block built with it from the start).
+    CabSimulator sim (44100.0f);
+    sim.setBlockSize (512);
+    settle (sim);
+    struct Case
+    {
+        const char* cabinet;
+        bool fades;
+    };
+    const Case cases[] = { { "Cab 1", false }, { "Cab 7", true }, { "Cab 7", false }, { "Cab 40", true } };
+    std::vector<float> silence (512, 0.0f), out (512);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (sim.setMetadataValue ("InternalCabinet", Variant (String (c.cabinet))).isOK());
+        sim.renderPendingChanges();
+        EXPECT_EQ (sim.getEngine (0, 0).isRenderingReady(), c.fades) << c.cabinet;
+        sim.processMono (silence.data(), out.data(), 512);
+        EXPECT_EQ (sim.getEngine (0, 0).getCores().isCrossfading(), c.fades) << c.cabinet;
+        settle (sim);
+    }
+    CabSimulator direct (44100.0f);
+    direct.setBlockSize (512);
+    ASSERT_TRUE (direct.setMetadataValue ("InternalCabinet", Variant (String ("Cab 40"))).isOK());
+    settle (direct);
+    const auto faded = impulseResponse (sim, 4096);
+    const auto reference = impulseResponse (direct, 4096);
+    for (size_t i = 0; i < faded.size(); i += 97)
+        EXPECT_NEAR (faded[i], reference[i], 1e-5f) << i;
+}

@@ -20,13 +20,14 @@ using Corvane::Talvik4;
 TEST (CabinetEngineStressTest, SettingsFromAnotherThreadWhileTheWorkerRendersAndTheAudioThreadPlays)
 {
     SyntheticGrid g (false);
-    Talvik4 engine (&g.grid, 48000.0f);
-    const int n = 64;
-    engine.setBlockSize (n);
+    // The filters handed over must outlive the engine (the worker may still render with one).
     std::vector<float> filterA (static_cast<size_t> (g.grid.ns), 0.0f), filterB (static_cast<size_t> (g.grid.ns), 0.0f);
     filterA[0] = 1.0f;
     filterB[0] = 0.5f;
     filterB[3] = 0.25f;
+    Talvik4 engine (&g.grid, 48000.0f);
+    const int n = 64;
+    engine.setBlockSize (n);
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, crossfades { 0 };

@@ -20,6 +20,14 @@ struct Worker
     std::atomic<bool> running { false };
     std::thread thread;
 
+    ~Worker()
+    {
+        // An engine still alive at exit (one owned by a static object) must not leave a running thread.
+        running.store (false, std::memory_order_release);
+        if (thread.joinable())
+            thread.join();
+    }
+
     void run()
     {
         while (running.load (std::memory_order_acquire))
