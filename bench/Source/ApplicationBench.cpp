@@ -6,7 +6,9 @@
 // drains the MIDI queue). Counters: "worst_ratio" is the longest block over its period (the goal is
 // below 0.25), "mean_ratio" the average, both in wall-clock time; "worst_cpu_ratio" is the longest block
 // in the audio thread's own CPU time, which leaves out the time other processes of a busy machine took
-// the core away. There is no reference implementation of the whole chain.
+// the core away, "worst_cpu_block" where it happened and "p999_cpu_ratio" the 99.9th percentile of the
+// blocks' CPU times (a busy machine's page reclaim can still lengthen a block with no event in it).
+// There is no reference implementation of the whole chain.
 
 #include "QRVVelmoraQJAudioApplication.h"
 
@@ -24,6 +26,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace
 {
@@ -87,6 +91,8 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
 
         std::atomic<int> blocksDone { 0 };
         double worst = 0.0, total = 0.0, worstCpu = 0.0;
+        int worstCpuBlock = -1;
+        std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, n);
             juce::MidiBuffer midi;
@@ -111,7 +117,13 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                         p.processBlock (buffer, midi);
                 }
                 const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
-                worstCpu = std::max (worstCpu, threadCpuSeconds() - startCpu);
+                const double cpu = threadCpuSeconds() - startCpu;
+                cpuTimes[static_cast<size_t> (b)] = cpu;
+                if (cpu > worstCpu)
+                {
+                    worstCpu = cpu;
+                    worstCpuBlock = b;
+                }
                 worst = std::max (worst, elapsed);
                 total += elapsed;
                 benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -142,6 +154,9 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         state.counters["worst_ratio"] = worst / period.count();
         state.counters["mean_ratio"] = total / totalBlocks / period.count();
         state.counters["worst_cpu_ratio"] = worstCpu / period.count();
+        state.counters["worst_cpu_block"] = worstCpuBlock;
+        std::sort (cpuTimes.begin(), cpuTimes.end());
+        state.counters["p999_cpu_ratio"] = cpuTimes[static_cast<size_t> (0.999 * (totalBlocks - 1))] / period.count();
         state.counters["lost_midi"] = p.getLostMidiWorkCount();
         state.PauseTiming();
         processor.reset();
