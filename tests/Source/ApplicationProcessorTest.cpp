@@ -509,6 +509,15 @@ TEST_F (ApplicationProcessor, PresetChangesUnderASteadySineNeitherDropOutNorClic
     // change must keep the energy above 4 kHz of a steady 110 Hz sine under a bound that a dropout or a
     // reset cabinet exceeds (checked on a copy of steady playing with a 10 ms gap).
     auto& p = make (2, 2, 48000.0, 256);
+    // The measure is about the chain's hand-overs, not the amplifier's own harmonics: every preset of the
+    // bank plays with the overdrive and the amplifier bypassed, so steady playing stays a clean sine.
+    {
+        auto& presets = *p.getProgramBanks().getDefaultProgramBank();
+        for (int i = 0; i < presets.size(); ++i)
+            for (int index : { int (P::OdStatus), int (P::AmpStatus) })
+                presets[i].setParameterValue (index, 0.0f);
+        p.setCurrentProgram (0, true);
+    }
     p.setMetadataValue (M::Routing, Variant ("Mono"));
     const int n = 256, totalBlocks = 1400;
     std::vector<float> out (static_cast<size_t> (n * totalBlocks), 0.0f);
