@@ -137,9 +137,10 @@ public:
         Taken by the audio thread at its next block start. */
     void setHighPass (float frequency, bool enabled) { setFilter (highPassSetting, frequency, enabled); }
     void setLowPass (float frequency, bool enabled) { setFilter (lowPassSetting, frequency, enabled); }
-    /** The filters as the audio thread runs them (a change shows after the next block start). */
-    const VicanekFilter<float>& getHighPassFilter() const { return highPassFilter; }
-    const VicanekFilter<float>& getLowPassFilter() const { return lowPassFilter; }
+    /** A filter as set (settings and coefficients, no memory); the audio thread takes the same settings at
+        its next block start. Safe from any thread. */
+    VicanekFilter<float> getHighPassFilter() const { return filterAsSet (VicanekFilter<float>::HighPass, highPassSetting); }
+    VicanekFilter<float> getLowPassFilter() const { return filterAsSet (VicanekFilter<float>::LowPass, lowPassSetting); }
 
 protected:
     void onSampleRateChange (float rate) override
@@ -222,6 +223,17 @@ private:
         setting.frequency.store (frequency, std::memory_order_relaxed);
         setting.enabled.store (enabled, std::memory_order_relaxed);
         filterChanges.fetch_add (1, std::memory_order_release);
+    }
+
+    VicanekFilter<float> filterAsSet (int kind, const FilterSetting& setting) const
+    {
+        VicanekFilter<float> filter;
+        filter.kind = kind;
+        filter.sampleRate = getSampleRate();
+        filter.frequency = setting.frequency.load (std::memory_order_relaxed);
+        filter.mix = setting.enabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
+        filter.updateCoefficients();
+        return filter;
     }
 
     /** Audio thread (and rate changes): brings both filters to the wanted settings when they changed. */

@@ -151,6 +151,17 @@ void Talvik4::Core::onSampleRateChange (float rate)
     takePeakSettings (true);
 }
 
+VicanekFilter<float> Talvik4::Core::getPeakFilter (int i) const
+{
+    VicanekFilter<float> filter;
+    setUpPeak (filter, getSampleRate());
+    filter.frequency = peakSettings[i][0].load (std::memory_order_relaxed);
+    filter.gain = peakSettings[i][1].load (std::memory_order_relaxed);
+    filter.q = peakSettings[i][2].load (std::memory_order_relaxed);
+    filter.updateCoefficients();
+    return filter;
+}
+
 void Talvik4::Core::takePeakSettings (bool always)
 {
     const int changes = peakChanges.load (std::memory_order_acquire);

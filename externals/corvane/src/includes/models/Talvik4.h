@@ -47,8 +47,9 @@ public:
         ~Core() override;
 
         RadialIR4DCabinetProcessor& getRadialProcessor() { return radialProcessor; }
-        /** A peaking filter as the audio thread runs it (a change shows after the next block start). */
-        const VicanekFilter<float>& getPeakFilter (int i) const { return peakFilters[i]; }
+        /** A peaking band as set (settings and coefficients, no memory); the audio thread takes the same
+            settings at its next block start. Safe from any thread. */
+        VicanekFilter<float> getPeakFilter (int i) const;
         bool isPeakStageActive() const { return peakStageActive.load (std::memory_order_relaxed); }
         bool isLateReflectionStageSelected() const { return lateReflectionStageSelected; }
         float getPanning() const { return panning.load (std::memory_order_relaxed); }
