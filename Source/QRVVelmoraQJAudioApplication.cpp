@@ -114,12 +114,12 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     for (auto* gate : { &gateA, &gateB })
     {
-        gate->setParameterRange (1, linearRange (-90.0f, 0.0f));
-        gate->setParameterValue (1, 0.0f);
-        gate->setParameterRange (2, linearRange (0.01f, 50.0f));
-        gate->setParameterValueInRange (2, 5.0f);
-        gate->setParameterRange (3, linearRange (1.0f, 200.0f));
-        gate->setParameterValueInRange (3, 10.0f);
+        gate->setParameterRange (ChainNoiseGate::thresholdParameter, linearRange (-90.0f, 0.0f));
+        gate->setParameterValue (ChainNoiseGate::thresholdParameter, 0.0f);
+        gate->setParameterRange (ChainNoiseGate::attackParameter, linearRange (0.01f, 50.0f));
+        gate->setParameterValueInRange (ChainNoiseGate::attackParameter, 5.0f);
+        gate->setParameterRange (ChainNoiseGate::decayParameter, linearRange (1.0f, 200.0f));
+        gate->setParameterValueInRange (ChainNoiseGate::decayParameter, 10.0f);
         gate->setCurrentParametersAsDefaultValue();
     }
 
@@ -128,17 +128,17 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     for (auto* delay : { &delayA, &delayB, &delayC })
     {
-        delay->setParameterRange (1, linearRange (1.0f, 2000.0f));
-        delay->setParameterDefaultValue (0, 0.0f);
+        delay->setParameterRange (ChainDelay::delayTimeParameter, linearRange (1.0f, 2000.0f));
+        delay->setParameterDefaultValue (ChainDelay::statusParameter, 0.0f);
     }
 
     for (auto* reverb : { &reverbA, &reverbB, &reverbC })
     {
-        reverb->setParameterRange (2, linearRange (0.0f, 0.5f));
-        reverb->setParameterRange (1, linearRange (0.0f, 1.5f));
-        reverb->setParameterValue (0, 0.0f);
-        reverb->setParameterValue (5, 0.75f);
-        reverb->setParameterValue (1, 1.0f);
+        reverb->setParameterRange (ChainReverb::wetLevelParameter, linearRange (0.0f, 0.5f));
+        reverb->setParameterRange (ChainReverb::dryLevelParameter, linearRange (0.0f, 1.5f));
+        reverb->setParameterValue (ChainReverb::statusParameter, 0.0f);
+        reverb->setParameterValue (ChainReverb::bandwidthParameter, 0.75f);
+        reverb->setParameterValue (ChainReverb::dryLevelParameter, 1.0f);
         reverb->setCurrentParametersAsDefaultValue();
     }
 
@@ -169,10 +169,7 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     reloadCurrentProgram();
 }
 
-QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication()
-{
-    cancelPendingUpdate();
-}
+QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication() = default;
 
 //==============================================================================
 const Corvane::File& QRVVelmoraQJAudioApplication::getProgramBanksFolder()
@@ -343,18 +340,26 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     if (delayBindings.hasForwardBinding (index))
     {
         if (index == P::DelayStatus && value >= 0.5f)
-            switchEffectOn (P::DelayStatus, P::DelayPosition, delayA, delayB, delayC, delayMemoryResetRequested);
-        else
-            setOnThree (delayA, delayB, delayC, delayBindings.getForwardBinding (index), value);
+        {
+            switchEffectOn (P::DelayPosition, delayOn, delayA, delayB, delayC, delayMemoryResetRequested);
+            return;
+        }
+        if (index == P::DelayStatus)
+            delayOn.store (false, std::memory_order_relaxed);
+        setOnThree (delayA, delayB, delayC, delayBindings.getForwardBinding (index), value);
         return;
     }
 
     if (reverbBindings.hasForwardBinding (index))
     {
         if (index == P::ReverbStatus && value >= 0.5f)
-            switchEffectOn (P::ReverbStatus, P::ReverbPosition, reverbA, reverbB, reverbC, reverbMemoryResetRequested);
-        else
-            setOnThree (reverbA, reverbB, reverbC, reverbBindings.getForwardBinding (index), value);
+        {
+            switchEffectOn (P::ReverbPosition, reverbOn, reverbA, reverbB, reverbC, reverbMemoryResetRequested);
+            return;
+        }
+        if (index == P::ReverbStatus)
+            reverbOn.store (false, std::memory_order_relaxed);
+        setOnThree (reverbA, reverbB, reverbC, reverbBindings.getForwardBinding (index), value);
         return;
     }
 
@@ -365,7 +370,10 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         const int moduleIndex = ampSimBindings.getForwardBinding (index);
         for (int i = 0; i < oversampler.getProcessors().size(); ++i)
             getAmpSimulator (i).setParameterValue (moduleIndex, value);
-        if (index == P::AmpModel && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked)))
+        // The cabinet lock reads metadata and swaps cabinets: message thread only. A MIDI change on the
+        // audio thread comes here again on the message thread when the queue hands it over.
+        if (index == P::AmpModel && juce::MessageManager::existsAndIsCurrentThread()
+            && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked)))
             applyCabinetLock (value);
         return;
     }
@@ -381,8 +389,8 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         case P::NoiseGateThreshold:
             for (auto* gate : { &gateA, &gateB })
             {
-                gate->setParameterValue (1, value);
-                gate->setParameterValue (0, value > 0.0f ? 1.0f : 0.0f);
+                gate->setParameterValue (ChainNoiseGate::thresholdParameter, value);
+                gate->setParameterValue (ChainNoiseGate::statusParameter, value > 0.0f ? 1.0f : 0.0f);
             }
             break;
 
@@ -398,11 +406,11 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         }
 
         case P::DelayPosition:
-            applyPosition (P::DelayStatus, value, delayA, delayB, delayC);
+            applyPosition (delayOn.load (std::memory_order_relaxed), value, delayA, delayB, delayC);
             break;
 
         case P::ReverbPosition:
-            applyPosition (P::ReverbStatus, value, reverbA, reverbB, reverbC);
+            applyPosition (reverbOn.load (std::memory_order_relaxed), value, reverbA, reverbB, reverbC);
             break;
 
         case P::OutputLevel:
@@ -414,28 +422,37 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     }
 }
 
-void QRVVelmoraQJAudioApplication::switchEffectOn (int statusIndex, int positionIndex, Corvane::AudioProcessor& a,
+float QRVVelmoraQJAudioApplication::currentValue (int index)
+{
+    if (auto* parameter = getHostParameter (index))
+        return parameter->getValue();
+    return getCurrentProgramObject().getParameterValue (index);
+}
+
+void QRVVelmoraQJAudioApplication::switchEffectOn (int positionIndex, std::atomic<bool>& on, Corvane::AudioProcessor& a,
                                                    Corvane::AudioProcessor& b, Corvane::AudioProcessor& c,
                                                    std::atomic<bool>& resetRequest)
 {
-    const Program& program = getCurrentProgramObject();
-    if (program.getParameterValue (statusIndex) >= 0.5f)
+    // Once per switch-on, however often the value arrives (the audio thread, then the message thread
+    // when it takes a MIDI change over).
+    if (on.exchange (true, std::memory_order_relaxed))
         return;
-    const float p = program.getParameterValue (positionIndex);
+    const float p = currentValue (positionIndex);
     auto& ca = dynamic_cast<Corvane::ProgrammableComponent&> (a);
     auto& cb = dynamic_cast<Corvane::ProgrammableComponent&> (b);
     auto& cc = dynamic_cast<Corvane::ProgrammableComponent&> (c);
-    ca.setParameterValue (0, p < 0.5f ? 1.0f : 0.0f);
-    cb.setParameterValue (0, p < 0.5f ? 1.0f : 0.0f);
-    cc.setParameterValue (0, p >= 0.5f ? 1.0f : 0.0f);
+    // Parameter 0 is "Status" on both the delay and the reverb.
+    static_assert (ChainDelay::statusParameter == 0 && ChainReverb::statusParameter == 0, "status comes first");
+    ca.setParameterValue (ChainDelay::statusParameter, p < 0.5f ? 1.0f : 0.0f);
+    cb.setParameterValue (ChainDelay::statusParameter, p < 0.5f ? 1.0f : 0.0f);
+    cc.setParameterValue (ChainDelay::statusParameter, p >= 0.5f ? 1.0f : 0.0f);
     // Cleared by the audio thread itself at its next block start, never under its feet.
     resetRequest.store (true, std::memory_order_release);
 }
 
-void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+void QRVVelmoraQJAudioApplication::applyPosition (bool on, float p, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
                                                   Corvane::AudioProcessor& c)
 {
-    const bool on = getCurrentProgramObject().getParameterValue (statusIndex) >= 0.5f;
     const auto before = on && p < 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
     a.setProcessingMode (before);
     b.setProcessingMode (before);
@@ -445,27 +462,13 @@ void QRVVelmoraQJAudioApplication::applyPosition (int statusIndex, float p, Corv
 void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)
 {
     const int n = lockedCabinetFor (ampModel);
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // A MIDI-driven change arrives on the audio thread: the swap is done on the message thread.
-        pendingLockedCabinet.store (n, std::memory_order_release);
-        triggerAsyncUpdate();
-        return;
-    }
-    suspendProcessing (true);
+    // No suspension: the cabinet block hands a new cabinet to the audio thread itself (rendered off it and
+    // faded in), so a listener path never waits for the audio callback.
     const Variant id (cabinetLockTag + n);
     cabSimulator.setMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel, id);
     cabSimulator.setMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel, id);
-    cabSimulator.setParameterValue (1, 0.0f);
-    cabSimulator.setParameterValue (11, 0.0f);
-    suspendProcessing (false);
-}
-
-void QRVVelmoraQJAudioApplication::handleAsyncUpdate()
-{
-    const int n = pendingLockedCabinet.exchange (0, std::memory_order_acq_rel);
-    if (n > 0)
-        applyCabinetLock ((static_cast<float> (n) - 0.5f) / 6.0f);
+    cabSimulator.setParameterValue (ChainCabSimulator::CabModel, 0.0f);
+    cabSimulator.setParameterValue (ChainCabSimulator::Cab2Model, 0.0f);
 }
 
 //==============================================================================
@@ -523,9 +526,7 @@ void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, co
     }
     else if (key.equals (Metadata::Cab1InternalCabinetModel) || key.equals (Metadata::Cab2InternalCabinetModel))
     {
-        suspendProcessing (true);
-        cabSimulator.setMetadataValue (key, value);
-        suspendProcessing (false);
+        cabSimulator.setMetadataValue (key, value); // an unchanged cabinet is left as it plays
     }
     else if (key.equals (Metadata::AmpCabinetLocked))
     {
@@ -563,7 +564,7 @@ void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& 
     else if (key.equals (S::TunerSensitivity))
     {
         if (value.isNumeric())
-            tuner.setParameterValue (2, value.numericValue<float>());
+            tuner.setParameterValue (ChainTuner::sensitivityParameter, value.numericValue<float>());
     }
     else if (key.equals (S::RoutingLocked))
     {
@@ -574,11 +575,11 @@ void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& 
     else if (key.equals (S::TunerFrequency))
     {
         if (value.isNumeric())
-            tuner.setParameterValueInRange (3, value.numericValue<float>());
+            tuner.setParameterValueInRange (ChainTuner::calibrationFrequencyParameter, value.numericValue<float>());
     }
     else if (key.equals (S::TunerMute))
     {
-        tuner.setParameterValue (1, readsTrue (value) ? 1.0f : 0.0f);
+        tuner.setParameterValue (ChainTuner::muteParameter, readsTrue (value) ? 1.0f : 0.0f);
     }
 }
 

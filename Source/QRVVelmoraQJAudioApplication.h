@@ -26,9 +26,10 @@
 
     Built and destroyed on the message thread, wholly before and after the audio callback uses it.
     Scalars the audio thread reads (gains, routing) are atomics; work that must not run on the audio
-    thread (a cabinet swap asked for by MIDI, the memory reset of a delay or reverb being switched on) is
-    handed over and done elsewhere or at the next block start. */
-class QRVVelmoraQJAudioApplication : public Corvane::juce_ext::AudioApplication, private juce::AsyncUpdater
+    thread is handed over: a cabinet swap asked for by MIDI is done when the message thread takes the
+    parameter change over from the MIDI queue, the memory reset of a delay or reverb being switched on at
+    the next block start. onParameterValueChanged reads no program or metadata on the audio thread. */
+class QRVVelmoraQJAudioApplication : public Corvane::juce_ext::AudioApplication
 {
 public:
     using Metadata = ApplicationMetadata;
@@ -108,12 +109,13 @@ public:
     PluginProcessorReporter& getUsageReporter() { return reporter; }
 
 private:
-    void handleAsyncUpdate() override;
     void applyCabinetLock (float ampModel);
-    void switchEffectOn (int statusIndex, int positionIndex, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+    void switchEffectOn (int positionIndex, std::atomic<bool>& on, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
                          Corvane::AudioProcessor& c, std::atomic<bool>& resetRequest);
-    void applyPosition (int statusIndex, float position, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
+    void applyPosition (bool on, float position, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
                         Corvane::AudioProcessor& c);
+    /** A parameter's current value from its host parameter (an atomic), or from the program without one. */
+    float currentValue (int index);
     void scanProgramBanks();
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
@@ -144,7 +146,8 @@ private:
     // Hand-overs from the audio thread.
     std::atomic<bool> delayMemoryResetRequested { false };
     std::atomic<bool> reverbMemoryResetRequested { false };
-    std::atomic<int> pendingLockedCabinet { 0 }; ///< built-in cabinet number a MIDI amp change asked for; 0: none
+    std::atomic<bool> delayOn { false };  ///< "Delay Status" as last applied to the modules
+    std::atomic<bool> reverbOn { false }; ///< "Reverb Status" as last applied to the modules
 
     JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)
 };

@@ -37,7 +37,7 @@ bool PluginInitializer::writeBankFile (const Corvane::File& file, const Corvane:
 {
     if (file.exists())
         return true;
-    // A new file only: the rename cannot replace a user's file because the check above ran under the
-    // writer's lock and nothing else writes factory names.
-    return Corvane::FileReplacer::replaceWithText (file, text, 0644).isOK();
+    // A new file only: the creation never replaces a file, so one another process (a second instance)
+    // wrote after the check above is kept as it is.
+    return Corvane::FileReplacer::createWithText (file, text, 0644).isOK() || file.exists();
 }

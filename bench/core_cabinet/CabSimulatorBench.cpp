@@ -1,8 +1,10 @@
 // Cost of the cabinet block: two slots (built-in engines) merged, stereo, blocks of 512 samples at 44.1 kHz,
 // next to the floor of the same work done with bare FFT convolvers (four 2048-tap kernels, one per slot and
 // channel). "per_sample" is the time per stereo sample frame (seconds; shown as ns).
-// The microphone benchmark moves "Cab Mic X" before every block, so every block starts a re-rendering and a
-// crossfade; "worst_block" is the longest block seen (seconds) against the block's real-time budget.
+// The microphone benchmark moves "Cab Mic X" before every block at 44.1, 48, 88.2 and 96 kHz, in blocks of
+// 64 and 256 samples; the rendering runs on the microphone worker, so a block only takes ready kernels and
+// crossfades. "worst_block" is the longest block seen (seconds), "worst_ratio" that over the block's period;
+// "worst_cpu_ratio" counts the thread's own CPU time only (what is left when a busy machine preempts it).
 
 #include <core/cabinet/CabSimulator.h>
 
@@ -15,6 +17,7 @@
 #endif
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -98,29 +101,45 @@ void BM_ReferenceFourBareConvolvers (benchmark::State& state)
 }
 BENCHMARK (BM_ReferenceFourBareConvolvers);
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) + 1e-9 * double (t.tv_nsec);
+}
+
 void BM_CabSimulatorMicrophoneMovesEveryBlock (benchmark::State& state)
 {
     flushDenormals();
+    const float blockRate = static_cast<float> (state.range (0));
+    const int n = static_cast<int> (state.range (1));
     auto block = makeBlock();
-    block->setSampleRate (static_cast<float> (state.range (0)));
+    block->setSampleRate (blockRate);
+    block->setBlockSize (n);
     Signal signal;
-    double worst = 0.0;
+    double worst = 0.0, worstCpu = 0.0;
     int step = 0;
     for (auto _ : state)
     {
-        // A controller sweeping the microphone: the change arrives between blocks on the audio thread.
+        // A controller sweeping the microphone: the change arrives between blocks on the audio thread; the
+        // microphone worker renders it meanwhile and the block takes the kernel when it is ready.
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = threadCpuSeconds();
         block->setParameterValue (CabSimulator::CabMicX, 0.25f + 0.5f * float (step % 64) / 64.0f);
-        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), n);
         const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         worst = std::max (worst, elapsed);
+        worstCpu = std::max (worstCpu, threadCpuSeconds() - startCpu);
         ++step;
         benchmark::DoNotOptimize (signal.left.data());
     }
-    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
+    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * n,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["worst_block"] = worst;
-    state.counters["block_budget"] = double (blockSize) / double (state.range (0));
+    state.counters["worst_ratio"] = worst * double (blockRate) / double (n);
+    state.counters["worst_cpu_ratio"] = worstCpu * double (blockRate) / double (n);
 }
-BENCHMARK (BM_CabSimulatorMicrophoneMovesEveryBlock)->Arg (44100)->Arg (48000);
+BENCHMARK (BM_CabSimulatorMicrophoneMovesEveryBlock)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000, 88200, 96000 }, { 64, 256 } });
 } // namespace

@@ -13,8 +13,10 @@
 #include <corvane_core/tempo/TapTempoCalculator.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 #ifndef CORVANE_PLUGIN_NAME
  #define CORVANE_PLUGIN_NAME "QRV Velmora - Ardmoor"
@@ -61,10 +63,12 @@ AudioApplication::AudioApplication (const ApplicationDescriptor* d)
     // thread later only copies it.
     juce::WeakReference<AudioApplication> warmUp (this);
     std::memset (static_cast<void*> (&positionInfo), 0, sizeof (positionInfo));
+    startTimer (5);
 }
 
 AudioApplication::~AudioApplication()
 {
+    stopTimer();
     if (midiLearnHandler != nullptr)
         midiLearnHandler->detachListener (this);
 }
@@ -101,11 +105,23 @@ void AudioApplication::handleIncomingMidi (const juce::MidiBuffer& midi)
 {
     for (const auto metadata : midi)
     {
+        // Only controllers and program changes are bound or learned; anything else (a SysEx dump among
+        // them) is skipped before a message object is made, since copying a long one allocates.
+        const int status = metadata.numBytes > 0 ? (metadata.data[0] & 0xf0) : 0;
+        if (status != 0xb0 && status != 0xc0)
+            continue;
         const juce::MidiMessage message = metadata.getMessage();
         if (midiLearnHandler != nullptr && midiLearnHandler->isLearning())
-            commitMidiLearn (message, true);
+        {
+            if (isMessageThreadOrNone())
+                commitMidiLearn (message, true);
+            else
+                postMidiWork (MidiWork { MidiWork::learning }, &message);
+        }
         else
+        {
             onMidiMessage (message);
+        }
     }
 }
 
@@ -352,6 +368,13 @@ void AudioApplication::registerParameters (const Program& prototype)
         parameter->addListener (this);
         addParameter (parameter);
     }
+
+    // One "moved by MIDI, not yet taken over" flag per host parameter: the queue holds at most one
+    // record per parameter whatever the controller traffic, and the message thread takes the latest value.
+    movedParameterCount = getParameters().size();
+    movedParameterPending = std::make_unique<std::atomic<bool>[]> (static_cast<size_t> (movedParameterCount));
+    for (int i = 0; i < movedParameterCount; ++i)
+        movedParameterPending[static_cast<size_t> (i)].store (false);
 }
 
 void AudioApplication::parameterValueChanged (int index, float value)
@@ -596,14 +619,21 @@ void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
 {
     if (midiLearnHandler == nullptr)
         return;
-
-    const bool isCC = message.isController();
-    if (! isCC && ! message.isProgramChange())
+    if (! message.isController() && ! message.isProgramChange())
         return;
+    if (isMessageThreadOrNone())
+        dispatchOnMessageThread (message);
+    else
+        dispatchOnAudioThread (message);
+}
+
+void AudioApplication::dispatchOnAudioThread (const juce::MidiMessage& message)
+{
+    const bool isCC = message.isController();
 
     // The bindings of the message are copied out while the handler's maps are held, and applied after
-    // they are released, so nothing the host parameters' listeners do can reach back into the held maps.
-    // A set holds each target once, so the copy never needs more room than the targets there are.
+    // they are released. A set holds each target once, so the copy never needs more room than the
+    // targets there are.
     struct Item
     {
         int parameterIndex;
@@ -616,12 +646,20 @@ void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
     int count = 0;
 
     const auto number = static_cast<std::uint8_t> (isCC ? message.getControllerNumber() : message.getProgramChangeNumber());
-    midiLearnHandler->visitBindings (isCC ? MidiMessageType::CC : MidiMessageType::PC, number, [&] (const MidiBinding& b) {
-        if (b.isSpecial())
-            onMidiMessageSpecialBinding (b); // posts its action; the data travels with it
-        else if (count < capacity)
-            items[static_cast<size_t> (count++)] = Item { b.parameterIndex, b.minValue, b.maxValue, b.tap };
-    });
+    const bool visited = midiLearnHandler->visitBindings (isCC ? MidiMessageType::CC : MidiMessageType::PC, number,
+                                                          [&] (const MidiBinding& b) {
+                                                              if (b.isSpecial())
+                                                                  onMidiMessageSpecialBinding (b);
+                                                              else if (count < capacity)
+                                                                  items[static_cast<size_t> (count++)] =
+                                                                      Item { b.parameterIndex, b.minValue, b.maxValue, b.tap };
+                                                          });
+    if (! visited)
+    {
+        // The message thread was editing the maps: the whole message is dispatched there instead.
+        postMidiWork (MidiWork { MidiWork::message }, &message);
+        return;
+    }
 
     const int numParameters = getParameters().size();
     const int controllerValue = isCC ? message.getControllerValue() : 0;
@@ -630,21 +668,136 @@ void AudioApplication::onMidiMessage (const juce::MidiMessage& message)
         const Item& item = items[static_cast<size_t> (i)];
         if (item.tap)
         {
-            const MidiBinding tapBinding (MidiBinding::Type::Preset, item.parameterIndex,
-                                          isCC ? MidiMessageType::CC : MidiMessageType::PC, number, item.minValue,
-                                          item.maxValue, Variant(), true);
-            onMidiMessageTap (tapBinding);
+            postTap (item.parameterIndex, item.minValue, item.maxValue);
             continue;
         }
-        // A binding read from a file may name a target this application has no host parameter for.
         if (item.parameterIndex < 0 || item.parameterIndex >= numParameters)
             continue;
+        auto* parameter = getHostParameter (item.parameterIndex);
+        // The toggle reads the host parameter's own value (an atomic), never the program.
         const float value = isCC ? MidiValueMapping::controllerToValue (controllerValue, item.minValue, item.maxValue)
-                                 : MidiValueMapping::programChangeToggle (
-                                       getCurrentProgramObject().getParameterValue (item.parameterIndex), item.minValue,
-                                       item.maxValue);
-        getHostParameter (item.parameterIndex)->setValueNotifyingHost (value);
+                                 : MidiValueMapping::programChangeToggle (parameter->getValue(), item.minValue, item.maxValue);
+        parameter->setValue (value);
+        onParameterValueChanged (item.parameterIndex, value);
+        if (item.parameterIndex < movedParameterCount
+            && ! movedParameterPending[static_cast<size_t> (item.parameterIndex)].exchange (true, std::memory_order_acq_rel))
+        {
+            MidiWork work { MidiWork::parameterMoved };
+            work.index = item.parameterIndex;
+            postMidiWork (work, nullptr);
+        }
     }
+}
+
+void AudioApplication::dispatchOnMessageThread (const juce::MidiMessage& message)
+{
+    const bool isCC = message.isController();
+    Array<MidiBinding> bindings;
+    const auto number = static_cast<std::uint8_t> (isCC ? message.getControllerNumber() : message.getProgramChangeNumber());
+    // The audio thread holds the maps only for a moment: try again until they are free.
+    while (! midiLearnHandler->visitBindings (isCC ? MidiMessageType::CC : MidiMessageType::PC, number,
+                                              [&] (const MidiBinding& b) { bindings.add (b); }))
+    {
+        bindings.clear();
+        std::this_thread::yield();
+    }
+
+    const int numParameters = getParameters().size();
+    const int controllerValue = isCC ? message.getControllerValue() : 0;
+    for (int i = 0; i < bindings.size(); ++i)
+    {
+        const MidiBinding& b = bindings[i];
+        if (b.isSpecial())
+        {
+            onMidiMessageSpecialBinding (b);
+            continue;
+        }
+        if (b.tap)
+        {
+            onMidiMessageTap (b);
+            continue;
+        }
+        if (b.parameterIndex < 0 || b.parameterIndex >= numParameters)
+            continue;
+        const float value = isCC ? MidiValueMapping::controllerToValue (controllerValue, b.minValue, b.maxValue)
+                                 : MidiValueMapping::programChangeToggle (
+                                       getCurrentProgramObject().getParameterValue (b.parameterIndex), b.minValue, b.maxValue);
+        getHostParameter (b.parameterIndex)->setValueNotifyingHost (value);
+    }
+}
+
+void AudioApplication::postMidiWork (MidiWork work, const juce::MidiMessage* source)
+{
+    if (source != nullptr)
+    {
+        work.size = std::min (source->getRawDataSize(), 3);
+        std::memcpy (work.bytes, source->getRawData(), static_cast<size_t> (work.size));
+    }
+    if (! midiWork.try_enqueue (midiWorkProducer, work))
+        lostMidiWork.fetch_add (1, std::memory_order_relaxed);
+}
+
+void AudioApplication::postTap (int target, float minValue, float maxValue)
+{
+    MidiWork work { MidiWork::tap };
+    work.index = target;
+    work.minValue = minValue;
+    work.maxValue = maxValue;
+    work.time = TapTempoCalculator::currentTimeMillis(); // the tap's own time, whenever the queue is drained
+    postMidiWork (work, nullptr);
+}
+
+int AudioApplication::performPendingMidiWork()
+{
+    int done = 0;
+    MidiWork work;
+    while (midiWork.try_dequeue (work))
+    {
+        ++done;
+        const juce::MidiMessage message (work.bytes, work.size);
+        switch (work.kind)
+        {
+            case MidiWork::parameterMoved:
+                // The audio thread set the value and applied it; the program, the undo history, the host
+                // and the views follow here.
+                if (work.index < movedParameterCount)
+                    movedParameterPending[static_cast<size_t> (work.index)].store (false, std::memory_order_release);
+                if (auto* parameter = getHostParameter (work.index))
+                    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+                break;
+            case MidiWork::message:
+                onMidiMessage (message);
+                break;
+            case MidiWork::learning:
+                if (midiLearnHandler != nullptr && midiLearnHandler->isLearning())
+                    commitMidiLearn (message, true);
+                else
+                    onMidiMessage (message); // a later message of a block whose first one ended learning
+                break;
+            case MidiWork::special:
+            {
+                if (midiLearnHandler == nullptr)
+                    break;
+                // The binding's data (a chosen bank and preset) is read here, not copied on the audio thread.
+                Variant data;
+                const bool isCC = message.isController();
+                const auto number = static_cast<std::uint8_t> (isCC ? message.getControllerNumber()
+                                                                    : message.getProgramChangeNumber());
+                while (! midiLearnHandler->visitBindings (isCC ? MidiMessageType::CC : MidiMessageType::PC, number,
+                                                          [&] (const MidiBinding& b) {
+                                                              if (b.parameterIndex == work.index)
+                                                                  data = b.data;
+                                                          }))
+                    std::this_thread::yield();
+                performSpecialBindingAction (work.index, data);
+                break;
+            }
+            case MidiWork::tap:
+                performTapAction (work.time, work.minValue, work.maxValue, work.index);
+                break;
+        }
+    }
+    return done;
 }
 
 void AudioApplication::onMidiMessageSpecialBinding (const MidiBinding& binding)
@@ -652,6 +805,17 @@ void AudioApplication::onMidiMessageSpecialBinding (const MidiBinding& binding)
     const int target = binding.parameterIndex;
     if (target < MidiBinding::SpecialParameterId::PresetNext || target > MidiBinding::SpecialParameterId::PresetUserSelected)
         return; // the tuner and the tap tempo are the application's own
+    if (! isMessageThreadOrNone())
+    {
+        // On the audio thread only the target and the message travel; the data is read on the message thread.
+        MidiWork work { MidiWork::special };
+        work.index = target;
+        const juce::MidiMessage message = binding.messageType == MidiMessageType::PC
+                                              ? juce::MidiMessage::programChange (1, binding.messageNumber)
+                                              : juce::MidiMessage::controllerEvent (1, binding.messageNumber, 0);
+        postMidiWork (work, &message);
+        return;
+    }
     juce::WeakReference<AudioApplication> weak (this);
     const Variant data = binding.data;
     juce::MessageManager::callAsync ([weak, target, data] {
@@ -662,15 +826,12 @@ void AudioApplication::onMidiMessageSpecialBinding (const MidiBinding& binding)
 
 void AudioApplication::onMidiMessageTap (const MidiBinding& binding)
 {
-    const long long time = TapTempoCalculator::currentTimeMillis();
-    juce::WeakReference<AudioApplication> weak (this);
-    const float minValue = binding.minValue;
-    const float maxValue = binding.maxValue;
-    const int target = binding.parameterIndex;
-    juce::MessageManager::callAsync ([weak, time, minValue, maxValue, target] {
-        if (auto* application = weak.get())
-            application->performTapAction (time, minValue, maxValue, target);
-    });
+    if (! isMessageThreadOrNone())
+    {
+        postTap (binding.parameterIndex, binding.minValue, binding.maxValue);
+        return;
+    }
+    performTapAction (TapTempoCalculator::currentTimeMillis(), binding.minValue, binding.maxValue, binding.parameterIndex);
 }
 
 void AudioApplication::performSpecialBindingAction (int target, const Variant& data)

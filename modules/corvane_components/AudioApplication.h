@@ -13,7 +13,12 @@
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
 
+#include <concurrentqueue/concurrentqueue.h>
+
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace Corvane
@@ -29,13 +34,18 @@ namespace juce_ext
     program. JUCE's own program interface is reduced to one program "Default"; the presets are reached
     only through the operations of this class.
 
-    Threads: everything runs on the message thread except processBlock, the MIDI dispatch and the
-    learning commit (audio thread). Host parameter values set from MIDI reach the program and the
-    application's hooks on the audio thread. */
+    Threads: everything runs on the message thread except processBlock and the MIDI dispatch. On the
+    audio thread a bound controller only sets the host parameter's value (an atomic) and calls
+    onParameterValueChanged, which must then be real-time safe; everything that touches programs,
+    metadata, banks or listeners (the program's copy of the value and the host's notification, learning
+    commits, preset selection, tap tempo, and any message that found the binding maps busy) travels as a
+    record through one preallocated lock-free queue that a timer drains on the message thread. MIDI that
+    arrives on the message thread itself (a host without an audio thread, tests) is handled there at once. */
 class AudioApplication : public juce::AudioProcessor,
                          public juce::AudioProcessorParameter::Listener,
                          public MidiLearnListener,
-                         public MidiBindingChangeListener
+                         public MidiBindingChangeListener,
+                         private juce::Timer
 {
 public:
     /** The history of parameter gestures and metadata changes; applies values back into the application. */
@@ -184,11 +194,42 @@ public:
     /** Runs the tap action of a tap binding taken at timeMillis on the calling thread (message thread). */
     void performTapAction (long long timeMillis, float minValue, float maxValue, int target);
 
+    /** Message thread: does the MIDI work the audio thread queued, in order. A timer calls it every few
+        milliseconds; returns the number of records done. */
+    int performPendingMidiWork();
+    /** Records that did not fit the queue (it holds 1024; a count above 0 means MIDI was lost). */
+    int getLostMidiWorkCount() const { return lostMidiWork.load (std::memory_order_relaxed); }
+
 protected:
     /** The host parameter at index, or null. */
     juce::AudioProcessorParameter* getHostParameter (int index) const;
 
 private:
+    /** One piece of MIDI work for the message thread; plain data, copied into the preallocated queue. */
+    struct MidiWork
+    {
+        enum Kind : std::uint8_t
+        {
+            parameterMoved, ///< the audio thread moved parameter index: program, undo and listeners take its value
+            message,        ///< a whole message to dispatch on the message thread (the binding maps were busy)
+            learning,       ///< a message for the learning loop
+            special,        ///< the preset action of special target index, bound to the message
+            tap             ///< a tap at time on target index, within minValue..maxValue
+        };
+        Kind kind = message;
+        int index = 0;
+        float value = 0.0f, minValue = 0.0f, maxValue = 0.0f;
+        long long time = 0;
+        std::uint8_t bytes[3] { 0, 0, 0 };
+        int size = 0;
+    };
+
+    void timerCallback() override { performPendingMidiWork(); }
+    void postMidiWork (MidiWork work, const juce::MidiMessage* source); // audio thread
+    void postTap (int target, float minValue, float maxValue);          // audio thread
+    void dispatchOnMessageThread (const juce::MidiMessage& message);
+    void dispatchOnAudioThread (const juce::MidiMessage& message);
+
     const ApplicationDescriptor* descriptor;
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
     ProgramBankAggregator programBanks;
@@ -196,6 +237,11 @@ private:
     std::unique_ptr<MidiLearnHandler> midiLearnHandler;
     HashMap<String, Variant> sessionMetadata { 16, 0.75f };
     HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };
+    moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };
+    moodycamel::ProducerToken midiWorkProducer { midiWork }; // used by the audio thread only
+    std::atomic<int> lostMidiWork { 0 };
+    std::unique_ptr<std::atomic<bool>[]> movedParameterPending; // set up with the host parameters
+    int movedParameterCount = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioApplication)
     JUCE_DECLARE_NON_COPYABLE (AudioApplication)

@@ -286,13 +286,15 @@ public:
     void resetMemory()
     {
         lfoPhase = lfoInitialPhase;
-        earlyLeft.resetMemory();
-        earlyRight.resetMemory();
-        preDelayLine.resetMemory();
+        // The lines forget their content in constant time (they read as zeros), so switching the reverb
+        // on costs the audio thread nothing however much pre-delay room is reserved.
+        earlyLeft.getLine().forget();
+        earlyRight.getLine().forget();
+        preDelayLine.forget();
         for (auto& line : tankDelays)
-            line.resetMemory();
+            line.forget();
         for (auto& a : allpasses)
-            a.line.resetMemory();
+            a.line.forget();
         bandwidthFilter.state = 0.0;
         dampingFilters[0].state = dampingFilters[1].state = 0.0;
         earlyFilters[0].state = earlyFilters[1].state = 0.0;

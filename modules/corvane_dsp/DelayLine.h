@@ -17,6 +17,10 @@ namespace Corvane
     Real-time use: resize() allocates only when the new delay does not fit the capacity. Owners that change
     delays while audio runs call reserve() beforehand (outside processing) for the largest delay they can
     reach, so that every later resize() only moves the read index.
+
+    forget() clears the line in constant time, for long lines cleared on the audio thread: the line counts
+    the samples written since (up to its capacity), and any read reaching further back than that gives 0,
+    exactly what a zeroed buffer would give, whatever the delay is set to later.
 */
 template <typename T>
 class DelayLine
@@ -34,6 +38,7 @@ public:
         writeIndex = delaySamples = delay;
         if (capacity == 0)
             writeIndex = 0;
+        fresh = capacity;
     }
 
     virtual ~DelayLine() = default;
@@ -51,6 +56,7 @@ public:
             readIndex = other.readIndex;
             writeIndex = other.writeIndex;
             delaySamples = other.delaySamples;
+            fresh = other.fresh;
         }
         return *this;
     }
@@ -111,7 +117,11 @@ public:
             std::fill (buffer.get(), buffer.get() + capacity, T (0));
         readIndex = 0;
         writeIndex = capacity > 0 ? delaySamples : 0;
+        fresh = capacity;
     }
+
+    /** Clears the line in constant time: every sample written before reads as 0 from now on. */
+    void forget() { fresh = 0; }
 
     /** Copies indices and content of a line of the same capacity (a line of another capacity copies as
         much as both hold and keeps its own indices inside its room). */
@@ -124,13 +134,25 @@ public:
         {
             readIndex = other.readIndex;
             writeIndex = other.writeIndex;
+            fresh = other.fresh;
+        }
+        else
+        {
+            fresh = std::min (capacity, other.fresh);
         }
     }
 
     //==============================================================================
     // Per-sample access (audio thread).
 
-    T readCurrent() const { return capacity > 0 ? buffer[static_cast<size_t> (readIndex)] : T (0); }
+    /** The sample written delaySamples ago (a whole turn of the line for a delay of 0). */
+    T readCurrent() const
+    {
+        if (capacity == 0)
+            return T (0);
+        const int age = delaySamples > 0 ? delaySamples : capacity;
+        return age <= fresh ? buffer[static_cast<size_t> (readIndex)] : T (0);
+    }
 
     void writeCurrent (T x)
     {
@@ -146,6 +168,8 @@ public:
             readIndex = 0;
         if (++writeIndex >= capacity)
             writeIndex = 0;
+        if (fresh < capacity)
+            ++fresh;
     }
 
     /** Reads the current sample, writes x, advances; the delayed sample is returned. */
@@ -171,8 +195,10 @@ public:
         if (i < 0 || i >= capacity) // a distance beyond the room wraps around it
             i = ((i % capacity) + capacity) % capacity;
         const int j = i == 0 ? capacity - 1 : i - 1;
-        const T a = buffer[static_cast<size_t> (i)];
-        return a + (buffer[static_cast<size_t> (j)] - a) * static_cast<T> (f);
+        // Sample i was written k samples ago, sample j one earlier; older than the last forget() reads 0.
+        const T a = k <= fresh ? buffer[static_cast<size_t> (i)] : T (0);
+        const T b = k + 1 <= fresh ? buffer[static_cast<size_t> (j)] : T (0);
+        return a + (b - a) * static_cast<T> (f);
     }
 
     float getSampleRate() const { return sampleRate; }
@@ -191,6 +217,7 @@ private:
         c = std::min<long long> (c, std::numeric_limits<int>::max());
         buffer.reset (new T[static_cast<size_t> (c)]());
         capacity = static_cast<int> (c);
+        fresh = capacity;
     }
 
     void placeReadIndex()
@@ -211,6 +238,7 @@ private:
     int readIndex = 0;
     int writeIndex = 0;
     int delaySamples = 0;
+    int fresh = 0; // samples written since the last forget(), at most capacity
 };
 
 } // namespace Corvane

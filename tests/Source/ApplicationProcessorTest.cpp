@@ -5,6 +5,7 @@
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
+#include <corvane_core/json/JSONParser.h>
 #include <support/AllocationCounter.h>
 
 #include <juce_events/juce_events.h>
@@ -412,12 +413,25 @@ TEST_F (ApplicationProcessor, CabinetLockFollowsTheAmplifierAndMidiChangesSwapOn
         EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel) == Variant (c.second));
     }
 
-    // A change arriving on another thread (MIDI on the audio thread) does not swap cabinets there.
-    std::thread audio ([&] { p.onParameterValueChanged (P::AmpModel, 0.9f); });
+    // A bound controller on the audio thread moves the amplifier there, but the cabinets are swapped (and
+    // the program written) only when the message thread takes the change over from the MIDI queue.
+    Variant bindings;
+    ASSERT_TRUE (Corvane::JSONParser::parse (R"({ "CC" : [ { "20" : "Amp Model", "Min" : 0, "Max" : 1 } ] })", bindings).isOK());
+    ASSERT_TRUE (p.getMidiLearnHandler()->importPresetBindingsFromJSON (bindings).isOK());
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 115), 0);
+        p.processBlock (buffer, midi);
+    });
     audio.join();
+    EXPECT_NEAR (p.getParameters()[P::AmpModel]->getValue(), 115.0f / 127.0f, 1e-6f);
     EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant ("Cab 1"));
+    EXPECT_EQ (p.getCurrentProgramObject().getParameterValue (P::AmpModel), 0.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == Variant ("Cab 6"));
+    EXPECT_NEAR (p.getCurrentProgramObject().getParameterValue (P::AmpModel), 115.0f / 127.0f, 1e-6f);
 }
 
 TEST_F (ApplicationProcessor, SampleRatesSetTheOversamplingFactorAndTheAmplifierRate)
@@ -519,4 +533,124 @@ TEST_F (ApplicationProcessor, InstallsTheProductLookAndFeelAsTheDefault)
 {
     make();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &Corvane::Singleton<DravelLookAndFeel>::getInstance());
+}
+
+namespace
+{
+/** Energy above 4 kHz of a Hann-windowed stretch (direct DFT, every bin from 4 kHz to half the rate):
+    the oracle for clicks and dropouts, independent of the chain's own filters. */
+double energyAbove4kHz (const float* x, int n, double rate)
+{
+    std::vector<double> cosine (static_cast<size_t> (n)), sine (static_cast<size_t> (n)), windowed (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+    {
+        cosine[size_t (i)] = std::cos (2.0 * M_PI * i / n);
+        sine[size_t (i)] = std::sin (2.0 * M_PI * i / n);
+        windowed[size_t (i)] = (0.5 - 0.5 * cosine[size_t (i)]) * x[i];
+    }
+    double total = 0.0;
+    for (int k = static_cast<int> (std::ceil (4000.0 * n / rate)); k <= n / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0, phase = 0; i < n; ++i, phase = (phase + k) % n)
+        {
+            re += windowed[size_t (i)] * cosine[size_t (phase)];
+            im -= windowed[size_t (i)] * sine[size_t (phase)];
+        }
+        total += re * re + im * im;
+    }
+    return total / n;
+}
+
+/** The largest energy above 4 kHz of 1024-sample windows (hop 512) in [from, to). */
+double worstWindow (const std::vector<float>& x, int from, int to)
+{
+    double worst = 0.0;
+    for (int start = std::max (0, from); start + 1024 <= std::min (to, int (x.size())); start += 512)
+        worst = std::max (worst, energyAbove4kHz (x.data() + start, 1024, 48000.0));
+    return worst;
+}
+} // namespace
+
+TEST_F (ApplicationProcessor, PresetChangesUnderASteadySineNeitherDropOutNorClick)
+{
+    // A host's audio thread runs blocks the way JUCE's player does (under the callback lock, silence while
+    // suspended) while the message thread changes presets, reloads the same one and swaps cabinets. Each
+    // change must keep the energy above 4 kHz of a steady 110 Hz sine under a bound that a dropout or a
+    // reset cabinet exceeds (checked on a copy of steady playing with a 10 ms gap).
+    auto& p = make (2, 2, 48000.0, 256);
+    // The measure is about the chain's hand-overs, not the amplifier's own harmonics: every preset of the
+    // bank plays with the overdrive and the amplifier bypassed, so steady playing stays a clean sine.
+    {
+        auto& presets = *p.getProgramBanks().getDefaultProgramBank();
+        for (int i = 0; i < presets.size(); ++i)
+            for (int index : { int (P::OdStatus), int (P::AmpStatus) })
+                presets[i].setParameterValue (index, 0.0f);
+        p.setCurrentProgram (0, true);
+    }
+    p.setMetadataValue (M::Routing, Variant ("Mono"));
+    const int n = 256, totalBlocks = 1400;
+    std::vector<float> out (static_cast<size_t> (n * totalBlocks), 0.0f);
+    std::atomic<int> blocksDone { 0 }, blocksAllowed { 360 };
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < totalBlocks && ! stop.load(); ++b)
+        {
+            while (b >= blocksAllowed.load() && ! stop.load())
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (0, i, 0.2f * std::sin (2.0f * float (M_PI) * 110.0f * float (b * n + i) / 48000.0f));
+            buffer.clear (1, 0, n);
+            {
+                const juce::ScopedLock lock (p.getCallbackLock());
+                if (p.isSuspended())
+                    buffer.clear();
+                else
+                    p.processBlock (buffer, midi);
+            }
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + b * n);
+            blocksDone.store (b + 1);
+            if (b % 4 == 0) // keep the pace near real time so the microphone worker keeps up
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    auto waitFor = [&] (int blocks) {
+        while (blocksDone.load() < blocks && blocksDone.load() < totalBlocks)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+
+    waitFor (360); // the first preset settles
+
+    std::vector<std::pair<int, int>> changes; // sample spans around each change
+    auto& bank = *p.getProgramBanks().getDefaultProgramBank();
+    const int programs = std::min (bank.size(), 5);
+    const int order[] = { 1, 1, 2, 0, 3, 4, 0 }; // a reload of the same preset included
+    for (int target : order)
+    {
+        const int at = blocksDone.load();
+        blocksAllowed.store (at + 120);
+        p.setCurrentProgram (target % programs, true);
+        changes.emplace_back (at * n, blocksDone.load() * n);
+        waitFor (at + 120);
+    }
+    stop.store (true);
+    audio.join();
+    // Steady playing gives about 1e-9 here; switching a preset's own effects (a reverb or delay turned
+    // off) gives up to about 1e-3; a dropout or a cabinet reset gives 6e-3 and more.
+    const int steadyFrom = 300 * n;
+    const double bound = 3e-3;
+    EXPECT_LT (worstWindow (out, steadyFrom, 360 * n), 1e-6);
+
+    for (size_t c = 0; c < changes.size(); ++c)
+    {
+        const double worst = worstWindow (out, changes[c].first - 2 * n, changes[c].second + 60 * n);
+        EXPECT_LT (worst, bound) << "change " << c;
+    }
+
+    // The same measure catches a 10 ms dropout in steady playing.
+    std::vector<float> gap (out.begin() + steadyFrom, out.begin() + steadyFrom + 4096);
+    std::fill (gap.begin() + 2000, gap.begin() + 2480, 0.0f);
+    EXPECT_GT (worstWindow (gap, 0, int (gap.size())), bound);
 }

@@ -4,6 +4,8 @@
 #include "binders/NoiseGateParameterBindings.h"
 #include "binders/ReverbParameterBindings.h"
 #include "binders/TunerParameterBindings.h"
+#include "application/ApplicationParameters.h"
+#include "chain/ChainModules.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +67,66 @@ TEST (ParameterBinders, UnboundModuleParametersAndTheCabinetMetadata)
         EXPECT_TRUE (cab.getMetadataForwardBinding (String (pair[0])).equals (String (pair[1])));
         EXPECT_TRUE (cab.getMetadataReverseBinding (String (pair[1])).equals (String (pair[0])));
     }
+}
+
+TEST (ParameterBinders, BoundPairsCarryTheNamesTheProductLists)
+{
+    // Typed from the product's binder tables: application index and name, module index and name. The
+    // names are read back from the prototype program and from a real instance of each module.
+    Corvane::Program prototype ("Default", ApplicationParameters::count, String());
+    ApplicationParameters::registerOn (prototype);
+    ChainTuner tuner ("Guitar Tuner", 44100.0f);
+    ChainNoiseGate gate ("Noise Gate", 44100.0f);
+    ChainDelay delay ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f);
+    ChainReverb reverb ("Long Plate Reverb", 44100.0f);
+    ChainCabSimulator cab (44100.0f);
+    const TunerParameterBindings tunerBindings;
+    const NoiseGateParameterBindings gateBindings;
+    const DelayParameterBindings delayBindings;
+    const ReverbParameterBindings reverbBindings;
+    const CabSimParameterBindings cabBindings;
+
+    const struct
+    {
+        const Corvane::ParameterBinder& binder;
+        const Corvane::ProgrammableComponent& module;
+        int application;
+        const char* applicationName;
+        int moduleIndex;
+        const char* moduleName;
+    } rows[] = {
+        { tunerBindings, tuner, 1, "Tuner Status", 0, "Status" },
+        { gateBindings, gate, 2, "Noise Gate Status", 0, "Status" },
+        { gateBindings, gate, 3, "Noise Gate Threshold", 1, "Threshold" },
+        { delayBindings, delay, 5, "Delay Status", 0, "Status" },
+        { delayBindings, delay, 6, "Delay Delay Time", 1, "Delay Time" },
+        { delayBindings, delay, 7, "Delay Delay Tempo", 2, "Delay Tempo" },
+        { delayBindings, delay, 8, "Delay BPM Sync", 3, "BPM Sync" },
+        { delayBindings, delay, 9, "Delay Feedback", 4, "Feedback" },
+        { delayBindings, delay, 10, "Delay Mix", 6, "Wet Level" },
+        { reverbBindings, reverb, 12, "Reverb Status", 0, "Status" },
+        { reverbBindings, reverb, 13, "Reverb Wet Level", 2, "Wet Level" },
+        { reverbBindings, reverb, 14, "Reverb Pre Delay", 3, "Pre Delay" },
+        { reverbBindings, reverb, 15, "Reverb Time", 9, "Time" },
+        { cabBindings, cab, 68, "Cab Status", 0, "Cab Status" },
+        { cabBindings, cab, 69, "Cab Model", 1, "Cab Model" },
+        { cabBindings, cab, 72, "Cab Mic X", 2, "Cab Mic X" },
+        { cabBindings, cab, 76, "Cab HPF", 6, "Cab HPF" },
+        { cabBindings, cab, 80, "Cab Level", 10, "Cab Level" },
+        { cabBindings, cab, 81, "Cab2 Model", 11, "Cab2 Model" },
+        { cabBindings, cab, 89, "Cab2 Phase", 19, "Cab2 Phase" },
+        { cabBindings, cab, 91, "Balance", 21, "Balance" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.applicationName);
+        EXPECT_TRUE (prototype.getParameterName (row.application).equals (String (row.applicationName)));
+        ASSERT_TRUE (row.binder.hasForwardBinding (row.application));
+        EXPECT_EQ (row.binder.getForwardBinding (row.application), row.moduleIndex);
+        EXPECT_TRUE (row.module.getParameterName (row.moduleIndex).equals (String (row.moduleName)))
+            << row.module.getParameterName (row.moduleIndex).toStdString();
+    }
+    // The cabinet block's parameters 2 to 21 carry the application's names of 72 to 91.
+    for (int application = 72; application <= 91; ++application)
+        EXPECT_TRUE (cab.getParameterName (application - 70).equals (prototype.getParameterName (application))) << application;
 }

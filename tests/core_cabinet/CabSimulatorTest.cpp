@@ -42,10 +42,12 @@ std::vector<float> impulseResponse (AudioProcessor& p, int length)
     return out;
 }
 
-/** Runs silence until any queued crossfade is over. */
-void settle (AudioProcessor& p)
+/** Renders what is pending (in the microphone worker's stead) and runs silence until the crossfade is over. */
+template <typename Processor>
+void settle (Processor& p)
 {
     std::vector<float> silence (512, 0.0f), out (512);
+    p.renderPendingChanges();
     for (int i = 0; i < 24; ++i)
         p.processMono (silence.data(), out.data(), 512);
 }
@@ -195,30 +197,75 @@ TEST (CabSimulator, KnobMovesOnTheAudioThreadAllocateNothing)
     EXPECT_EQ (counter.heapOperations(), 0u);
 }
 
-TEST (CabSimulator, MicrophoneMovesRenderOnTheAudioThreadWithoutAllocating)
+TEST (CabSimulator, MicrophoneMovesAllocateNothingOnTheAudioThreadAtEveryRate)
 {
-    // A microphone change is taken at block start on the audio thread: the standby cores render at the
-    // crossfade's start and the faded-out cores take the position at its end. Both reuse memory prepared
-    // by the rate and block-size changes. (At a host rate other than the package's, the converter that
-    // brings each rendering to the host rate still takes its working memory per conversion.)
-    for (float rate : { 44100.0f })
+    // A microphone change only stores the position on the calling thread; the rendering (with the rate
+    // conversion at rates other than the package's) happens off the audio thread, here on the test's own
+    // thread outside the counted blocks, and the audio thread only takes the ready kernel at block start.
+    for (float rate : { 44100.0f, 48000.0f, 88200.0f, 96000.0f })
     {
         CabSimulator sim (44100.0f);
         sim.setSampleRate (rate);
         sim.setBlockSize (256);
+        sim.setParameterValue (CabSimulator::Balance, 0.5f);
         std::vector<float> left (256, 0.1f), right (256, 0.1f);
-        for (int i = 0; i < 60; ++i) // the crossfade of the default position settles
+        for (int i = 0; i < 4; ++i)
             sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);
-        Corvane::Testing::AllocationCounter counter;
+        std::size_t heapOperations = 0;
         for (int move = 0; move < 3; ++move)
         {
-            sim.setParameterValue (CabSimulator::CabMicX, 0.5f + 0.1f * float (move));
-            sim.setParameterValue (CabSimulator::Cab2MicZ, 0.3f * float (move));
-            for (int i = 0; i < 45; ++i)
+            {
+                Corvane::Testing::AllocationCounter counter; // a controller moving the microphones
+                sim.setParameterValue (CabSimulator::CabMicX, 0.5f + 0.1f * float (move));
+                sim.setParameterValue (CabSimulator::Cab2MicZ, 0.3f * float (move));
+                heapOperations += counter.heapOperations();
+            }
+            sim.renderPendingChanges();
+            for (int i = 0; i < 90; ++i)
+            {
+                Corvane::Testing::AllocationCounter counter;
                 sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);
+                heapOperations += counter.heapOperations();
+            }
         }
-        EXPECT_EQ (counter.heapOperations(), 0u) << rate;
-        EXPECT_FALSE (sim.getEngine (0, 0).getCores().isCrossfading());
+        EXPECT_EQ (heapOperations, 0u) << rate;
+        EXPECT_FALSE (sim.getEngine (0, 0).getCores().isCrossfading()) << rate;
         EXPECT_FLOAT_EQ (sim.getEngine (0, 0).getActiveCore().getParameterValue (Talvik4::X), 0.7f);
+        EXPECT_FLOAT_EQ (sim.getEngine (1, 1).getActiveCore().getParameterValue (Talvik4::Z), 0.6f);
+        EXPECT_TRUE (std::isfinite (left[100])) << rate;
     }
+}
+
+TEST (CabSimulator, AnUnchangedCabinetIsLeftAloneAndANewOneFadesIn)
+{
+    // Choosing the cabinet a slot already has renders nothing and starts no crossfade; another cabinet is
+    // rendered off the audio thread and faded in, and once faded in the slot sounds like that cabinet
+    // set directly (oracle: a block built with it from the start).
+    CabSimulator sim (44100.0f);
+    sim.setBlockSize (512);
+    settle (sim);
+    struct Case
+    {
+        const char* cabinet;
+        bool fades;
+    };
+    const Case cases[] = { { "Cab 1", false }, { "Cab 7", true }, { "Cab 7", false }, { "Cab 40", true } };
+    std::vector<float> silence (512, 0.0f), out (512);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (sim.setMetadataValue ("InternalCabinet", Variant (String (c.cabinet))).isOK());
+        sim.renderPendingChanges();
+        EXPECT_EQ (sim.getEngine (0, 0).isRenderingReady(), c.fades) << c.cabinet;
+        sim.processMono (silence.data(), out.data(), 512);
+        EXPECT_EQ (sim.getEngine (0, 0).getCores().isCrossfading(), c.fades) << c.cabinet;
+        settle (sim);
+    }
+    CabSimulator direct (44100.0f);
+    direct.setBlockSize (512);
+    ASSERT_TRUE (direct.setMetadataValue ("InternalCabinet", Variant (String ("Cab 40"))).isOK());
+    settle (direct);
+    const auto faded = impulseResponse (sim, 4096);
+    const auto reference = impulseResponse (direct, 4096);
+    for (size_t i = 0; i < faded.size(); i += 97)
+        EXPECT_NEAR (faded[i], reference[i], 1e-5f) << i;
 }

@@ -89,6 +89,8 @@ CabSimulator::CabSimulator (float sampleRate)
     rightMerger->setProcessor (1, engines[3].get());
 
     reloadProgram();
+    for (auto& engine : engines)
+        engine->renderNow(); // the default microphone positions, before any processing
 }
 
 CabSimulator::~CabSimulator()
@@ -183,11 +185,29 @@ void CabSimulator::onMetadataValueChange (const String& key, const Variant& valu
         const auto& library = Singleton<CabinetHandler>::getInstance();
         // An id the library does not hold (only reachable past the change request) keeps the filter.
         const float* filter = library.getFilter (textOf (value));
-        if (filter == nullptr)
-            return;
-        engines[slot * 2]->setPostProcessingFilter (filter, library.getFilterLength());
-        engines[slot * 2 + 1]->setPostProcessingFilter (filter, library.getFilterLength());
+        if (filter == nullptr || filter == slotFilters[slot])
+            return; // an unchanged cabinet is neither rendered again nor reset
+        const bool first = slotFilters[slot] == nullptr;
+        slotFilters[slot] = filter;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            Talvik4& engine = *engines[slot * 2 + channel];
+            // The first cabinet is set while the block is built; every later one is rendered on the
+            // microphone worker and faded in like a microphone move, so playing never pauses.
+            if (first)
+                engine.setPostProcessingFilter (filter, library.getFilterLength());
+            else
+                engine.setPostProcessingFilterCrossfaded (filter, library.getFilterLength());
+        }
     }
+}
+
+bool CabSimulator::renderPendingChanges()
+{
+    bool any = false;
+    for (auto& engine : engines)
+        any = engine->renderPendingChanges() || any;
+    return any;
 }
 
 void CabSimulator::onSampleRateChange (float rate)

@@ -21,7 +21,8 @@
     All eight engines and convolvers live as long as the block; choosing between them only changes what
     a merger slot holds. Rate and block-size changes reach all of them, so a slot switch (which may
     happen on the audio thread when a MIDI binding drives "Cab Model") configures nothing and loads
-    nothing. The balance travels to each merger as one record of both gains.
+    nothing. The balance travels to each merger as one record of both gains. Choosing the built-in
+    cabinet the slot already has does nothing; another one is rendered off the audio thread and faded in.
 */
 class CabSimulator : public Corvane::ProgrammableSpecializedAudioProcessor<float>
 {
@@ -106,6 +107,10 @@ public:
     Corvane::Sorvan& getConvolver (int slot, int channel) { return *convolvers[slot * 2 + channel]; }
     Merger& getMerger (int channel) { return channel == 0 ? *leftMerger : *rightMerger; }
 
+    /** Does the engines' pending microphone and cabinet renderings now, on the calling thread (never the
+        audio thread); the microphone worker does the same on its own. True when any became ready. */
+    bool renderPendingChanges();
+
 protected:
     void onSampleRateChange (float rate) override;
     void onBlockSizeChange (int n) override;
@@ -124,4 +129,5 @@ private:
     std::unique_ptr<Corvane::Sorvan> convolvers[4]; // "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R"
     std::unique_ptr<Merger> leftMerger;
     std::unique_ptr<Merger> rightMerger;
+    const float* slotFilters[2] { nullptr, nullptr }; // the built-in cabinet's filter each slot's engines have
 };

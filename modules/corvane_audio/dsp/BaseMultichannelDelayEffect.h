@@ -203,9 +203,11 @@ protected:
 
     void onMemoryReset() override
     {
+        // In constant time, so a reset on the audio thread (a delay switched on, a non-finite output)
+        // costs nothing however long the lines are.
         clearRequested.store (false, std::memory_order_relaxed);
         for (auto& line : lines)
-            line.resetMemory();
+            line.forget();
     }
 
     void onMasterProcessingModeAboutToChange (Mode::Value mode, bool immediate) override
@@ -223,7 +225,7 @@ protected:
     {
         if (clearRequested.exchange (false, std::memory_order_relaxed))
             for (auto& line : lines)
-                line.resetMemory();
+                line.forget();
         applyRequestedDelay();
     }
 

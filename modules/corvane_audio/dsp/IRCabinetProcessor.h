@@ -25,9 +25,11 @@ namespace Corvane
     filter and an output level.
 
     Kernels are prepared on the thread that changes settings and handed to the audio thread through a
-    triple buffer of convolvers; the audio thread only takes the latest one at block start. Gains and
-    the resonance amount are single words read once per sample; filter settings are plain records
-    written between samples, as everywhere in the chain. Processing allocates nothing.
+    triple buffer of convolvers; the audio thread only takes the latest one at block start. Gains, the
+    polarity and the resonance amount are single atomic words. The high- and low-pass settings are atomic
+    words too, written from any thread; the audio thread alone owns the two filters and recomputes their
+    coefficients at the first block start after a change, so a coefficient set is never half written
+    while it runs. Processing allocates nothing.
 */
 template <typename T = float, InstructionSet instructionSet = InstructionSetSSE2>
 class IRCabinetProcessor : public SpecializedAudioProcessor<float>
@@ -113,38 +115,39 @@ public:
 
     // Directly written settings -------------------------------------------------------------------
 
-    /** The gain before the convolution; its sign carries the polarity, so give it the sign of
-        isPhaseInverted(). */
+    /** The gain before the convolution, before the polarity: the polarity is its own flag, applied by
+        the audio thread to whatever gain it reads, so a gain written by one thread and a polarity switch
+        made by another never undo each other. */
     void setInputGain (float gain) { inputGain.store (gain, std::memory_order_relaxed); }
-    float getInputGain() const { return inputGain.load (std::memory_order_relaxed); }
+    /** The gain the audio path applies: the set gain with the sign of the polarity. */
+    float getInputGain() const
+    {
+        const float gain = inputGain.load (std::memory_order_relaxed);
+        return isPhaseInverted() ? -gain : gain;
+    }
     void setOutputGain (float gain) { outputGain.store (gain, std::memory_order_relaxed); }
     float getOutputGain() const { return outputGain.load (std::memory_order_relaxed); }
     void setResonance (float amount) { resonance.store (amount, std::memory_order_relaxed); }
     float getResonance() const { return resonance.load (std::memory_order_relaxed); }
 
-    /** A polarity different from the current one is stored and negates the input gain. */
-    void setPhaseInverted (bool inverted)
-    {
-        if (inverted == phaseInverted)
-            return;
-        phaseInverted = inverted;
-        setInputGain (-getInputGain());
-    }
-    bool isPhaseInverted() const { return phaseInverted; }
+    void setPhaseInverted (bool inverted) { phaseInverted.store (inverted, std::memory_order_relaxed); }
+    bool isPhaseInverted() const { return phaseInverted.load (std::memory_order_relaxed); }
 
-    /** Corner frequency of the high-pass; on false the filter passes the signal unchanged (it keeps running). */
-    void setHighPass (float frequency, bool enabled) { setFilter (highPassFilter, frequency, enabled); }
-    void setLowPass (float frequency, bool enabled) { setFilter (lowPassFilter, frequency, enabled); }
-    const VicanekFilter<float>& getHighPassFilter() const { return highPassFilter; }
-    const VicanekFilter<float>& getLowPassFilter() const { return lowPassFilter; }
+    /** Corner frequency of the high-pass; on false the filter passes the signal unchanged (it keeps running).
+        Taken by the audio thread at its next block start. */
+    void setHighPass (float frequency, bool enabled) { setFilter (highPassSetting, frequency, enabled); }
+    void setLowPass (float frequency, bool enabled) { setFilter (lowPassSetting, frequency, enabled); }
+    /** A filter as set (settings and coefficients, no memory); the audio thread takes the same settings at
+        its next block start. Safe from any thread. */
+    VicanekFilter<float> getHighPassFilter() const { return filterAsSet (VicanekFilter<float>::HighPass, highPassSetting); }
+    VicanekFilter<float> getLowPassFilter() const { return filterAsSet (VicanekFilter<float>::LowPass, lowPassSetting); }
 
 protected:
     void onSampleRateChange (float rate) override
     {
         highPassFilter.sampleRate = rate;
-        highPassFilter.updateCoefficients();
         lowPassFilter.sampleRate = rate;
-        lowPassFilter.updateCoefficients();
+        takeFilterSettings (true);
         resonanceFilter.setSampleRate (rate);
         delay.setSampleRate (rate);
     }
@@ -170,6 +173,7 @@ protected:
     void onProcessMono (float* input, float* output, int n) override
     {
         convolvers.acquireLatest();
+        takeFilterSettings (false);
         if (n < 1)
             return;
         const double amount = static_cast<double> (getResonance());
@@ -207,22 +211,64 @@ private:
         convolvers.publish();
     }
 
-    static void setFilter (VicanekFilter<float>& filter, float frequency, bool enabled)
+    /** A filter's wanted corner and switch, written by any thread. */
+    struct FilterSetting
     {
-        filter.frequency = frequency;
+        std::atomic<float> frequency;
+        std::atomic<bool> enabled { true };
+    };
+
+    void setFilter (FilterSetting& setting, float frequency, bool enabled)
+    {
+        setting.frequency.store (frequency, std::memory_order_relaxed);
+        setting.enabled.store (enabled, std::memory_order_relaxed);
+        filterChanges.fetch_add (1, std::memory_order_release);
+    }
+
+    VicanekFilter<float> filterAsSet (int kind, const FilterSetting& setting) const
+    {
+        VicanekFilter<float> filter;
+        filter.kind = kind;
+        filter.sampleRate = getSampleRate();
+        filter.frequency = setting.frequency.load (std::memory_order_relaxed);
+        filter.mix = setting.enabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
         filter.updateCoefficients();
-        filter.mix = enabled ? 1.0f : 0.0f;
+        return filter;
+    }
+
+    /** Audio thread (and rate changes): brings both filters to the wanted settings when they changed. */
+    void takeFilterSettings (bool always)
+    {
+        const int changes = filterChanges.load (std::memory_order_acquire);
+        if (! always && changes == filterChangesTaken)
+            return;
+        filterChangesTaken = changes;
+        for (const auto& pair : { std::make_pair (&highPassFilter, &highPassSetting), std::make_pair (&lowPassFilter, &lowPassSetting) })
+        {
+            VicanekFilter<float>& filter = *pair.first;
+            const float frequency = pair.second->frequency.load (std::memory_order_relaxed);
+            if (always || frequency != filter.frequency)
+            {
+                filter.frequency = frequency;
+                filter.updateCoefficients();
+            }
+            filter.mix = pair.second->enabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
+        }
     }
 
     SpeakerResonanceFilter<double> resonanceFilter;
     ConcurrentObject<Convolver> convolvers;
-    VicanekFilter<float> highPassFilter;
+    VicanekFilter<float> highPassFilter; // audio thread (and set-up)
     VicanekFilter<float> lowPassFilter;
+    FilterSetting highPassSetting { 10.0f };
+    FilterSetting lowPassSetting { 22000.0f };
+    std::atomic<int> filterChanges { 0 };
+    int filterChangesTaken = 0; // audio thread
     Delay delay;
     std::atomic<float> inputGain { 1.0f };
     std::atomic<float> outputGain { 1.0f };
     std::atomic<float> resonance { 0.0f };
-    bool phaseInverted = false;
+    std::atomic<bool> phaseInverted { false };
     int blockSize = 64;
     std::vector<float> lastKernel; // thread that changes settings only
 };

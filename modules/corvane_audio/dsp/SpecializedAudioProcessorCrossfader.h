@@ -93,7 +93,17 @@ public:
 
     Processor& getActiveProcessor() { return *processors[activeIndex.load (std::memory_order_acquire)]; }
     Processor& getStandbyProcessor() { return *processors[1 - activeIndex.load (std::memory_order_acquire)]; }
-    bool isCrossfading() const { return crossfading; }
+    /** True while a crossfade runs; safe to ask from any thread (the audio thread starts and ends it). */
+    bool isCrossfading() const { return crossfading.load (std::memory_order_acquire); }
+
+    /** Audio thread, at block start: fades the standby processor in, its settings having been prepared by
+        the owner beforehand (for example a kernel rendered elsewhere and handed over). Nothing happens
+        while a crossfade runs already. */
+    void beginCrossfade()
+    {
+        if (! crossfading.load (std::memory_order_relaxed))
+            crossfading.store (true, std::memory_order_release);
+    }
     int getCrossfadeLength() const { return crossfadeLength; }
     int getCrossfadePosition() const { return crossfadePosition; }
 
@@ -242,7 +252,7 @@ private:
 
     void takeQueuedChanges()
     {
-        if (crossfading)
+        if (crossfading.load (std::memory_order_relaxed))
             return;
         for (auto& slot : parameterChanges)
         {
@@ -252,7 +262,7 @@ private:
             if (! (change.value == getActiveProcessor().getParameterValue (change.index)))
             {
                 getStandbyProcessor().setParameterValue (change.index, change.value);
-                crossfading = true;
+                crossfading.store (true, std::memory_order_release);
             }
         }
     }
@@ -265,7 +275,7 @@ private:
         takeQueuedChanges();
         Processor& activeProcessor = *processors[activeIndex.load (std::memory_order_relaxed)];
         Processor& standbyProcessor = *processors[1 - activeIndex.load (std::memory_order_relaxed)];
-        if (! crossfading)
+        if (! crossfading.load (std::memory_order_relaxed))
         {
             runProcessor (activeProcessor, 0, n, nullptr, nullptr);
             return;
@@ -297,7 +307,7 @@ private:
         // to both meanwhile still reaches both.
         activeIndex.store (1 - activeIndex.load (std::memory_order_relaxed), std::memory_order_release);
         activeProcessor.resetMemory(); // the faded-out processor, now the standby, waits cleared
-        crossfading = false;
+        crossfading.store (false, std::memory_order_release);
         crossfadePosition = 0;
     }
 
@@ -305,7 +315,7 @@ private:
     std::atomic<int> activeIndex { 0 };
     std::vector<std::unique_ptr<ConcurrentObject<ParameterChange>>> parameterChanges;
     std::vector<int> crossfadedIndices; // registration order, fixed once processing starts
-    bool crossfading = false;
+    std::atomic<bool> crossfading { false }; // written by the audio thread only
     ScaleType crossfadeCurve;
     int crossfadeLength = 0;
     int crossfadePosition = 0;

@@ -80,12 +80,11 @@ MidiBinding MidiLearnHandler::getCurrentLearning() const
     return currentLearning;
 }
 
-MidiBinding* MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& message, bool stop)
+std::optional<MidiBinding> MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& message, bool stop)
 {
     if (! learning.load())
-        return nullptr;
-    if (! lock.tryEnter())
-        return nullptr;
+        return std::nullopt;
+    lock.enter(); // the message thread waits for the audio thread's short look-up
 
     bool writeGlobalFile = false;
     {
@@ -168,7 +167,7 @@ MidiBinding* MidiLearnHandler::saveCurrentLearning (const MidiLearnMessage& mess
 
     if (stop)
         learning.store (false);
-    return &currentLearning;
+    return learned;
 }
 
 void MidiLearnHandler::requestGlobalBindingsWrite()
@@ -218,18 +217,18 @@ const MidiLearnHandler::BindingSet& MidiLearnHandler::getPCBindings (std::uint8_
     return set != nullptr ? *set : none;
 }
 
-const MidiBinding* MidiLearnHandler::getBinding (MidiBinding::Type::Value type, MidiMessageType::Value messageType,
-                                                 int parameterIndex, std::uint8_t number) const
+std::optional<MidiBinding> MidiLearnHandler::getBinding (MidiBinding::Type::Value type, MidiMessageType::Value messageType,
+                                                        int parameterIndex, std::uint8_t number) const
 {
     if ((type != MidiBinding::Type::Preset && type != MidiBinding::Type::Global)
         || (messageType != MidiMessageType::CC && messageType != MidiMessageType::PC))
-        return nullptr;
+        return std::nullopt;
     ScopedMapLock sl (lock);
     if (auto* entry = mapFor (type == MidiBinding::Type::Preset, messageType).findEntry (number))
         for (int i = 0; i < entry->value.size(); ++i)
             if (entry->value[i].parameterIndex == parameterIndex)
-                return &entry->value[i];
-    return nullptr;
+                return entry->value[i]; // a copy made while the maps are held
+    return std::nullopt;
 }
 
 Array<MidiBinding> MidiLearnHandler::getAllBindings (bool preset) const

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Corvane
 {
@@ -21,18 +22,17 @@ namespace Corvane
 /** The store of every MIDI binding (preset and global scope, controller and program numbers) and the
     learner that creates them.
 
-    Threads: the audio thread commits learning (saveCurrentLearning) and dispatches incoming messages
-    (visitCCBindings, visitPCBindings); everything else runs on the message thread. The four binding
-    maps are guarded by a small spin lock: the message thread holds it only for short edits (imports
-    build their maps outside it and swap them in), the audio thread only ever tries it and never waits.
-    A message that finds the maps busy is not dispatched, and a learning commit that finds them busy
-    stays armed for the next message. Listeners are called, and the global bindings file is written,
-    with the lock released.
+    Threads: the audio thread dispatches incoming messages (visitBindings); everything else, learning
+    commits included, runs on the message thread. The four binding maps are guarded by a small spin
+    lock: the message thread holds it only for short edits (imports build their maps outside it and swap
+    them in) and waits for it; the audio thread only ever tries it and never waits. A message that finds
+    the maps busy is not dropped: its owner hands it to the message thread (visitBindings answers false).
+    Listeners are called, and the global bindings file is written, with the lock released; getters
+    return copies taken while it is held.
 
     The global bindings file is rewritten after every change of a global binding, through the safe
-    replace routine (a crash never leaves it empty). A change committed by learning on the audio thread
-    never writes the file there: it calls the write scheduler, which the application points at its
-    message thread (without a scheduler the file is written at once). */
+    replace routine (a crash never leaves it empty), by the write scheduler when one is set (the
+    application points it at its message thread), otherwise at once. */
 class MidiLearnHandler : public MidiBindingChangeBroadcaster
 {
 public:
@@ -59,9 +59,9 @@ public:
     /** Arms learning for the binding's scope and target; reference names the message of the binding
         being re-learned, or is null. */
     void startLearningLoop (MidiBinding binding, const MidiMessageReference* reference);
-    /** Binds the message under the learning rules; null when not learning (or, on the audio thread, when
-        the maps were busy: learning then stays armed). */
-    MidiBinding* saveCurrentLearning (const MidiLearnMessage& message, bool stop);
+    /** Binds the message under the learning rules (message thread: it waits for the maps) and returns a
+        copy of the binding made; empty when not learning. */
+    std::optional<MidiBinding> saveCurrentLearning (const MidiLearnMessage& message, bool stop);
     void stopLearningLoop() { learning.store (false); }
     bool isLearning() const { return learning.load(); }
     /** A copy of the binding being learned. */
@@ -92,8 +92,8 @@ public:
         return true;
     }
 
-    /** A pointer to the binding (valid until the next change), or null. */
-    const MidiBinding* getBinding (MidiBinding::Type::Value type, MidiMessageType::Value messageType, int parameterIndex,
+    /** A copy of the binding, taken while the maps are held, or empty. */
+    std::optional<MidiBinding> getBinding (MidiBinding::Type::Value type, MidiMessageType::Value messageType, int parameterIndex,
                                    std::uint8_t number) const;
     /** Copies of every binding of a scope: the CC map's then the PC map's, in map and set order. */
     Array<MidiBinding> getAllBindings (bool preset) const;

@@ -50,7 +50,7 @@ Program& Program::operator= (const Program& other)
         ParametricComponent::operator= (other);
         model = other.model;
         name = other.name;
-        modified = false;
+        modified.store (false, std::memory_order_relaxed);
         readOnly = other.readOnly;
         temporary = other.temporary;
         copyable = other.copyable;
@@ -70,7 +70,7 @@ Program Program::buildFromPrototype (const String& newName, const Program& proto
     p.copyable = true;
     p.name = newName;
     p.ParametricComponent::setCurrentParametersAsDefaultValue();
-    p.modified = false;
+    p.modified.store (false, std::memory_order_relaxed);
     return p;
 }
 
@@ -104,7 +104,7 @@ bool Program::setParameterValue (int index, float value)
     if (value != stored || std::isnan (stored))
     {
         ParametricComponent::setParameterValue (index, value);
-        modified = true;
+        modified.store (true, std::memory_order_relaxed);
     }
     return true;
 }
@@ -136,7 +136,7 @@ bool Program::setMetadataValue (const String& key, const Variant& value)
     if (! (value == getMetadataValue (key)))
     {
         ParametricComponent::setMetadataValue (key, value);
-        modified = true;
+        modified.store (true, std::memory_order_relaxed);
     }
     return true;
 }
@@ -151,7 +151,7 @@ bool Program::setMetadataDefaultValue (const String& key, const Variant& value)
 void Program::resetParametersToDefaultValue (bool notify)
 {
     ParametricComponent::resetParametersToDefaultValue (notify);
-    modified = false;
+    modified.store (false, std::memory_order_relaxed);
 }
 
 void Program::setCurrentParametersAsDefaultValue()
@@ -159,7 +159,7 @@ void Program::setCurrentParametersAsDefaultValue()
     if (readOnly)
         return;
     ParametricComponent::setCurrentParametersAsDefaultValue();
-    modified = false;
+    modified.store (false, std::memory_order_relaxed);
 }
 
 void Program::copySettingsFrom (const Program& other)
@@ -307,7 +307,7 @@ Result Program::fromJSON (const Variant& json, const BackwardCompatibilityHandle
         }
     }
 
-    modified = false;
+    modified.store (false, std::memory_order_relaxed);
     return Result::OK;
 }
 

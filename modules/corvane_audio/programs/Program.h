@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <corvane_audio/parameters/ParametricComponent.h>
 
 #include <corvane_core/values/Result.h>
@@ -47,7 +49,7 @@ public:
 
     const String& getName() const { return name; }
     const String& getModel() const { return model; }
-    bool isModified() const { return modified; }
+    bool isModified() const { return modified.load (std::memory_order_relaxed); }
     bool isReadOnly() const { return readOnly; }
     bool isTemporary() const { return temporary; }
     bool isCopyable() const { return copyable; }
@@ -61,7 +63,7 @@ public:
     void setCopyable (bool shouldBeCopyable) { copyable = shouldBeCopyable; }
     void setBankName (const String& newBankName) { bankName = newBankName; }
     void setBankReference (const String& newBankName, int newBankVersion);
-    void markAsModified() { modified = true; }
+    void markAsModified() { modified.store (true, std::memory_order_relaxed); }
 
     /** Stores a finite value that differs from the stored one and marks the program modified. Read-only
         programs accept value changes too. False for a bad index, an unknown name or a non-finite value. */
@@ -88,7 +90,7 @@ public:
 private:
     String model;
     String name;
-    bool modified = false;
+    std::atomic<bool> modified { false }; // parameter values arrive from the message and audio threads
     bool readOnly = false;
     bool temporary = false;
     bool copyable = true;

@@ -87,6 +87,16 @@ mode_t currentUmask()
 
 Result FileReplacer::replaceWithData (File const& target, void const* data, long long size, int mode)
 {
+    return store (target, data, size, mode, true);
+}
+
+Result FileReplacer::createWithData (File const& target, void const* data, long long size, int mode)
+{
+    return store (target, data, size, mode, false);
+}
+
+Result FileReplacer::store (File const& target, void const* data, long long size, int mode, bool replace)
+{
     if (target.getFullPath().isNullOrEmpty() || size < 0 || (size > 0 && data == nullptr))
         return SystemResult::forError (EINVAL);
 
@@ -131,8 +141,19 @@ Result FileReplacer::replaceWithData (File const& target, void const* data, long
     if (::close (descriptor) != 0 && errno != EINTR)
         return fail (errno);
 
-    if (rename (name.data(), path.c_str()) != 0)
-        return fail (errno);
+    if (replace)
+    {
+        if (rename (name.data(), path.c_str()) != 0)
+            return fail (errno);
+    }
+    else
+    {
+        // link() never replaces: a file that appeared meanwhile (another process) makes it fail with
+        // EEXIST and stays as it is.
+        if (link (name.data(), path.c_str()) != 0)
+            return fail (errno);
+        unlink (name.data());
+    }
 
     syncFolder (folderPath);
     return SystemResult::success();
@@ -140,10 +161,20 @@ Result FileReplacer::replaceWithData (File const& target, void const* data, long
 
 Result FileReplacer::replaceWithText (File const& target, String const& text, int mode)
 {
+    return storeText (target, text, mode, true);
+}
+
+Result FileReplacer::createWithText (File const& target, String const& text, int mode)
+{
+    return storeText (target, text, mode, false);
+}
+
+Result FileReplacer::storeText (File const& target, String const& text, int mode, bool replace)
+{
     HeapBlock<unsigned char, StandardAllocator> block;
     MemoryOutputStream stream (block);
     if (! stream.write (text))
         return SystemResult::forError (ENOMEM);
-    return replaceWithData (target, block.getData(), block.getSize(), mode);
+    return store (target, block.getData(), block.getSize(), mode, replace);
 }
 } // namespace Corvane

@@ -37,5 +37,15 @@ public:
     /** Replaces the file's content with the text, stored as OutputStream::write (String const&)
         stores it: every lone line feed becomes carriage return plus line feed. */
     static Result replaceWithText (File const& target, String const& text, int mode = keepMode);
+
+    /** Writes a new file the same safe way, but never replaces one: when the target exists, also when
+        another process created it after the caller looked, nothing is written and the result is the
+        system's "File exists" error. */
+    static Result createWithData (File const& target, void const* data, long long size, int mode = keepMode);
+    static Result createWithText (File const& target, String const& text, int mode = keepMode);
+
+private:
+    static Result store (File const& target, void const* data, long long size, int mode, bool replace);
+    static Result storeText (File const& target, String const& text, int mode, bool replace);
 };
 } // namespace Corvane

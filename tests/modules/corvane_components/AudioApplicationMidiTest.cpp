@@ -6,6 +6,7 @@
 #include <support/AllocationCounter.h>
 
 #include <thread>
+#include <vector>
 
 using namespace Corvane;
 using namespace Corvane::Testing;
@@ -92,29 +93,44 @@ TEST (AudioApplicationMidiTest, ProgramChangeToggles)
     EXPECT_EQ (app.current().getParameterValue (3), 1.0f);
 }
 
-TEST (AudioApplicationMidiTest, DispatchOfBoundControllersAllocatesNothing)
+TEST (AudioApplicationMidiTest, AudioThreadDispatchAllocatesNothingAndTheProgramFollowsOnTheMessageThread)
 {
     TestApplication app;
     app.getMidiLearnHandler()->importPresetBindingsFromJSON (parse (
         R"({ "CC" : [ { "20" : "Switch", "Min" : 0, "Max" : 1 }, { "20" : "Gain", "Min" : 0.1, "Max" : 0.9 }, { "21" : "Level", "Min" : 0, "Max" : 1 } ], "PC" : [ { "3" : "Switch", "Min" : 0, "Max" : 1 } ] })"));
     app.getMidiLearnHandler()->importBindingsFromJSON (parse (R"({ "CC" : [ { "22" : "Mode", "Min" : 0, "Max" : 1 } ] })"), false);
     app.setPlayConfigDetails (2, 2, 48000.0, 32);
+    const float levelBefore = app.current().getParameterValue (2);
 
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 16; ++i)
-    {
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + i % 3, (i * 9) % 128), i);
-        midi.addEvent (juce::MidiMessage::programChange (1, 3), i);
-    }
-    buffer.clear();
-    app.processBlock (buffer, midi); // warm-up
+    std::size_t heapOperations = 0;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 16; ++i)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + i % 3, (i * 9) % 128), i);
+            midi.addEvent (juce::MidiMessage::programChange (1, 3), i);
+        }
+        std::vector<std::uint8_t> dump (200, 0x11); // a SysEx dump is skipped without being copied
+        midi.addEvent (juce::MidiMessage::createSysExMessage (dump.data(), int (dump.size())), 5);
+        buffer.clear();
+        app.processBlock (buffer, midi); // warm-up
+        AllocationCounter counter;
+        for (int block = 0; block < 50; ++block)
+            app.processBlock (buffer, midi);
+        heapOperations = counter.heapOperations();
+    });
+    audio.join();
+    EXPECT_EQ (heapOperations, 0u);
+    EXPECT_GT (app.parameterChanges, 0); // the modules heard the values on the audio thread
+    // Controller 21 last sent 13 * 9 = 117: the host parameter has it, the program not yet.
+    EXPECT_NEAR (app.hostValue (2), 117.0f / 127.0f, 1e-5f);
+    EXPECT_EQ (app.current().getParameterValue (2), levelBefore);
 
-    AllocationCounter counter;
-    for (int block = 0; block < 50; ++block)
-        app.processBlock (buffer, midi);
-    EXPECT_EQ (counter.heapOperations(), 0u);
-    EXPECT_GT (app.parameterChanges, 0);
+    EXPECT_GT (app.performPendingMidiWork(), 0);
+    EXPECT_EQ (app.getLostMidiWorkCount(), 0);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_NEAR (app.current().getParameterValue (index), app.hostValue (index), 1e-6f) << index;
 }
 
 TEST (AudioApplicationMidiTest, LearningThroughTheBlockWritesThePresetBindings)

@@ -62,3 +62,37 @@ TEST (FractionalTappedDelayLine, TapsInterpolateLinearlyAtTheirFractionalDelay)
     for (int i = 0; i < 20; ++i)
         EXPECT_DOUBLE_EQ (out[size_t (i)], i == 10 ? 0.375 : i == 11 ? 0.125 : 0.0) << i;
 }
+
+TEST (DelayLine, ForgetReadsLikeAZeroedLineWhateverTheDelayBecomes)
+{
+    // Oracle: the same line cleared by zeroing its whole buffer. After either clear, a run of samples with
+    // the delay changed part-way (shorter, longer inside the room, a fractional tap) must read the same.
+    struct Case
+    {
+        int delayAtClear, delayLater, samplesBefore, changeAfter;
+    };
+    const Case cases[] = { { 100, 100, 300, 50 }, { 100, 180, 350, 40 }, { 150, 20, 500, 10 }, { 60, 0, 130, 25 } };
+    for (const auto& c : cases)
+    {
+        Corvane::DelayLine<double> forgetting (c.delayAtClear, 44100.0f), zeroed (c.delayAtClear, 44100.0f);
+        forgetting.reserve (200);
+        zeroed.reserve (200);
+        for (int i = 0; i < c.samplesBefore; ++i) // old content everywhere in the room
+        {
+            forgetting.tick (1.0 + i);
+            zeroed.tick (1.0 + i);
+        }
+        forgetting.forget();
+        zeroed.resetMemory();
+        for (int i = 0; i < 400; ++i)
+        {
+            if (i == c.changeAfter)
+            {
+                forgetting.resize (c.delayLater);
+                zeroed.resize (c.delayLater);
+            }
+            ASSERT_EQ (forgetting.readFractional (37.25), zeroed.readFractional (37.25)) << c.delayAtClear << " " << i;
+            ASSERT_EQ (forgetting.tick (0.5 * i), zeroed.tick (0.5 * i)) << c.delayAtClear << " " << i;
+        }
+    }
+}

@@ -41,7 +41,13 @@ TEST (Talvik4, DefaultsSplitThePadCentreEquallyAndMicrophoneMovesCrossfadeOnce)
     engine.setParameterValue (Talvik4::X, 1.0f);
     engine.setParameterValue (Talvik4::Y, 0.75f);
     std::fill (in.begin(), in.end(), 0.0f);
+    // The move is rendered off the audio thread (here on the test's thread, in the worker's stead); the
+    // crossfade starts at the first block that finds the rendering ready.
+    engine.renderPendingChanges();
+    EXPECT_TRUE (engine.isRenderingReady());
+    EXPECT_FALSE (engine.renderPendingChanges()); // nothing more to render until the audio thread takes it
     block (engine, in, left, right);
+    EXPECT_FALSE (engine.isRenderingReady());
     EXPECT_TRUE (engine.getCores().isCrossfading());
     EXPECT_EQ (engine.getCores().getCrossfadeLength(), 8820);
     for (int i = 0; i < 17; ++i)

@@ -66,7 +66,7 @@ TEST (IRCabinetProcessor, KernelTrimPolarityResonanceAndBlockSize)
 
     cabinet.setPhaseInverted (true);
     cabinet.setPhaseInverted (true);
-    cabinet.setInputGain (cabinet.isPhaseInverted() ? -2.0f : 2.0f);
+    cabinet.setInputGain (2.0f); // the polarity is applied on top of the gain
     auto out = run (cabinet, impulse (2500));
     for (int i : { 0, 700, 1999 })
         EXPECT_NEAR (out[size_t (i)], -2.0f * kernel[size_t (i)], 1e-5f) << i;

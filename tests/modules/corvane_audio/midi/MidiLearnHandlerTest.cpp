@@ -107,7 +107,7 @@ TEST (MidiLearnHandlerTest, LearningFollowsTheConflictRules)
         const Variant data = c.data != nullptr ? json (c.data) : Variant();
         handler.startLearningLoop (MidiBinding (c.scope, c.target, MidiMessageType::None, -1, 0.0f, 1.0f, data, false),
                                    c.replaced);
-        ASSERT_NE (handler.saveCurrentLearning ({ c.type, static_cast<std::uint8_t> (c.number) }, true), nullptr) << c.what;
+        ASSERT_TRUE (handler.saveCurrentLearning ({ c.type, static_cast<std::uint8_t> (c.number) }, true).has_value()) << c.what;
         EXPECT_FALSE (handler.isLearning()) << c.what;
         EXPECT_EQ (describe (handler), c.expected) << c.what;
     }
@@ -122,14 +122,14 @@ TEST (MidiLearnHandlerTest, LearningDetailsAndNotifications)
     handler.attachListener (&listener);
     EXPECT_EQ (handler.getNumListeners(), 1);
 
-    EXPECT_EQ (handler.saveCurrentLearning ({ MidiMessageType::CC, 1 }, true), nullptr) << "not learning";
+    EXPECT_FALSE (handler.saveCurrentLearning ({ MidiMessageType::CC, 1 }, true).has_value()) << "not learning";
 
     // Tap Tempo is always a tap binding.
     handler.startLearningLoop (MidiBinding (MidiBinding::Type::Preset, tapTempo, MidiMessageType::None, -1, 100.0f, 900.0f,
                                             Variant(), false),
                                nullptr);
-    const MidiBinding* learned = handler.saveCurrentLearning ({ MidiMessageType::CC, 64 }, false);
-    ASSERT_NE (learned, nullptr);
+    const auto learned = handler.saveCurrentLearning ({ MidiMessageType::CC, 64 }, false);
+    ASSERT_TRUE (learned.has_value());
     EXPECT_TRUE (learned->tap);
     EXPECT_TRUE (handler.isLearning()) << "without stop the loop stays armed";
     handler.stopLearningLoop();
@@ -141,8 +141,8 @@ TEST (MidiLearnHandlerTest, LearningDetailsAndNotifications)
     handler.startLearningLoop (MidiBinding (MidiBinding::Type::Preset, 1, MidiMessageType::None, -1, 0.6f, 0.9f, Variant(), false),
                                nullptr);
     handler.saveCurrentLearning ({ MidiMessageType::CC, 7 }, true);
-    const MidiBinding* kept = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 1, 7);
-    ASSERT_NE (kept, nullptr);
+    const auto kept = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 1, 7);
+    ASSERT_TRUE (kept.has_value());
     EXPECT_FLOAT_EQ (kept->minValue, 0.2f);
     EXPECT_FLOAT_EQ (kept->maxValue, 0.3f);
     EXPECT_EQ (listener.events, (std::vector<std::string> { "P0:65540", "P0:1", "P0:1" }));
@@ -266,10 +266,10 @@ TEST (MidiLearnHandlerTest, ImportRulesAndMessages)
                                              true)
                      .isOK());
     EXPECT_EQ (describe (handler), (std::vector<std::string> { "P CC 6 Gain", "P CC 9 Tap Tempo" }));
-    const MidiBinding* gain = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 0, 6);
+    const auto gain = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, 0, 6);
     EXPECT_FLOAT_EQ (gain->minValue, 1.0f);
     EXPECT_FLOAT_EQ (gain->maxValue, 0.0f);
-    const MidiBinding* tap = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, tapTempo, 9);
+    const auto tap = handler.getBinding (MidiBinding::Type::Preset, MidiMessageType::CC, tapTempo, 9);
     EXPECT_FLOAT_EQ (tap->minValue, 1.5f);
     EXPECT_FLOAT_EQ (tap->maxValue, 2100.0f);
 

@@ -335,3 +335,34 @@ TEST_F (FileStreamTest, ReplacingAFileIsAllOrNothing)
     }
     EXPECT_EQ (leftovers, 0);
 }
+
+TEST_F (FileStreamTest, CreatingNeverReplacesAFileThatExists)
+{
+    // A file another process made between a caller's check and the write stays as it is; a missing one
+    // is written whole, with its mode, and no temporary file stays behind either way.
+    writeFile (pathOf ("theirs.bank"), "their presets");
+    auto result = FileReplacer::createWithText (fileNamed ("theirs.bank"), String ("factory"), 0644);
+    EXPECT_FALSE (result.isOK());
+    EXPECT_EQ (text (result.getMessage()), std::strerror (EEXIST));
+    EXPECT_EQ (readFile (pathOf ("theirs.bank")), "their presets");
+
+    result = FileReplacer::createWithText (fileNamed ("banks/ours.bank"), String ("factory\n"), 0644);
+    ASSERT_TRUE (result.isOK()) << text (result.getMessage());
+    EXPECT_EQ (readFile (pathOf ("banks/ours.bank")), "factory\r\n");
+    struct stat info {};
+    ASSERT_EQ (stat (pathOf ("banks/ours.bank").c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0644u);
+    EXPECT_EQ (info.st_nlink, 1u); // the temporary name is gone
+
+    int leftovers = 0;
+    for (auto const& folder : { scratch.root, scratch.root + "/banks" })
+    {
+        DIR* d = opendir (folder.c_str());
+        ASSERT_NE (d, nullptr);
+        while (dirent* e = readdir (d))
+            if (std::string (e->d_name).rfind (".theirs.bank.", 0) == 0 || std::string (e->d_name).rfind (".ours.bank.", 0) == 0)
+                ++leftovers;
+        closedir (d);
+    }
+    EXPECT_EQ (leftovers, 0);
+}

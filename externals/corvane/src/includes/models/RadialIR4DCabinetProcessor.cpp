@@ -53,7 +53,6 @@ RadialIR4DCabinetProcessor::RadialIR4DCabinetProcessor (const IRHandler& g, floa
     , padX (originX + size / 2.0f)
     , padY (originY + size / 2.0f)
     , grid (&g)
-    , gridHandOver (&g)
     , cabinet (sampleRate)
 {
     bufferCapacity = powerOfTwoAtLeast (std::max (1, grid->ns));
@@ -235,43 +234,23 @@ void RadialIR4DCabinetProcessor::refreshIR()
         cabinet.setDelayInMillis (0.0f);
     }
 
-    float gain = std::pow (10.0f, (gainOffset - (radiusGainSlope * radius + zGainSlope * z + wGainSlope * w)) * 0.05f);
-    if (cabinet.isPhaseInverted())
-        gain = -gain;
-    cabinet.setInputGain (gain);
-}
-
-void RadialIR4DCabinetProcessor::setIRHandler (const IRHandler& newGrid)
-{
-    if (&newGrid == grid)
-        return;
-    grid = &newGrid;
-    if (grid->ns > bufferCapacity)
-    {
-        bufferCapacity = powerOfTwoAtLeast (grid->ns);
-        renderBuffer.assign (static_cast<size_t> (bufferCapacity), 0.0f);
-        resampleBuffer.assign (static_cast<size_t> (bufferCapacity) * 16u, 0.0f);
-    }
-    copyRenderSettings();
-    resampler.prepare (grid->sampleRate, getSampleRate());
-    setGridFilter();
-    refreshState();
-}
-
-void RadialIR4DCabinetProcessor::requestIRHandler (const IRHandler& newGrid)
-{
-    gridHandOver.getSpare() = &newGrid;
-    gridHandOver.publish();
+    // The cabinet applies the polarity itself.
+    cabinet.setInputGain (std::pow (10.0f, (gainOffset - (radiusGainSlope * radius + zGainSlope * z + wGainSlope * w)) * 0.05f));
 }
 
 void RadialIR4DCabinetProcessor::setPostProcessingFilter (const float* kernel, int length)
+{
+    loadPostProcessingFilter (kernel, length);
+    refreshIR();
+}
+
+void RadialIR4DCabinetProcessor::loadPostProcessingFilter (const float* kernel, int length)
 {
     const int n = std::min (length, grid->ns);
     if (kernel == nullptr || n <= 0)
         postProcessingConvolver.setKernelAndBlockSize (FFTConvolver<float>::dirac, 64, 64, 0.0f);
     else
         postProcessingConvolver.setKernelAndBlockSize (kernel, trimmedLength (kernel, n), 64, 0.0f);
-    refreshIR();
 }
 
 void RadialIR4DCabinetProcessor::getPostProcessingFilterToMatchKernelAtNormalizedPosition (
@@ -324,8 +303,6 @@ void RadialIR4DCabinetProcessor::onMemoryReset()
 
 void RadialIR4DCabinetProcessor::onProcessMono (float* input, float* output, int n)
 {
-    if (gridHandOver.acquireLatest() && gridHandOver.getInUse() != grid)
-        setIRHandler (*gridHandOver.getInUse());
     cabinet.processMono (input, output, n);
 }
 

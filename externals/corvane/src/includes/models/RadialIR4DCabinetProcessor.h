@@ -4,7 +4,6 @@
 #include <corvane_audio/processors/SpecializedAudioProcessor.h>
 #include <corvane_core/math/Range.h>
 #include <corvane_core/memory/Uncopyable.h>
-#include <corvane_dsp/ConcurrentObject.h>
 #include <corvane_dsp/FFTConvolver.h>
 #include <corvane_dsp/ImpulseResponseResampler.h>
 
@@ -72,13 +71,11 @@ public:
     /** Renders the impulse response of the current weights and hands it to the cabinet. */
     void refreshIR();
 
-    /** Replaces the grid (another thread publishes through requestIRHandler; the audio thread applies it). */
-    void setIRHandler (const IRHandler& grid);
-    void requestIRHandler (const IRHandler& grid);
-
     /** The correction filter applied to every rendering (at most ns samples; trailing samples below 1e-6
         dropped while more than 64 remain). Renders anew. */
     void setPostProcessingFilter (const float* kernel, int length);
+    /** The same filter taken for the next rendering, without rendering now. */
+    void loadPostProcessingFilter (const float* kernel, int length);
 
     /** Writes into output (ns samples) the minimum-phase filter that makes the rendering at x, y (pad
         coordinates -1..1), z, w take the magnitude of target. Any correction filter set before is
@@ -128,7 +125,6 @@ private:
     Range<float> zRange { 0.0f, 1.0f, ScaleType::linear, 0.0f, 0.0f, true, true };
     float radiusGainSlope = 0.0f, zGainSlope = 0.0f, wGainSlope = 0.0f, gainOffset = 0.0f;
     const IRHandler* grid;
-    ConcurrentObject<const IRHandler*> gridHandOver;
     std::vector<float> renderBuffer;
     std::vector<float> resampleBuffer;
     int bufferCapacity = 0;

@@ -206,7 +206,7 @@ void Sorvan::onParameterValueChange (int index, float x)
         case InputLevel:
         {
             const float g = std::pow (10.0f, v * 0.05f);
-            forEachChain ([g] (DualChannel::Chain& c) { c.setInputGain (c.isPhaseInverted() ? -g : g); });
+            forEachChain ([g] (DualChannel::Chain& c) { c.setInputGain (g); });
             break;
         }
         case Resonance:

@@ -78,13 +78,16 @@ void Talvik4::Core::onParameterValueChange (int index, float normalised)
             break;
         case X:
         case Y:
-            radialProcessor.setPadPosition (getParameterValueInRange (X), getParameterValueInRange (Y));
+            if (! positionRenderedByOwner)
+                radialProcessor.setPadPosition (getParameterValueInRange (X), getParameterValueInRange (Y));
             break;
         case Z:
-            radialProcessor.setZ (normalised);
+            if (! positionRenderedByOwner)
+                radialProcessor.setZ (normalised);
             break;
         case W:
-            radialProcessor.setW (normalised);
+            if (! positionRenderedByOwner)
+                radialProcessor.setW (normalised);
             break;
         case Resonance:
             cabinet.setResonance (normalised);
@@ -98,29 +101,20 @@ void Talvik4::Core::onParameterValueChange (int index, float normalised)
         case Peak1Freq:
         case Peak2Freq:
         case Peak3Freq:
-        {
-            auto& filter = peakFilters[(index - Peak1Freq) / 3];
-            filter.frequency = v;
-            filter.updateCoefficients();
-            break;
-        }
         case Peak1Gain:
         case Peak2Gain:
         case Peak3Gain:
-        {
-            auto& filter = peakFilters[(index - Peak1Freq) / 3];
-            filter.gain = std::pow (10.0f, v / 20.0f);
-            filter.updateCoefficients();
-            peakStageActive.store (true, std::memory_order_relaxed);
-            break;
-        }
         case Peak1Q:
         case Peak2Q:
         case Peak3Q:
         {
-            auto& filter = peakFilters[(index - Peak1Freq) / 3];
-            filter.q = v;
-            filter.updateCoefficients();
+            // Kept as words the audio thread turns into coefficients at its next block start.
+            const int band = (index - Peak1Freq) / 3;
+            const int field = (index - Peak1Freq) % 3;
+            peakSettings[band][field].store (field == 1 ? std::pow (10.0f, v / 20.0f) : v, std::memory_order_relaxed);
+            peakChanges.fetch_add (1, std::memory_order_release);
+            if (field == 1)
+                peakStageActive.store (true, std::memory_order_relaxed);
             break;
         }
         case Delay:
@@ -143,12 +137,43 @@ void Talvik4::Core::onParameterValueChange (int index, float normalised)
     }
 }
 
+void Talvik4::Core::renderPosition (const float* p)
+{
+    radialProcessor.setPosition (getParameterRange (X).getValueFor (p[0]), getParameterRange (Y).getValueFor (p[1]), p[2],
+                                 p[3]);
+}
+
 void Talvik4::Core::onSampleRateChange (float rate)
 {
     radialProcessor.setSampleRate (rate);
     for (auto& filter : peakFilters)
-    {
         filter.sampleRate = rate;
+    takePeakSettings (true);
+}
+
+VicanekFilter<float> Talvik4::Core::getPeakFilter (int i) const
+{
+    VicanekFilter<float> filter;
+    setUpPeak (filter, getSampleRate());
+    filter.frequency = peakSettings[i][0].load (std::memory_order_relaxed);
+    filter.gain = peakSettings[i][1].load (std::memory_order_relaxed);
+    filter.q = peakSettings[i][2].load (std::memory_order_relaxed);
+    filter.updateCoefficients();
+    return filter;
+}
+
+void Talvik4::Core::takePeakSettings (bool always)
+{
+    const int changes = peakChanges.load (std::memory_order_acquire);
+    if (! always && changes == peakChangesTaken)
+        return;
+    peakChangesTaken = changes;
+    for (int band = 0; band < 3; ++band)
+    {
+        auto& filter = peakFilters[band];
+        filter.frequency = peakSettings[band][0].load (std::memory_order_relaxed);
+        filter.gain = peakSettings[band][1].load (std::memory_order_relaxed);
+        filter.q = peakSettings[band][2].load (std::memory_order_relaxed);
         filter.updateCoefficients();
     }
 }
@@ -167,6 +192,7 @@ void Talvik4::Core::onMemoryReset()
 
 void Talvik4::Core::onProcessMono (float* input, float* output, int n)
 {
+    takePeakSettings (false);
     radialProcessor.processMono (input, output, n);
     if (! peakStageActive.load (std::memory_order_relaxed) || n < 1)
         return;
@@ -198,17 +224,48 @@ void Talvik4::Core::onProcessMonoToStereo (float* input, float* left, float* rig
 }
 
 //==============================================================================
+namespace
+{
+std::unique_ptr<Talvik4::Core> makeCore (const Talvik4::IRHandler* grid, float rate, Talvik4::Core*& keep)
+{
+    auto core = std::make_unique<Talvik4::Core> (grid, rate);
+    keep = core.get();
+    return core;
+}
+} // namespace
+
+bool Talvik4::Rendering::operator== (const Rendering& other) const
+{
+    for (int k = 0; k < 4; ++k)
+        if (! (position[k] == other.position[k]))
+            return false;
+    return filter == other.filter && filterLength == other.filterLength;
+}
+
 Talvik4::Talvik4 (const IRHandler* grid, float sampleRate)
     : ProgrammableSpecializedAudioProcessor<float> ("Talvik4", NumParameters, 1, 2, sampleRate)
-    , cores (std::make_unique<Core> (grid, sampleRate), std::make_unique<Core> (grid, sampleRate), 200.0f, ScaleType::linear)
+    , cores (makeCore (grid, sampleRate, coreAt[0]), makeCore (grid, sampleRate, coreAt[1]), 200.0f, ScaleType::linear)
 {
+    for (auto& p : wantedPosition)
+        p.store (0.0f, std::memory_order_relaxed);
     registerParameters (*this);
     for (int index : { X, Y, Z, W })
         cores.addCrossfadedParameter (index);
+    // Both cores rendered the default position when they were built; from now on the worker renders.
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < 4; ++k)
+            rendered[c].position[k] = coreAt[c]->getParameterValue (X + k);
+        coreAt[c]->setPositionRenderedByOwner (true);
+    }
     reloadProgram();
+    MicrophoneRenderThread::add (*this);
 }
 
-Talvik4::~Talvik4() = default;
+Talvik4::~Talvik4()
+{
+    MicrophoneRenderThread::remove (*this);
+}
 
 void Talvik4::setParameterRange (int index, const Range<float>& range)
 {
@@ -218,14 +275,100 @@ void Talvik4::setParameterRange (int index, const Range<float>& range)
 
 void Talvik4::setPostProcessingFilter (const float* kernel, int length)
 {
-    getActiveCore().getRadialProcessor().setPostProcessingFilter (kernel, length);
-    getStandbyCore().getRadialProcessor().setPostProcessingFilter (kernel, length);
+    const std::lock_guard<std::mutex> guard (renderLock);
+    for (int c = 0; c < 2; ++c)
+    {
+        coreAt[c]->getRadialProcessor().setPostProcessingFilter (kernel, length);
+        rendered[c].filter = kernel;
+        rendered[c].filterLength = length;
+    }
+    wantedFilter = kernel;
+    wantedFilterLength = length;
+}
+
+void Talvik4::setPostProcessingFilterCrossfaded (const float* kernel, int length)
+{
+    const std::lock_guard<std::mutex> guard (renderLock);
+    wantedFilter = kernel;
+    wantedFilterLength = length;
+}
+
+int Talvik4::activeCoreIndex()
+{
+    return &getActiveCore() == coreAt[0] ? 0 : 1;
+}
+
+bool Talvik4::renderPendingChanges()
+{
+    const std::lock_guard<std::mutex> guard (renderLock);
+    // A rendering waiting for the audio thread, or a crossfade still running, keeps both cores as they
+    // are: the standby core is in use either way.
+    if (handOver.load (std::memory_order_acquire) != idle || cores.isCrossfading())
+        return false;
+
+    const Rendering wanted = wantedRendering();
+    const int active = activeCoreIndex();
+    if (rendered[active] == wanted)
+        return false;
+    renderCore (1 - active, wanted);
+    for (int k = 0; k < 4; ++k)
+        readyPosition[k] = wanted.position[k];
+    handOver.store (ready, std::memory_order_release);
+    return true;
+}
+
+Talvik4::Rendering Talvik4::wantedRendering() const
+{
+    Rendering wanted;
+    for (int k = 0; k < 4; ++k)
+        wanted.position[k] = wantedPosition[k].load (std::memory_order_relaxed);
+    wanted.filter = wantedFilter;
+    wanted.filterLength = wantedFilterLength;
+    return wanted;
+}
+
+void Talvik4::renderCore (int index, const Rendering& wanted)
+{
+    if (rendered[index] == wanted)
+        return;
+    Core& core = *coreAt[index];
+    if (rendered[index].filter != wanted.filter || rendered[index].filterLength != wanted.filterLength)
+        core.getRadialProcessor().loadPostProcessingFilter (wanted.filter, wanted.filterLength);
+    core.renderPosition (wanted.position);
+    rendered[index] = wanted;
+}
+
+void Talvik4::renderNow()
+{
+    const std::lock_guard<std::mutex> guard (renderLock);
+    const Rendering wanted = wantedRendering();
+    for (int c = 0; c < 2; ++c)
+    {
+        renderCore (c, wanted);
+        for (int k = 0; k < 4; ++k)
+            coreAt[c]->setParameterValue (X + k, wanted.position[k]);
+    }
+    handOver.store (idle, std::memory_order_release);
+}
+
+void Talvik4::takeReadyRendering()
+{
+    if (handOver.load (std::memory_order_acquire) != ready || cores.isCrossfading())
+        return;
+    // The standby core's kernel is already published to its cabinet; its stored position values follow
+    // (they render nothing), so that after the swap both cores report the same values.
+    auto& standby = cores.getStandbyProcessor();
+    for (int k = 0; k < 4; ++k)
+        standby.setParameterValue (X + k, readyPosition[k]);
+    cores.beginCrossfade();
+    handOver.store (idle, std::memory_order_release);
 }
 
 void Talvik4::getPostProcessingFilterToMatchKernelAtNormalizedPosition (float* output, const float* target,
                                                                        int targetLength, float x, float y, float z,
                                                                        float w)
 {
+    const std::lock_guard<std::mutex> guard (renderLock);
     Core& core = getActiveCore();
     const float px = core.getParameterRange (X).getValueFor (x);
     const float py = core.getParameterRange (Y).getValueFor (y);
@@ -235,11 +378,16 @@ void Talvik4::getPostProcessingFilterToMatchKernelAtNormalizedPosition (float* o
 
 void Talvik4::onSampleRateChange (float rate)
 {
-    cores.setSampleRate (rate);
+    {
+        const std::lock_guard<std::mutex> guard (renderLock);
+        cores.setSampleRate (rate);
+    }
+    renderNow();
 }
 
 void Talvik4::onBlockSizeChange (int n)
 {
+    const std::lock_guard<std::mutex> guard (renderLock);
     cores.setBlockSize (n);
 }
 
@@ -250,16 +398,23 @@ void Talvik4::onMemoryReset()
 
 void Talvik4::onProcessMono (float* input, float* output, int n)
 {
+    takeReadyRendering();
     cores.processMono (input, output, n);
 }
 
 void Talvik4::onProcessMonoToStereo (float* input, float* left, float* right, int n)
 {
+    takeReadyRendering();
     cores.processMonoToStereo (input, left, right, n);
 }
 
 void Talvik4::onParameterValueChange (int index, float value)
 {
+    if (index >= X && index <= W)
+    {
+        wantedPosition[index - X].store (value, std::memory_order_relaxed);
+        return;
+    }
     if (index >= 0 && index < NumParameters)
         cores.setParameterValue (index, value);
 }

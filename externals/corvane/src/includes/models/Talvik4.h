@@ -3,9 +3,11 @@
 #include <corvane_audio/dsp/SpecializedAudioProcessorCrossfader.h>
 #include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
 #include <corvane_dsp/VicanekFilter.h>
+#include <models/MicrophoneRenderThread.h>
 #include <models/RadialIR4DCabinetProcessor.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace Corvane
 {
@@ -17,8 +19,16 @@ namespace Corvane
     Moving the microphone re-renders the impulse response, so the engine holds two cores in a
     crossfader: a change of X, Y, Z or W goes to the standby core and is faded in over 200 ms; every
     other parameter reaches both cores at once.
+
+    The rendering never runs on the audio thread. A microphone change (from any thread, the audio thread
+    included) only stores the wanted position; the process-wide MicrophoneRenderThread renders the
+    standby core at that position (its kernel travels to the audio thread through the cabinet's triple
+    buffer of convolvers) and marks it ready; the audio thread starts the crossfade at the first block
+    start that finds it ready. A built-in cabinet's filter given with setPostProcessingFilterCrossfaded
+    travels the same way. While a crossfade runs nothing new is rendered; the latest wanted position is
+    taken after the swap.
 */
-class Talvik4 : public ProgrammableSpecializedAudioProcessor<float>
+class Talvik4 : public ProgrammableSpecializedAudioProcessor<float>, private MicrophoneRenderThread::Client
 {
 public:
     using IRHandler = RadialIR4DCabinetProcessor::IRHandler;
@@ -37,10 +47,18 @@ public:
         ~Core() override;
 
         RadialIR4DCabinetProcessor& getRadialProcessor() { return radialProcessor; }
-        const VicanekFilter<float>& getPeakFilter (int i) const { return peakFilters[i]; }
+        /** A peaking band as set (settings and coefficients, no memory); the audio thread takes the same
+            settings at its next block start. Safe from any thread. */
+        VicanekFilter<float> getPeakFilter (int i) const;
         bool isPeakStageActive() const { return peakStageActive.load (std::memory_order_relaxed); }
         bool isLateReflectionStageSelected() const { return lateReflectionStageSelected; }
         float getPanning() const { return panning.load (std::memory_order_relaxed); }
+
+        /** With true, changes of X, Y, Z and W only store the values; the owner renders the position with
+            renderPosition on its own thread. */
+        void setPositionRenderedByOwner (bool byOwner) { positionRenderedByOwner = byOwner; }
+        /** Renders the normalised position (each mapped through its parameter's range) now. */
+        void renderPosition (const float* normalisedXYZW);
 
     protected:
         void onSampleRateChange (float rate) override;
@@ -54,6 +72,14 @@ public:
         RadialIR4DCabinetProcessor radialProcessor;
         VicanekFilter<float> peakFilters[3];
         bool lateReflectionStageSelected = false; // the late-reflection stage leaves the signal unchanged
+        bool positionRenderedByOwner = false;
+        /** Audio thread (and rate changes): the peaking filters take the wanted settings when they changed. */
+        void takePeakSettings (bool always);
+        std::atomic<float> peakSettings[3][3] { { { 1000.0f }, { 1.0f }, { 0.70710677f } },
+                                                { { 1000.0f }, { 1.0f }, { 0.70710677f } },
+                                                { { 1000.0f }, { 1.0f }, { 0.70710677f } } }; // frequency, linear gain, q
+        std::atomic<int> peakChanges { 0 };
+        int peakChangesTaken = 0; // audio thread
         std::atomic<bool> peakStageActive { false };
         std::atomic<float> panning { 0.5f };
     };
@@ -65,8 +91,26 @@ public:
     void setParameterRange (int index, const Range<float>& range) override;
 
     /** Gives both cores the correction filter (at most ns taps, trailing taps below 1e-6 dropped while
-        more than 64 remain); both re-render on the calling thread. */
+        more than 64 remain); both re-render on the calling thread. For set-up, while not processing. */
     void setPostProcessingFilter (const float* kernel, int length);
+
+    /** While processing: the correction filter is rendered on the worker into the standby core and faded
+        in like a microphone move. The filter is known by its address: it must stay unchanged and alive
+        as long as the engine may render with it (the built-in library's filters live for the process). */
+    void setPostProcessingFilterCrossfaded (const float* kernel, int length);
+
+    /** The worker's step, also callable from any thread but the audio thread (tests, tools): renders the
+        wanted position and filter into the standby core when they differ from the active core's and no
+        crossfade or earlier rendering waits. Returns true when a rendering is ready for the audio thread. */
+    bool renderPendingChanges() override;
+
+    /** Set-up, while not processing (also done by every rate change): renders the wanted position and
+        filter into both cores at once, without a crossfade; a rendering waiting for the audio thread is
+        dropped as it is now in both cores. */
+    void renderNow();
+
+    /** True while a rendered standby core waits for the audio thread to fade it in. */
+    bool isRenderingReady() const { return handOver.load (std::memory_order_acquire) == ready; }
 
     /** The minimum-phase filter (ns taps) that makes the active core's rendering at the normalised
         position x, y (mapped through the "X" and "Y" ranges), z, w take the magnitude of target. */
@@ -89,7 +133,32 @@ protected:
     void onParameterValueChange (int index, float value) override;
 
 private:
+    /** What a core was last rendered with. */
+    struct Rendering
+    {
+        float position[4] { 0.0f, 0.0f, 0.0f, 0.0f }; // normalised X, Y, Z, W
+        const float* filter = nullptr;
+        int filterLength = 0;
+        bool operator== (const Rendering& other) const;
+    };
+
+    static constexpr int idle = 0, ready = 1;
+
+    void takeReadyRendering(); // audio thread, block start
+    int activeCoreIndex();
+    Rendering wantedRendering() const; // under renderLock
+    void renderCore (int core, const Rendering& wanted); // under renderLock
+
+    Core* coreAt[2] { nullptr, nullptr };
     SpecializedAudioProcessorCrossfader<float> cores;
+
+    std::mutex renderLock; // serialises the threads that render (never the audio thread)
+    Rendering rendered[2]; // per core; under renderLock
+    const float* wantedFilter = nullptr; // under renderLock
+    int wantedFilterLength = 0;
+    std::atomic<float> wantedPosition[4]; // normalised; written from any thread
+    std::atomic<int> handOver { idle };
+    float readyPosition[4] { 0.0f, 0.0f, 0.0f, 0.0f }; // written before handOver becomes ready
 };
 
 } // namespace Corvane

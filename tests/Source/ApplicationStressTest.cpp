@@ -1,0 +1,181 @@
+#include "QRVVelmoraQJAudioApplication.h"
+#include "TestHome.h"
+
+#include <corvane_core/json/JSONParser.h>
+#include <support/AllocationCounter.h>
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using Corvane::Variant;
+using M = ApplicationMetadata;
+using P = ApplicationParameters;
+
+namespace
+{
+class ApplicationThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testHome();
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        processor.reset();
+        initialiser.reset();
+    }
+
+    QRVVelmoraQJAudioApplication& make (double rate, int block)
+    {
+        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+        processor->setPlayConfigDetails (2, 2, rate, block);
+        processor->prepareToPlay (rate, block);
+        Variant bindings;
+        // Controllers bound to the parameters the other thread turns too.
+        EXPECT_TRUE (Corvane::JSONParser::parse (
+                         R"({ "CC" : [ { "20" : "Amp Model", "Min" : 0, "Max" : 1 }, { "21" : "Cab Mic X", "Min" : 0, "Max" : 1 },
+                                       { "22" : "Delay Status", "Min" : 0, "Max" : 1 }, { "23" : "Output Level", "Min" : 0.3, "Max" : 0.7 },
+                                       { "24" : "Reverb Status", "Min" : 0, "Max" : 1 }, { "25" : "Cab HPF", "Min" : 0, "Max" : 1 } ] })",
+                         bindings)
+                         .isOK());
+        EXPECT_TRUE (processor->getMidiLearnHandler()->importBindingsFromJSON (bindings, false).isOK());
+        return *processor;
+    }
+
+    /** One host callback as the player runs it: under the callback lock, silence while suspended. */
+    static void hostBlock (QRVVelmoraQJAudioApplication& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        if (p.isSuspended())
+            buffer.clear();
+        else
+            p.processBlock (buffer, midi);
+    }
+
+    static void fillMidi (juce::MidiBuffer& midi, int block)
+    {
+        midi.clear();
+        for (int cc = 20; cc <= 25; ++cc)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, cc, (block * (cc - 13)) % 128), cc - 20);
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
+};
+} // namespace
+
+TEST_F (ApplicationThreads, KnobsPresetsMicrophoneAndLockedCabinetAgainstBoundControllers)
+{
+    // The message thread turns knobs, loads presets, moves the microphone and changes the amplifier with
+    // the cabinet locked to it, while an audio thread runs blocks whose controllers drive the same
+    // parameters. It must finish (no deadlock between the callback lock and the parameters' listener
+    // locks) with every output finite and the program agreeing with the host parameters at the end.
+    auto& p = make (48000.0, 128);
+    ASSERT_TRUE (p.setMetadataValue (M::AmpCabinetLocked, Variant (true)).isOK());
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            for (int i = 0; i < 128; ++i)
+                buffer.setSample (0, i, 0.2f * std::sin (0.05f * float (b * 128 + i)));
+            buffer.clear (1, 0, 128);
+            fillMidi (midi, b);
+            hostBlock (p, buffer, midi);
+            if (! std::isfinite (buffer.getSample (0, 64)))
+                finite.store (false);
+            blocks.store (b + 1);
+            if (b % 8 == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    auto& bank = *p.getProgramBanks().getDefaultProgramBank();
+    for (int step = 0; step < 120; ++step)
+    {
+        auto* parameters = &p.getParameters();
+        (*parameters)[P::AmpModel]->setValueNotifyingHost (float (step % 6) / 6.0f + 0.05f);
+        (*parameters)[P::CabMicX]->setValueNotifyingHost (float (step % 10) / 10.0f);
+        (*parameters)[P::OutputLevel]->setValueNotifyingHost (0.4f + 0.01f * float (step % 20));
+        (*parameters)[P::DelayStatus]->setValueNotifyingHost (step % 3 == 0 ? 1.0f : 0.0f);
+        if (step % 15 == 7)
+        {
+            p.setCurrentProgram ((step / 15) % bank.size(), true);
+            p.setMetadataValue (M::AmpCabinetLocked, Variant (true));
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2); // the MIDI queue is drained here
+    }
+    const int target = blocks.load() + 20;
+    while (blocks.load() < target)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    stop.store (true);
+    audio.join();
+    p.performPendingMidiWork();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (p.getLostMidiWorkCount(), 0);
+    for (int index : { int (P::AmpModel), int (P::CabMicX), int (P::OutputLevel), int (P::DelayStatus), int (P::ReverbStatus) })
+        EXPECT_NEAR (p.getCurrentProgramObject().getParameterValue (index), p.getParameters()[index]->getValue(), 1e-6f) << index;
+    // The locked cabinet follows the amplifier's final value.
+    const int k = static_cast<int> (6.0f * p.getParameters()[P::AmpModel]->getValue());
+    const Variant expected (Corvane::String ("Cab ") + (k < 6 ? k + 1 : k));
+    EXPECT_TRUE (p.getCabSimulator().getMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel) == expected);
+}
+
+TEST_F (ApplicationThreads, MicrophoneMovesPresetLoadsAndMidiAllocateNothingOnTheAudioThreadAtEveryRate)
+{
+    // At each rate the audio thread runs blocks with bound controllers (the microphone among them) while
+    // the message thread loads presets and moves the microphone; the audio thread's heap operations are
+    // counted around every block and must stay 0. The rendering happens on the microphone worker.
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0 })
+    {
+        auto& p = make (rate, 256);
+        std::atomic<bool> stop { false };
+        std::atomic<std::size_t> heapOperations { 0 };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            for (int b = 0; ! stop.load(); ++b)
+            {
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (0, i, 0.2f * std::sin (0.03f * float (b * 256 + i)));
+                buffer.clear (1, 0, 256);
+                fillMidi (midi, b);
+                {
+                    Corvane::Testing::AllocationCounter counter;
+                    hostBlock (p, buffer, midi);
+                    heapOperations.fetch_add (counter.heapOperations());
+                }
+                blocks.store (b + 1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+        auto& bank = *p.getProgramBanks().getDefaultProgramBank();
+        for (int step = 0; step < 12; ++step)
+        {
+            if (step % 4 == 1)
+                p.setCurrentProgram (step % bank.size(), true);
+            p.getParameters()[P::CabMicX]->setValueNotifyingHost (0.1f + 0.07f * float (step));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        stop.store (true);
+        audio.join();
+        EXPECT_EQ (heapOperations.load(), 0u) << rate;
+        EXPECT_GT (blocks.load(), 10) << rate;
+    }
+}
