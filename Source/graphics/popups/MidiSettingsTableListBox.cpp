@@ -86,15 +86,15 @@ void MidiSettingsTableListBox::buttonClicked (juce::Button* b)
     else if (button->action == MidiBindingActionButton::bindDifferentMessage)
     {
         // The binding may have gone since the rows were loaded: then the click only reloads the table.
-        const Corvane::MidiBinding* binding = handler->getBinding (getBindingType(), button->reference.messageType,
-                                                                   button->target, button->reference.messageNumber);
-        if (binding != nullptr)
+        const auto binding = handler->getBinding (getBindingType(), button->reference.messageType, button->target,
+                                                  button->reference.messageNumber);
+        if (binding.has_value())
         {
             Corvane::MidiMessageReference replaced;
             replaced.messageType = button->reference.messageType;
             replaced.messageNumber = static_cast<std::uint8_t> (binding->messageNumber);
-            const Corvane::MidiBinding copy = *binding;
-            startLearning (copy.parameterIndex, copy.minValue, copy.maxValue, copy.data, copy.tap, replaced);
+            startLearning (binding->parameterIndex, binding->minValue, binding->maxValue, binding->data, binding->tap,
+                           replaced);
         }
     }
     refreshContent();

@@ -185,7 +185,7 @@ TEST_F (BindingTables, RangeEditsRemoveAndRelearnGoToTheHandler)
 
     // Remove.
     table.buttonClicked (cell<MidiBindingActionButton> (table, 5, 0));
-    EXPECT_EQ (binding (26, 10), nullptr);
+    EXPECT_FALSE (binding (26, 10).has_value());
     EXPECT_EQ (messages (table), (std::vector<juce::String> { "CC # 7", "CC # 9", "PC # 0" }));
 
     // The message button re-learns the binding's message, keeping its range.
