@@ -247,24 +247,11 @@ void AmpegSVT::onParameterValueChange (int index, float value)
                 true);
             break;
         case biasMain:
-            if (std::isfinite (value))
-                powerStage->setBias (ModelParameterMapping::mainBias (value));
-            break;
         case biasPush:
-            if (std::isfinite (value))
-                powerStage->setPushOffset (ModelParameterMapping::biasOffset (value));
-            break;
         case biasPull:
-            if (std::isfinite (value))
-                powerStage->setPullOffset (ModelParameterMapping::biasOffset (value));
-            break;
         case pentodesType:
-        {
-            PentodeType type = powerStage->getType();
-            if (ModelParameterMapping::pentodeType (value, type))
-                powerStage->setType (type);
+            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMain, value);
             break;
-        }
         default:
             break;
     }

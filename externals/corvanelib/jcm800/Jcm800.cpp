@@ -218,24 +218,11 @@ void Jcm800::onParameterValueChange (int index, float value)
             powerAmp->setParameter (0, value);
             break;
         case biasMainRow:
-            if (std::isfinite (value))
-                powerStage->setBias (ModelParameterMapping::mainBias (value));
-            break;
         case biasPushRow:
-            if (std::isfinite (value))
-                powerStage->setPushOffset (ModelParameterMapping::biasOffset (value));
-            break;
         case biasPullRow:
-            if (std::isfinite (value))
-                powerStage->setPullOffset (ModelParameterMapping::biasOffset (value));
-            break;
         case pentodesTypeRow:
-        {
-            PentodeType type = powerStage->getType();
-            if (ModelParameterMapping::pentodeType (value, type))
-                powerStage->setType (type);
+            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMainRow, value);
             break;
-        }
         default:
             break;
     }

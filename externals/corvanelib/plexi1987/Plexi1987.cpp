@@ -300,24 +300,11 @@ void Plexi1987::onParameterValueChange (int index, float v)
             toneStack->setParameter (3, v);
             break;
         case biasMainRow:
-            if (std::isfinite (v))
-                powerStage->setBias (ModelParameterMapping::mainBias (v));
-            break;
         case biasPushRow:
-            if (std::isfinite (v))
-                powerStage->setPushOffset (ModelParameterMapping::biasOffset (v));
-            break;
         case biasPullRow:
-            if (std::isfinite (v))
-                powerStage->setPullOffset (ModelParameterMapping::biasOffset (v));
-            break;
         case pentodesTypeRow:
-        {
-            PentodeType type = powerStage->getType();
-            if (ModelParameterMapping::pentodeType (v, type))
-                powerStage->setType (type);
+            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMainRow, v);
             break;
-        }
         default:
             break;
     }

@@ -195,32 +195,12 @@ void SuperReverb::onParameterValueChange (int index, float value)
         case 8:
             applyPowerAmp (SuperReverbLinearizedPowerAmpWithPresence::volume, value);
             break;
-        case 9:
-        {
-            const double bias = ModelParameterMapping::mainBias (value);
-            if (std::isfinite (bias))
-                powerStage.setBias (bias);
+        case 9:  // "Bias Main"
+        case 10: // "Bias Push"
+        case 11: // "Bias Pull"
+        case 12: // "Pentodes Type"
+            ModelParameterMapping::applyPowerStageRow (powerStage, index - 9, value);
             break;
-        }
-        case 10:
-        case 11:
-        {
-            const double offset = ModelParameterMapping::biasOffset (value);
-            if (! std::isfinite (offset))
-                break;
-            if (index == 10)
-                powerStage.setPushOffset (offset);
-            else
-                powerStage.setPullOffset (offset);
-            break;
-        }
-        case 12:
-        {
-            PentodeType type = powerStage.getType();
-            if (ModelParameterMapping::pentodeType (value, type))
-                powerStage.setType (type);
-            break;
-        }
         default:
             break;
     }
