@@ -50,7 +50,11 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
       cabinetLock (commons ("ButtonLock.png"), false, {}, true),
       inputKnob (commons ("KnobDefault.png"), 111, false, {}, true),
       outputKnob (commons ("KnobDefault.png"), 111, false, {}, true),
-      gateKnob (commons ("KnobDefault.png"), 111, false, {}, true)
+      gateKnob (commons ("KnobDefault.png"), 111, false, {}, true),
+      inputLevelPopup (p),
+      tunerPopup (p),
+      miniTuner (p),
+      midiSettingsPopup (p)
 {
     setInterceptsMouseClicks (false, true);
 
@@ -107,15 +111,13 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
         meter->setEnabled (false);
         meter->setOpaque (true);
     }
-    for (auto* popup : { &inputLevelPopup, &tunerPopup, &miniTuner, &midiSettingsPopup })
+    for (auto* popup : std::initializer_list<juce::Component*> { &inputLevelPopup, &tunerPopup, &miniTuner,
+                                                                  &midiSettingsPopup })
         addChildComponent (*popup);
-    inputLevelPopup.setName ("Input Level");
-    tunerPopup.setName ("Tuner");
-    miniTuner.setName ("Mini Tuner");
-    midiSettingsPopup.setName ("MIDI Settings");
-    for (auto* popup : { &inputLevelPopup, &tunerPopup, &midiSettingsPopup })
-        popup->setSize (800, 500);
-    miniTuner.setSize (160, 80);
+    inputLevelPopup.setSize (InputLevelListenerComponent::referenceWidth, InputLevelListenerComponent::referenceHeight);
+    tunerPopup.setSize (TunerComponent::referenceWidth, TunerComponent::referenceHeight);
+    miniTuner.setSize (TunerMiniComponent::referenceWidth, TunerMiniComponent::referenceHeight);
+    midiSettingsPopup.setSize (MidiSettingsComponent::referenceWidth, MidiSettingsComponent::referenceHeight);
 
     inputLevelButton.setSize (24, 24);
     inputLevelButton.setTitle ("Input Level Listener View");
@@ -211,7 +213,7 @@ void FooterComponent::onResize()
     helper->setCenterPreservingSize (inputLabel, 170, 766);
     helper->setCenterPreservingSize (outputLabel, 1430, 766);
     helper->setCenterPreservingSize (gateLabel, 350, 766);
-    for (auto* popup : { &inputLevelPopup, &tunerPopup, &midiSettingsPopup })
+    for (auto* popup : std::initializer_list<juce::Component*> { &inputLevelPopup, &tunerPopup, &midiSettingsPopup })
         helper->setCenter (*popup, 800, 450);
 }
 
@@ -383,4 +385,13 @@ void FooterComponent::onIdle()
     }
     else if (! learning && midiLearnWindow != nullptr && midiLearnWindow->isCurrentlyModal())
         midiLearnWindow->exitModalState (0);
+    // A learn that ended may have added a binding: an open MIDI panel shows it.
+    if (wasLearning && ! learning && midiSettingsPopup.isVisible())
+        midiSettingsPopup.refreshContent();
+    wasLearning = learning;
+
+    for (auto* popup : std::initializer_list<Corvane::juce_ext::AudioApplicationEditor*> {
+             &inputLevelPopup, &tunerPopup, &miniTuner, &midiSettingsPopup })
+        if (popup->isVisible())
+            popup->idle (false);
 }

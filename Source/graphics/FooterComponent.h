@@ -9,6 +9,10 @@
 #include <corvane_gui_basics/KnobListeningValueLabel.h>
 #include <corvane_gui_basics/MidiLearnAlertWindow.h>
 #include <corvane_gui_basics/VectorVerticalMeter.h>
+#include "graphics/popups/InputLevelListenerComponent.h"
+#include "graphics/popups/MidiSettingsComponent.h"
+#include "graphics/popups/TunerComponent.h"
+#include "graphics/popups/TunerMiniComponent.h"
 
 #include <array>
 #include <memory>
@@ -20,8 +24,8 @@ class QRVVelmoraQJAudioApplication;
     input, gate and output knobs with value labels, four level meters, and the prompt shown while a MIDI
     binding is learned. It covers the whole editor but takes clicks only on its own controls.
 
-    The pop-up panels it owns (input level, tuner, mini tuner, MIDI settings) are plain placeholders until
-    their panels exist; their visibility drives the tuner module as the panels will. Message thread only. */
+    It owns the pop-up panels (input level, tuner, mini tuner, MIDI settings), runs their idle passes while
+    they show, and lets their visibility drive the tuner module. Message thread only. */
 class FooterComponent : public Corvane::juce_ext::AudioApplicationEditor
 {
 public:
@@ -78,6 +82,10 @@ private:
     FilmStripKnob inputKnob, outputKnob, gateKnob;
     std::array<std::unique_ptr<VectorVerticalMeter>, 4> meters;
     KnobListeningValueLabel inputLabel, outputLabel, gateLabel;
-    juce::Component inputLevelPopup, tunerPopup, miniTuner, midiSettingsPopup;
+    InputLevelListenerComponent inputLevelPopup;
+    TunerComponent tunerPopup;
+    TunerMiniComponent miniTuner;
+    MidiSettingsComponent midiSettingsPopup;
     std::unique_ptr<MidiLearnAlertWindow> midiLearnWindow;
+    bool wasLearning = false;
 };
