@@ -251,12 +251,8 @@ void Jcm800::onProcessMono (double* in, double* out, int count)
             // A non-number at the input would stay in every filter's memory for good.
             const double x = std::isfinite (in[i]) ? in[i] : 0.0;
             out[i] = processHighInput (x);
-            const int steps = firstStage->getLastIterationCount();
-            newtonStatistics.iterations += steps;
-            newtonStatistics.maxIterations = steps > newtonStatistics.maxIterations ? steps : newtonStatistics.maxIterations;
-            newtonStatistics.capHits += steps >= HDFullyBypassedCathodeTriodeStage::newtonSteps ? 1 : 0;
+            newtonStatistics.add (firstStage->getLastIterationCount(), HDFullyBypassedCathodeTriodeStage::newtonSteps);
         }
-        newtonStatistics.samples += count > 0 ? count : 0;
     }
     else
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <framework/AudioProcessorLite.h>
+#include <framework/NewtonStatistics.h>
 #include <framework/CathodeFollowerUnbypassedCathodeInputStage.h>
 #include <framework/FilterFactorizerWrapper.h>
 #include <framework/FilterParameterChangeSmoother.h>
@@ -67,15 +68,7 @@ public:
     using PowerAmpCascade = FilterFactorizerWrapper<double, Jcm800LinearizedPowerAmp, 4>;
 
     /** Iterations of the first triode's per-sample Newton solve since the last clear. */
-    struct NewtonStatistics
-    {
-        std::int64_t samples = 0;
-        std::int64_t iterations = 0;
-        int maxIterations = 0;
-        std::int64_t capHits = 0;
-
-        double mean() const { return samples > 0 ? double (iterations) / double (samples) : 0.0; }
-    };
+    using NewtonStatistics = CorvaneLib::NewtonStatistics;
 
     explicit Jcm800 (float sampleRate);
     ~Jcm800() override;

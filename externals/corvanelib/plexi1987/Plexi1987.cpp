@@ -178,12 +178,7 @@ double Plexi1987::processSample (double x)
     auto& input = ch == normalChannel ? *normalInput : *brightInput;
     const double y1 = input.process (x);
     const int iterations = input.getLastIterationCount();
-    newtonStatistics.iterations += iterations;
-    ++newtonStatistics.samples;
-    if (iterations > newtonStatistics.maxIterations)
-        newtonStatistics.maxIterations = iterations;
-    if (iterations >= HDFullyBypassedCathodeTriodeStage::newtonSteps)
-        ++newtonStatistics.capHits;
+    newtonStatistics.add (iterations, HDFullyBypassedCathodeTriodeStage::newtonSteps);
 
     const double y2 = ch == normalChannel ? normalVolume->process (y1) : brightVolume->process (y1);
     const double y3 = driver->process (y2);

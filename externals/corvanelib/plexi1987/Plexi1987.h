@@ -1,6 +1,7 @@
 #pragma once
 
 #include <framework/AudioProcessorLite.h>
+#include <framework/NewtonStatistics.h>
 #include <framework/CathodeFollowerBypassedCathodeInputStage.h>
 #include <framework/FilterFactorizerWrapper.h>
 #include <framework/FilterParameterChangeSmoother.h>
@@ -60,14 +61,7 @@ public:
     using PowerAmpCascade = FilterFactorizerWrapper<double, Plexi1987LinearizedPowerAmp, 4>;
 
     /** Newton work of the input stages since the last resetNewtonStatistics(). */
-    struct NewtonStatistics
-    {
-        std::int64_t samples = 0;
-        std::int64_t iterations = 0;
-        int maxIterations = 0;
-        std::int64_t capHits = 0;
-        double mean() const { return samples > 0 ? double (iterations) / double (samples) : 0.0; }
-    };
+    using NewtonStatistics = CorvaneLib::NewtonStatistics;
 
     explicit Plexi1987 (float sampleRate);
     ~Plexi1987() override;

@@ -237,10 +237,8 @@ void SuperReverb::onProcessMono (double* in, double* out, int count)
 
         const int n1 = firstStage.getLastIterationCount();
         const int n2 = secondStage.getLastIterationCount();
-        statistics.samples += 2;
-        statistics.iterations += n1 + n2;
-        statistics.maxIterations = std::max (statistics.maxIterations, std::max (n1, n2));
-        statistics.capHits += (n1 >= budget) + (n2 >= budget);
+        statistics.add (n1, budget);
+        statistics.add (n2, budget);
     }
     for (int i = 0; i < count; ++i)
         out[i] *= outputGain;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <framework/AudioProcessorLite.h>
+#include <framework/NewtonStatistics.h>
 #include <framework/FilterFactorizerWrapper.h>
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 #include <framework/ParametricIIRFilter.h>
@@ -41,13 +42,7 @@ public:
     using PowerAmpCascade = FilterFactorizerWrapper<double, PowerAmpFilter, 4>;
 
     /** Newton work of the two triode stages since the last clear (for benchmarks and diagnostics). */
-    struct NewtonStatistics
-    {
-        long long samples = 0;   // stage solves counted
-        long long iterations = 0;
-        int maxIterations = 0;
-        long long capHits = 0;   // solves that used the whole iteration budget
-    };
+    using NewtonStatistics = CorvaneLib::NewtonStatistics;
 
     /** Builds the model with the generated power-stage curves. */
     explicit SuperReverb (float sampleRate);
