@@ -3,6 +3,7 @@
 
    xdriver find <title>            -> "<id> <x> <y> <width> <height>" (root coordinates), exit 1 if none
    xdriver click <x> <y>           -> moves the pointer there and clicks button 1
+   xdriver wheel <x> <y> <n>       -> moves the pointer there and turns the wheel n steps (n > 0 down, n < 0 up)
    xdriver key <keysym name>       -> presses and releases the key (e.g. Return, Escape, Down)
    xdriver close <title>           -> sends WM_DELETE_WINDOW to the window
    xdriver move <title> <x> <y>    -> moves the window
@@ -89,6 +90,23 @@ int main (int argc, char** argv)
         usleep (50000);
         XTestFakeButtonEvent (d, 1, False, 0);
         XSync (d, False);
+        return 0;
+    }
+    if (strcmp (cmd, "wheel") == 0 && argc == 5)
+    {
+        /* X reports wheel steps as presses of buttons 4 (up) and 5 (down). */
+        const int steps = atoi (argv[4]);
+        const unsigned int button = steps < 0 ? 4 : 5;
+        XTestFakeMotionEvent (d, -1, atoi (argv[2]), atoi (argv[3]), 0);
+        XSync (d, False);
+        usleep (100000);
+        for (int i = 0; i < abs (steps); ++i)
+        {
+            XTestFakeButtonEvent (d, button, True, 0);
+            XTestFakeButtonEvent (d, button, False, 0);
+            XSync (d, False);
+            usleep (50000);
+        }
         return 0;
     }
     if (strcmp (cmd, "key") == 0 && argc == 3)
