@@ -351,7 +351,6 @@ TEST_F (ModelSelector, SnapshotShowsTheGridOverTheThemeBackground)
     grid.updateContent();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
-    saveSnapshot (image, "amp-selector");
     const auto bg = DravelLookAndFeel::getThemeBackgroundColour();
     EXPECT_EQ (image.getPixelAt (5, 625), bg) << "below the grid";
     EXPECT_GT (inkPixels (image.getClippedImage (grid.getBounds()), bg), 5000) << "pictures and text in the grid";
