@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/AmpViewComponent.h"
 #include "graphics/FooterComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
@@ -91,7 +92,13 @@ public:
     juce::AlertWindow* getDialog() const { return dialog.get(); }
     PresetSelectorMenu& getPresetMenu() { return presetMenu; }
     FooterComponent& getFooter() { return footer; }
-    ViewStandIn& getView (View::Value view) { return view == View::Stomps ? pedalsView : view == View::Cab ? cabView : ampView; }
+    Corvane::juce_ext::AudioApplicationEditor& getView (View::Value view)
+    {
+        return view == View::Stomps ? static_cast<Corvane::juce_ext::AudioApplicationEditor&> (pedalsView)
+               : view == View::Cab  ? static_cast<Corvane::juce_ext::AudioApplicationEditor&> (cabView)
+                                    : static_cast<Corvane::juce_ext::AudioApplicationEditor&> (ampView);
+    }
+    AmpViewComponent& getAmpView() { return ampView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
 private:
@@ -141,7 +148,7 @@ private:
     juce::TooltipWindow tooltipWindow { this, 700 };
     FooterComponent footer;
     ViewStandIn pedalsView;
-    ViewStandIn ampView;
+    AmpViewComponent ampView;
     ViewStandIn cabView;
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizer { this, &constrainer };
