@@ -1,5 +1,5 @@
 // Pictures of the amplifier page as the player sees it in the window at its opening size: each of the six
-// faces, and the model selector open over the page. Written to <build>/snapshots/amp-*.png
+// faces, and the model selector open over the page. Written to <build>/snapshots/amp-view-*.png
 // (scripts/amp-screenshots.sh copies them into docs/amp). Each is checked for what makes it readable.
 #include "popups/PopupTestSupport.h"
 
@@ -29,7 +29,7 @@ TEST_F (AmpSnapshots, EveryFaceAndTheOpenSelector)
         ASSERT_TRUE (view.getPanel (model).isVisible()) << model;
         EXPECT_EQ (view.getModelButton().getButtonText(), Amplifier::getName (model));
         const auto shot = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-        saveSnapshot (shot, "amp-" + juce::String (model + 1));
+        saveSnapshot (shot, "amp-view-" + juce::String (model + 1));
         EXPECT_GT (inkPixels (shot, juce::Colours::black), 200000) << "the face's skin covers the page";
     }
 
@@ -37,7 +37,7 @@ TEST_F (AmpSnapshots, EveryFaceAndTheOpenSelector)
     selector.setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     const auto shot = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    saveSnapshot (shot, "amp-selector");
+    saveSnapshot (shot, "amp-view-selector");
     const auto area = selector.getBounds().reduced (4).withTrimmedBottom (40).constrainedWithin (view.getLocalBounds());
     EXPECT_GT (inkPixels (shot.getClippedImage (area), bg), 5000) << "pictures and text over the selector's fill";
     EXPECT_EQ (shot.getPixelAt (area.getRight() - 2, area.getBottom() - 2), bg) << "the selector's own fill";
