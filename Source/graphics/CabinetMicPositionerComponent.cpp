@@ -20,7 +20,7 @@ float finiteOr (float value, float fallback)
 float axisFromReference (double pixels)
 {
     using Pad = CabinetMicPositionerComponent;
-    if (! (pixels >= Pad::areaStart)) // also NaN
+    if (!(pixels >= Pad::areaStart)) // also NaN
         return 0.0f;
     if (pixels > Pad::areaStart + Pad::areaSpan)
         return 1.0f;
@@ -30,7 +30,8 @@ float axisFromReference (double pixels)
 
 CabinetMicPositionerComponent::CabinetMicPositionerComponent (QRVVelmoraQJAudioApplication& application,
                                                               const juce::String& name)
-    : Corvane::juce_ext::AudioApplicationEditor (application, name), processor (application)
+    : Corvane::juce_ext::AudioApplicationEditor (application, name)
+    , processor (application)
 {
     pointer.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (pointer);
@@ -71,20 +72,20 @@ juce::Point<float> CabinetMicPositionerComponent::limitToCircle (juce::Point<flo
     const double x = (px - 0.5) * 2.0;
     const double y = (py - 0.5) * 2.0;
     if (std::sqrt (x * x + y * y) <= 1.0)
-        return { px, py };
+        return {px, py};
 
     double theta = y == 0.0 ? 0.0 : std::atan2 (y, x);
     if (theta < 0.0)
         theta += 2.0 * juce::MathConstants<double>::pi;
-    return { static_cast<float> ((std::cos (theta) + 1.0) / 2.0), static_cast<float> ((std::sin (theta) + 1.0) / 2.0) };
+    return {static_cast<float> ((std::cos (theta) + 1.0) / 2.0), static_cast<float> ((std::sin (theta) + 1.0) / 2.0)};
 }
 
 juce::Point<int> CabinetMicPositionerComponent::referenceCentreFor (juce::Point<float> position)
 {
     const auto shown = limitToCircle (position);
     // A finite value inside the circle's square (0..1) after limiting, so the truncation is in range.
-    return { static_cast<int> (juce::jlimit (0.0f, 1.0f, shown.x) * areaSpan + areaStart),
-             static_cast<int> (juce::jlimit (0.0f, 1.0f, shown.y) * areaSpan + areaStart) };
+    return {static_cast<int> (juce::jlimit (0.0f, 1.0f, shown.x) * areaSpan + areaStart),
+            static_cast<int> (juce::jlimit (0.0f, 1.0f, shown.y) * areaSpan + areaStart)};
 }
 
 double CabinetMicPositionerComponent::ratio() const
@@ -133,12 +134,12 @@ bool CabinetMicPositionerComponent::hitsPointer (juce::Point<float> p) const
 
 void CabinetMicPositionerComponent::onResize()
 {
-    placePointer ({ readSlot (xSlot, 0.5f), readSlot (ySlot, 0.5f) });
+    placePointer ({readSlot (xSlot, 0.5f), readSlot (ySlot, 0.5f)});
 }
 
 void CabinetMicPositionerComponent::onIdle()
 {
-    const juce::Point<float> position { readSlot (xSlot, 0.5f), readSlot (ySlot, 0.5f) };
+    const juce::Point<float> position{readSlot (xSlot, 0.5f), readSlot (ySlot, 0.5f)};
     const float distance = juce::jlimit (0.0f, 1.0f, readSlot (distanceSlot, 0.0f));
 
     if (distance != lastDistance)
@@ -161,7 +162,7 @@ void CabinetMicPositionerComponent::onIdle()
 
 void CabinetMicPositionerComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! hitsPointer (e.position))
+    if (!hitsPointer (e.position))
         return;
 
     notifyListeners (&MicPositionListener::onMicDraggingStarted);
@@ -169,7 +170,7 @@ void CabinetMicPositionerComponent::mouseDown (const juce::MouseEvent& e)
     const auto& mods = e.mods;
     if (mods.isLeftButtonDown())
     {
-        if (! mods.isCtrlDown())
+        if (!mods.isCtrlDown())
             dragMode = DragMode::position;
         else
             dragMode = mods.isRightButtonDown() ? DragMode::angle : DragMode::distance;
@@ -195,7 +196,7 @@ void CabinetMicPositionerComponent::mouseDrag (const juce::MouseEvent& e)
     if (dragMode == DragMode::position)
     {
         const auto at = e.position;
-        const auto limited = limitToCircle ({ axisFromReference (at.x / r), axisFromReference (at.y / r) });
+        const auto limited = limitToCircle ({axisFromReference (at.x / r), axisFromReference (at.y / r)});
         writeSlot (xSlot, limited.x);
         writeSlot (ySlot, limited.y);
     }
@@ -220,7 +221,7 @@ void CabinetMicPositionerComponent::mouseDrag (const juce::MouseEvent& e)
 
 void CabinetMicPositionerComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (! moved && hitsPointer (e.position) && (e.mods.isRightButtonDown() || e.mods.isCtrlDown()))
+    if (!moved && hitsPointer (e.position) && (e.mods.isRightButtonDown() || e.mods.isCtrlDown()))
         showMidiLearnMenu();
 
     dragMode = DragMode::none;
@@ -231,7 +232,7 @@ void CabinetMicPositionerComponent::mouseUp (const juce::MouseEvent& e)
 
 void CabinetMicPositionerComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! hitsPointer (e.position))
+    if (!hitsPointer (e.position))
         return;
 
     writeSlot (xSlot, 0.5f);
@@ -259,22 +260,36 @@ void CabinetMicPositionerComponent::handleMidiLearnMenuResult (int itemId)
     auto type = Type::Preset;
     switch (itemId)
     {
-        case xPresetLearn: slot = xSlot; break;
-        case xGlobalLearn: slot = xSlot; type = Type::Global; break;
-        case yPresetLearn: slot = ySlot; break;
-        case yGlobalLearn: slot = ySlot; type = Type::Global; break;
-        default: return;
+        case xPresetLearn:
+            slot = xSlot;
+            break;
+        case xGlobalLearn:
+            slot = xSlot;
+            type = Type::Global;
+            break;
+        case yPresetLearn:
+            slot = ySlot;
+            break;
+        case yGlobalLearn:
+            slot = ySlot;
+            type = Type::Global;
+            break;
+        default:
+            return;
     }
-    if (! binder.hasReverseBinding (slot))
+    if (!binder.hasReverseBinding (slot))
         return;
-    processor.enableMidiLearn (type, binder.getReverseBinding (slot), 0.0f, 1.0f, Corvane::Variant::null, false, nullptr);
+    processor.enableMidiLearn (type, binder.getReverseBinding (slot), 0.0f, 1.0f, Corvane::Variant::null, false,
+                               nullptr);
 }
 
 void CabinetMicPositionerComponent::showMidiLearnMenu()
 {
     juce::Component::SafePointer<CabinetMicPositionerComponent> self (this);
-    createMidiLearnMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [self] (int result) {
-        if (self != nullptr)
-            self->handleMidiLearnMenuResult (result);
-    });
+    createMidiLearnMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                                         [self] (int result)
+                                         {
+                                             if (self != nullptr)
+                                                 self->handleMidiLearnMenuResult (result);
+                                         });
 }
