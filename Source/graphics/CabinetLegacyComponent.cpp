@@ -351,8 +351,7 @@ void CabinetLegacyComponent::onResize()
     auto* helper = getResizeHelper();
     if (helper == nullptr)
         return;
-    if (blend.getWidth() == 0)
-        blend.setSize (320, 36);
+    blend.setSize (320, 36);
     helper->setCenter (blend, referenceWidth / 2, 160);
     for (int s = 0; s < 2; ++s)
         layoutSlot (s);
@@ -396,10 +395,10 @@ void CabinetLegacyComponent::layoutSlot (int s)
         { &slot.nextFile, 36, 36, 181, 1458, 740 },
         { &slot.irMenu, 360, 36, 383, 1216, 740 },
     };
+    // Sizes first (buttons otherwise keep their picture's size), then the scaled centres.
     for (const auto& place : places)
     {
-        if (place.c->getWidth() == 0)
-            place.c->setSize (place.width, place.height);
+        place.c->setSize (place.width, place.height);
         helper->setCenter (*place.c, left ? place.x1 : place.x2, place.y);
     }
 
