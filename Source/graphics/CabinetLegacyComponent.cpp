@@ -448,7 +448,25 @@ void CabinetLegacyComponent::onIdle()
         Slot& slot = getSlot (s);
         slot.levelReadout.setText (juce::String (slot.level.getValue(), 1) + "\ndB", juce::dontSendNotification);
         slot.pad.idle (false);
+        followStoredPath (s);
     }
+}
+
+void CabinetLegacyComponent::followStoredPath (int s)
+{
+    const String stored = metadataText (getAudioProcessorMetadataKey (irKey (s)));
+    const juce::String path = stored.toJuceString();
+    if (path == listedPath[static_cast<size_t> (s)])
+        return;
+    populateIRSelector (s);
+    // A missing file shows the warning only; one that is there but cannot play is reported at once.
+    const FileCheck check = checkImpulseResponseFile (path);
+    const bool playable = check == FileCheck::usable
+                          && processor.onMetadataValueChangeRequested (getAudioProcessorMetadataKey (irKey (s)),
+                                                                       Variant (stored))
+                                 .isOK();
+    if (check != FileCheck::missing && ! playable && getErrorAlert() == nullptr)
+        showIRLoadingErrorAlert (s);
 }
 
 void CabinetLegacyComponent::idleSlot (int s, bool linkDistance, bool linkHighPass, bool linkLowPass)
@@ -662,6 +680,7 @@ void CabinetLegacyComponent::populateIRSelector (int s)
     slot.irMenu.addSeparator();
 
     const String path = metadataText (getAudioProcessorMetadataKey (irKey (s)));
+    listedPath[static_cast<size_t> (s)] = path.toJuceString();
     const Corvane::File f = path.isNullOrEmpty() ? Corvane::File() : Corvane::File (path);
     const juce::String fullPath = f.getFullPath().isNull() ? juce::String() : f.getFullPath().toJuceString();
     const FileCheck check = checkImpulseResponseFile (fullPath);
