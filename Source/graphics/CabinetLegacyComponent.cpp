@@ -480,6 +480,8 @@ void CabinetLegacyComponent::idleSlot (int s, bool linkDistance, bool linkHighPa
     slot.cabinetName.setText (name, juce::dontSendNotification);
 
     const bool external = parameterValue (sourceParameter[s]) >= 0.5f;
+    if ((external ? dimmed : 1.0f) != pictureAlpha[static_cast<size_t> (s)])
+        repaint(); // the source changed elsewhere (MIDI, preset, undo): the cabinet picture follows
     slot.internalSource.setToggleState (! external, juce::dontSendNotification);
     slot.internalSource.setInterceptsMouseClicks (external, false);
     slot.externalSource.setToggleState (external, juce::dontSendNotification);
