@@ -214,6 +214,13 @@ TEST_F (CabinetEditorTest, IdleShowsCabinetNameBlendSharesAndLevels)
         EXPECT_FLOAT_EQ (static_cast<float> (cabinet->getBlendSlider().getValue()), c.balance);
     }
 
+    // One decimal of the unrounded level; a level just below zero reads 0.0, not -0.0.
+    setHost (80, 0.4999f);
+    setHost (90, 0.61f);
+    idle();
+    EXPECT_EQ (a.levelReadout.getText(), "0.0\ndB");
+    EXPECT_EQ (b.levelReadout.getText(), "4.0\ndB");
+
     setHost (80, 0.0f);
     setHost (90, 1.0f);
     setHost (79, 1.0f);
