@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/AmpViewComponent.h"
+#include "graphics/CabViewComponent.h"
 #include "graphics/FooterComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
@@ -99,6 +100,7 @@ public:
                                     : static_cast<Corvane::juce_ext::AudioApplicationEditor&> (ampView);
     }
     AmpViewComponent& getAmpView() { return ampView; }
+    CabViewComponent& getCabView() { return cabView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
 private:
@@ -149,7 +151,7 @@ private:
     FooterComponent footer;
     ViewStandIn pedalsView;
     AmpViewComponent ampView;
-    ViewStandIn cabView;
+    CabViewComponent cabView;
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizer { this, &constrainer };
     MidiConfigurableControl::MidiLearnRequestPreprocessor presetLearnPreprocessor;
