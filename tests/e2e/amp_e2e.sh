@@ -60,13 +60,13 @@ DRAG=()
 for m in 0 1 2 3 4 5; do
     read -r BX BY < <(at "${MODEL_BUTTON[@]}")
     "$XDRIVER" click "$BX" "$BY"
-    sleep 1
+    sleep 0.7
     if [ $m -eq 5 ]; then
         "$XDRIVER" wheel $((WX + GRID_X)) $((WY + 300)) 15 # scroll the grid to its end
-        sleep 0.5
+        sleep 0.3
     fi
     "$XDRIVER" click $((WX + GRID_X)) $((WY + ${ROW_Y[m]}))
-    sleep 1.5
+    sleep 1
     measure_gain
     GAIN_MODEL=$GAIN
 
@@ -75,7 +75,7 @@ for m in 0 1 2 3 4 5; do
     if python3 -c "import sys; sys.exit(0 if ${BEFORE[m]} < 0.5 else 1)"; then DY=-$DRAG_PIXELS; else DY=$DRAG_PIXELS; fi
     DRAG+=($DY)
     "$XDRIVER" drag "$KX" "$KY" "$KX" $((KY + DY))
-    sleep 1
+    sleep 0.5
     measure_gain
     echo "Amp $((m + 1)): gain $GAIN_MODEL -> $GAIN after the master knob"
     near "$GAIN" "$GAIN_MODEL" 0.05 && fail "Amp $((m + 1)): turning the master knob did not change the sound"
