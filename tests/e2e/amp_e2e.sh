@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end on the amplifier page: for each of the six models, open the model selector with the model
-# button, click the model's cell, then turn that face's master knob by dragging its centre. The tone
+# button, click the model's cell, then turn that face's master knob by dragging its centre (before the
+# last one, open the selector once more and leave it with Escape). The tone
 # through the application must change with every knob turn, and the settings saved on quitting must hold
 # the last model and every turned knob's new value.
 #
@@ -70,6 +71,14 @@ for m in 0 1 2 3 4 5; do
     measure_gain
     GAIN_MODEL=$GAIN
 
+    if [ $m -eq 5 ]; then
+        # Escape closes the selector opened again without a choice. Were it still open, the drag below
+        # would land on its grid and pick Amp 2, which the saved preset would show.
+        "$XDRIVER" click "$BX" "$BY"
+        sleep 0.7
+        "$XDRIVER" key Escape
+        sleep 0.5
+    fi
     # Up from a low value, down from a high one.
     read -r KX KY < <(at "${KNOB_X[m]}" "${KNOB_Y[m]}")
     if python3 -c "import sys; sys.exit(0 if ${BEFORE[m]} < 0.5 else 1)"; then DY=-$DRAG_PIXELS; else DY=$DRAG_PIXELS; fi
