@@ -641,10 +641,11 @@ TEST_F (AmpPanels, EveryFaceDrawsItsSkin)
         saveSnapshot (image, "amp-face-" + juce::String (panel.group).getLastCharacters (1));
         // every amplifier covers the middle of its face and at least a third of it
         EXPECT_EQ (image.getPixelAt (600, 337).getAlpha(), 255) << panel.group;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         int opaque = 0;
-        for (int y = 0; y < image.getHeight(); y += 2)
-            for (int x = 0; x < image.getWidth(); x += 2)
-                opaque += image.getPixelAt (x, y).getAlpha() == 255 ? 1 : 0;
-        EXPECT_GT (opaque, 600 * 338 / 3) << panel.group;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                opaque += pixels.getPixelColour (x, y).getAlpha() == 255 ? 1 : 0;
+        EXPECT_GT (opaque, 1200 * 675 / 3) << panel.group;
     }
 }
