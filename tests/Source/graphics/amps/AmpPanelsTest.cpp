@@ -629,7 +629,6 @@ TEST_F (AmpPanels, KnobLabelAppearsWhileDraggedAndReadsZeroToTen)
     }
 }
 
-// Also writes <build>/snapshots/amp-face-<n>.png for the documentation.
 TEST_F (AmpPanels, EveryFaceDrawsItsSkin)
 {
     for (const auto& panel : panels())
@@ -638,7 +637,6 @@ TEST_F (AmpPanels, EveryFaceDrawsItsSkin)
         face->setSize (1200, 675); // the window's first size
         face->onIdle();
         const auto image = Corvane::Testing::paintOf (*face);
-        saveSnapshot (image, "amp-face-" + juce::String (panel.group).getLastCharacters (1));
         // every amplifier covers the middle of its face and at least a third of it
         EXPECT_EQ (image.getPixelAt (600, 337).getAlpha(), 255) << panel.group;
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
