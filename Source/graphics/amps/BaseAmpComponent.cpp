@@ -9,15 +9,10 @@
 
 namespace
 {
+/** Learning MIDI for a bound control: its parameter over the whole range, no data, no tap. */
 MidiLearnRequest::Data learnData (int parameterIndex)
 {
-    MidiLearnRequest::Data data;
-    data.parameterIndex = parameterIndex;
-    data.minValue = 0.0f;
-    data.maxValue = 1.0f;
-    data.data = Corvane::Variant::null;
-    data.tap = false;
-    return data;
+    return {parameterIndex, 0.0f, 1.0f, Corvane::Variant::null, false};
 }
 
 /** The knob labels read 0.0 .. 10.0 over the knob's travel. */

@@ -629,7 +629,6 @@ TEST_F (AmpPanels, KnobLabelAppearsWhileDraggedAndReadsZeroToTen)
     }
 }
 
-// Also writes <build>/snapshots/amp-face-<n>.png for the documentation.
 TEST_F (AmpPanels, EveryFaceDrawsItsSkin)
 {
     for (const auto& panel : panels())
@@ -638,13 +637,13 @@ TEST_F (AmpPanels, EveryFaceDrawsItsSkin)
         face->setSize (1200, 675); // the window's first size
         face->onIdle();
         const auto image = Corvane::Testing::paintOf (*face);
-        saveSnapshot (image, "amp-face-" + juce::String (panel.group).getLastCharacters (1));
         // every amplifier covers the middle of its face and at least a third of it
         EXPECT_EQ (image.getPixelAt (600, 337).getAlpha(), 255) << panel.group;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         int opaque = 0;
-        for (int y = 0; y < image.getHeight(); y += 2)
-            for (int x = 0; x < image.getWidth(); x += 2)
-                opaque += image.getPixelAt (x, y).getAlpha() == 255 ? 1 : 0;
-        EXPECT_GT (opaque, 600 * 338 / 3) << panel.group;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                opaque += pixels.getPixelColour (x, y).getAlpha() == 255 ? 1 : 0;
+        EXPECT_GT (opaque, 1200 * 675 / 3) << panel.group;
     }
 }
