@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Helpers of the cabinet end-to-end test.
+
+  cabinet_check.py ir <wav>                        writes a user impulse response: a 48 kHz mono one-pole
+                                                   low-pass at 400 Hz (16-bit, 4096 samples)
+  cabinet_check.py levels <wav> <f1> <f2> ...      for a recording whose first channels are the tones at
+                                                   f1, f2, ... and whose last channel is the output, prints
+                                                   the gain in dB from each tone to the output at its frequency
+  cabinet_check.py differ <levels a> <levels b> <dB> exit 0 when some frequency's gain moved by more than dB
+  cabinet_check.py same <levels a> <levels b> <dB>   exit 0 when no frequency's gain moved by more than dB
+"""
+import array
+import math
+import struct
+import sys
+import wave
+
+
+def write_ir(path):
+    rate, n, cutoff = 48000, 4096, 400.0
+    a = math.exp(-2.0 * math.pi * cutoff / rate)
+    h = [(1.0 - a) * a ** i for i in range(n)]
+    peak = max(h)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(round(30000 * v / peak))) for v in h))
+    return 0
+
+
+def goertzel(samples, frequency, rate):
+    """The magnitude of the signal's component at frequency (a single DFT bin, any frequency)."""
+    w = 2.0 * math.pi * frequency / rate
+    coefficient = 2.0 * math.cos(w)
+    s1 = s2 = 0.0
+    for x in samples:
+        s0 = x + coefficient * s1 - s2
+        s2, s1 = s1, s0
+    real = s1 - s2 * math.cos(w)
+    imaginary = s2 * math.sin(w)
+    return math.hypot(real, imaginary)
+
+
+def levels(path, frequencies):
+    w = wave.open(path)
+    channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
+    samples = array.array({2: "h", 4: "i"}[width], w.readframes(w.getnframes()))
+    if channels != len(frequencies) + 1:
+        print(f"expected {len(frequencies) + 1} channels, found {channels}", file=sys.stderr)
+        return 1
+    output = samples[channels - 1 :: channels]
+    gains = []
+    for k, f in enumerate(frequencies):
+        tone = goertzel(samples[k::channels], f, rate)
+        out = goertzel(output, f, rate)
+        if tone <= 0.0 or out <= 0.0:
+            print(f"no signal at {f} Hz (tone {tone}, output {out})", file=sys.stderr)
+            return 1
+        gains.append(20.0 * math.log10(out / tone))
+    print(" ".join(f"{g:.2f}" for g in gains))
+    return 0
+
+
+def largest_move(a, b):
+    first = [float(v) for v in a.split()]
+    second = [float(v) for v in b.split()]
+    if len(first) != len(second) or not first:
+        raise SystemExit(f"level lists differ in length: '{a}' / '{b}'")
+    return max(abs(x - y) for x, y in zip(first, second))
+
+
+if __name__ == "__main__":
+    command = sys.argv[1]
+    if command == "ir":
+        sys.exit(write_ir(sys.argv[2]))
+    if command == "levels":
+        sys.exit(levels(sys.argv[2], [float(f) for f in sys.argv[3:]]))
+    move = largest_move(sys.argv[2], sys.argv[3])
+    print(f"largest change {move:.2f} dB")
+    if command == "differ":
+        sys.exit(0 if move > float(sys.argv[4]) else 1)
+    if command == "same":
+        sys.exit(0 if move <= float(sys.argv[4]) else 1)
+    sys.exit(2)
