@@ -6,6 +6,8 @@
   cabinet_check.py levels <wav> <f1> <f2> ...      for a recording whose first channels are the tones at
                                                    f1, f2, ... and whose last channel is the output, prints
                                                    the gain in dB from each tone to the output at its frequency
+  cabinet_check.py shape <levels> <dB> <f1> <f2> ... exit 0 when the gains, relative to the first one,
+                                                   follow the impulse response of "ir" within dB
   cabinet_check.py differ <levels a> <levels b> <dB> exit 0 when some frequency's gain moved by more than dB
   cabinet_check.py same <levels a> <levels b> <dB>   exit 0 when no frequency's gain moved by more than dB
 """
@@ -16,9 +18,25 @@ import sys
 import wave
 
 
+RATE, LENGTH, CUTOFF = 48000, 4096, 400.0
+
+
+def pole():
+    return math.exp(-2.0 * math.pi * CUTOFF / RATE)
+
+
+def ir_response_db(frequency):
+    """The written impulse response's magnitude in dB, in closed form: (1 - a) / (1 - a e^-jw), less the
+    truncated tail (a^n of it), up to the constant factor of the peak normalisation."""
+    a, w = pole(), 2.0 * math.pi * frequency / RATE
+    z = complex(math.cos(w), -math.sin(w))
+    full = (1.0 - a) / (1.0 - a * z)
+    tail = full * (a * z) ** LENGTH
+    return 20.0 * math.log10(abs(full - tail))
+
+
 def write_ir(path):
-    rate, n, cutoff = 48000, 4096, 400.0
-    a = math.exp(-2.0 * math.pi * cutoff / rate)
+    rate, n, a = RATE, LENGTH, pole()
     h = [(1.0 - a) * a ** i for i in range(n)]
     peak = max(h)
     with wave.open(path, "wb") as w:
@@ -76,6 +94,15 @@ if __name__ == "__main__":
         sys.exit(write_ir(sys.argv[2]))
     if command == "levels":
         sys.exit(levels(sys.argv[2], [float(f) for f in sys.argv[3:]]))
+    if command == "shape":
+        gains = [float(v) for v in sys.argv[2].split()]
+        tolerance = float(sys.argv[3])
+        frequencies = [float(f) for f in sys.argv[4:]]
+        expected = [ir_response_db(f) - ir_response_db(frequencies[0]) for f in frequencies]
+        heard = [g - gains[0] for g in gains]
+        print("relative gains heard " + " ".join(f"{v:.2f}" for v in heard)
+              + ", of the file " + " ".join(f"{v:.2f}" for v in expected))
+        sys.exit(0 if max(abs(x - y) for x, y in zip(heard, expected)) <= tolerance else 1)
     move = largest_move(sys.argv[2], sys.argv[3])
     print(f"largest change {move:.2f} dB")
     if command == "differ":

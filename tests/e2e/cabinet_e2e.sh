@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# End to end in the cabinet view: play four tones through the application, move the first slot's
+# microphone on its pad (across the speaker, then further away) and hear the response change; load a
+# user impulse response through the slot's "Load..." item (the chooser answered through
+# ARDMOOR_IR_CHOOSER_ANSWER), hear nothing change until the slot's external source switch is lit, then
+# hear the file's response; with the file playing, the microphone pad no longer changes the sound.
+#
+# Usage: cabinet_e2e.sh <application> <xdriver> <cabinet_check.py>
+# Exit 77 (skipped) when Xvfb or jackd cannot start here.
+set -u
+APP=$1
+XDRIVER=$2
+CHECK=$3
+TITLE="QRV Velmora - Ardmoor"
+
+WORK=$(mktemp -d /tmp/ardmoor_cab_e2e.XXXXXX)
+export HOME=$WORK/home
+mkdir -p "$HOME"
+PIDS=()
+
+cleanup()
+{
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${PIDS[i]}" 2>/dev/null && wait "${PIDS[i]}" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"; exit 1; }
+step() { echo "--- $*"; }
+
+wait_for() # seconds, command...
+{
+    local limit=$(( $1 * 10 )); shift
+    for ((t = 0; t < limit; t++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+for n in $(seq 141 190); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISPLAY_NUMBER=$n; break; }
+done
+[ -n "${DISPLAY_NUMBER:-}" ] || skip "no free X display"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+Xvfb :$DISPLAY_NUMBER -screen 0 1920x1080x24 -noreset >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+export DISPLAY=:$DISPLAY_NUMBER
+wait_for 10 "$XDRIVER" atoms || skip "Xvfb did not start"
+
+command -v jackd >/dev/null || skip "jackd is not installed"
+export JACK_DEFAULT_SERVER=ardmoor_cab_e2e_$$
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
+PIDS+=($!)
+wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
+
+start_app()
+{
+    "$APP" >>"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    PIDS+=($APP_PID)
+    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
+    wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
+    sleep 2
+    read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
+}
+
+unmute_input()
+{
+    for attempt in 1 2 3; do
+        "$XDRIVER" click $((WX + 40)) $((WY + 15)) # the notification bar's "I/O Setup"
+        wait_for 4 "$XDRIVER" find "Audio/MIDI Settings" && break
+    done
+    "$XDRIVER" find "Audio/MIDI Settings" >/dev/null || fail "the Audio/MIDI Settings dialog did not open"
+    sleep 0.5
+    read -r _ DX DY _ _ < <("$XDRIVER" find "Audio/MIDI Settings")
+    "$XDRIVER" click $((DX + 186)) $((DY + 24)) # "Mute audio input"
+    sleep 0.5
+    "$XDRIVER" key Escape
+    wait_for 5 sh -c "! '$XDRIVER' find 'Audio/MIDI Settings'" || fail "the dialog did not close"
+    read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
+}
+
+# The window opens at 3/4 of the 1600 x 900 reference size: reference point -> screen point.
+sx() { echo $((WX + $1 * 3 / 4)); }
+sy() { echo $((WY + $1 * 3 / 4)); }
+
+# ---------------------------------------------------------------------------------------------------
+IR="$WORK/impulses/LowPass400.wav"
+mkdir -p "$WORK/impulses"
+python3 "$CHECK" ir "$IR" || fail "could not write the impulse response"
+export ARDMOOR_IR_CHOOSER_ANSWER="$IR"
+
+step "start, unmute the input, play four tones"
+start_app
+unmute_input
+# Frequencies with no simple ratio between them, so no harmonic or intermodulation product of the
+# amplifier lands on another tone's bin.
+FREQUENCIES="211 1009 3001 5003"
+TONE_PORTS=()
+for f in $FREQUENCIES; do
+    jack_metro -n "tone$f" -b 60 -f "$f" -A 0.08 -D 900 -a 5 -d 5 >"$WORK/metro$f.log" 2>&1 &
+    PIDS+=($!)
+    wait_for 10 sh -c "jack_lsp | grep -q '^tone$f:60_bpm$'" || fail "the $f Hz tone did not start"
+    jack_connect "tone$f:60_bpm" JUCEJack:in_1 || fail "could not connect the $f Hz tone"
+    TONE_PORTS+=("tone$f:60_bpm")
+done
+
+# Records the tones and the output for 3 s and sets LEVELS to the gain (dB) from each tone to the output.
+measure()
+{
+    sleep 1 # the change has reached the audio path and the previous bursts' tails have gone
+    rm -f "$WORK/rec.wav"
+    timeout 20 jack_rec -f "$WORK/rec.wav" -d 3 "${TONE_PORTS[@]}" JUCEJack:out_1 >/dev/null 2>&1
+    LEVELS=$(python3 "$CHECK" levels "$WORK/rec.wav" $FREQUENCIES) || fail "no tone came through: $LEVELS"
+    echo "gains (dB) at $FREQUENCIES Hz: $LEVELS"
+}
+# A moved microphone is rendered on a worker thread and faded in; on a loaded machine the last position of
+# a drag may arrive seconds later. Measures until two measurements in a row agree (at most five).
+measure_settled()
+{
+    measure
+    local previous=$LEVELS
+    for attempt in 1 2 3 4; do
+        measure
+        python3 "$CHECK" same "$previous" "$LEVELS" 0.2 >/dev/null && return 0
+        previous=$LEVELS
+    done
+    fail "the response did not settle after the microphone moved"
+}
+differ() { python3 "$CHECK" differ "$1" "$2" "$3"; }
+same() { python3 "$CHECK" same "$1" "$2" "$3"; }
+
+step "switch the amplifier off (the view opens on the amplifier) and go to the cabinet view"
+"$XDRIVER" click "$(sx 890)" "$(sy 830)" # the footer's amplifier button: toggles the shown amplifier
+sleep 0.5
+"$XDRIVER" click "$(sx 1070)" "$(sy 830)" # the footer's cabinet button
+sleep 1
+measure
+BUILT_IN=$LEVELS
+
+step "drag slot 1's microphone across the speaker, then away from it"
+# Slot 1's pad (400 x 400) is centred at (582, 506); the pointer starts at X 0.3, Y 0.5, that is at
+# (40 + 320 x 0.3, 200) inside the pad = (518, 506) in the view. A plain drag to the pad's top-right
+# corner puts the microphone on the circle's edge; a ctrl-drag of 80 reference pixels down moves it
+# from distance 0 to 1.
+"$XDRIVER" bdrag 1 - "$(sx 518)" "$(sy 506)" "$(sx 782)" "$(sy 306)"
+sleep 0.5
+# The pointer now sits at the circle's point at 315 degrees: (40 + 320 x 0.854, 40 + 320 x 0.146).
+PX=$((582 - 200 + 313)); PY=$((506 - 200 + 86))
+"$XDRIVER" bdrag 1 Control_L "$(sx $PX)" "$(sy $PY)" "$(sx $PX)" "$(sy $((PY + 100)))"
+measure_settled
+MOVED=$LEVELS
+differ "$BUILT_IN" "$MOVED" 1.0 || fail "moving the microphone did not change the response"
+
+step "load the impulse response through slot 1's \"Load...\""
+"$XDRIVER" click "$(sx 383)" "$(sy 740)" # slot 1's impulse-response menu
+sleep 1
+"$XDRIVER" key Down # "Load..." is the first item
+sleep 0.3
+"$XDRIVER" key Return
+sleep 1.5
+measure
+same "$MOVED" "$LEVELS" 0.5 || fail "a loaded file changed the sound before its source was chosen"
+
+step "light slot 1's external source switch: the file's response plays"
+"$XDRIVER" click "$(sx 101)" "$(sy 740)"
+measure
+USER_IR=$LEVELS
+differ "$MOVED" "$USER_IR" 3.0 || fail "the user impulse response did not change the response"
+# With the amplifier off, the rest of the path is flat over these tones: what is heard is the file.
+python3 "$CHECK" shape "$USER_IR" 1.5 $FREQUENCIES || fail "the response heard is not the file's"
+
+step "with the file playing, the microphone pad does not change the sound"
+"$XDRIVER" bdrag 1 Control_L "$(sx $PX)" "$(sy $((PY + 20)))" "$(sx $PX)" "$(sy $((PY - 80)))"
+sleep 2
+measure
+same "$USER_IR" "$LEVELS" 0.5 || fail "the microphone changed a user impulse response"
+
+echo "PASS"
