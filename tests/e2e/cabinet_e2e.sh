@@ -11,83 +11,13 @@ set -u
 APP=$1
 XDRIVER=$2
 CHECK=$3
-TITLE="QRV Velmora - Ardmoor"
-
-WORK=$(mktemp -d /tmp/ardmoor_cab_e2e.XXXXXX)
-export HOME=$WORK/home
-mkdir -p "$HOME"
-PIDS=()
-
-cleanup()
-{
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${PIDS[i]}" 2>/dev/null && wait "${PIDS[i]}" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"; exit 1; }
-step() { echo "--- $*"; }
-
-wait_for() # seconds, command...
-{
-    local limit=$(( $1 * 10 )); shift
-    for ((t = 0; t < limit; t++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-for n in $(seq 141 190); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISPLAY_NUMBER=$n; break; }
-done
-[ -n "${DISPLAY_NUMBER:-}" ] || skip "no free X display"
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-Xvfb :$DISPLAY_NUMBER -screen 0 1920x1080x24 -noreset >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=:$DISPLAY_NUMBER
-wait_for 10 "$XDRIVER" atoms || skip "Xvfb did not start"
-
-command -v jackd >/dev/null || skip "jackd is not installed"
-export JACK_DEFAULT_SERVER=ardmoor_cab_e2e_$$
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
-PIDS+=($!)
-wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
-
-start_app()
-{
-    "$APP" >>"$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    PIDS+=($APP_PID)
-    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
-    wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
-    sleep 2
-    read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
-}
-
-unmute_input()
-{
-    for attempt in 1 2 3; do
-        "$XDRIVER" click $((WX + 40)) $((WY + 15)) # the notification bar's "I/O Setup"
-        wait_for 4 "$XDRIVER" find "Audio/MIDI Settings" && break
-    done
-    "$XDRIVER" find "Audio/MIDI Settings" >/dev/null || fail "the Audio/MIDI Settings dialog did not open"
-    sleep 0.5
-    read -r _ DX DY _ _ < <("$XDRIVER" find "Audio/MIDI Settings")
-    "$XDRIVER" click $((DX + 186)) $((DY + 24)) # "Mute audio input"
-    sleep 0.5
-    "$XDRIVER" key Escape
-    wait_for 5 sh -c "! '$XDRIVER' find 'Audio/MIDI Settings'" || fail "the dialog did not close"
-    read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
-}
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_setup cabinet_e2e
 
 # The window opens at 3/4 of the 1600 x 900 reference size: reference point -> screen point.
 sx() { echo $((WX + $1 * 3 / 4)); }
 sy() { echo $((WY + $1 * 3 / 4)); }
 
-# ---------------------------------------------------------------------------------------------------
 IR="$WORK/impulses/LowPass400.wav"
 mkdir -p "$WORK/impulses"
 python3 "$CHECK" ir "$IR" || fail "could not write the impulse response"
