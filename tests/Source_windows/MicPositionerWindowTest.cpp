@@ -4,6 +4,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TestHome.h"
 #include "graphics/CabinetMicPositionerComponent.h"
+#include "graphics/CountingMicPad.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,16 +17,6 @@ namespace
 {
 using Pad = CabinetMicPositionerComponent;
 
-class CountingPad : public Pad
-{
-public:
-    using Pad::Pad;
-    int menusShown = 0;
-
-protected:
-    void showMidiLearnMenu() override { ++menusShown; }
-};
-
 class MicPositionerWindow : public ::testing::Test
 {
 protected:
@@ -35,7 +26,7 @@ protected:
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         processor = std::make_unique<QRVVelmoraQJAudioApplication>();
         processor->setPlayConfigDetails (2, 2, 48000.0, 256);
-        pad = std::make_unique<CountingPad> (*processor, "CabinetMicPositionerView");
+        pad = std::make_unique<CountingMicPad> (*processor, "CabinetMicPositionerView");
         for (int slot = 0; slot < 4; ++slot)
             pad->registerParameterBinding (82 + slot, slot);
         pad->setSize (300, 300); // the pad at 3/4 scale, as the window opens
@@ -85,7 +76,7 @@ protected:
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
-    std::unique_ptr<CountingPad> pad;
+    std::unique_ptr<CountingMicPad> pad;
     juce::int64 clock = juce::Time::currentTimeMillis();
 };
 } // namespace
