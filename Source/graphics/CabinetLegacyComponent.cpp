@@ -351,8 +351,7 @@ void CabinetLegacyComponent::onResize()
     auto* helper = getResizeHelper();
     if (helper == nullptr)
         return;
-    if (blend.getWidth() == 0)
-        blend.setSize (320, 36);
+    blend.setSize (320, 36);
     helper->setCenter (blend, referenceWidth / 2, 160);
     for (int s = 0; s < 2; ++s)
         layoutSlot (s);
@@ -396,10 +395,10 @@ void CabinetLegacyComponent::layoutSlot (int s)
         { &slot.nextFile, 36, 36, 181, 1458, 740 },
         { &slot.irMenu, 360, 36, 383, 1216, 740 },
     };
+    // Sizes first (buttons otherwise keep their picture's size), then the scaled centres.
     for (const auto& place : places)
     {
-        if (place.c->getWidth() == 0)
-            place.c->setSize (place.width, place.height);
+        place.c->setSize (place.width, place.height);
         helper->setCenter (*place.c, left ? place.x1 : place.x2, place.y);
     }
 
@@ -449,7 +448,25 @@ void CabinetLegacyComponent::onIdle()
         Slot& slot = getSlot (s);
         slot.levelReadout.setText (juce::String (slot.level.getValue(), 1) + "\ndB", juce::dontSendNotification);
         slot.pad.idle (false);
+        followStoredPath (s);
     }
+}
+
+void CabinetLegacyComponent::followStoredPath (int s)
+{
+    const String stored = metadataText (getAudioProcessorMetadataKey (irKey (s)));
+    const juce::String path = stored.toJuceString();
+    if (path == listedPath[static_cast<size_t> (s)])
+        return;
+    populateIRSelector (s);
+    // A missing file shows the warning only; one that is there but cannot play is reported at once.
+    const FileCheck check = checkImpulseResponseFile (path);
+    const bool playable = check == FileCheck::usable
+                          && processor.onMetadataValueChangeRequested (getAudioProcessorMetadataKey (irKey (s)),
+                                                                       Variant (stored))
+                                 .isOK();
+    if (check != FileCheck::missing && ! playable && getErrorAlert() == nullptr)
+        showIRLoadingErrorAlert (s);
 }
 
 void CabinetLegacyComponent::idleSlot (int s, bool linkDistance, bool linkHighPass, bool linkLowPass)
@@ -663,6 +680,7 @@ void CabinetLegacyComponent::populateIRSelector (int s)
     slot.irMenu.addSeparator();
 
     const String path = metadataText (getAudioProcessorMetadataKey (irKey (s)));
+    listedPath[static_cast<size_t> (s)] = path.toJuceString();
     const Corvane::File f = path.isNullOrEmpty() ? Corvane::File() : Corvane::File (path);
     const juce::String fullPath = f.getFullPath().isNull() ? juce::String() : f.getFullPath().toJuceString();
     const FileCheck check = checkImpulseResponseFile (fullPath);

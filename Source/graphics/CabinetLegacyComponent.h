@@ -34,6 +34,8 @@ class QRVVelmoraQJAudioApplication;
     User impulse-response paths come from presets and bank files as much as from the chooser, so the editor
     treats them as outside input: only regular files up to maxImpulseResponseBytes are offered, listed or
     asked for, and stat() is all the menus ever do to a path, so a FIFO or a device node never blocks them.
+    When a preset change brings a stored path the idle pass rebuilds that slot's menu; a path that exists
+    but cannot play (not a regular file, too large, or refused by the processor) opens the error box.
 
     The file chooser runs asynchronously through a replaceable launcher (setFileChooserLauncher). The
     default launcher opens JUCE's file chooser, unless the environment variable named by
@@ -156,6 +158,8 @@ private:
     void buildSlot (int slot);
     void layoutSlot (int slot);
     void idleSlot (int slot, bool linkDistance, bool linkHighPass, bool linkLowPass);
+    /** A preset change brought another path: rebuild the menu, and report a file that cannot play. */
+    void followStoredPath (int slot);
     void setSource (int slot, bool external);
     void setLink (const Corvane::String& key, bool on);
     /** Requests the slot's path; shows the error alert when the file is unusable or refused. True when accepted. */
@@ -170,6 +174,7 @@ private:
     SliderMidiAware blend;
     juce::Image leftPicture, rightPicture, shadowPicture;
     std::array<float, 2> pictureAlpha { 1.0f, 1.0f };
+    std::array<juce::String, 2> listedPath; ///< the stored path each menu was last built for
     FileChooserLauncher chooserLauncher;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Component::SafePointer<juce::AlertWindow> errorAlert;

@@ -616,3 +616,67 @@ TEST_F (CabinetEditorTest, LoadRequestsThePickAndRefusesWhatThePluginCannotPlay)
         EXPECT_EQ (b.irMenu.getText(), "first") << refused.getFullPathName();
     }
 }
+
+TEST_F (CabinetEditorTest, PresetChangesRebuildTheFileMenuAndReportFilesThatCannotPlay)
+{
+    const auto good = impulse ("good.wav");
+    impulse ("other.wav");
+    const auto broken = folder.getChildFile ("broken.wav");
+    broken.replaceWithText ("not audio");
+    const auto fifo = folder.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    auto& b = cabinet->getSlot (1);
+
+    // Stored paths arrive with presets and bank files unchecked, as if written straight into the preset.
+    struct Case
+    {
+        juce::File file;
+        bool alerts;
+        bool warns;
+        const char* shown;
+    };
+    const Case cases[] {
+        { good, false, false, "good" },
+        { folder.getChildFile ("gone.wav"), false, true, "" },
+        { broken, true, false, "broken" },
+        { fifo, true, true, "" },
+        { juce::File ("/dev/zero"), true, true, "" },
+    };
+    for (const auto& c : cases)
+    {
+        processor->getCurrentProgramObject().setMetadataValue (M::Cab2IRPath, Variant (String (c.file.getFullPathName())));
+        idle();
+        EXPECT_EQ (alert() != nullptr, c.alerts) << c.file.getFullPathName();
+        EXPECT_EQ (b.missingFileWarning.isVisible(), c.warns) << c.file.getFullPathName();
+        EXPECT_EQ (b.irMenu.getText(), c.shown) << c.file.getFullPathName();
+        // Only a change of the stored path is followed: the next pass reports nothing again.
+        if (alert() != nullptr)
+            closeAlert();
+        idle();
+        EXPECT_EQ (alert(), nullptr);
+    }
+}
+
+TEST_F (CabinetEditorTest, DefaultChooserTakesTheAnswerFromTheEnvironmentAfterOneLoopTurn)
+{
+    const auto good = impulse ("chosen.wav");
+    struct Case
+    {
+        juce::String answer;
+        juce::String stored;
+    };
+    const Case cases[] { { good.getFullPathName(), good.getFullPathName() }, { "", "<not text>" },
+                         { "relative.wav", "<not text>" } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (processor->setMetadataValue (M::Cab1IRPath, Variant()).isOK());
+        ::setenv (Cabinet::chooserAnswerVariable, c.answer.toRawUTF8(), 1);
+        cabinet->setFileChooserLauncher (cabinet->makeDefaultFileChooserLauncher());
+        cabinet->loadUserFile (0);
+        EXPECT_EQ (text (M::Cab1IRPath), "<not text>"); // nothing before the message loop turns
+        settle();
+        EXPECT_EQ (text (M::Cab1IRPath), c.stored) << c.answer;
+        EXPECT_EQ (alert(), nullptr);
+    }
+    ::unsetenv (Cabinet::chooserAnswerVariable);
+}
