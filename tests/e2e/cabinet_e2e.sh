@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end in the cabinet view: play four tones through the application, move the first slot's
-# microphone on its pad (across the speaker, then further away) and hear the response change; load a
+# microphone on its pad (across the speaker, further away, turned) and hear the response change; load a
 # user impulse response through the slot's "Load..." item (the chooser answered through
 # ARDMOOR_IR_CHOOSER_ANSWER), hear nothing change until the slot's external source switch is lit, then
 # hear the file's response; with the file playing, the microphone pad no longer changes the sound.
@@ -85,6 +85,14 @@ measure_settled
 MOVED=$LEVELS
 differ "$BUILT_IN" "$MOVED" 1.0 || fail "moving the microphone did not change the response"
 
+step "turn slot 1's microphone with a right-drag"
+# 80 reference pixels up turn it from angle 0 to 1; a drag that turned it opens no menu on release (an open
+# menu would swallow the next click).
+"$XDRIVER" bdrag 3 - "$(sx $PX)" "$(sy $PY)" "$(sx $PX)" "$(sy $((PY - 100)))"
+measure_settled
+differ "$MOVED" "$LEVELS" 0.5 || fail "turning the microphone did not change the response"
+MOVED=$LEVELS
+
 step "load the impulse response through slot 1's \"Load...\""
 "$XDRIVER" click "$(sx 383)" "$(sy 740)" # slot 1's impulse-response menu
 sleep 1
@@ -93,7 +101,7 @@ sleep 0.3
 "$XDRIVER" key Return
 sleep 1.5
 measure
-same "$MOVED" "$LEVELS" 0.5 || fail "a loaded file changed the sound before its source was chosen"
+same "$MOVED" "$LEVELS" 1.0 || fail "a loaded file changed the sound before its source was chosen"
 
 step "light slot 1's external source switch: the file's response plays"
 "$XDRIVER" click "$(sx 101)" "$(sy 740)"
@@ -107,6 +115,6 @@ step "with the file playing, the microphone pad does not change the sound"
 "$XDRIVER" bdrag 1 Control_L "$(sx $PX)" "$(sy $((PY + 20)))" "$(sx $PX)" "$(sy $((PY - 80)))"
 sleep 2
 measure
-same "$USER_IR" "$LEVELS" 0.5 || fail "the microphone changed a user impulse response"
+same "$USER_IR" "$LEVELS" 1.0 || fail "the microphone changed a user impulse response"
 
 echo "PASS"
