@@ -108,21 +108,7 @@ int main (int argc, char** argv)
     if (strcmp (cmd, "drag") == 0 && argc == 6)
     {
         /* Press at the first point, move to the second in small steps, release there. */
-        const int x0 = atoi (argv[2]), y0 = atoi (argv[3]), x1 = atoi (argv[4]), y1 = atoi (argv[5]);
-        XTestFakeMotionEvent (d, -1, x0, y0, 0);
-        XSync (d, False);
-        usleep (100000);
-        XTestFakeButtonEvent (d, 1, True, 0);
-        XSync (d, False);
-        for (int i = 1; i <= 20; ++i)
-        {
-            usleep (20000);
-            XTestFakeMotionEvent (d, -1, x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20, 0);
-            XSync (d, False);
-        }
-        usleep (50000);
-        XTestFakeButtonEvent (d, 1, False, 0);
-        XSync (d, False);
+        dragWith (d, 1, 0, atoi (argv[2]), atoi (argv[3]), atoi (argv[4]), atoi (argv[5]));
         return 0;
     }
     if (strcmp (cmd, "bdrag") == 0 && argc == 8)
