@@ -6,6 +6,7 @@
   cabinet_check.py levels <wav> <f1> <f2> ...      for a recording whose first channels are the tones at
                                                    f1, f2, ... and whose last channel is the output, prints
                                                    the gain in dB from each tone to the output at its frequency
+                                                   (the median over the recording's three segments)
   cabinet_check.py shape <levels> <dB> <f1> <f2> ... exit 0 when the gains, relative to the first one,
                                                    follow the impulse response of "ir" within dB
   cabinet_check.py differ <levels a> <levels b> <dB> exit 0 when some frequency's gain moved by more than dB
@@ -60,22 +61,32 @@ def goertzel(samples, frequency, rate):
     return math.hypot(real, imaginary)
 
 
-def levels(path, frequencies):
+def levels(path, frequencies, segments=3):
+    """Per frequency the median, over equal segments of the recording, of the gain from the tone to the
+    output: a segment hit by a glitch of the audio server (a lost period on a loaded machine adds a broad
+    click that swamps a strongly attenuated tone) does not move the result."""
     w = wave.open(path)
     channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
     samples = array.array({2: "h", 4: "i"}[width], w.readframes(w.getnframes()))
     if channels != len(frequencies) + 1:
         print(f"expected {len(frequencies) + 1} channels, found {channels}", file=sys.stderr)
         return 1
+    frames = len(samples) // channels
+    length = frames // segments
     output = samples[channels - 1 :: channels]
     gains = []
     for k, f in enumerate(frequencies):
-        tone = goertzel(samples[k::channels], f, rate)
-        out = goertzel(output, f, rate)
-        if tone <= 0.0 or out <= 0.0:
-            print(f"no signal at {f} Hz (tone {tone}, output {out})", file=sys.stderr)
-            return 1
-        gains.append(20.0 * math.log10(out / tone))
+        tone = samples[k::channels]
+        per_segment = []
+        for s in range(segments):
+            part = slice(s * length, (s + 1) * length)
+            t = goertzel(tone[part], f, rate)
+            o = goertzel(output[part], f, rate)
+            if t <= 0.0 or o <= 0.0:
+                print(f"no signal at {f} Hz in segment {s} (tone {t}, output {o})", file=sys.stderr)
+                return 1
+            per_segment.append(20.0 * math.log10(o / t))
+        gains.append(sorted(per_segment)[segments // 2])
     print(" ".join(f"{g:.2f}" for g in gains))
     return 0
 

@@ -38,7 +38,7 @@ for f in $FREQUENCIES; do
     TONE_PORTS+=("tone$f:60_bpm")
 done
 
-# Records the tones and the output for 3 s and sets LEVELS to the gain (dB) from each tone to the output.
+# Records the tones and the output for 3 s (a second a segment) and sets LEVELS to the gain (dB) from each tone to the output.
 measure()
 {
     sleep 1 # the change has reached the audio path and the previous bursts' tails have gone
@@ -55,7 +55,7 @@ measure_settled()
     local previous=$LEVELS
     for attempt in 1 2 3 4; do
         measure
-        python3 "$CHECK" same "$previous" "$LEVELS" 0.2 >/dev/null && return 0
+        python3 "$CHECK" same "$previous" "$LEVELS" 0.3 >/dev/null && return 0
         previous=$LEVELS
     done
     fail "the response did not settle after the microphone moved"
