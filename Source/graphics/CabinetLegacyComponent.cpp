@@ -446,7 +446,11 @@ void CabinetLegacyComponent::onIdle()
     for (int s = 0; s < 2; ++s)
     {
         Slot& slot = getSlot (s);
-        slot.levelReadout.setText (juce::String (slot.level.getValue(), 1) + "\ndB", juce::dontSendNotification);
+        const float v = juce::jlimit (0.0f, 1.0f, parameterValue (parameterOf (level, s)));
+        juce::String decibels (levelMinimum + (levelMaximum - levelMinimum) * v, 1);
+        if (decibels == "-0.0")
+            decibels = "0.0";
+        slot.levelReadout.setText (decibels + "\ndB", juce::dontSendNotification);
         slot.pad.idle (false);
         followStoredPath (s);
     }
@@ -480,6 +484,8 @@ void CabinetLegacyComponent::idleSlot (int s, bool linkDistance, bool linkHighPa
     slot.cabinetName.setText (name, juce::dontSendNotification);
 
     const bool external = parameterValue (sourceParameter[s]) >= 0.5f;
+    if ((external ? dimmed : 1.0f) != pictureAlpha[static_cast<size_t> (s)])
+        repaint(); // the source changed elsewhere (MIDI, preset, undo): the cabinet picture follows
     slot.internalSource.setToggleState (! external, juce::dontSendNotification);
     slot.internalSource.setInterceptsMouseClicks (external, false);
     slot.externalSource.setToggleState (external, juce::dontSendNotification);

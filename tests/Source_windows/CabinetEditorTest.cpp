@@ -214,6 +214,13 @@ TEST_F (CabinetEditorTest, IdleShowsCabinetNameBlendSharesAndLevels)
         EXPECT_FLOAT_EQ (static_cast<float> (cabinet->getBlendSlider().getValue()), c.balance);
     }
 
+    // One decimal of the unrounded level; a level just below zero reads 0.0, not -0.0.
+    setHost (80, 0.4999f);
+    setHost (90, 0.61f);
+    idle();
+    EXPECT_EQ (a.levelReadout.getText(), "0.0\ndB");
+    EXPECT_EQ (b.levelReadout.getText(), "4.0\ndB");
+
     setHost (80, 0.0f);
     setHost (90, 1.0f);
     setHost (79, 1.0f);
@@ -679,4 +686,54 @@ TEST_F (CabinetEditorTest, DefaultChooserTakesTheAnswerFromTheEnvironmentAfterOn
         EXPECT_EQ (alert(), nullptr);
     }
     ::unsetenv (Cabinet::chooserAnswerVariable);
+}
+
+TEST_F (CabinetEditorTest, ControlsWriteTheirParametersAndLearnThem)
+{
+    auto& a = cabinet->getSlot (0);
+    auto& b = cabinet->getSlot (1);
+    struct Case
+    {
+        juce::Slider* slider;
+        double value;
+        int parameter;
+        float written;
+        const char* title;
+    };
+    const Case cases[] {
+        { a.knobs[Cabinet::distanceKnob].get(), 0.6, 74, 0.6f, "Cabinet 1 Microphone Distance" },
+        { a.knobs[Cabinet::angleKnob].get(), 0.6, 75, 0.6f, "Cabinet 1 Microphone Angle" },
+        { a.knobs[Cabinet::highPassKnob].get(), 0.6, 76, 0.6f, "Cabinet 1 High Pass Filter" },
+        { a.knobs[Cabinet::lowPassKnob].get(), 0.6, 77, 0.6f, "Cabinet 1 Low Pass Filter" },
+        { a.knobs[Cabinet::resonanceKnob].get(), 0.6, 78, 0.6f, "Cabinet 1 Resonance Level" },
+        { b.knobs[Cabinet::angleKnob].get(), 0.3, 85, 0.3f, "Cabinet 2 Microphone Angle" },
+        { b.knobs[Cabinet::resonanceKnob].get(), 0.3, 88, 0.3f, "Cabinet 2 Resonance Level" },
+        { &a.level, 9.0, 80, 0.75f, "Cabinet 1 Output Level" },
+        { &b.level, -18.0, 90, 0.0f, "Cabinet 2 Output Level" },
+        { &cabinet->getBlendSlider(), 0.8, 91, 0.8f, "Cabinets Blend" },
+    };
+    for (const auto& c : cases)
+    {
+        c.slider->setValue (c.value, juce::sendNotificationSync);
+        EXPECT_NEAR (host (c.parameter), c.written, 1e-6f) << c.title;
+        EXPECT_EQ (c.slider->getTitle(), c.title);
+        const auto* learn = dynamic_cast<MidiConfigurableControl*> (c.slider);
+        ASSERT_NE (learn, nullptr) << c.title;
+        EXPECT_EQ (learn->getMidiLearnData().parameterIndex, c.parameter) << c.title;
+        EXPECT_NE (learn->getMidiLearnListener(), nullptr) << c.title;
+    }
+    b.phase.triggerClick();
+    settle();
+    EXPECT_EQ (host (89), 1.0f);
+    EXPECT_EQ (b.phase.getTitle(), "Cabinet 2 Phase Switch");
+    EXPECT_EQ (b.phase.getMidiLearnData().parameterIndex, 89);
+    // Menus, source and link switches and the stepping buttons learn nothing.
+    for (MidiConfigurableControl* none : { static_cast<MidiConfigurableControl*> (&a.cabinetMenu),
+                                           static_cast<MidiConfigurableControl*> (&a.irMenu),
+                                           static_cast<MidiConfigurableControl*> (&a.internalSource),
+                                           static_cast<MidiConfigurableControl*> (&b.lowPassLink),
+                                           static_cast<MidiConfigurableControl*> (&b.nextFile) })
+        EXPECT_EQ (none->getMidiLearnListener(), nullptr);
+    EXPECT_EQ (a.lowPassLink.getTitle(), "Cabinet 1 Link Low pass Filter");
+    EXPECT_EQ (b.previousCabinet.getTitle(), "Internal Cabinet 2 Previous Microphone");
 }
