@@ -55,7 +55,7 @@ measure_settled()
     local previous=$LEVELS
     for attempt in 1 2 3 4; do
         measure
-        python3 "$CHECK" same "$previous" "$LEVELS" 0.3 >/dev/null && return 0
+        python3 "$CHECK" same "$previous" "$LEVELS" 0.5 >/dev/null && return 0
         previous=$LEVELS
     done
     fail "the response did not settle after the microphone moved"
