@@ -12,6 +12,7 @@
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/streams/FileInputStream.h>
 #include <corvane_core/tempo/TapTempoCalculator.h>
+#include <corvane_core/threads/TaskGroup.h>
 
 #include <cmath>
 #include <limits>
@@ -105,11 +106,17 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     // The amplifier pair runs inside the oversampler, which owns it; each is rated at the rate the
     // oversampler really runs its processors at.
-    for (int i = 0; i < 2; ++i)
+    // The two are built at the same time (each also builds its models at the same time): building the
+    // amplifier models is most of the processor's construction.
+    std::unique_ptr<ChainAmpSimulator> amps[2];
+    Corvane::TaskGroup builds;
+    for (auto& amp : amps)
+        builds.add ([&amp] { amp = std::make_unique<ChainAmpSimulator> (44100.0f); });
+    builds.run();
+    for (auto& amp : amps)
     {
-        auto* amp = new ChainAmpSimulator (44100.0f);
         amp->setSampleRate (oversampler.getSampleRate() * static_cast<float> (oversampler.getEffectiveOversamplingFactor()));
-        oversampler.getProcessors().insertLast (amp);
+        oversampler.getProcessors().insertLast (amp.release());
     }
 
     for (auto* gate : { &gateA, &gateB })

@@ -15,6 +15,9 @@
 namespace Corvane
 {
 
+// FFTW wisdom measured at build time for every power-of-two length the wrapper plans (generated).
+extern const char* const fftwRealTransformWisdom;
+
 namespace
 {
 // The FFTW planner is not thread-safe: plans of every instance are made and destroyed under this lock.
@@ -23,6 +26,19 @@ std::mutex& plannerMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+/** Loads the build's wisdom into the planner, once per process; call under plannerMutex(). With it, a
+    measured plan of a covered length is found instead of measured again: planning costs microseconds
+    where measuring cost up to a second at start-up. A length it does not cover is measured as before. */
+void importBuildWisdom()
+{
+    static bool imported = false;
+    if (! imported)
+    {
+        imported = true;
+        fftw_import_wisdom_from_string (fftwRealTransformWisdom);
+    }
 }
 
 fftw_complex* bins (void* spectrum)
@@ -107,6 +123,7 @@ void OouraFFTProcessor::initialize (unsigned long n)
 
     {
         const std::lock_guard<std::mutex> lock (plannerMutex());
+        importBuildWisdom();
         // Measuring overwrites the buffers; they carry no state between transforms anyway.
         forwardPlan = fftw_plan_dft_r2c_1d (static_cast<int> (n), workBuffer, bins (spectrum), FFTW_MEASURE);
         inversePlan = fftw_plan_dft_c2r_1d (static_cast<int> (n), bins (spectrum), workBuffer, FFTW_MEASURE);
