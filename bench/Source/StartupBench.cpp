@@ -10,7 +10,8 @@
 //   device and editor, timed from the child's start to the first audio callback and to the first paint
 //   of the window; then "Save" and the window's destruction, as quitting with "Save" does.
 //
-// Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play.
+// Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
+// "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
 
 #include "QRVVelmoraQJAudioApplication.h"
 #include "StandalonePluginEditor.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +38,14 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 using Timings = std::map<std::string, double>;
+
+/** CPU time of the whole process so far (every thread), seconds. */
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return double (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 double since (Clock::time_point start)
 {
@@ -181,7 +191,10 @@ int childProcessor (Clock::time_point start)
         processor->processBlock (buffer, midi);
         print (cold ? "first_block_s" : "warm_first_block_s", since (t));
         if (cold)
+        {
             print ("ready_s", since (start));
+            print ("ready_cpu_s", processCpuSeconds());
+        }
 
         t = Clock::now();
         processor->releaseResources();
