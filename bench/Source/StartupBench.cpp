@@ -9,6 +9,9 @@
 //   "jackd -d dummy -r 48000 -p 256" with JACK_DEFAULT_SERVER set): the real main window with its holder,
 //   device and editor, timed from the child's start to the first audio callback and to the first paint
 //   of the window; then "Save" and the window's destruction, as quitting with "Save" does.
+// BM_Idle_Window (same needs): the open window left alone for 10 s with the input muted, as the
+//   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
+//   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end.
 //
 // Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
 // "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
@@ -31,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,10 +113,11 @@ bool runChild (const char* mode, Timings& timings, std::string& error)
         const size_t end = text.find ('\n', at);
         const std::string line = text.substr (at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? text.size() : end + 1;
-        const size_t space = line.find (' ');
-        // Only the child's own timings (the product may log other lines to the same output).
-        if (space != std::string::npos && space > 2 && line.compare (space - 2, 2, "_s") == 0)
-            timings[line.substr (0, space)] = std::strtod (line.c_str() + space + 1, nullptr);
+        // Only the child's own figures (the product may log other lines to the same output).
+        const std::string marker = "figure ";
+        const size_t space = line.find (' ', marker.size());
+        if (line.compare (0, marker.size(), marker) == 0 && space != std::string::npos)
+            timings[line.substr (marker.size(), space - marker.size())] = std::strtod (line.c_str() + space + 1, nullptr);
     }
     return true;
 }
@@ -130,7 +135,7 @@ void report (benchmark::State& state, const char* mode)
             state.SkipWithError (error.c_str());
             return;
         }
-        if (t.count ("skip_s") != 0)
+        if (t.count ("skip") != 0)
         {
             state.SkipWithError ("needs an X display and a running JACK server");
             return;
@@ -157,12 +162,18 @@ void BM_ColdStart_Window (benchmark::State& state)
 }
 BENCHMARK (BM_ColdStart_Window)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+void BM_Idle_Window (benchmark::State& state)
+{
+    report (state, "idle");
+}
+BENCHMARK (BM_Idle_Window)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 //==============================================================================
 // The child side.
 
-void print (const char* name, double value)
+void print (const std::string& name, double value)
 {
-    std::printf ("%s %.6f\n", name, value);
+    std::printf ("figure %s %.6f\n", name.c_str(), value);
 }
 
 int childProcessor (Clock::time_point start)
@@ -209,6 +220,7 @@ struct FirstCallbackProbe : juce::AudioIODeviceCallback
 {
     std::atomic<bool> called { false };
     Clock::time_point when;
+    pid_t thread = 0;
 
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
                                            const juce::AudioIODeviceCallbackContext&) override
@@ -216,6 +228,7 @@ struct FirstCallbackProbe : juce::AudioIODeviceCallback
         if (! called.load())
         {
             when = Clock::now();
+            thread = static_cast<pid_t> (syscall (SYS_gettid));
             called.store (true);
         }
     }
@@ -244,14 +257,54 @@ struct FirstPaintProbe : juce::Component
     }
 };
 
-int childWindow (Clock::time_point start)
+/** CPU seconds of every thread of this process, by thread name (threads of one name summed); the main
+    thread is "message" and the thread with the id audioThread is "audio". */
+std::map<std::string, double> threadCpuSeconds (pid_t audioThread)
 {
-    const juce::String applicationName ("QRV Velmora - Ardmoor"); // the application's settings file name
+    std::map<std::string, double> result;
+    const double tick = 1.0 / static_cast<double> (sysconf (_SC_CLK_TCK));
+    for (const auto& entry : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const int open = stat.indexOfChar ('('), close = stat.lastIndexOfChar (')');
+        if (open < 0 || close < open)
+            continue;
+        const auto tid = entry.getFileName().getIntValue();
+        auto name = tid == getpid()      ? std::string ("message")
+                    : tid == audioThread ? std::string ("audio")
+                                         : stat.substring (open + 1, close).replaceCharacters (" :/", "___").toStdString();
+        // After "(name) ": state, then fields 4 .. 13, then utime and stime (fields 14 and 15).
+        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 2), " ", "");
+        if (fields.size() > 12)
+            result[name] += tick * static_cast<double> (fields[11].getLargeIntValue() + fields[12].getLargeIntValue());
+    }
+    return result;
+}
+
+double residentMegabytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const int at = status.indexOf ("VmRSS:");
+    return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
+}
+
+void runMessageLoopFor (double seconds)
+{
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+    while (Clock::now() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The whole window; with idleSeconds > 0, then the CPU the process takes while nothing changes
+    (input muted, as the application starts) and its resident memory. */
+int childWindow (Clock::time_point start, double idleSeconds)
+{
     if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
     {
-        print ("skip_s", 1.0);
+        print ("skip", 1.0);
         return 0;
     }
+    const juce::String applicationName ("QRV Velmora - Ardmoor"); // the application's settings file name
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -266,9 +319,9 @@ int childWindow (Clock::time_point start)
     channels.add ({ 2, 2 });
     channels.add ({ 1, 2 });
     channels.add ({ 1, 1 });
-    auto window = std::make_unique<StandalonePluginEditor> (
-        applicationName, juce::Colours::black, properties.getUserSettings(), false,
-        juce::String(), nullptr, channels, false, createPluginFilter);
+    auto window = std::make_unique<StandalonePluginEditor> (applicationName, juce::Colours::black,
+                                                            properties.getUserSettings(), false, juce::String(),
+                                                            nullptr, channels, false, createPluginFilter);
     print ("window_construct_s", since (start));
 
     FirstCallbackProbe callback;
@@ -288,6 +341,30 @@ int childWindow (Clock::time_point start)
     window->getPluginHolder().getDeviceManager().removeAudioCallback (&callback);
     window->Component::removeChildComponent (&paintProbe);
 
+    if (idleSeconds > 0.0)
+    {
+        runMessageLoopFor (2.0); // start-up work settles
+        const auto before = threadCpuSeconds (callback.thread);
+        const auto from = Clock::now();
+        // The application's own loop, which blocks between events (runDispatchLoopUntil would poll).
+        juce::Timer::callAfterDelay (static_cast<int> (idleSeconds * 1000.0),
+                                     [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        const auto after = threadCpuSeconds (callback.thread);
+        const double wall = since (from);
+        double total = 0.0;
+        for (const auto& [name, seconds] : after)
+        {
+            const auto was = before.find (name);
+            const double used = seconds - (was != before.end() ? was->second : 0.0);
+            total += used;
+            if (used > 0.0)
+                print ("idle_percent_" + name, 100.0 * used / wall);
+        }
+        print ("idle_percent", 100.0 * total / wall);
+        print ("rss_mb", residentMegabytes());
+    }
+
     // Quitting with "Save": the holder stores the processor's state, the window goes, the settings are written.
     const auto quit = Clock::now();
     window->getPluginHolder().savePluginState();
@@ -305,7 +382,10 @@ int main (int argc, char** argv)
         const auto start = Clock::now();
         try
         {
-            const int rc = std::strcmp (argv[2], "window") == 0 ? childWindow (start) : childProcessor (start);
+            const std::string mode = argv[2];
+            const int rc = mode == "window" ? childWindow (start, 0.0)
+                           : mode == "idle" ? childWindow (start, 10.0)
+                                            : childProcessor (start);
             std::fflush (stdout);
             return rc;
         }
