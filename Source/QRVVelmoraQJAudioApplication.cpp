@@ -753,13 +753,15 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         if (stereo)
             juce::FloatVectorOperations::multiply (ch1, inGain, n);
 
-        for (int i = 0; i < n; ++i)
-            inputMeterLeft.process (std::abs (ch0[i]));
         if (stereo)
-            for (int i = 0; i < n; ++i)
-                inputMeterRight.process (std::abs (ch1[i]));
+        {
+            ChainPeakDetector::rectifyAndProcessPair (inputMeterLeft, ch0, inputMeterRight, ch1, n);
+        }
         else
+        {
+            inputMeterLeft.rectifyAndProcess (ch0, n);
             inputMeterRight.setMemory (0.0f);
+        }
     }
     else if (! stereo)
     {
@@ -815,11 +817,10 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         juce::FloatVectorOperations::multiply (ch1, outGain, n);
     if (n >= 1)
     {
-        for (int i = 0; i < n; ++i)
-            outputMeterLeft.process (std::abs (ch0[i]));
         if (twoOut)
-            for (int i = 0; i < n; ++i)
-                outputMeterRight.process (std::abs (ch1[i]));
+            ChainPeakDetector::rectifyAndProcessPair (outputMeterLeft, ch0, outputMeterRight, ch1, n);
+        else
+            outputMeterLeft.rectifyAndProcess (ch0, n);
     }
     if (! twoOut)
         outputMeterRight.setMemory (outputMeterLeft.getMemory());

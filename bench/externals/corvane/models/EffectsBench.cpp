@@ -156,4 +156,42 @@ void BM_PeakDetectorMeters (benchmark::State& state)
     report (state);
 }
 BENCHMARK (BM_PeakDetectorMeters)->Arg (1)->Arg (2)->ArgName ("channels");
+
+// A stereo pair of meters, three ways over the same blocks: "0" one sample at a time through the
+// published single-sample form (how the block used to feed its meters; the reference), "1" the block
+// form on each meter, "2" both meters side by side in one pass. All three give the same memories.
+void BM_StereoMeterPair (benchmark::State& state)
+{
+    Corvane::PeakDetector<float> left (rate, 200.0f), right (rate, 200.0f);
+    std::vector<float> l (blockSize), r (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        l[size_t (i)] = 0.5f * std::sin (0.05f * float (i));
+        r[size_t (i)] = 0.4f * std::sin (0.07f * float (i));
+    }
+    const int form = int (state.range (0));
+    for (auto _ : state)
+    {
+        if (form == 0)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                left.process (std::abs (l[size_t (i)]));
+            for (int i = 0; i < blockSize; ++i)
+                right.process (std::abs (r[size_t (i)]));
+        }
+        else if (form == 1)
+        {
+            left.rectifyAndProcess (l.data(), blockSize);
+            right.rectifyAndProcess (r.data(), blockSize);
+        }
+        else
+        {
+            Corvane::PeakDetector<float>::rectifyAndProcessPair (left, l.data(), right, r.data(), blockSize);
+        }
+        benchmark::DoNotOptimize (left.getMemory());
+        benchmark::DoNotOptimize (right.getMemory());
+    }
+    report (state);
+}
+BENCHMARK (BM_StereoMeterPair)->Arg (0)->Arg (1)->Arg (2)->ArgName ("form");
 } // namespace
