@@ -138,6 +138,20 @@ void OouraFFTProcessor::initialize (unsigned long n)
     inverseScale = 2.0f / static_cast<float> (n);
 }
 
+double OouraFFTProcessor::inverseScaleFactor() const
+{
+    // FFTW's inverse is unscaled (n times the signal); 2/n halved is exactly 1/n for a power of two.
+    return static_cast<double> (inverseScale) * 0.5;
+}
+
+double OouraFFTProcessor::spectrumScale() const
+{
+    // Scaling by a power of two is exact and commutes with every rounding of the transform, so for a
+    // power-of-two length the spectrum is scaled as it is unpacked, which saves a pass over the output
+    // with the same result. Other lengths scale the output, as the arithmetic demands.
+    return (size & (size - 1)) == 0 ? inverseScaleFactor() : 1.0;
+}
+
 template <typename T>
 void OouraFFTProcessor::forwardPacked (T const* source, T* destination)
 {
@@ -195,19 +209,25 @@ void OouraFFTProcessor::runForward (T const* source)
 template <typename T>
 void OouraFFTProcessor::runInverseScaled (T* destination)
 {
-    // FFTW's inverse is unscaled (n times the signal); 2/n halved is exactly 1/n for a power of two.
-    const double scale = static_cast<double> (inverseScale) * 0.5;
+    // What the spectrum does not already carry (spectrumScale) is applied to the output.
+    const bool scaled = spectrumScale() != 1.0;
+    const double scale = inverseScaleFactor();
     if constexpr (std::is_same_v<T, double>)
         if (fftw_alignment_of (destination) == fftw_alignment_of (workBuffer))
         {
             fftw_execute_dft_c2r (static_cast<fftw_plan> (inversePlan), bins (spectrum), destination);
-            for (unsigned long j = 0; j < size; ++j)
-                destination[j] *= scale;
+            if (! scaled)
+                for (unsigned long j = 0; j < size; ++j)
+                    destination[j] *= scale;
             return;
         }
     fftw_execute (static_cast<fftw_plan> (inversePlan));
-    for (unsigned long j = 0; j < size; ++j)
-        destination[j] = static_cast<T> (workBuffer[j] * scale);
+    if (scaled)
+        for (unsigned long j = 0; j < size; ++j)
+            destination[j] = static_cast<T> (workBuffer[j]);
+    else
+        for (unsigned long j = 0; j < size; ++j)
+            destination[j] = static_cast<T> (workBuffer[j] * scale);
 }
 
 template <typename T>
@@ -217,14 +237,15 @@ void OouraFFTProcessor::inversePacked (T const* source, T* destination)
         return;
     auto* X = bins (spectrum);
     const auto half = size / 2;
-    X[0][0] = static_cast<double> (source[0]);
+    const double scale = spectrumScale();
+    X[0][0] = static_cast<double> (source[0]) * scale;
     X[0][1] = 0.0;
     for (unsigned long k = 1; k < half; ++k)
     {
-        X[k][0] = static_cast<double> (source[2 * k]);
-        X[k][1] = -static_cast<double> (source[2 * k + 1]);
+        X[k][0] = static_cast<double> (source[2 * k]) * scale;
+        X[k][1] = -static_cast<double> (source[2 * k + 1]) * scale;
     }
-    X[half][0] = static_cast<double> (source[size]);
+    X[half][0] = static_cast<double> (source[size]) * scale;
     X[half][1] = 0.0;
     runInverseScaled (destination);
 }
@@ -236,14 +257,15 @@ void OouraFFTProcessor::inverseSplit (T* destination, T const* real, T const* im
         return;
     auto* X = bins (spectrum);
     const auto half = size / 2;
-    X[0][0] = static_cast<double> (real[0]);
+    const double scale = spectrumScale();
+    X[0][0] = static_cast<double> (real[0]) * scale;
     X[0][1] = 0.0;
     for (unsigned long k = 1; k < half; ++k)
     {
-        X[k][0] = static_cast<double> (real[k]);
-        X[k][1] = static_cast<double> (imag[k]);
+        X[k][0] = static_cast<double> (real[k]) * scale;
+        X[k][1] = static_cast<double> (imag[k]) * scale;
     }
-    X[half][0] = static_cast<double> (real[half]);
+    X[half][0] = static_cast<double> (real[half]) * scale;
     X[half][1] = 0.0;
     runInverseScaled (destination);
 }
