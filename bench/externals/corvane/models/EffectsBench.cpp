@@ -7,11 +7,9 @@
 #include <models/LongPlateReverb.h>
 #include <models/NoiseGate.h>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
@@ -22,12 +20,7 @@ namespace
 constexpr float rate = 44100.0f;
 constexpr int blockSize = 256;
 
-void flushDenormals()
-{
-#if defined(__SSE__)
-    _mm_setcsr (_mm_getcsr() | 0x8040); // flush to zero, denormals are zero
-#endif
-}
+using EffectBench::flushDenormals;
 
 struct Signal
 {
@@ -45,8 +38,7 @@ struct Signal
 
 void report (benchmark::State& state)
 {
-    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    EffectBench::reportPerSample (state, blockSize);
 }
 
 template <typename P>
