@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <sys/time.h>
+#include <system_error>
 
 
 using Corvane::File;
@@ -78,6 +79,7 @@ bool readsTrue (const Variant& v)
 //==============================================================================
 QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     : Corvane::juce_ext::AudioApplication (&properties())
+    , amplifierBuild (startBuildingAmplifiers())
     , tuner ("Guitar Tuner", 44100.0f)
     , gateA ("Noise Gate", 44100.0f)
     , gateB ("Noise Gate", 44100.0f)
@@ -106,14 +108,8 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     // The amplifier pair runs inside the oversampler, which owns it; each is rated at the rate the
     // oversampler really runs its processors at.
-    // The two are built at the same time (each also builds its models at the same time): building the
-    // amplifier models is most of the processor's construction.
-    std::unique_ptr<ChainAmpSimulator> amps[2];
-    Corvane::TaskGroup builds;
-    for (auto& amp : amps)
-        builds.add ([&amp] { amp = std::make_unique<ChainAmpSimulator> (44100.0f); });
-    builds.run();
-    for (auto& amp : amps)
+    AmplifierPair built = amplifierBuild.get();
+    for (auto& amp : built.amps)
     {
         amp->setSampleRate (oversampler.getSampleRate() * static_cast<float> (oversampler.getEffectiveOversamplingFactor()));
         oversampler.getProcessors().insertLast (amp.release());
@@ -177,6 +173,28 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 }
 
 QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication() = default;
+
+QRVVelmoraQJAudioApplication::AmplifierPair QRVVelmoraQJAudioApplication::buildAmplifiers()
+{
+    AmplifierPair pair;
+    Corvane::TaskGroup builds;
+    for (auto& amp : pair.amps)
+        builds.add ([&amp] { amp = std::make_unique<ChainAmpSimulator> (44100.0f); });
+    builds.run();
+    return pair;
+}
+
+std::future<QRVVelmoraQJAudioApplication::AmplifierPair> QRVVelmoraQJAudioApplication::startBuildingAmplifiers()
+{
+    try
+    {
+        return std::async (std::launch::async, buildAmplifiers);
+    }
+    catch (const std::system_error&)
+    {
+        return std::async (std::launch::deferred, buildAmplifiers); // no thread to be had: built when taken
+    }
+}
 
 //==============================================================================
 const Corvane::File& QRVVelmoraQJAudioApplication::getProgramBanksFolder()
