@@ -176,6 +176,13 @@ void print (const std::string& name, double value)
     std::printf ("figure %s %.6f\n", name.c_str(), value);
 }
 
+double residentMegabytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const int at = status.indexOf ("VmRSS:");
+    return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
+}
+
 int childProcessor (Clock::time_point start)
 {
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
@@ -205,6 +212,7 @@ int childProcessor (Clock::time_point start)
         {
             print ("ready_s", since (start));
             print ("ready_cpu_s", processCpuSeconds());
+            print ("ready_rss_mb", residentMegabytes());
         }
 
         t = Clock::now();
@@ -279,13 +287,6 @@ std::map<std::string, double> threadCpuSeconds (pid_t audioThread)
             result[name] += tick * static_cast<double> (fields[11].getLargeIntValue() + fields[12].getLargeIntValue());
     }
     return result;
-}
-
-double residentMegabytes()
-{
-    const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    const int at = status.indexOf ("VmRSS:");
-    return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
 }
 
 void runMessageLoopFor (double seconds)
