@@ -4,6 +4,8 @@
 
 #include <core/amp/AmpSimulator.h>
 
+#include <support/BuiltTogether.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -73,12 +75,7 @@ TEST (AmpSimulatorStress, ParameterChangesFromASecondThreadWhileBlocksRun)
 // curves) sound exactly like one built alone: every amplifier model, with the overdrive on.
 TEST (AmpSimulatorStress, BlocksBuiltAtTheSameTimeSoundLikeOneBuiltAlone)
 {
-    std::unique_ptr<AmpSimulator> together[2];
-    {
-        std::thread other ([&] { together[1] = std::make_unique<AmpSimulator> (44100.0f); });
-        together[0] = std::make_unique<AmpSimulator> (44100.0f);
-        other.join();
-    }
+    const auto together = Corvane::Testing::buildTwoAtOnce<AmpSimulator> (44100.0f);
     AmpSimulator alone (44100.0f);
 
     auto render = [] (AmpSimulator& block, int model) {

@@ -4,6 +4,8 @@
 
 #include <core/cabinet/CabSimulator.h>
 
+#include <support/BuiltTogether.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,12 +31,7 @@ std::vector<float> stereoResponse (CabSimulator& block)
 
 TEST (CabSimulatorStress, BlocksBuiltAtTheSameTimeRespondLikeOneBuiltAlone)
 {
-    std::unique_ptr<CabSimulator> together[2];
-    {
-        std::thread other ([&] { together[1] = std::make_unique<CabSimulator> (44100.0f); });
-        together[0] = std::make_unique<CabSimulator> (44100.0f);
-        other.join();
-    }
+    const auto together = Corvane::Testing::buildTwoAtOnce<CabSimulator> (44100.0f);
     CabSimulator alone (44100.0f);
     const auto reference = stereoResponse (alone);
     float energy = 0.0f;
