@@ -6,14 +6,15 @@
 // blocks at the real-time pace the way a host's player does (under the callback lock) while the benchmark's
 // thread is the message thread (it switches presets and effects, turns knobs, drags the microphone and
 // drains the MIDI queue). Counters: "worst_ratio" is the longest block over its period (the goal is below
-// 0.25), "mean_ratio" the average and "p999_ratio" the 99.9th percentile, all in wall-clock time;
+// 0.25), "mean_ratio" the average ("mean_cpu_ratio" in CPU time) and "p999_ratio" the 99.9th percentile, all in wall-clock time;
 // "worst_cpu_ratio" is the longest block in the audio thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), which
 // leaves out the time other processes of a busy machine took the core away, "worst_cpu_block" where it
 // happened and "p999_cpu_ratio" the 99.9th percentile of the blocks' CPU times (a busy machine's page
 // reclaim can still lengthen a block with no event in it). The label names what happened during the
 // 20 ms before the worst CPU block ended (the operations the message thread started, and the controller the
 // block itself carried): the offending operation.
-// There is no reference implementation of the whole chain.
+// There is no reference implementation of the whole chain; the "steady" scenarios (the same chain, nothing
+// moving, mono and stereo routing) are the reference in the same run: what a scenario's worst block adds over it is the operations'.
 
 #include "QRVVelmoraQJAudioApplication.h"
 
@@ -22,6 +23,8 @@
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +47,8 @@ using Clock = std::chrono::steady_clock;
 
 enum Scenario
 {
+    steady, // nothing moves: the machine's own noise floor for the scenarios below
+    steadyStereo, // the same in stereo routing (two cabinets)
     microphoneMono,
     microphoneStereo,
     presetSwitch,
@@ -125,7 +130,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         auto& p = *processor;
         p.setPlayConfigDetails (2, 2, rate, n);
         p.prepareToPlay (rate, n);
-        p.setMetadataValue (ApplicationMetadata::Routing, Corvane::Variant (scenario == microphoneStereo ? "Stereo" : "Mono"));
+        p.setMetadataValue (ApplicationMetadata::Routing, Corvane::Variant (scenario == microphoneStereo || scenario == steadyStereo ? "Stereo" : "Mono"));
         Corvane::Variant bindings;
         Corvane::JSONParser::parse (R"({ "CC" : [ { "21" : "Cab Mic X", "Min" : 0, "Max" : 1 } ] })", bindings);
         p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false);
@@ -138,6 +143,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         std::vector<unsigned> operations (static_cast<size_t> (totalBlocks), 0u);
         const bool midiOnMicrophone = scenario == microphoneMono || scenario == microphoneStereo || scenario == everything;
         std::thread audio ([&] {
+            pthread_setname_np (pthread_self(), "audio"); // for profilers: perf report --comm audio
             juce::AudioBuffer<float> buffer (2, n);
             juce::MidiBuffer midi;
             midi.ensureSize (64);
@@ -219,6 +225,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         const double total = std::accumulate (wallTimes.begin(), wallTimes.end(), 0.0);
         state.counters["worst_ratio"] = wallTimes[static_cast<size_t> (worstWall)] / period.count();
         state.counters["mean_ratio"] = total / totalBlocks / period.count();
+        state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
         state.counters["worst_cpu_ratio"] = cpuTimes[static_cast<size_t> (worstCpu)] / period.count();
         state.counters["worst_cpu_block"] = static_cast<double> (worstCpu);
         const auto p999 = static_cast<size_t> (0.999 * (totalBlocks - 1));
@@ -227,25 +234,30 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         std::sort (wallTimes.begin(), wallTimes.end());
         state.counters["p999_cpu_ratio"] = cpuTimes[p999] / period.count();
         state.counters["p999_ratio"] = wallTimes[p999] / period.count();
-        // Each operation on its own: the worst block within 20 ms after it, next to the worst block with
-        // none of it in its window, tells whether that operation lengthens blocks at all.
+        // Each operation on its own: the worst and the mean block within 20 ms after it, next to those of the
+        // blocks with none of it in their window, tell whether that operation lengthens blocks at all (the
+        // means are robust to a busy machine's noise, the worst blocks are not).
         std::string label = "worst CPU block after: " + describe (culprit);
         for (unsigned bit : { unsigned (presetLoad), unsigned (effectsToggle), unsigned (microphoneDrag) })
         {
-            double with = 0.0, without = 0.0;
-            bool seen = false;
+            double worstIn = 0.0, worstOut = 0.0, sumIn = 0.0, sumOut = 0.0;
+            int countIn = 0, countOut = 0;
             for (std::ptrdiff_t b = 0; b < totalBlocks; ++b)
             {
                 bool inWindow = false;
                 for (auto k = std::max<std::ptrdiff_t> (0, b - window + 1); k <= b && ! inWindow; ++k)
                     inWindow = (operations[static_cast<size_t> (k)] & bit) != 0;
-                auto& worst = inWindow ? with : without;
-                worst = std::max (worst, unsortedCpu[static_cast<size_t> (b)]);
-                seen = seen || inWindow;
+                const double cpu = unsortedCpu[static_cast<size_t> (b)];
+                (inWindow ? worstIn : worstOut) = std::max (inWindow ? worstIn : worstOut, cpu);
+                (inWindow ? sumIn : sumOut) += cpu;
+                ++(inWindow ? countIn : countOut);
             }
-            if (seen)
-                label += "; " + describe (bit) + ": " + ratioText (with / period.count()) + " within 20 ms after, "
-                         + ratioText (without / period.count()) + " elsewhere";
+            const double periodSeconds = period.count();
+            if (countIn > 0)
+                label += "; " + describe (bit) + ": worst " + ratioText (worstIn / periodSeconds) + " / mean "
+                         + ratioText (sumIn / countIn / periodSeconds) + " within 20 ms after, worst "
+                         + ratioText (worstOut / periodSeconds) + " / mean "
+                         + ratioText (countOut > 0 ? sumOut / countOut / periodSeconds : 0.0) + " elsewhere";
         }
         state.SetLabel (label);
         state.counters["lost_midi"] = p.getLostMidiWorkCount();
@@ -256,7 +268,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ApplicationWorstBlock)
     ->ArgNames ({ "scenario", "block" })
-    ->ArgsProduct ({ { microphoneMono, microphoneStereo, presetSwitch, effectsSwitch, everything }, { 64, 256 } })
+    ->ArgsProduct ({ { steady, steadyStereo, microphoneMono, microphoneStereo, presetSwitch, effectsSwitch, everything }, { 64, 256 } })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
