@@ -79,7 +79,7 @@ std::vector<float> stereoImpulseResponse (CabSimulator& sim, int length, int blo
 }
 } // namespace
 
-TEST (CabSimulatorStress, MicrophonesFiltersAndCabinetsChangeWhileBlocksRun)
+TEST (CabSimulatorHandOverStress, MicrophonesFiltersAndCabinetsChangeWhileBlocksRun)
 {
     // The message thread drags both slots' microphones, turns their filters, flips the phase and changes
     // the first slot's cabinet while the audio thread runs stereo blocks at 48 kHz; this thread also
