@@ -241,6 +241,9 @@ void ReportHandler::threadFuncInsertLocalDb()
 //==============================================================================
 bool ReportHandler::tryUploadPass (Clock::time_point now)
 {
+    const std::unique_lock<std::mutex> pass (uploadPassMutex, std::try_to_lock);
+    if (! pass.owns_lock())
+        return false;
     const auto email = autoLoginManager->getUserEmail();
     if (now - lastUpload < uploadInterval || now - lastUploadCheck < checkInterval || email.empty())
         return false;
