@@ -345,3 +345,43 @@ TEST_F (ApplicationEditorTest, MenuPicksRunCommandsAndSwitchPresets)
     EXPECT_EQ (box.getText(), banks.getDefaultProgramBank()->getDefaultProgram()->getName().toJuceString());
     answerDialog (0);
 }
+
+TEST_F (ApplicationEditorTest, NameDialogKeepsTheKeyboardFocusWhenTheWindowRegainsIt)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display: runs under Xvfb";
+    auto& e = open();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    settle();
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (int i = 0; i < 100 && ! peer->isFocused(); ++i)
+    {
+        peer->grabFocus();
+        settle();
+    }
+    if (! peer->isFocused())
+        GTEST_SKIP() << "the window did not get the keyboard focus";
+
+    // As after a mouse pick from the preset menu: the selector had the focus when the window lost it, the
+    // pick opened a dialog, then the window gets the focus back and hands it to the control it had last.
+    for (auto open : { &Editor::addPreset, &Editor::addBank })
+    {
+        e.getPresetSelector().grabKeyboardFocus();
+        ASSERT_TRUE (e.getPresetSelector().hasKeyboardFocus (false));
+        peer->handleFocusLoss();
+        (e.*open)();
+        ASSERT_NE (e.getDialog(), nullptr);
+        auto* field = e.getDialog()->getTextEditor (e.getDialog()->getName() == "Create new Bank" ? "BankName" : "PresetName");
+        ASSERT_NE (field, nullptr);
+        peer->handleFocusGain();
+        for (int i = 0; i < 50 && ! field->hasKeyboardFocus (false); ++i)
+            settle();
+        EXPECT_TRUE (field->hasKeyboardFocus (false)) << e.getDialog()->getName() << ": focus on "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+        answerDialog (0);
+    }
+    e.removeFromDesktop();
+}
