@@ -8,7 +8,16 @@ TITLE="QRV Velmora - Ardmoor"
 PIDS=()
 
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"; exit 1; }
+fail()
+{
+    echo "FAIL: $*"
+    [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"
+    if [ -n "${E2E_EVIDENCE:-}" ]; then # a folder that keeps a screenshot and the window description
+        mkdir -p "$E2E_EVIDENCE" && import -window root "$E2E_EVIDENCE/failure.png" 2>/dev/null
+        cp "$WORK"/probe/ui.jsonl "$E2E_EVIDENCE/" 2>/dev/null
+    fi
+    exit 1
+}
 step() { echo "--- $*"; }
 now_ms() { date +%s%3N; }
 
@@ -58,12 +67,21 @@ e2e_setup()
     wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
 }
 
+# The application runs one instance per machine: it locks a file in /var/tmp, and a second start (another
+# end-to-end run on this machine, or anybody's copy) quits at once. Where the user may make a mount
+# namespace, each run gets a private /var/tmp.
+if unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp' 2>/dev/null; then
+    APP_PREFIX=(unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"')
+else
+    APP_PREFIX=()
+fi
+
 # Starts the application and waits for its window and JACK ports. Sets APP_PID, the window's WX WY WW WH,
 # START_MS, WINDOW_MS (launch to window) and PLAY_MS (when the JACK ports appeared).
 start_app()
 {
     START_MS=$(now_ms)
-    "$APP" >>"$WORK/app.log" 2>&1 &
+    "${APP_PREFIX[@]}" "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=($APP_PID)
     wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
