@@ -25,7 +25,7 @@ menu()
     local at
     while [ $# -gt 0 ]; do
         if [ $# -eq 1 ]; then
-            at=$(where "class~ItemComponent" "title=$1" pressable=true) || fail "menu item '$1' is not there or disabled"
+            at=$(where "class~ItemComponent" "title=$1" pressable=True) || fail "menu item '$1' is not there or disabled"
         else
             at=$(where "class~ItemComponent" "title=$1") || fail "no menu item '$1'"
         fi

@@ -7,9 +7,11 @@ object per showing component, windows numbered bottom to top).
   ui_probe.py get <dump> <field> <field=value>...   prints that field of the match
   ui_probe.py windows <dump>                  prints the number of windows
 
-Filters compare whole values; "field~text" matches when the text occurs in the field.
+Filters: "field=value" compares the whole value (booleans read True and False), "field!=value" the
+opposite, "field~text" matches when the text occurs in the field.
 """
 import json
+import re
 import sys
 
 
@@ -22,15 +24,16 @@ def load(path):
 
 
 def matches(entry, filters):
+    """Each filter is "field=value" (whole value), "field!=value" or "field~text" (text occurs in it)."""
     for f in filters:
-        if "~" in f and ("=" not in f or f.index("~") < f.index("=")):
-            key, text = f.split("~", 1)
-            if text not in str(entry.get(key, "")):
-                return False
-        else:
-            key, value = f.split("=", 1)
-            if str(entry.get(key, "")) != value and not (isinstance(entry.get(key), bool) and str(entry[key]).lower() == value):
-                return False
+        key, op, value = re.match(r"([^=!~]+)(=|!=|~)(.*)", f, re.S).groups()
+        shown = str(entry.get(key, ""))
+        if op == "~" and value not in shown:
+            return False
+        if op == "=" and shown != value:
+            return False
+        if op == "!=" and shown == value:
+            return False
     return True
 
 
