@@ -62,7 +62,8 @@ private:
         using juce::ComponentPeer::globalToLocal;
         using juce::ComponentPeer::localToGlobal;
 
-        void* getNativeHandle() const override { return nullptr; }
+        // Not null: components build their accessibility handlers only inside a window that has a handle.
+        void* getNativeHandle() const override { return const_cast<Peer*> (this); }
         void setVisible (bool) override {}
         void setTitle (const juce::String&) override {}
         void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
