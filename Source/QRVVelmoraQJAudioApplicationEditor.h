@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/CabViewComponent.h"
 #include "graphics/FooterComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
@@ -92,7 +93,8 @@ public:
     juce::AlertWindow* getDialog() const { return dialog.get(); }
     PresetSelectorMenu& getPresetMenu() { return presetMenu; }
     FooterComponent& getFooter() { return footer; }
-    ViewStandIn& getView (View::Value view) { return view == View::Stomps ? pedalsView : view == View::Cab ? cabView : ampView; }
+    juce::Component& getView (View::Value view) { return view == View::Stomps ? static_cast<juce::Component&> (pedalsView) : view == View::Cab ? static_cast<juce::Component&> (cabView) : static_cast<juce::Component&> (ampView); }
+    CabViewComponent& getCabView() { return cabView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
 private:
@@ -145,7 +147,7 @@ private:
     FooterComponent footer;
     ViewStandIn pedalsView;
     ViewStandIn ampView;
-    ViewStandIn cabView;
+    CabViewComponent cabView;
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizer { this, &constrainer };
     MidiConfigurableControl::MidiLearnRequestPreprocessor presetLearnPreprocessor;
