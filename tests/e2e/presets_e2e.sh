@@ -15,7 +15,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup presets
 source "$(dirname "$0")/probe_lib.sh"
 
-selector_text() { ui get text class=ComboBoxWithClickCallback; }
+selector_text() { ui get text "${PRESET_SELECTOR[@]}"; }
 # Types a name into the open dialog's field (its whole initial text is selected) and answers "OK".
 answer_name()
 {
@@ -42,7 +42,7 @@ ls "$BANKS" >"$WORK/banks.before"
 step "pick the second preset of another bank from the menu"
 SECOND=$(presets_of Brannock | cut -d'|' -f2)
 menu Brannock "$SECOND"
-wait_field 5 text "$SECOND" class=ComboBoxWithClickCallback || fail "the selector shows '$(selector_text)', not '$SECOND'"
+wait_field 5 text "$SECOND" "${PRESET_SELECTOR[@]}" || fail "the selector shows '$(selector_text)', not '$SECOND'"
 
 step "new bank"
 menu "New Bank"
@@ -53,19 +53,19 @@ step "new preset"
 menu "New Preset"
 answer_name PresetName "Crunch E2E"
 expect_presets "E2E Bank" "$SECOND|Crunch E2E"
-wait_field 5 text "Crunch E2E" class=ComboBoxWithClickCallback || fail "the selector shows '$(selector_text)'"
+wait_field 5 text "Crunch E2E" "${PRESET_SELECTOR[@]}" || fail "the selector shows '$(selector_text)'"
 
 step "rename the preset"
 menu "Current preset" Rename
 answer_name PresetName "Lead E2E"
 expect_presets "E2E Bank" "$SECOND|Lead E2E"
-wait_field 5 text "Lead E2E" class=ComboBoxWithClickCallback || fail "the selector shows '$(selector_text)'"
+wait_field 5 text "Lead E2E" "${PRESET_SELECTOR[@]}" || fail "the selector shows '$(selector_text)'"
 
 step "delete the preset"
 menu "Current preset" Delete
 confirm OK
 expect_presets "E2E Bank" "$SECOND"
-wait_field 5 text "$SECOND" class=ComboBoxWithClickCallback || fail "the selector shows '$(selector_text)'"
+wait_field 5 text "$SECOND" "${PRESET_SELECTOR[@]}" || fail "the selector shows '$(selector_text)'"
 
 step "rename the bank"
 menu "Current bank" Rename
@@ -82,7 +82,7 @@ wait_for 10 sh -c "[ ! -e '$BANKS/Renamed E2E.bank' ]" || fail "the deleted bank
 ls "$BANKS" >"$WORK/banks.after"
 diff "$WORK/banks.before" "$WORK/banks.after" >/dev/null || fail "the banks folder changed: $(diff "$WORK/banks.before" "$WORK/banks.after")"
 # The preceding bank in the list (the last factory bank, since a new bank is listed last) is current now.
-wait_for 5 ui at class=ComboBoxWithClickCallback "text~ " || fail "the selector is empty"
+wait_for 5 ui at "${PRESET_SELECTOR[@]}" "text~ " || fail "the selector is empty"
 presets_of Quarvel | tr '|' '\n' | grep -qxF "$(selector_text)" || fail "the selector shows '$(selector_text)', not a preset of Quarvel"
 quit_with_save
 echo "PASS"

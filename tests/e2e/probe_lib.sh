@@ -6,6 +6,9 @@ export ARDMOOR_TEST_PROBE=$WORK/probe
 DUMP=$ARDMOOR_TEST_PROBE/ui.jsonl
 
 ui() { python3 "$UI" "$1" "$DUMP" "${@:2}"; }
+# The preset selector: the editor's own selectors sit at depth 3 (window, content, editor), the preset
+# selector before the routing selector; selectors inside the views lie deeper.
+PRESET_SELECTOR=(class=ComboBoxWithClickCallback depth=3)
 # "x y", the centre of the matching component in the topmost window that shows one, within 5 s.
 where() { wait_for 5 ui at "$@" && ui at "$@"; }
 # A field of the matching component, within 5 s.
@@ -21,7 +24,7 @@ click_on() { local at; at=$(where "$@") || fail "nothing to click: $*"; "$XDRIVE
 # click in six on a menu item is then not taken, while Return on the highlighted item always is.)
 menu()
 {
-    click_on class=ComboBoxWithClickCallback # the preset selector is the first selector of the window
+    click_on "${PRESET_SELECTOR[@]}"
     local at
     while [ $# -gt 0 ]; do
         if [ $# -eq 1 ]; then
