@@ -2,6 +2,7 @@
 
 #include "QRVVelmoraQJAudioApplication.h"
 #include "graphics/Clipboard.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <corvane_gui_basics/AlertManager.h>
@@ -108,6 +109,15 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
     {
         caption->setJustificationType (juce::Justification::centred);
         caption->setAccessible (false);
+    }
+    // The header's texts are 0.45 of their label's height and never squeezed sideways: the captions and
+    // the version in the default typeface, the tempo in the label font of the look and feel.
+    for (auto* label : { &presetsCaption, &tempoCaption, &routingCaption, &versionLabel, &tempoLabel })
+    {
+        const juce::Font font = label == &tempoLabel ? getLookAndFeel().getLabelFont (tempoLabel)
+                                                     : juce::Font (DravelLookAndFeel::Fonts::getDefaultFont()).withStyle (juce::Font::plain);
+        label->setFont (font, 0.45f);
+        label->setMinimumHorizontalScale (1.0f);
     }
     tempoLabel.setJustificationType (juce::Justification::centred);
     tempoLabel.setEditable (false, true, true);

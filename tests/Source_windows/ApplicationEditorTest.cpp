@@ -152,6 +152,32 @@ TEST_F (ApplicationEditorTest, HeaderLayoutAndTooltips)
     EXPECT_EQ (e.getTapButton().isVisible(), processor->getPlayHead() != nullptr);
 }
 
+TEST_F (ApplicationEditorTest, HeaderTextsAreSmallerThanTheirLabelsAndTheTempoFits)
+{
+    auto& e = open();
+    auto label = [&e] (const char* name) {
+        for (auto* child : e.getChildren())
+            if (child->getName() == name)
+                return dynamic_cast<juce::Label*> (child);
+        return static_cast<juce::Label*> (nullptr);
+    };
+    for (const int width : { 800, 1200, 1600 })
+    {
+        e.setSize (width, width * 9 / 16);
+        for (const char* name : { "presetsCaption", "tempoCaption", "routingCaption", "versionLabel", "tempoLabel" })
+        {
+            auto* l = label (name);
+            ASSERT_NE (l, nullptr) << name;
+            EXPECT_NEAR (l->getFont().getHeight(), 0.45f * (float) l->getHeight(), 0.01f) << name << " at " << width;
+            EXPECT_EQ (l->getMinimumHorizontalScale(), 1.0f) << name;
+        }
+        // The tempo is shown whole ("120.0", not "12..."), without squeezing.
+        auto* tempo = label ("tempoLabel");
+        const auto area = tempo->getBorderSize().subtractedFrom (tempo->getLocalBounds());
+        EXPECT_LE (tempo->getFont().getStringWidthFloat ("120.0"), (float) area.getWidth()) << "at " << width;
+    }
+}
+
 TEST_F (ApplicationEditorTest, TempoTexts)
 {
     const std::vector<std::tuple<const char*, double, bool>> cases {
