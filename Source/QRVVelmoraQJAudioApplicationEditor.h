@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/AmpViewComponent.h"
 #include "graphics/CabViewComponent.h"
 #include "graphics/FooterComponent.h"
 #include "graphics/PresetBankOperations.h"
@@ -93,7 +94,13 @@ public:
     juce::AlertWindow* getDialog() const { return dialog.get(); }
     PresetSelectorMenu& getPresetMenu() { return presetMenu; }
     FooterComponent& getFooter() { return footer; }
-    juce::Component& getView (View::Value view) { return view == View::Stomps ? static_cast<juce::Component&> (pedalsView) : view == View::Cab ? static_cast<juce::Component&> (cabView) : static_cast<juce::Component&> (ampView); }
+    Corvane::juce_ext::AudioApplicationEditor& getView (View::Value view)
+    {
+        return view == View::Stomps ? static_cast<Corvane::juce_ext::AudioApplicationEditor&> (pedalsView)
+               : view == View::Cab  ? static_cast<Corvane::juce_ext::AudioApplicationEditor&> (cabView)
+                                    : static_cast<Corvane::juce_ext::AudioApplicationEditor&> (ampView);
+    }
+    AmpViewComponent& getAmpView() { return ampView; }
     CabViewComponent& getCabView() { return cabView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
@@ -146,7 +153,7 @@ private:
     juce::TooltipWindow tooltipWindow { this, 700 };
     FooterComponent footer;
     ViewStandIn pedalsView;
-    ViewStandIn ampView;
+    AmpViewComponent ampView;
     CabViewComponent cabView;
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizer { this, &constrainer };

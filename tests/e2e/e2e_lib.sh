@@ -67,19 +67,35 @@ e2e_setup()
     wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
 }
 
-# The application runs one instance per machine: it locks a file in /var/tmp, and a second start (another
-# end-to-end run on this machine, or anybody's copy) quits at once. Where the user may make a mount
-# namespace, each run gets a private /var/tmp.
+# The application runs one instance per machine (JUCE's lock file under /var/tmp): a second start, while
+# another run (another checkout's end-to-end test, anybody's copy) holds the lock, quits at once. Where
+# the user may make a mount namespace, each run gets a private /var/tmp and needs no waiting; elsewhere a
+# start waits while the lock is held.
 if unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp' 2>/dev/null; then
     APP_PREFIX=(unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"')
 else
     APP_PREFIX=()
 fi
+app_lock_free()
+{
+    [ ${#APP_PREFIX[@]} -gt 0 ] && return 0
+    python3 - "/var/tmp/juceAppLock_$TITLE" <<'PY'
+import fcntl, os, sys
+if not os.path.exists(sys.argv[1]):
+    sys.exit(0)
+with open(sys.argv[1], "a") as f:
+    try:
+        fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        sys.exit(1)
+PY
+}
 
 # Starts the application and waits for its window and JACK ports. Sets APP_PID, the window's WX WY WW WH,
 # START_MS, WINDOW_MS (launch to window) and PLAY_MS (when the JACK ports appeared).
 start_app()
 {
+    wait_for 600 app_lock_free || fail "another instance of the application kept running for 10 minutes"
     START_MS=$(now_ms)
     "${APP_PREFIX[@]}" "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!

@@ -3,6 +3,7 @@
 #include "popups/PopupTestSupport.h"
 
 #include "graphics/CabinetMicPositionerComponent.h"
+#include "CountingMicPad.h"
 
 #include <cmath>
 #include <vector>
@@ -15,17 +16,6 @@ namespace
 constexpr int right = juce::ModifierKeys::rightButtonModifier;
 constexpr int left = juce::ModifierKeys::leftButtonModifier;
 constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
-
-/** The pad with its menu replaced by a counter. */
-class CountingPad : public Pad
-{
-public:
-    using Pad::Pad;
-    int menusShown = 0;
-
-protected:
-    void showMidiLearnMenu() override { ++menusShown; }
-};
 
 class Recorder : public Pad::MicPositionListener
 {
@@ -42,7 +32,7 @@ protected:
     void SetUp() override
     {
         PopupFixture::SetUp();
-        pad = std::make_unique<CountingPad> (app(), "micPad");
+        pad = std::make_unique<CountingMicPad> (app(), "micPad");
         for (int slot = 0; slot < 4; ++slot)
             pad->registerParameterBinding (72 + slot, slot);
         pad->addMicPositionListener (&recorder);
@@ -93,7 +83,7 @@ protected:
         pad->mouseUp (event (last, mods, from));
     }
 
-    std::unique_ptr<CountingPad> pad;
+    std::unique_ptr<CountingMicPad> pad;
     Recorder recorder;
 };
 } // namespace
