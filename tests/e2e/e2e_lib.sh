@@ -104,8 +104,19 @@ start_app()
     WINDOW_MS=$(( $(now_ms) - START_MS ))
     wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
     PLAY_MS=$(now_ms)
+    # The window is mapped at 128 x 128 in the corner before the editor is built into it; wait until it
+    # has its size and stays where it is.
+    wait_for 60 window_settled || fail "the main window did not reach its size: $("$XDRIVER" find "$TITLE")"
     sleep 2 # let the first layout and paint settle before the user acts
     read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
+}
+window_settled()
+{
+    local first second
+    first=$("$XDRIVER" find "$TITLE") || return 1
+    sleep 0.5
+    second=$("$XDRIVER" find "$TITLE") || return 1
+    [ "$first" = "$second" ] && [ "$(echo "$second" | cut -d' ' -f4)" -ge 400 ]
 }
 
 # Closes the window and answers the save prompt with its first button, "Save". Sets QUIT_MS (answer to exit).
