@@ -2,6 +2,7 @@
 
 #include "QRVVelmoraQJAudioApplication.h"
 #include "graphics/Clipboard.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <corvane_gui_basics/AlertManager.h>
@@ -109,6 +110,15 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
         caption->setJustificationType (juce::Justification::centred);
         caption->setAccessible (false);
     }
+    // The header's texts are 0.45 of their label's height and never squeezed sideways: the captions and
+    // the version in the default typeface, the tempo in the label font of the look and feel.
+    for (auto* label : { &presetsCaption, &tempoCaption, &routingCaption, &versionLabel, &tempoLabel })
+    {
+        const juce::Font font = label == &tempoLabel ? getLookAndFeel().getLabelFont (tempoLabel)
+                                                     : juce::Font (DravelLookAndFeel::Fonts::getDefaultFont()).withStyle (juce::Font::plain);
+        label->setFont (font, 0.45f);
+        label->setMinimumHorizontalScale (1.0f);
+    }
     tempoLabel.setJustificationType (juce::Justification::centred);
     tempoLabel.setEditable (false, true, true);
     tempoLabel.setColour (juce::Label::outlineColourId, findColour (juce::ComboBox::outlineColourId));
@@ -169,10 +179,12 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
     const Variant& scale = processor.getSessionMetadataValue (M::Session::GUIScalingFactor);
     const double s = scale.isNumeric() ? scale.numericValue<double>() : 0.75;
     setSize (static_cast<int> (referenceWidth * s), static_cast<int> (referenceHeight * s));
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     processor.getTuner().setParameterValue (0, 0.0f);
     dialog.reset();
 }
@@ -557,6 +569,7 @@ void QRVVelmoraQJAudioApplicationEditor::openNameDialog (const juce::String& tit
                                                         std::function<void (const String&)> onName)
 {
     dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon, this);
+    dialogField = field;
     dialog->addTextEditor (field, initial, {}, false);
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -584,6 +597,7 @@ void QRVVelmoraQJAudioApplicationEditor::openConfirmation (const juce::String& t
                                                           std::function<void()> onYes)
 {
     dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon, this);
+    dialogField = {};
     dialog->addButton (yes, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton (no, 0, juce::KeyPress (juce::KeyPress::escapeKey));
     dialog->setEscapeKeyCancels (true);
@@ -605,6 +619,21 @@ void QRVVelmoraQJAudioApplicationEditor::hideDialog()
 {
     if (dialog != nullptr)
         dialog->setVisible (false);
+}
+
+void QRVVelmoraQJAudioApplicationEditor::globalFocusChanged (juce::Component* focused)
+{
+    // A window that gets the keyboard focus back hands it to the control that had it last, even when a
+    // modal dialog now blocks that control. After a command picked with the mouse from the preset menu
+    // that is the preset selector, and the name typed next would go to it. While the dialog is the
+    // topmost modal component, focus on a control it blocks goes back to the dialog's field.
+    if (dialog == nullptr || focused == nullptr || juce::Component::getCurrentlyModalComponent() != dialog.get()
+        || ! focused->isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (auto* field = dialog->getTextEditor (dialogField))
+        field->grabKeyboardFocus();
+    else
+        dialog->grabKeyboardFocus();
 }
 
 void QRVVelmoraQJAudioApplicationEditor::showError (const juce::String& text, std::function<void()> again)

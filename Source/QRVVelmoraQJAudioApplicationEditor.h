@@ -29,7 +29,8 @@ class QRVVelmoraQJAudioApplication;
     The preset menu and the preset and bank operations with their dialogs live here too; the file side
     of those operations is PresetBankOperations. Message thread only. */
 class QRVVelmoraQJAudioApplicationEditor : public Corvane::juce_ext::AudioApplicationEditor,
-                                           private FooterComponent::ViewHost
+                                           private FooterComponent::ViewHost,
+                                           private juce::FocusChangeListener
 {
 public:
     struct View
@@ -119,6 +120,8 @@ private:
     void openConfirmation (const juce::String& title, const juce::String& message, const juce::String& yes,
                            const juce::String& no, std::function<void()> onYes);
     void hideDialog();
+    /** Keeps the keyboard focus in the open operation dialog (see the definition). */
+    void globalFocusChanged (juce::Component* focused) override;
     /** An "Error" box; again (may be empty) runs once it is closed. */
     void showError (const juce::String& text, std::function<void()> again);
     /** Shows the outcome's error: the name dialog is hidden first for the other-instance refusal. */
@@ -158,6 +161,7 @@ private:
     juce::PopupMenu saveIntoBankMenu;
 
     std::unique_ptr<juce::AlertWindow> dialog;
+    juce::String dialogField; // the open dialog's text field, empty for a confirmation
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QRVVelmoraQJAudioApplicationEditor)
 };

@@ -59,10 +59,15 @@ void StandalonePluginWrapper::initialise (const juce::String&)
 {
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
+    probe = StandaloneTestProbe::fromEnvironment ([this] (const juce::MidiMessage& message) {
+        if (mainWindow != nullptr)
+            mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);
+    });
 }
 
 void StandalonePluginWrapper::shutdown()
 {
+    probe = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandalonePluginEditor.h"
+#include "StandaloneTestProbe.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -42,4 +43,5 @@ protected:
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StandalonePluginEditor> mainWindow;
+    std::unique_ptr<StandaloneTestProbe> probe; // only for scripted runs (ARDMOOR_TEST_PROBE)
 };

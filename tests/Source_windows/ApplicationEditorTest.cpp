@@ -152,6 +152,32 @@ TEST_F (ApplicationEditorTest, HeaderLayoutAndTooltips)
     EXPECT_EQ (e.getTapButton().isVisible(), processor->getPlayHead() != nullptr);
 }
 
+TEST_F (ApplicationEditorTest, HeaderTextsAreSmallerThanTheirLabelsAndTheTempoFits)
+{
+    auto& e = open();
+    auto label = [&e] (const char* name) {
+        for (auto* child : e.getChildren())
+            if (child->getName() == name)
+                return dynamic_cast<juce::Label*> (child);
+        return static_cast<juce::Label*> (nullptr);
+    };
+    for (const int width : { 800, 1200, 1600 })
+    {
+        e.setSize (width, width * 9 / 16);
+        for (const char* name : { "presetsCaption", "tempoCaption", "routingCaption", "versionLabel", "tempoLabel" })
+        {
+            auto* l = label (name);
+            ASSERT_NE (l, nullptr) << name;
+            EXPECT_NEAR (l->getFont().getHeight(), 0.45f * (float) l->getHeight(), 0.01f) << name << " at " << width;
+            EXPECT_EQ (l->getMinimumHorizontalScale(), 1.0f) << name;
+        }
+        // The tempo is shown whole ("120.0", not "12..."), without squeezing.
+        auto* tempo = label ("tempoLabel");
+        const auto area = tempo->getBorderSize().subtractedFrom (tempo->getLocalBounds());
+        EXPECT_LE (tempo->getFont().getStringWidthFloat ("120.0"), (float) area.getWidth()) << "at " << width;
+    }
+}
+
 TEST_F (ApplicationEditorTest, TempoTexts)
 {
     const std::vector<std::tuple<const char*, double, bool>> cases {
@@ -344,4 +370,44 @@ TEST_F (ApplicationEditorTest, MenuPicksRunCommandsAndSwitchPresets)
     EXPECT_EQ (e.getDialog()->getName(), "Create new Bank");
     EXPECT_EQ (box.getText(), banks.getDefaultProgramBank()->getDefaultProgram()->getName().toJuceString());
     answerDialog (0);
+}
+
+TEST_F (ApplicationEditorTest, NameDialogKeepsTheKeyboardFocusWhenTheWindowRegainsIt)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display: runs under Xvfb";
+    auto& e = open();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    settle();
+    auto* peer = e.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (int i = 0; i < 100 && ! peer->isFocused(); ++i)
+    {
+        peer->grabFocus();
+        settle();
+    }
+    if (! peer->isFocused())
+        GTEST_SKIP() << "the window did not get the keyboard focus";
+
+    // As after a mouse pick from the preset menu: the selector had the focus when the window lost it, the
+    // pick opened a dialog, then the window gets the focus back and hands it to the control it had last.
+    for (auto open : { &Editor::addPreset, &Editor::addBank })
+    {
+        e.getPresetSelector().grabKeyboardFocus();
+        ASSERT_TRUE (e.getPresetSelector().hasKeyboardFocus (false));
+        peer->handleFocusLoss();
+        (e.*open)();
+        ASSERT_NE (e.getDialog(), nullptr);
+        auto* field = e.getDialog()->getTextEditor (e.getDialog()->getName() == "Create new Bank" ? "BankName" : "PresetName");
+        ASSERT_NE (field, nullptr);
+        peer->handleFocusGain();
+        for (int i = 0; i < 50 && ! field->hasKeyboardFocus (false); ++i)
+            settle();
+        EXPECT_TRUE (field->hasKeyboardFocus (false)) << e.getDialog()->getName() << ": focus on "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+        answerDialog (0);
+    }
+    e.removeFromDesktop();
 }

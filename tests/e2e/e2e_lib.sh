@@ -8,7 +8,16 @@ TITLE="QRV Velmora - Ardmoor"
 PIDS=()
 
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"; exit 1; }
+fail()
+{
+    echo "FAIL: $*"
+    [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"
+    if [ -n "${E2E_EVIDENCE:-}" ]; then # a folder that keeps a screenshot and the window description
+        mkdir -p "$E2E_EVIDENCE" && import -window root "$E2E_EVIDENCE/failure.png" 2>/dev/null
+        cp "$WORK"/probe/ui.jsonl "$E2E_EVIDENCE/" 2>/dev/null
+    fi
+    exit 1
+}
 step() { echo "--- $*"; }
 now_ms() { date +%s%3N; }
 
@@ -58,12 +67,18 @@ e2e_setup()
     wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
 }
 
-# Starts the application and waits for its window and JACK ports. Sets APP_PID, the window's WX WY WW WH,
-# START_MS, WINDOW_MS (launch to window) and PLAY_MS (when the JACK ports appeared).
-# The application runs once per machine (JUCE's lock file under /var/tmp): a second start would quit at
-# once, so wait while another run (another checkout's end-to-end test) holds the lock.
+# The application runs one instance per machine (JUCE's lock file under /var/tmp): a second start, while
+# another run (another checkout's end-to-end test, anybody's copy) holds the lock, quits at once. Where
+# the user may make a mount namespace, each run gets a private /var/tmp and needs no waiting; elsewhere a
+# start waits while the lock is held.
+if unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp' 2>/dev/null; then
+    APP_PREFIX=(unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"')
+else
+    APP_PREFIX=()
+fi
 app_lock_free()
 {
+    [ ${#APP_PREFIX[@]} -gt 0 ] && return 0
     python3 - "/var/tmp/juceAppLock_$TITLE" <<'PY'
 import fcntl, os, sys
 if not os.path.exists(sys.argv[1]):
@@ -76,26 +91,32 @@ with open(sys.argv[1], "a") as f:
 PY
 }
 
-window_has_its_size()
-{
-    local w
-    read -r _ _ _ w _ < <("$XDRIVER" find "$TITLE") && [ "${w:-0}" -ge 600 ]
-}
-
+# Starts the application and waits for its window and JACK ports. Sets APP_PID, the window's WX WY WW WH,
+# START_MS, WINDOW_MS (launch to window) and PLAY_MS (when the JACK ports appeared).
 start_app()
 {
     wait_for 600 app_lock_free || fail "another instance of the application kept running for 10 minutes"
     START_MS=$(now_ms)
-    "$APP" >>"$WORK/app.log" 2>&1 &
+    "${APP_PREFIX[@]}" "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=($APP_PID)
-    # The window is mapped small first and takes its size when the editor is in it.
-    wait_for 90 window_has_its_size || fail "the main window did not appear"
+    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
     WINDOW_MS=$(( $(now_ms) - START_MS ))
     wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
     PLAY_MS=$(now_ms)
+    # The window is mapped at 128 x 128 in the corner before the editor is built into it; wait until it
+    # has its size and stays where it is.
+    wait_for 60 window_settled || fail "the main window did not reach its size: $("$XDRIVER" find "$TITLE")"
     sleep 2 # let the first layout and paint settle before the user acts
     read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
+}
+window_settled()
+{
+    local first second
+    first=$("$XDRIVER" find "$TITLE") || return 1
+    sleep 0.5
+    second=$("$XDRIVER" find "$TITLE") || return 1
+    [ "$first" = "$second" ] && [ "$(echo "$second" | cut -d' ' -f4)" -ge 400 ]
 }
 
 # Closes the window and answers the save prompt with its first button, "Save". Sets QUIT_MS (answer to exit).

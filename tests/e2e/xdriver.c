@@ -4,6 +4,11 @@
    xdriver find <title>            -> "<id> <x> <y> <width> <height>" (root coordinates), exit 1 if none
    xdriver click <x> <y>           -> moves the pointer there and clicks button 1
    xdriver wheel <x> <y> <n>       -> moves the pointer there and turns the wheel n steps (n > 0 down, n < 0 up)
+   xdriver rclick <x> <y>          -> moves the pointer there and clicks button 3
+   xdriver hover <x> <y>           -> moves the pointer there in small steps, no button
+   xdriver type <text>             -> types the text key by key (printable ASCII; Shift where needed)
+   xdriver windows <title>         -> one line "<id> <x> <y> <width> <height>" per viewable window of that
+                                      title, topmost last (a menu and its submenus share one title)
    xdriver bdrag <button> <key|-> <x0> <y0> <x1> <y1>
                                    -> drags with that button (1 left, 3 right) while holding the key
                                       (a keysym name such as Control_L, or - for none)
@@ -15,39 +20,85 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-static Window search (Display* d, Window w, const char* title)
+static int titleMatches (Display* d, Window w, const char* title)
 {
     XTextProperty property;
-    if (XGetWMName (d, w, &property) && property.value != NULL)
-    {
-        /* JUCE stores the title as UTF-8; the titles looked for are plain ASCII. */
-        const int match = property.nitems == strlen (title)
-                          && memcmp (property.value, title, property.nitems) == 0;
-        XFree (property.value);
-        if (match)
-        {
-            XWindowAttributes a;
-            if (XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable)
-                return w;
-        }
-    }
+    if (! XGetWMName (d, w, &property) || property.value == NULL)
+        return 0;
+    /* JUCE stores the title as UTF-8; the titles looked for are plain ASCII. */
+    const int match = property.nitems == strlen (title) && memcmp (property.value, title, property.nitems) == 0;
+    XFree (property.value);
+    if (! match)
+        return 0;
+    XWindowAttributes a;
+    return XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable;
+}
+
+/* Visits the tree below w in stacking order (bottom first) and stores up to max matching windows. */
+static int collect (Display* d, Window w, const char* title, Window* found, int count, int max)
+{
+    if (count < max && titleMatches (d, w, title))
+        found[count++] = w;
     Window root, parent, *children = NULL;
     unsigned int n = 0;
-    Window found = 0;
     if (XQueryTree (d, w, &root, &parent, &children, &n))
     {
-        for (unsigned int i = 0; i < n && found == 0; ++i)
-            found = search (d, children[i], title);
+        for (unsigned int i = 0; i < n && count < max; ++i)
+            count = collect (d, children[i], title, found, count, max);
         if (children != NULL)
             XFree (children);
     }
-    return found;
+    return count;
+}
+
+static Window search (Display* d, Window w, const char* title)
+{
+    Window found = 0;
+    return collect (d, w, title, &found, 0, 1) == 1 ? found : 0;
+}
+
+static void printPlace (Display* d, Window w)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes (d, w, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    printf ("%lu %d %d %d %d\n", (unsigned long) w, x, y, a.width, a.height);
+}
+
+static void click (Display* d, unsigned int button, int x, int y)
+{
+    XTestFakeMotionEvent (d, -1, x, y, 0);
+    XSync (d, False);
+    usleep (100000);
+    XTestFakeButtonEvent (d, button, True, 0);
+    XSync (d, False);
+    usleep (50000);
+    XTestFakeButtonEvent (d, button, False, 0);
+    XSync (d, False);
+}
+
+static void pressKey (Display* d, KeyCode code, int shifted)
+{
+    const KeyCode shift = XKeysymToKeycode (d, XK_Shift_L);
+    if (shifted)
+        XTestFakeKeyEvent (d, shift, True, 0);
+    XTestFakeKeyEvent (d, code, True, 0);
+    XSync (d, False);
+    usleep (30000);
+    XTestFakeKeyEvent (d, code, False, 0);
+    if (shifted)
+        XTestFakeKeyEvent (d, shift, False, 0);
+    XSync (d, False);
+    usleep (30000);
 }
 
 /* Press the button at (x0, y0) while holding the key (0: none), move to (x1, y1) in small steps, release. */
@@ -94,16 +145,41 @@ int main (int argc, char** argv)
     const Window root = DefaultRootWindow (d);
     const char* cmd = argv[1];
 
-    if (strcmp (cmd, "click") == 0 && argc == 4)
+    if ((strcmp (cmd, "click") == 0 || strcmp (cmd, "rclick") == 0) && argc == 4)
     {
-        XTestFakeMotionEvent (d, -1, atoi (argv[2]), atoi (argv[3]), 0);
-        XSync (d, False);
-        usleep (100000);
-        XTestFakeButtonEvent (d, 1, True, 0);
-        XSync (d, False);
-        usleep (50000);
-        XTestFakeButtonEvent (d, 1, False, 0);
-        XSync (d, False);
+        click (d, cmd[0] == 'r' ? 3 : 1, atoi (argv[2]), atoi (argv[3]));
+        return 0;
+    }
+    if (strcmp (cmd, "hover") == 0 && argc == 4)
+    {
+        /* From where the pointer is, in ten steps, so that the window under it sees a motion. */
+        Window r, c;
+        int x0 = 0, y0 = 0, wx, wy;
+        unsigned int mask;
+        XQueryPointer (d, root, &r, &c, &x0, &y0, &wx, &wy, &mask);
+        const int x1 = atoi (argv[2]), y1 = atoi (argv[3]);
+        for (int i = 1; i <= 10; ++i)
+        {
+            XTestFakeMotionEvent (d, -1, x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, 0);
+            XSync (d, False);
+            usleep (20000);
+        }
+        return 0;
+    }
+    if (strcmp (cmd, "type") == 0 && argc == 3)
+    {
+        for (const char* p = argv[2]; *p != 0; ++p)
+        {
+            /* Printable ASCII keysyms equal their character codes. */
+            const KeySym sym = (KeySym) (unsigned char) *p;
+            const KeyCode code = XKeysymToKeycode (d, sym);
+            if (code == 0)
+            {
+                fprintf (stderr, "no key for '%c'\n", *p);
+                return 1;
+            }
+            pressKey (d, code, XkbKeycodeToKeysym (d, code, 0, 0) != sym);
+        }
         return 0;
     }
     if (strcmp (cmd, "drag") == 0 && argc == 6)
@@ -154,6 +230,14 @@ int main (int argc, char** argv)
         XSync (d, False);
         return 0;
     }
+    if (strcmp (cmd, "windows") == 0 && argc == 3)
+    {
+        Window found[64];
+        const int n = collect (d, root, argv[2], found, 0, 64);
+        for (int i = 0; i < n; ++i)
+            printPlace (d, found[i]);
+        return n > 0 ? 0 : 1;
+    }
     if (argc < 3)
         return 2;
     const Window w = search (d, root, argv[2]);
@@ -162,12 +246,7 @@ int main (int argc, char** argv)
 
     if (strcmp (cmd, "find") == 0)
     {
-        XWindowAttributes a;
-        XGetWindowAttributes (d, w, &a);
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates (d, w, root, 0, 0, &x, &y, &child);
-        printf ("%lu %d %d %d %d\n", (unsigned long) w, x, y, a.width, a.height);
+        printPlace (d, w);
         return 0;
     }
     if (strcmp (cmd, "close") == 0)

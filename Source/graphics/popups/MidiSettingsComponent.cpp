@@ -184,7 +184,11 @@ Corvane::Result MidiSettingsComponent::importGlobalBindings (const juce::File& f
     auto* handler = getProcessor().getMidiLearnHandler();
     if (handler == nullptr)
         return Corvane::Result::OK;
-    const Corvane::Result result = handler->importGlobalBindingsFromFile (Corvane::File (file));
+    Corvane::Result result = handler->importGlobalBindingsFromFile (Corvane::File (file));
+    // The handler keeps imported bindings in memory only; written now, they are still there after a
+    // restart even when no other global binding changes before it.
+    if (result.isOK())
+        result = handler->persistGlobalBindings();
     if (result.isOK())
         refreshContent();
     else if (onFailure)

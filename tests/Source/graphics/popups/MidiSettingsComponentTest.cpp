@@ -181,9 +181,13 @@ TEST_F (MidiPanel, LearnFromThePanelWithAMidiMessageThenExportAndImportAgain)
     const juce::File file = tempFolder().getChildFile ("mine.dvmb");
     ASSERT_TRUE (panel.exportGlobalBindings (file).isOK());
     importBindings (R"({ "CC" : [ ] })", false);
+    ASSERT_TRUE (handler().persistGlobalBindings().isOK());
     panel.refreshContent();
     EXPECT_EQ (messageOf ("Tuner - Show/Hide"), "None");
     ASSERT_TRUE (panel.importGlobalBindings (file).isOK());
     EXPECT_EQ (messageOf ("Tuner - Show/Hide"), "CC # 20");
     EXPECT_TRUE (shown.empty());
+    // The import is kept in the global bindings file at once (the next start reads it from there).
+    const juce::String stored = handler().getGlobalBindingsFile().toJuceFile().loadFileAsString();
+    EXPECT_TRUE (stored.contains ("\"20\" : \"Tuner - Show/Hide\"")) << stored;
 }

@@ -1,0 +1,149 @@
+#include "StandaloneTestProbe.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace
+{
+juce::String className (const juce::Component& c)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status),
+                                                  std::free);
+    return status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (typeid (c).name());
+}
+
+/** What the component shows as text, where it is a kind that shows one. */
+juce::String shownText (const juce::Component& c)
+{
+    if (auto* label = dynamic_cast<const juce::Label*> (&c))
+        return label->getText();
+    if (auto* button = dynamic_cast<const juce::Button*> (&c))
+        return button->getButtonText();
+    if (auto* editor = dynamic_cast<const juce::TextEditor*> (&c))
+        return editor->getText();
+    if (auto* box = dynamic_cast<const juce::ComboBox*> (&c))
+        return box->getText();
+    return {};
+}
+
+void describe (juce::Component& c, int window, int depth, juce::String& out)
+{
+    if (! c.isVisible())
+        return;
+    auto* entry = new juce::DynamicObject();
+    const auto bounds = c.getScreenBounds();
+    entry->setProperty ("window", window);
+    entry->setProperty ("depth", depth);
+    entry->setProperty ("class", className (c));
+    entry->setProperty ("name", c.getName());
+    entry->setProperty ("x", bounds.getX());
+    entry->setProperty ("y", bounds.getY());
+    entry->setProperty ("w", bounds.getWidth());
+    entry->setProperty ("h", bounds.getHeight());
+    entry->setProperty ("enabled", c.isEnabled());
+    entry->setProperty ("modal", c.isCurrentlyModal (false));
+    entry->setProperty ("focused", c.hasKeyboardFocus (false));
+    entry->setProperty ("text", shownText (c));
+    juce::String title = c.getTitle(), description = c.getDescription(), value;
+    if (auto* handler = c.getAccessibilityHandler())
+    {
+        title = handler->getTitle();
+        description = handler->getDescription();
+        if (auto* valueInterface = handler->getValueInterface())
+            value = valueInterface->getCurrentValueAsString();
+        const auto state = handler->getCurrentState();
+        entry->setProperty ("highlighted", state.isSelected() || handler->hasFocus (false));
+        entry->setProperty ("checked", state.isChecked());
+        // A disabled menu item offers no press action; a button or an enabled item does.
+        entry->setProperty ("pressable", handler->getActions().contains (juce::AccessibilityActionType::press));
+    }
+    entry->setProperty ("title", title);
+    entry->setProperty ("description", description);
+    entry->setProperty ("value", value);
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        entry->setProperty ("on", button->getToggleState());
+    out << juce::JSON::toString (juce::var (entry), true) << "\n";
+
+    for (auto* child : c.getChildren())
+        describe (*child, window, depth + 1, out);
+}
+} // namespace
+
+StandaloneTestProbe::StandaloneTestProbe (const juce::File& f, MidiSink midiSink) : folder (f), sink (std::move (midiSink))
+{
+    folder.createDirectory();
+    startTimer (200);
+}
+
+StandaloneTestProbe::~StandaloneTestProbe()
+{
+    stopTimer();
+}
+
+std::unique_ptr<StandaloneTestProbe> StandaloneTestProbe::fromEnvironment (MidiSink midiSink)
+{
+    const juce::String path = juce::SystemStats::getEnvironmentVariable ("ARDMOOR_TEST_PROBE", {});
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return nullptr;
+    return std::make_unique<StandaloneTestProbe> (juce::File (path), std::move (midiSink));
+}
+
+juce::String StandaloneTestProbe::describeDesktop()
+{
+    juce::String out;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i))
+            describe (*window, i, 0, out);
+    return out;
+}
+
+juce::Array<juce::MidiMessage> StandaloneTestProbe::parseMidiLines (const juce::String& text)
+{
+    juce::Array<juce::MidiMessage> messages;
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto tokens = juce::StringArray::fromTokens (line.trim(), " ", {});
+        if (tokens.isEmpty() || tokens.size() > 3 || tokens[0].isEmpty())
+            continue;
+        juce::uint8 bytes[3] {};
+        bool valid = true;
+        for (int i = 0; i < tokens.size(); ++i)
+        {
+            valid = valid && tokens[i].length() <= 2 && tokens[i].containsOnly ("0123456789abcdefABCDEF");
+            bytes[i] = static_cast<juce::uint8> (tokens[i].getHexValue32());
+        }
+        // A status byte first, data bytes after it, and as many bytes as that status needs.
+        valid = valid && bytes[0] >= 0x80 && bytes[0] < 0xf0
+                && juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]) == tokens.size();
+        for (int i = 1; valid && i < tokens.size(); ++i)
+            valid = bytes[i] < 0x80;
+        if (valid)
+            messages.add (juce::MidiMessage (bytes, tokens.size()));
+    }
+    return messages;
+}
+
+void StandaloneTestProbe::poll()
+{
+    const juce::File out = folder.getChildFile ("ui.jsonl");
+    const juce::File temporary = folder.getChildFile ("ui.jsonl.tmp");
+    if (temporary.replaceWithText (describeDesktop()))
+        temporary.moveFileTo (out);
+
+    const juce::File midi = folder.getChildFile ("midi.in");
+    if (midi.existsAsFile())
+    {
+        const juce::String text = midi.loadFileAsString();
+        midi.deleteFile();
+        if (sink)
+            for (auto message : parseMidiLines (text))
+            {
+                message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+                sink (message);
+            }
+    }
+}
