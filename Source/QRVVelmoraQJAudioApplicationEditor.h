@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/FooterComponent.h"
+#include "graphics/PedalsViewComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
 #include "standins/ViewStandIn.h"
@@ -91,7 +92,13 @@ public:
     juce::AlertWindow* getDialog() const { return dialog.get(); }
     PresetSelectorMenu& getPresetMenu() { return presetMenu; }
     FooterComponent& getFooter() { return footer; }
-    ViewStandIn& getView (View::Value view) { return view == View::Stomps ? pedalsView : view == View::Cab ? cabView : ampView; }
+    Corvane::juce_ext::AudioApplicationEditor& getView (View::Value view)
+    {
+        if (view == View::Stomps)
+            return pedalsView;
+        return view == View::Cab ? cabView : ampView;
+    }
+    PedalsViewComponent& getPedalsView() { return pedalsView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
 private:
@@ -140,7 +147,7 @@ private:
     ComboBoxWithClickCallback routingSelector { {} };
     juce::TooltipWindow tooltipWindow { this, 700 };
     FooterComponent footer;
-    ViewStandIn pedalsView;
+    PedalsViewComponent pedalsView;
     ViewStandIn ampView;
     ViewStandIn cabView;
     juce::ComponentBoundsConstrainer constrainer;
