@@ -11,73 +11,12 @@ set -u
 APP=$1
 XDRIVER=$2
 SERVICE=$3
-TITLE="QRV Velmora - Ardmoor"
 EMAIL="e2e@example.com"
 PASSPHRASE="3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c" # the settings' default
-
-WORK=$(mktemp -d /tmp/ardmoor_usage_e2e.XXXXXX)
-export HOME=$WORK/home
-mkdir -p "$HOME"
-PIDS=()
-cleanup()
-{
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${PIDS[i]}" 2>/dev/null && wait "${PIDS[i]}" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -f "$WORK/app.log" ] && tail -20 "$WORK/app.log"; exit 1; }
-step() { echo "--- $*"; }
-now_ms() { date +%s%3N; }
-wait_for() # seconds, command...
-{
-    local limit=$(( $1 * 10 )); shift
-    for ((t = 0; t < limit; t++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-for n in $(seq 141 190); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISPLAY_NUMBER=$n; break; }
-done
-[ -n "${DISPLAY_NUMBER:-}" ] || skip "no free X display"
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+source "$(dirname "$0")/e2e_lib.sh"
 command -v sqlcipher >/dev/null || skip "sqlcipher is not installed"
-Xvfb :$DISPLAY_NUMBER -screen 0 1920x1080x24 -noreset >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-export DISPLAY=:$DISPLAY_NUMBER
-wait_for 10 "$XDRIVER" atoms || skip "Xvfb did not start"
-command -v jackd >/dev/null || skip "jackd is not installed"
-export JACK_DEFAULT_SERVER=ardmoor_usage_$$
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
-PIDS+=($!)
-wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
-
-start_app()
-{
-    START_MS=$(now_ms)
-    "$APP" >>"$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    PIDS+=($APP_PID)
-    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
-    WINDOW_MS=$(( $(now_ms) - START_MS ))
-    wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
-    PLAY_MS=$(now_ms)
-    sleep 2 # let the first layout and paint settle before the user acts
-}
-quit_app()
-{
-    "$XDRIVER" close "$TITLE"
-    wait_for 30 "$XDRIVER" find "Do you want to save the current settings?" || fail "no save prompt on quitting"
-    local asked=$(now_ms)
-    "$XDRIVER" key Return
-    wait_for 60 sh -c "! kill -0 $APP_PID" || fail "the application did not quit"
-    QUIT_MS=$(( $(now_ms) - asked ))
-}
+e2e_setup usage_e2e
+quit_app() { quit_with_save; }
 
 SETTINGS_DIR="$HOME/.config/QRV Velmora - Ardmoor"
 SHARED="$HOME/.local/share/QRV/Velmora/Ardmoor"
