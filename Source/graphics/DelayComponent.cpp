@@ -49,7 +49,7 @@ DelayComponent::DelayComponent (QRVVelmoraQJAudioApplication& p, const juce::Str
     addSwitch (syncSwitch, syncParameter, true);
     addSwitch (prePost, positionParameter, true);
 
-    MidiLearnRequest::Data tapData = learnData (timeParameter);
+    auto tapData = MidiLearnRequest::Data::forTarget (timeParameter);
     tapData.minValue = 1.0f;
     tapData.maxValue = 2000.0f;
     tapData.tap = true;

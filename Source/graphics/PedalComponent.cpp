@@ -29,20 +29,9 @@ juce::Image PedalComponent::commonPicture (const char* name)
     return BinaryResources::getImage (name);
 }
 
-MidiLearnRequest::Data PedalComponent::learnData (int parameter)
-{
-    MidiLearnRequest::Data data;
-    data.parameterIndex = parameter;
-    data.minValue = 0.0f;
-    data.maxValue = 1.0f;
-    data.data = Corvane::Variant::null;
-    data.tap = false;
-    return data;
-}
-
 void PedalComponent::addKnob (FilmStripKnob& knob, int parameter)
 {
-    knob.setMidiLearn (&processor, learnData (parameter));
+    knob.setMidiLearn (&processor, MidiLearnRequest::Data::forTarget (parameter));
     addMakeVisibleAndBind (knob, parameter);
     knobs.emplace_back (&knob, parameter);
 }
@@ -58,7 +47,7 @@ void PedalComponent::addKnob (FilmStripKnob& knob, int parameter, KnobListeningV
 void PedalComponent::addSwitch (FilmStripToggleButton& button, int parameter, bool learn)
 {
     if (learn)
-        button.setMidiLearn (&processor, learnData (parameter));
+        button.setMidiLearn (&processor, MidiLearnRequest::Data::forTarget (parameter));
     addMakeVisibleAndBind (button, parameter);
     switches.emplace_back (&button, parameter);
 }

@@ -42,8 +42,6 @@ protected:
     static juce::Image knobStrip();
     /** A picture of the shared "Commons" archive. */
     static juce::Image commonPicture (const char* name);
-    /** The MIDI-learn data of a control bound to a parameter: the full 0..1 range, no tap. */
-    static MidiLearnRequest::Data learnData (int parameter);
 
     /** Adds a knob bound to its parameter, with MIDI learn, refreshed on idle. */
     void addKnob (FilmStripKnob& knob, int parameter);
