@@ -125,7 +125,9 @@ bool DelayComponent::parseDelayTime (const juce::String& text, double& millis)
 juce::String DelayComponent::currentTimeText()
 {
     const double millis = processor.getDelay (0).getParameterValueInRange (delayTimeModuleParameter);
-    const double whole = std::isfinite (millis) ? std::trunc (juce::jlimit (-1.0e9, 1.0e9, millis)) : 0.0;
+    // Truncated (350.7 ms shows 350), but the single-precision road through the normalised parameter lands
+    // some whole times a hair below themselves (501 comes back as 500.99997): a thousandth short counts.
+    const double whole = std::isfinite (millis) ? std::trunc (juce::jlimit (-1.0e9, 1.0e9, millis) + 1.0e-3) : 0.0;
     return juce::String (static_cast<long long> (whole)) + " ms";
 }
 

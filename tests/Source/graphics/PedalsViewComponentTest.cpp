@@ -263,6 +263,14 @@ TEST_F (PedalsViewTest, MillisecondReadoutShowsWholeMillisecondsAndTakesNumbersO
         EXPECT_NEAR (parameter (6), expected, 1e-6) << text;
     }
 
+    // A typed whole time is shown as typed, including those the normalised parameter cannot hold exactly.
+    for (const char* typed : { "2", "126", "501", "1001", "1999", "2000" })
+    {
+        type (readout, typed);
+        idle();
+        EXPECT_EQ (readout.getText(), juce::String (typed) + " ms");
+    }
+
     setParameter (6, 349.7f / 1999.0f);
     idle();
     for (const char* invalid : { "351 ms", "", "abc", "350 ", "12abc", "nan", "1e999" })
