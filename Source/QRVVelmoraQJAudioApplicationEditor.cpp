@@ -53,7 +53,7 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
       footer (p, "Footer", *this),
       pedalsView (p, "Pedals View"),
       ampView (p, "Amp View"),
-      cabView (p, "CabinetView"),
+      cabView (p, 0, "CabinetView"),
       presetLearnPreprocessor ([this] (MidiLearnRequest& request) {
           Variant data (Variant::objectType);
           if (const auto* bank = processor.getProgramBanks().getDefaultProgramBank())

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "graphics/AmpViewComponent.h"
+#include "graphics/CabViewComponent.h"
 #include "graphics/FooterComponent.h"
 #include "graphics/PedalsViewComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
-#include "standins/ViewStandIn.h"
 
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_gui_basics/AutoResizableLabel.h>
@@ -94,10 +95,12 @@ public:
     FooterComponent& getFooter() { return footer; }
     Corvane::juce_ext::AudioApplicationEditor& getView (View::Value view)
     {
-        if (view == View::Stomps)
-            return pedalsView;
-        return view == View::Cab ? cabView : ampView;
+        return view == View::Stomps ? static_cast<Corvane::juce_ext::AudioApplicationEditor&> (pedalsView)
+               : view == View::Cab  ? static_cast<Corvane::juce_ext::AudioApplicationEditor&> (cabView)
+                                    : static_cast<Corvane::juce_ext::AudioApplicationEditor&> (ampView);
     }
+    AmpViewComponent& getAmpView() { return ampView; }
+    CabViewComponent& getCabView() { return cabView; }
     PedalsViewComponent& getPedalsView() { return pedalsView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
@@ -148,8 +151,8 @@ private:
     juce::TooltipWindow tooltipWindow { this, 700 };
     FooterComponent footer;
     PedalsViewComponent pedalsView;
-    ViewStandIn ampView;
-    ViewStandIn cabView;
+    AmpViewComponent ampView;
+    CabViewComponent cabView;
     juce::ComponentBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizer { this, &constrainer };
     MidiConfigurableControl::MidiLearnRequestPreprocessor presetLearnPreprocessor;

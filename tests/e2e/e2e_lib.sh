@@ -60,8 +60,25 @@ e2e_setup()
 
 # Starts the application and waits for its window and JACK ports. Sets APP_PID, the window's WX WY WW WH,
 # START_MS, WINDOW_MS (launch to window) and PLAY_MS (when the JACK ports appeared).
+# The application runs once per machine (JUCE's lock file under /var/tmp): a second start would quit at
+# once, so wait while another run (another checkout's end-to-end test) holds the lock.
+app_lock_free()
+{
+    python3 - "/var/tmp/juceAppLock_$TITLE" <<'PY'
+import fcntl, os, sys
+if not os.path.exists(sys.argv[1]):
+    sys.exit(0)
+with open(sys.argv[1], "a") as f:
+    try:
+        fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        sys.exit(1)
+PY
+}
+
 start_app()
 {
+    wait_for 600 app_lock_free || fail "another instance of the application kept running for 10 minutes"
     START_MS=$(now_ms)
     "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!

@@ -3,6 +3,9 @@
 
    xdriver find <title>            -> "<id> <x> <y> <width> <height>" (root coordinates), exit 1 if none
    xdriver click <x> <y>           -> moves the pointer there and clicks button 1
+   xdriver bdrag <button> <key|-> <x0> <y0> <x1> <y1>
+                                   -> drags with that button (1 left, 3 right) while holding the key
+                                      (a keysym name such as Control_L, or - for none)
    xdriver key <keysym name>       -> presses and releases the key (e.g. Return, Escape, Down)
    xdriver close <title>           -> sends WM_DELETE_WINDOW to the window
    xdriver move <title> <x> <y>    -> moves the window
@@ -46,6 +49,37 @@ static Window search (Display* d, Window w, const char* title)
     return found;
 }
 
+/* Press the button at (x0, y0) while holding the key (0: none), move to (x1, y1) in small steps, release. */
+static void dragWith (Display* d, unsigned button, KeyCode key, int x0, int y0, int x1, int y1)
+{
+    XTestFakeMotionEvent (d, -1, x0, y0, 0);
+    XSync (d, False);
+    usleep (100000);
+    if (key != 0)
+    {
+        XTestFakeKeyEvent (d, key, True, 0);
+        XSync (d, False);
+        usleep (50000);
+    }
+    XTestFakeButtonEvent (d, button, True, 0);
+    XSync (d, False);
+    for (int i = 1; i <= 20; ++i)
+    {
+        usleep (20000);
+        XTestFakeMotionEvent (d, -1, x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20, 0);
+        XSync (d, False);
+    }
+    usleep (50000);
+    XTestFakeButtonEvent (d, button, False, 0);
+    XSync (d, False);
+    if (key != 0)
+    {
+        usleep (50000);
+        XTestFakeKeyEvent (d, key, False, 0);
+        XSync (d, False);
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -74,21 +108,13 @@ int main (int argc, char** argv)
     if (strcmp (cmd, "drag") == 0 && argc == 6)
     {
         /* Press at the first point, move to the second in small steps, release there. */
-        const int x0 = atoi (argv[2]), y0 = atoi (argv[3]), x1 = atoi (argv[4]), y1 = atoi (argv[5]);
-        XTestFakeMotionEvent (d, -1, x0, y0, 0);
-        XSync (d, False);
-        usleep (100000);
-        XTestFakeButtonEvent (d, 1, True, 0);
-        XSync (d, False);
-        for (int i = 1; i <= 20; ++i)
-        {
-            usleep (20000);
-            XTestFakeMotionEvent (d, -1, x0 + (x1 - x0) * i / 20, y0 + (y1 - y0) * i / 20, 0);
-            XSync (d, False);
-        }
-        usleep (50000);
-        XTestFakeButtonEvent (d, 1, False, 0);
-        XSync (d, False);
+        dragWith (d, 1, 0, atoi (argv[2]), atoi (argv[3]), atoi (argv[4]), atoi (argv[5]));
+        return 0;
+    }
+    if (strcmp (cmd, "bdrag") == 0 && argc == 8)
+    {
+        const KeyCode key = strcmp (argv[3], "-") == 0 ? 0 : XKeysymToKeycode (d, XStringToKeysym (argv[3]));
+        dragWith (d, (unsigned) atoi (argv[2]), key, atoi (argv[4]), atoi (argv[5]), atoi (argv[6]), atoi (argv[7]));
         return 0;
     }
     if (strcmp (cmd, "key") == 0 && argc == 3)

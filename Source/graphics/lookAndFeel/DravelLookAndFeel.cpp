@@ -442,6 +442,17 @@ void DravelLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
     label.setJustificationType (juce::Justification::centred);
 }
 
+void DravelLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    g.setColour (box.findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.5f));
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, static_cast<int> (static_cast<float> (area.getHeight()) / font.getHeight())),
+                      label.getMinimumHorizontalScale());
+}
+
 // ---- labels ------------------------------------------------------------------------------------------
 
 void DravelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

@@ -68,6 +68,8 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    /** In the box's own text colour at half opacity, so a box that hides its text hides this one too. */
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
 

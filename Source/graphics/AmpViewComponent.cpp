@@ -1,0 +1,98 @@
+#include "graphics/AmpViewComponent.h"
+
+#include "QRVVelmoraQJAudioApplication.h"
+#include "application/ApplicationParameters.h"
+#include "graphics/amps/AmpegSVTComponent.h"
+#include "graphics/amps/BassmanComponent.h"
+#include "graphics/amps/Plexi1987Component.h"
+#include "graphics/amps/SuperReverbComponent.h"
+#include "graphics/amps/UberschallComponent.h"
+#include "graphics/amps/WizardComponent.h"
+#include "graphics/model/Amplifier.h"
+
+AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
+    : AudioApplicationEditor (p, name)
+    , processor (p)
+    , selector (p, 1)
+{
+    modelButton.setAlwaysOnTop (true);
+    modelButton.setSize (260, 36);
+    modelButton.onClick = [this] { openSelector(); };
+
+    selector.setAlwaysOnTop (true);
+    selector.addChangeListener (this);
+
+    addAndMakeVisible (modelButton);
+    addChildComponent (selector);
+
+    panels.add (new UberschallComponent (p, "RhythmAmp1"));
+    panels.add (new WizardComponent (p, "RhythmAmp2"));
+    panels.add (new Plexi1987Component (p, "LeadAmp1"));
+    panels.add (new SuperReverbComponent (p, "CleanAmp1"));
+    panels.add (new BassmanComponent (p, "CleanAmp2"));
+    panels.add (new AmpegSVTComponent (p, "Amp6"));
+    for (auto* panel : panels)
+        addChildComponent (panel);
+
+    setReferenceSize (referenceWidth, referenceHeight);
+}
+
+AmpViewComponent::~AmpViewComponent()
+{
+    selector.removeChangeListener (this);
+    if (selector.isCurrentlyModal (false))
+        selector.exitModalState (0);
+    // Members go in reverse order: the selector, then the panels from the last to the first, then the button.
+}
+
+int AmpViewComponent::modelIndexFor (float value)
+{
+    const float x = value * 6.0f;
+    if (!(x > -1.0f && x < 8.0f)) // NaN and anything far outside 0..1 names no model
+        return -1;
+    int n = static_cast<int> (x);
+    if (n >= modelCount)
+        n -= 1;
+    return n >= 0 && n < modelCount ? n : -1;
+}
+
+void AmpViewComponent::openSelector()
+{
+    selector.setVisible (true);
+    selector.enterModalState (true, nullptr, false);
+}
+
+void AmpViewComponent::onIdle()
+{
+    for (auto* panel : panels)
+        panel->idle (false);
+
+    const int n = modelIndexFor (processor.getParameters()[ApplicationParameters::AmpModel]->getValue());
+    for (int i = 0; i < panels.size(); ++i)
+        panels.getUnchecked (i)->setVisible (i == n);
+
+    const juce::String text = Ardmoor::Model::Amplifier::getName (n);
+    if (modelButton.getButtonText() != text)
+        modelButton.setButtonText (text);
+
+    selector.idle (false);
+}
+
+void AmpViewComponent::onResize()
+{
+    auto* helper = getResizeHelper();
+    if (helper == nullptr)
+        return;
+    helper->setCenter (modelButton, referenceWidth / 2, 165);
+    helper->setCenter (selector, referenceWidth / 2, referenceHeight / 2 + 100);
+    // The faces cover the page exactly. Centring them on (800, 450) would put them a pixel low at sizes
+    // whose height is odd (675 at three quarters).
+    for (auto* panel : panels)
+        helper->setPosition (*panel, 0, 0);
+}
+
+void AmpViewComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &selector)
+        onResize();
+}

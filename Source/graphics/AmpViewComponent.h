@@ -1,0 +1,50 @@
+#pragma once
+
+#include "graphics/ModelSelectorComponent.h"
+#include "graphics/amps/BaseAmpComponent.h"
+
+#include <corvane_components/AudioApplicationEditor.h>
+
+class QRVVelmoraQJAudioApplication;
+
+/** The window's amplifier page: the six amplifier faces laid over each other, of which it shows the one
+    that "Amp Model" (parameter 20) selects, and above them the model button, which names the model and
+    opens the model selector over the page.
+
+    The page never writes the model itself: the selector does, and the page follows the parameter on
+    every idle pass (preset loads, MIDI and undo included). Only the face that is showing refreshes its
+    controls. Message thread only. */
+class AmpViewComponent : public Corvane::juce_ext::AudioApplicationEditor, public juce::ChangeListener
+{
+public:
+    static constexpr int referenceWidth = 1600;
+    static constexpr int referenceHeight = 900;
+    static constexpr int modelCount = 6;
+
+    AmpViewComponent (QRVVelmoraQJAudioApplication& processor, const juce::String& name);
+    ~AmpViewComponent() override;
+
+    /** The face that an "Amp Model" value shows: int(6 × value) truncated toward zero, 6 counting as 5;
+        -1 (no face) for a value that names no model. */
+    static int modelIndexFor (float amplifierModelValue);
+
+    void paint (juce::Graphics&) override {}
+    void onIdle() override;
+    void onResize() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // For tests and the end-to-end driver.
+    juce::TextButton& getModelButton() { return modelButton; }
+    ModelSelectorComponent& getSelector() { return selector; }
+    BaseAmpComponent& getPanel (int model) { return *panels.getUnchecked (model); }
+
+private:
+    void openSelector();
+
+    QRVVelmoraQJAudioApplication& processor;
+    juce::TextButton modelButton;
+    juce::OwnedArray<BaseAmpComponent> panels;
+    ModelSelectorComponent selector;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpViewComponent)
+};

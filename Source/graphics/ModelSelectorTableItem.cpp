@@ -1,0 +1,93 @@
+#include "graphics/ModelSelectorTableItem.h"
+
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
+
+void ModelSelectorTableItem::setUpLabel (juce::Label& label, const juce::String& text, juce::Typeface::Ptr typeface,
+                                         float height, juce::Justification justification, int width, int labelHeight)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (typeface).withHeight (height));
+    label.setJustificationType (justification);
+    label.setColour (juce::Label::textColourId, DravelLookAndFeel::getThemeTextColour());
+    label.setInterceptsMouseClicks (false, false);
+    label.setSize (width, labelHeight);
+}
+
+ModelSelectorTableItem::ModelSelectorTableItem (juce::TableListBoxModel& ownerModel, int row, int column,
+                                                Ardmoor::Model::Amplifier::Value modelValue,
+                                                const juce::Image& image)
+    : owner (ownerModel),
+      rowNumber (row),
+      columnId (column),
+      model (modelValue),
+      guideImage (image),
+      resizeHelper (this, referenceWidth, referenceHeight)
+{
+    using Amplifier = Ardmoor::Model::Amplifier;
+    setUpLabel (nameLabel, Amplifier::getName (model), DravelLookAndFeel::Fonts::getDefaultFontBold(), 18.0f,
+                juce::Justification::centredLeft, 1125, 36);
+    setUpLabel (descriptionLabel, Amplifier::getDescription (model), DravelLookAndFeel::Fonts::getDefaultFont(),
+                14.0f, juce::Justification::topLeft, 1109, 92);
+    addAndMakeVisible (nameLabel);
+    addAndMakeVisible (descriptionLabel);
+    setSize (referenceWidth, referenceHeight);
+}
+
+ModelSelectorTableItem::~ModelSelectorTableItem() = default;
+
+void ModelSelectorTableItem::paint (juce::Graphics& g)
+{
+    const bool hovered = isMouseOver (true);
+    if (hovered)
+    {
+        const auto buttonColour = DravelLookAndFeel::getInstance().findColour (juce::TextButton::buttonColourId);
+        g.fillAll (buttonColour.overlaidWith (DravelLookAndFeel::getThemeAltColour().withMultipliedAlpha (0.75f)));
+    }
+    else
+    {
+        g.fillAll (DravelLookAndFeel::getThemeBackgroundColour());
+    }
+
+    if (! guideImage.isValid())
+        return;
+
+    auto picture = guideImage.hasAlphaChannel() ? guideImage.createCopy()
+                                                : guideImage.convertedToFormat (juce::Image::ARGB);
+    picture.multiplyAllAlphas (hovered ? 1.0f : 0.8f);
+    g.drawImageWithin (picture, 0, 0, getWidth(), getHeight(),
+                       juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+    g.setColour (DravelLookAndFeel::getThemeSecondaryColour());
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
+}
+
+void ModelSelectorTableItem::resized()
+{
+    const auto ratio = static_cast<float> (resizeHelper.getRatio());
+    resizeHelper.setCenter (nameLabel, 945, 60);
+    resizeHelper.setCenter (descriptionLabel, 936, 122);
+    nameLabel.setFont (nameLabel.getFont().withHeight (27.0f * ratio));
+    descriptionLabel.setFont (descriptionLabel.getFont().withHeight (24.0f * ratio));
+}
+
+void ModelSelectorTableItem::mouseDown (const juce::MouseEvent& event)
+{
+    owner.cellClicked (rowNumber, columnId, event);
+}
+
+void ModelSelectorTableItem::mouseEnter (const juce::MouseEvent&)
+{
+    resetLabelColours();
+    repaint();
+}
+
+void ModelSelectorTableItem::mouseExit (const juce::MouseEvent&)
+{
+    resetLabelColours();
+    repaint();
+}
+
+void ModelSelectorTableItem::resetLabelColours()
+{
+    nameLabel.setColour (juce::Label::textColourId, DravelLookAndFeel::getThemeTextColour());
+    descriptionLabel.setColour (juce::Label::textColourId, DravelLookAndFeel::getThemeTextColour());
+}

@@ -1,0 +1,249 @@
+#include "graphics/amps/BaseAmpComponent.h"
+
+#include "QRVVelmoraQJAudioApplication.h"
+#include "graphics/resources/BinaryResources.h"
+
+#include <corvane_gui_basics/FilmStripKnob.h>
+#include <corvane_gui_basics/FilmStripMultiStateButton.h>
+#include <corvane_gui_basics/FilmStripToggleButton.h>
+
+namespace
+{
+/** Learning MIDI for a bound control: its parameter over the whole range, no data, no tap. */
+MidiLearnRequest::Data learnData (int parameterIndex)
+{
+    return {parameterIndex, 0.0f, 1.0f, Corvane::Variant::null, false};
+}
+
+/** The knob labels read 0.0 .. 10.0 over the knob's travel. */
+Corvane::ParameterTextToValueMapper knobLabelMapper()
+{
+    return Corvane::ParameterTextToValueMapper (0.0f, 10.0f, Corvane::ScaleType::linear, 1, Corvane::String (""));
+}
+
+std::unique_ptr<juce::ImageComponent> makeIndicator (const char* group, const char* picture)
+{
+    auto indicator = std::make_unique<juce::ImageComponent>();
+    indicator->setImage (BinaryResources::getImage (group, picture), juce::RectanglePlacement::stretchToFit);
+    indicator->setInterceptsMouseClicks (false, false);
+    indicator->setSize (BaseAmpComponent::referenceWidth, BaseAmpComponent::referenceHeight);
+    return indicator;
+}
+
+std::unique_ptr<juce::TextButton> makeChannelButton (const char* title)
+{
+    auto button = std::make_unique<juce::TextButton>();
+    button->setAlpha (0.0f);
+    button->setTitle (title);
+    button->setSize (40, 40);
+    return button;
+}
+} // namespace
+
+BaseAmpComponent::BaseAmpComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
+    : AudioApplicationEditor (p, name)
+    , processor (p)
+{
+}
+
+BaseAmpComponent::~BaseAmpComponent()
+{
+    labels.clear();
+}
+
+juce::AudioProcessorParameter* BaseAmpComponent::parameter (int index) const
+{
+    const auto& parameters = processor.getParameters();
+    return index >= 0 && index < parameters.size() ? parameters.getUnchecked (index) : nullptr;
+}
+
+void BaseAmpComponent::synchronizeKnobValue (juce::Slider& slider, int parameterIndex) const
+{
+    const auto* p = parameter (parameterIndex);
+    if (p == nullptr)
+        return;
+    const float value = p->getValue();
+    const double v = value > 0.0f ? (value < 1.0f ? static_cast<double> (value) : 1.0) : 0.0; // NaN gives 0
+    slider.setValue (slider.getMinimum() + (slider.getMaximum() - slider.getMinimum()) * v, juce::dontSendNotification);
+}
+
+//==============================================================================
+void BaseAmpComponent::buildFace (const Face& f)
+{
+    face = f;
+    const juce::String group (face.group);
+    auto* listener = static_cast<MidiLearnListener*> (&processor);
+
+    if (face.channelParameter >= 0)
+    {
+        highIndicator = makeIndicator (face.group, face.high.indicator);
+        lowIndicator = makeIndicator (face.group, face.low.indicator);
+        addChildComponent (*highIndicator);
+        addChildComponent (*lowIndicator);
+    }
+
+    controls.resize (face.controls.size());
+    for (size_t i = 0; i < face.controls.size(); ++i)
+    {
+        auto& placed = controls[i];
+        placed.control = face.controls[i];
+        const auto strip = BinaryResources::getImage (group, placed.control.image);
+        switch (placed.control.kind)
+        {
+            case Kind::knob:
+            {
+                auto knob = std::make_unique<FilmStripKnob> (strip, knobFrames, false, juce::String());
+                placed.slider = knob.get();
+                knob->setMidiLearn (listener, learnData (placed.control.parameter));
+                placed.widget = std::move (knob);
+                break;
+            }
+            case Kind::threeWay:
+            {
+                auto button = std::make_unique<FilmStripMultiStateButton> (strip, 3, false, juce::String());
+                placed.slider = button.get();
+                button->setMidiLearn (listener, learnData (placed.control.parameter));
+                placed.widget = std::move (button);
+                break;
+            }
+            case Kind::toggle:
+            {
+                auto button = std::make_unique<FilmStripToggleButton> (strip, placed.control.inverted, juce::String());
+                placed.button = button.get();
+                button->setMidiLearn (listener, learnData (placed.control.parameter));
+                placed.widget = std::move (button);
+                break;
+            }
+            case Kind::powerSwitch:
+            case Kind::powerLamp:
+            {
+                auto button = std::make_unique<FilmStripToggleButton> (strip, placed.control.inverted, juce::String());
+                button->momentary = true;
+                button->setTitle (placed.control.kind == Kind::powerSwitch ? "Power Switch" : "Power Lamp");
+                button->onClick = [this] { resetKnobs(); };
+                placed.button = button.get();
+                placed.widget = std::move (button);
+                break;
+            }
+        }
+    }
+
+    for (auto& placed : controls)
+        if (placed.control.parameter >= 0)
+            addBoundControl (placed);
+
+    if (face.channelParameter >= 0)
+    {
+        highButton = makeChannelButton (face.high.title);
+        lowButton = makeChannelButton (face.low.title);
+        highButton->onClick = [this] { selectChannel (true); };
+        lowButton->onClick = [this] { selectChannel (false); };
+        addAndMakeVisible (*highButton);
+        addAndMakeVisible (*lowButton);
+    }
+
+    for (auto kind : {Kind::powerLamp, Kind::powerSwitch})
+        for (auto& placed : controls)
+            if (placed.control.kind == kind)
+                addAndMakeVisible (*placed.widget);
+
+    for (auto& placed : controls)
+        if (placed.control.kind == Kind::knob)
+        {
+            labels.push_back (std::make_unique<KnobListeningValueLabel>());
+            placed.label = labels.back().get();
+            placed.slider->attachValueLabel (placed.label, knobLabelMapper());
+            addChildComponent (*placed.label);
+        }
+
+    setReferenceSize (referenceWidth, referenceHeight);
+}
+
+void BaseAmpComponent::addBoundControl (Placed& placed)
+{
+    if (placed.slider != nullptr)
+        addMakeVisibleAndBind (*placed.slider, placed.control.parameter, -1);
+    else
+        addMakeVisibleAndBind (*placed.button, placed.control.parameter, -1);
+}
+
+void BaseAmpComponent::resetKnobs()
+{
+    for (int index : face.powerResetOrder)
+        if (auto* p = parameter (index))
+            p->setValueNotifyingHost (0.5f);
+}
+
+void BaseAmpComponent::selectChannel (bool high)
+{
+    if (auto* p = parameter (face.channelParameter))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (high ? 1.0f : 0.0f);
+        p->endChangeGesture();
+    }
+    showChannel (high);
+}
+
+void BaseAmpComponent::showChannel (bool high)
+{
+    highIndicator->setVisible (high);
+    lowIndicator->setVisible (!high);
+}
+
+//==============================================================================
+void BaseAmpComponent::paintFace (juce::Graphics& g) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto skin = BinaryResources::getImage (juce::String (face.group), juce::String (face.skin));
+    if (skin.isValid())
+        g.drawImage (skin, bounds, juce::RectanglePlacement::stretchToFit);
+    const auto shadow = BinaryResources::getImage ("Commons", "BackgroundShadow.png");
+    if (shadow.isValid())
+        g.drawImage (shadow, bounds, juce::RectanglePlacement::stretchToFit);
+}
+
+void BaseAmpComponent::refreshFace()
+{
+    for (int index : face.refreshOrder)
+        for (auto& placed : controls)
+        {
+            if (placed.control.parameter != index)
+                continue;
+            if (placed.slider != nullptr)
+                synchronizeKnobValue (*placed.slider, index);
+            else if (auto* p = parameter (index))
+                placed.button->setToggleState (p->getValue() >= 0.5f, juce::dontSendNotification);
+        }
+
+    if (face.channelParameter >= 0)
+        if (auto* p = parameter (face.channelParameter))
+        {
+            const bool high = p->getValue() >= 0.5f;
+            highButton->setEnabled (!high);
+            lowButton->setEnabled (high);
+            showChannel (high);
+        }
+}
+
+void BaseAmpComponent::layoutFace()
+{
+    auto* helper = getResizeHelper();
+    if (helper == nullptr)
+        return;
+    for (auto& placed : controls)
+    {
+        placed.widget->setTransform (juce::AffineTransform::scale (placed.control.scale));
+        helper->setCenter (*placed.widget, placed.control.x, placed.control.y);
+        if (placed.label != nullptr)
+            helper->setCenterPreservingSize (*placed.label, placed.control.x, face.labelRowY);
+    }
+    if (face.channelParameter >= 0)
+    {
+        helper->setCenter (*highButton, face.high.x, face.high.y);
+        helper->setCenter (*lowButton, face.low.x, face.low.y);
+        // the overlays cover the face exactly (centring them would put them a pixel low at odd heights)
+        helper->setPosition (*highIndicator, 0, 0);
+        helper->setPosition (*lowIndicator, 0, 0);
+    }
+}

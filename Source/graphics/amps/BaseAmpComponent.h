@@ -1,0 +1,127 @@
+#pragma once
+
+#include <corvane_components/AudioApplicationEditor.h>
+#include <corvane_gui_basics/KnobListeningValueLabel.h>
+#include <corvane_gui_basics/SliderMidiAware.h>
+
+#include <memory>
+#include <vector>
+
+class QRVVelmoraQJAudioApplication;
+
+/** The face of one amplifier model: its front plate (skin) with the knobs, switches and buttons of that
+    amplifier, each tied to one application parameter, under the window's common shadow.
+
+    A panel describes its face as a table (Face) and builds it once in its constructor; from then on it
+    reads every value from the processor at the idle pass (only while showing) and writes every change
+    straight into the host parameters:
+    - knobs (film strips of 111 frames) with a value label 0.0 .. 10.0 shown while dragged or wheeled;
+    - toggles (two-frame strips) writing 1.0 or 0.0 per click;
+    - three-way switches cycling 1/6 -> 1/2 -> 5/6 per click;
+    - the power switch and lamp, momentary buttons that put the panel's knobs back to 0.5;
+    - two invisible channel buttons writing 1.0 or 0.0 to a channel parameter, each lighting its
+      indicator, a full-panel overlay picture.
+    Bound controls offer "MIDI Learn - Preset" and "MIDI Learn - Global" for their parameter.
+
+    Every position is given in reference pixels of the 1600 x 900 panel; controls scale with the panel and
+    carry their own scale transform. Message thread only. */
+class BaseAmpComponent : public Corvane::juce_ext::AudioApplicationEditor
+{
+public:
+    static constexpr int referenceWidth = 1600;
+    static constexpr int referenceHeight = 900;
+    static constexpr int knobFrames = 111;
+
+    BaseAmpComponent (QRVVelmoraQJAudioApplication& processor, const juce::String& name);
+    ~BaseAmpComponent() override;
+
+    /** Sets the slider from host parameter parameterIndex (clamped to 0..1), mapped linearly onto the
+        slider's own range, without notification: nothing is written back and no gesture starts. */
+    void synchronizeKnobValue (juce::Slider& slider, int parameterIndex) const;
+
+protected:
+    enum class Kind
+    {
+        knob,
+        toggle,
+        threeWay,
+        powerSwitch,
+        powerLamp
+    };
+
+    /** One control of the face: its kind, strip picture, bound parameter (-1 for the power controls),
+        centre in reference pixels, scale, and whether its two-frame strip is in the reverse order. */
+    struct Control
+    {
+        Kind kind;
+        const char* image;
+        int parameter;
+        int x, y;
+        float scale;
+        bool inverted;
+    };
+
+    /** One of the two channel buttons: its accessible title, centre and indicator picture. */
+    struct ChannelButton
+    {
+        const char* title;
+        int x, y;
+        const char* indicator;
+    };
+
+    /** The face of a panel. Bound controls are added (and bound) in the order of `controls`; the power
+        controls after them, the lamp below the switch. */
+    struct Face
+    {
+        const char* group;
+        const char* skin;
+        std::vector<Control> controls;
+        int labelRowY;
+        /** The bound parameters in the order the idle pass refreshes them. */
+        std::vector<int> refreshOrder;
+        /** The knob parameters the power controls put back to 0.5, in this order. */
+        std::vector<int> powerResetOrder;
+        /** The channel parameter, or -1 for none; `high` writes 1.0, `low` writes 0.0. */
+        int channelParameter = -1;
+        ChannelButton high{};
+        ChannelButton low{};
+    };
+
+    /** Builds every widget of the face and ends with the panel's reference size (the first layout). */
+    void buildFace (const Face& face);
+
+    /** The skin stretched over the panel, then the common shadow. Both are looked up on every call. */
+    void paintFace (juce::Graphics& g) const;
+    /** Controls, then the channel buttons and indicators, from the processor's parameters. */
+    void refreshFace();
+    /** Places every child for the current size. */
+    void layoutFace();
+
+    QRVVelmoraQJAudioApplication& processor;
+
+private:
+    struct Placed
+    {
+        Control control;
+        std::unique_ptr<juce::Component> widget;
+        SliderMidiAware* slider = nullptr;
+        juce::Button* button = nullptr;
+        KnobListeningValueLabel* label = nullptr;
+    };
+
+    juce::AudioProcessorParameter* parameter (int index) const;
+    void addBoundControl (Placed& placed);
+    void addPowerControl (Placed& placed);
+    void resetKnobs();
+    void selectChannel (bool high);
+    void showChannel (bool high);
+
+    Face face;
+    std::vector<Placed> controls;
+    std::unique_ptr<juce::ImageComponent> highIndicator, lowIndicator;
+    std::unique_ptr<juce::TextButton> highButton, lowButton;
+    // Labels listen to their knobs: declared last, so they go first.
+    std::vector<std::unique_ptr<KnobListeningValueLabel>> labels;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseAmpComponent)
+};

@@ -1,0 +1,166 @@
+// The amplifier page: which face "Amp Model" shows, the model button and its text, the selector opening
+// over the page and the page's layout after it closes. Headless: the page is driven without a window.
+#include "Source/graphics/popups/PopupTestSupport.h"
+#include "modules/corvane_gui_basics/WidgetTestSupport.h"
+
+#include "graphics/AmpViewComponent.h"
+
+#include <cmath>
+
+using namespace PopupTesting;
+
+namespace
+{
+constexpr int ampModel = 20;
+
+class AmpView : public PopupFixture
+{
+protected:
+    void SetUp() override
+    {
+        PopupFixture::SetUp();
+        view = std::make_unique<AmpViewComponent> (app(), "Amp View");
+    }
+    void TearDown() override
+    {
+        view.reset();
+        PopupFixture::TearDown();
+    }
+    void set (int index, float v) { processor->getParameters()[index]->setValueNotifyingHost (v); }
+    float value (int index) { return processor->getParameters()[index]->getValue(); }
+    /** The positions of the faces that are visible. */
+    std::vector<int> shownFaces()
+    {
+        std::vector<int> shown;
+        for (int i = 0; i < AmpViewComponent::modelCount; ++i)
+            if (view->getPanel (i).isVisible())
+                shown.push_back (i);
+        return shown;
+    }
+
+    std::unique_ptr<AmpViewComponent> view;
+};
+} // namespace
+
+TEST_F (AmpView, ShowsTheFaceOfTheSelectedModelAndNamesIt)
+{
+    struct Case
+    {
+        float value;
+        int model;
+    };
+    const Case cases[]{
+        {0.0f, 0},        {0.1666666f, 0}, {0.1666667f, 1}, // 0.1666667 x 6 rounds up to 1 in single precision
+        {1.0f / 6.0f, 1}, {0.5f, 3},       {0.833333f, 4},  {0.8333333f, 5}, // 0.8333333 x 6 rounds to 5
+        {0.999f, 5},      {1.0f, 5},                                         // 6 counts as the last model
+    };
+    for (const auto& c : cases)
+    {
+        set (ampModel, c.value);
+        view->onIdle();
+        EXPECT_EQ (shownFaces(), std::vector<int>{c.model}) << c.value;
+        EXPECT_EQ (view->getModelButton().getButtonText(), "Amp " + juce::String (c.model + 1)) << c.value;
+    }
+
+    // what the writers store, the centre of each sixth in single precision, reads back as its model
+    for (int n = 0; n < 6; ++n)
+    {
+        set (ampModel, (static_cast<float> (n) + 0.5f) / 6.0f);
+        view->onIdle();
+        EXPECT_EQ (shownFaces(), std::vector<int>{n});
+    }
+
+    // values no host parameter holds: truncation toward zero; far outside, or not a number, no model
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (-0.1f), 0);
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (1.1f), 5);
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (1.2f), -1);
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (-0.2f), -1);
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (std::nanf ("")), -1);
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (INFINITY), -1);
+}
+
+TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)
+{
+    const char* names[]{"RhythmAmp1", "RhythmAmp2", "LeadAmp1", "CleanAmp1", "CleanAmp2", "Amp6"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (view->getPanel (i).getName(), names[i]);
+    EXPECT_EQ (view->getName(), "Amp View");
+    EXPECT_TRUE (shownFaces().empty()); // until the first idle pass
+    EXPECT_FALSE (view->getSelector().isVisible());
+    EXPECT_TRUE (view->getModelButton().isAlwaysOnTop());
+    EXPECT_TRUE (view->getSelector().isAlwaysOnTop());
+
+    const auto selectorSize = juce::Point<int> (1600, 840);
+    for (const double ratio : {1.0, 0.75, 0.5})
+    {
+        view->setSize (static_cast<int> (1600 * ratio), static_cast<int> (900 * ratio));
+        SCOPED_TRACE (ratio);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (view->getPanel (i).getBounds(), view->getLocalBounds());
+        const auto button = view->getModelButton().getBounds();
+        EXPECT_NEAR (button.getWidth(), 260 * ratio, 0.5);
+        EXPECT_NEAR (button.getHeight(), 36 * ratio, 0.5);
+        EXPECT_NEAR (button.getCentreX(), 800 * ratio, 1.0);
+        EXPECT_NEAR (button.getCentreY(), 165 * ratio, 1.0);
+        const auto selector = view->getSelector().getBounds();
+        EXPECT_NEAR (selector.getWidth(), selectorSize.x * ratio, 0.5);
+        EXPECT_NEAR (selector.getHeight(), selectorSize.y * ratio, 0.5);
+        EXPECT_NEAR (selector.getCentreX(), 800 * ratio, 1.0);
+        EXPECT_NEAR (selector.getCentreY(), 550 * ratio, 1.0);
+    }
+}
+
+TEST_F (AmpView, ModelButtonOpensTheSelectorWhichPicksTheFaceAtTheNextPass)
+{
+    set (ampModel, 0.0f);
+    view->onIdle();
+    set (47, 0.3f); // "Amp 4 Bass", changed while its face is hidden
+    auto& bass = *dynamic_cast<juce::Slider*> (
+        [&]
+        {
+            for (auto* c : view->getPanel (3).getChildren())
+                if (c->getTitle() == "Amp 4 Bass")
+                    return c;
+            return static_cast<juce::Component*> (nullptr);
+        }());
+
+    view->getModelButton().triggerClick();
+    Corvane::Testing::pumpMessages();
+    auto& selector = view->getSelector();
+    EXPECT_TRUE (selector.isVisible());
+    EXPECT_TRUE (selector.isCurrentlyModal (false));
+
+    // choosing "Amp 4": the selector writes the parameter and closes; the page follows at its next pass
+    selector.getGrid().setAndLoadAmpModel ("Amp 4");
+    EXPECT_FLOAT_EQ (value (ampModel), 0.58333331f);
+    selector.close();
+    Corvane::Testing::pumpMessages();
+    EXPECT_FALSE (selector.isVisible());
+    EXPECT_FALSE (selector.isCurrentlyModal (false));
+    EXPECT_EQ (shownFaces(), std::vector<int>{0});
+    view->onIdle();
+    EXPECT_EQ (shownFaces(), std::vector<int>{3});
+    EXPECT_EQ (view->getModelButton().getButtonText(), "Amp 4");
+    EXPECT_DOUBLE_EQ (bass.getValue(), static_cast<double> (0.3f)); // shown as soon as the face showed
+}
+
+TEST_F (AmpView, ClosingTheSelectorLaysThePageOutAgainAndOtherMessagesDoNot)
+{
+    set (ampModel, 0.25f);
+    view->onIdle();
+    const auto home = view->getModelButton().getBounds();
+    juce::ChangeBroadcaster other;
+
+    view->getModelButton().setTopLeftPosition (0, 0);
+    view->changeListenerCallback (&other);
+    EXPECT_EQ (view->getModelButton().getPosition(), juce::Point<int> (0, 0));
+
+    view->getModelButton().triggerClick();
+    Corvane::Testing::pumpMessages();
+    view->getSelector().inputAttemptWhenModal(); // Escape or a click outside
+    Corvane::Testing::pumpMessages();
+    EXPECT_EQ (view->getModelButton().getBounds(), home);
+    EXPECT_FLOAT_EQ (value (ampModel), 0.25f);
+    view->onIdle();
+    EXPECT_EQ (shownFaces(), std::vector<int>{1});
+}
