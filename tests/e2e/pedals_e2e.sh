@@ -31,6 +31,11 @@ same() { python3 -c "import sys; sys.exit(0 if abs($GAIN - $1) <= 0.01 * $1 and 
 
 step "start, unmute the input, play a tone, switch the amplifier off"
 start_app
+# On a loaded machine the window can stay at its first 128 x 128 for several seconds before the editor
+# lays it out: wait for the real size, then read the geometry again.
+wait_for 60 sh -c "'$XDRIVER' find '$TITLE' | awk '{ exit !(\$4 > 600) }'" || fail "the window never reached its size"
+sleep 1
+read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
 unmute_input
 start_tone
 AMP_BUTTON=$(at 890 830)        # footer; the window opens on the amplifier view, where it switches the amplifier
