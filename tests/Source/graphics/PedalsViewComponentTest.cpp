@@ -152,13 +152,19 @@ TEST_F (PedalsViewTest, ControlsWriteTheirParametersAndIdleReadsThemBack)
         EXPECT_EQ (knob->getFrameCount(), 111);
     }
 
-    // Footswitch, lamp (a second switch for the same status), pre/post and sync.
-    const std::vector<std::pair<FilmStripToggleButton*, int>> switches {
-        { &s.getFootswitch(), 17 }, { &s.getLamp(), 17 },         { &d.getFootswitch(), 5 }, { &d.getLamp(), 5 },
-        { &d.getSyncSwitch(), 8 },  { &d.getPrePostSwitch(), 11 }, { &r.getFootswitch(), 12 }, { &r.getLamp(), 12 },
-        { &r.getPrePostSwitch(), 16 },
+    // Footswitch, lamp (a second switch for the same status, without MIDI learn), pre/post and sync.
+    struct Switch
+    {
+        FilmStripToggleButton* button;
+        int index;
+        bool learns;
     };
-    for (const auto& [button, index] : switches)
+    const Switch switches[] {
+        { &s.getFootswitch(), 17, true },   { &s.getLamp(), 17, false },         { &d.getFootswitch(), 5, true },
+        { &d.getLamp(), 5, false },         { &d.getSyncSwitch(), 8, true },     { &d.getPrePostSwitch(), 11, true },
+        { &r.getFootswitch(), 12, true },   { &r.getLamp(), 12, false },         { &r.getPrePostSwitch(), 16, true },
+    };
+    for (const auto& [button, index, learns] : switches)
     {
         SCOPED_TRACE (index);
         setParameter (index, 0.0f);
@@ -172,12 +178,11 @@ TEST_F (PedalsViewTest, ControlsWriteTheirParametersAndIdleReadsThemBack)
         setParameter (index, 0.5f);
         idle();
         EXPECT_TRUE (button->getToggleState());
+        EXPECT_EQ (button->getMidiLearnData().parameterIndex, learns ? index : -1);
     }
     EXPECT_EQ (s.getFootswitch().getTitle(), "Overdrive Status");
     EXPECT_EQ (d.getFootswitch().getTitle(), "Delay Status");
     EXPECT_EQ (r.getFootswitch().getTitle(), "Reverb Status");
-    EXPECT_EQ (s.getLamp().getMidiLearnData().parameterIndex, -1);
-    EXPECT_EQ (s.getFootswitch().getMidiLearnData().parameterIndex, 17);
 }
 
 TEST_F (PedalsViewTest, ValueLabelsFollowTheirParametersInTheirUnits)
