@@ -12,10 +12,12 @@
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/streams/FileInputStream.h>
 #include <corvane_core/tempo/TapTempoCalculator.h>
+#include <corvane_core/threads/TaskGroup.h>
 
 #include <cmath>
 #include <limits>
 #include <sys/time.h>
+#include <system_error>
 
 
 using Corvane::File;
@@ -77,6 +79,7 @@ bool readsTrue (const Variant& v)
 //==============================================================================
 QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     : Corvane::juce_ext::AudioApplication (&properties())
+    , amplifierBuild (startBuildingAmplifiers())
     , tuner ("Guitar Tuner", 44100.0f)
     , gateA ("Noise Gate", 44100.0f)
     , gateB ("Noise Gate", 44100.0f)
@@ -105,11 +108,11 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     // The amplifier pair runs inside the oversampler, which owns it; each is rated at the rate the
     // oversampler really runs its processors at.
-    for (int i = 0; i < 2; ++i)
+    AmplifierPair built = amplifierBuild.get();
+    for (auto& amp : built.amps)
     {
-        auto* amp = new ChainAmpSimulator (44100.0f);
         amp->setSampleRate (oversampler.getSampleRate() * static_cast<float> (oversampler.getEffectiveOversamplingFactor()));
-        oversampler.getProcessors().insertLast (amp);
+        oversampler.getProcessors().insertLast (amp.release());
     }
 
     for (auto* gate : { &gateA, &gateB })
@@ -170,6 +173,28 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 }
 
 QRVVelmoraQJAudioApplication::~QRVVelmoraQJAudioApplication() = default;
+
+QRVVelmoraQJAudioApplication::AmplifierPair QRVVelmoraQJAudioApplication::buildAmplifiers()
+{
+    AmplifierPair pair;
+    Corvane::TaskGroup builds;
+    for (auto& amp : pair.amps)
+        builds.add ([&amp] { amp = std::make_unique<ChainAmpSimulator> (44100.0f); });
+    builds.run();
+    return pair;
+}
+
+std::future<QRVVelmoraQJAudioApplication::AmplifierPair> QRVVelmoraQJAudioApplication::startBuildingAmplifiers()
+{
+    try
+    {
+        return std::async (std::launch::async, buildAmplifiers);
+    }
+    catch (const std::system_error&)
+    {
+        return std::async (std::launch::deferred, buildAmplifiers); // no thread to be had: built when taken
+    }
+}
 
 //==============================================================================
 const Corvane::File& QRVVelmoraQJAudioApplication::getProgramBanksFolder()
@@ -746,13 +771,15 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         if (stereo)
             juce::FloatVectorOperations::multiply (ch1, inGain, n);
 
-        for (int i = 0; i < n; ++i)
-            inputMeterLeft.process (std::abs (ch0[i]));
         if (stereo)
-            for (int i = 0; i < n; ++i)
-                inputMeterRight.process (std::abs (ch1[i]));
+        {
+            ChainPeakDetector::rectifyAndProcessPair (inputMeterLeft, ch0, inputMeterRight, ch1, n);
+        }
         else
+        {
+            inputMeterLeft.rectifyAndProcess (ch0, n);
             inputMeterRight.setMemory (0.0f);
+        }
     }
     else if (! stereo)
     {
@@ -808,11 +835,10 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         juce::FloatVectorOperations::multiply (ch1, outGain, n);
     if (n >= 1)
     {
-        for (int i = 0; i < n; ++i)
-            outputMeterLeft.process (std::abs (ch0[i]));
         if (twoOut)
-            for (int i = 0; i < n; ++i)
-                outputMeterRight.process (std::abs (ch1[i]));
+            ChainPeakDetector::rectifyAndProcessPair (outputMeterLeft, ch0, outputMeterRight, ch1, n);
+        else
+            outputMeterLeft.rectifyAndProcess (ch0, n);
     }
     if (! twoOut)
         outputMeterRight.setMemory (outputMeterLeft.getMemory());

@@ -18,6 +18,7 @@
 #include <corvane_components/AudioApplication.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 /** The application's audio processor: owns the signal chain (tuner, gates, delays and reverbs before the
@@ -120,6 +121,17 @@ private:
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
 
+    /** The left and right amplifier simulators, built together (each builds its models together). */
+    struct AmplifierPair
+    {
+        std::unique_ptr<ChainAmpSimulator> amps[2];
+    };
+    static AmplifierPair buildAmplifiers();
+    static std::future<AmplifierPair> startBuildingAmplifiers();
+
+    // Building the amplifier models is most of the construction: it starts first, on other threads,
+    // and runs while the members below are built; the constructor's body takes the pair.
+    std::future<AmplifierPair> amplifierBuild;
     ChainPeakHolder inputPeakHolder;
     ChainTuner tuner;
     ChainNoiseGate gateA, gateB;

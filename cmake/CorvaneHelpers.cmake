@@ -36,28 +36,41 @@ function(corvane_add_library name)
     endif()
 endfunction()
 
-# corvane_add_test(<name> DIR <test dir> [JUCE] [XVFB] [DEPS <targets>...])
-# One GoogleTest binary per folder, every test discovered by CTest. XVFB: the binary needs a display (it
-# opens windows), so discovery and every test run under xvfb-run, one test at a time.
+# corvane_add_test(<name> DIR <test dir> [JUCE | JUCE_CORE] [XVFB] [SOURCES <extra files>...] [DEPS <targets>...])
+# One GoogleTest binary per folder, every test discovered by CTest. JUCE_CORE: the tests need no more of
+# JUCE than its non-GUI modules, so they are also built without the full JUCE (the ThreadSanitizer run).
+# XVFB: the binary needs a display (it opens windows), so discovery and every test run under xvfb-run, one
+# test at a time.
 function(corvane_add_test name)
-    cmake_parse_arguments(A "JUCE;XVFB" "DIR" "DEPS" ${ARGN})
+    cmake_parse_arguments(A "JUCE;JUCE_CORE;XVFB" "DIR" "DEPS;SOURCES" ${ARGN})
     if(A_JUCE AND NOT CORVANE_WITH_JUCE)
+        return()
+    endif()
+    if(A_JUCE_CORE AND NOT CORVANE_WITH_JUCE AND NOT CORVANE_WITH_JUCE_CORE)
         return()
     endif()
     _corvane_collect(srcs "${A_DIR}")
     if(CORVANE_TSAN)
-        # Under ThreadSanitizer only the stress tests of the lock-free hand-overs are built.
+        # Under ThreadSanitizer only the stress tests of the lock-free hand-overs are built, with the
+        # folder's helpers (its sources that are not tests).
+        set(helpers ${srcs})
+        list(FILTER helpers EXCLUDE REGEX "Test\\.cpp$")
         list(FILTER srcs INCLUDE REGEX "StressTest\\.cpp$")
+        if(srcs)
+            list(APPEND srcs ${helpers})
+        endif()
     endif()
     if(NOT srcs)
         return()
     endif()
-    add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/ProcessLocaleEnvironment.cpp)
+    add_executable(${name} ${srcs} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/ProcessLocaleEnvironment.cpp)
     set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS} corvane_test_support corvane_warnings
                                           GTest::gtest GTest::gmock GTest::gtest_main)
     if(A_JUCE)
         target_link_libraries(${name} PRIVATE juce_lib)
+    elseif(A_JUCE_CORE)
+        target_link_libraries(${name} PRIVATE juce_core_lib)
     endif()
     target_compile_definitions(${name} PRIVATE
         CORVANE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
@@ -70,6 +83,9 @@ function(corvane_add_test name)
         endif()
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_XVFB_RUN};-a;-s;-screen 0 1280x1024x24")
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    elseif(CORVANE_TSAN)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ENVIRONMENT
+            "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
     endif()

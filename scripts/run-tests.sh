@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
 #   1. the JUCE-free libraries, their tests and the fuzzers under ASan+UBSan (clang),
-#   2. the stress tests of the lock-free hand-overs under ThreadSanitizer,
+#   2. the stress tests of the lock-free hand-overs under ThreadSanitizer (CTest sets TSAN_OPTIONS with the
+#      suppressions of tests/tsan.supp),
 #   3. the full build (application, libraries, tests, benchmarks) and all its tests; its CTest summary ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,9 +29,11 @@ cmake --build build/sanitize -j "$jobs"
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -j "$jobs") || status=1
 
 echo "== Stress tests under ThreadSanitizer"
-configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON
+# JUCE's non-GUI modules alone (about a minute of one core) carry the service client and the usage reports;
+# the application's own stress test needs the full JUCE and runs in the full build only.
+configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON -DCORVANE_WITH_JUCE_CORE=ON
 cmake --build build/tsan -j "$jobs" --target all_tests
-(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --no-tests=ignore) || status=1
+(cd build/tsan && ctest -j "$jobs" --no-tests=ignore) || status=1
 
 echo "== Full build and tests"
 configure build/release

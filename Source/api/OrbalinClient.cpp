@@ -4,8 +4,6 @@
 
 #include <corvane_core/crypto/Base64Encoder.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <exception>
 
 OrbalinClient::Session OrbalinClient::sSessionAnon;
@@ -40,10 +38,7 @@ OrbalinClient::Config::Config (const juce::String& productId_, const juce::Strin
     , productName (productName_)
     , productVersion (productVersion_)
     , presetApiVersion (presetApiVersion_)
-    , systemInformation (juce::String (juce::AudioProcessor::getWrapperTypeDescription (
-                              juce::PluginHostType::jucePlugInClientCurrentWrapperType))
-                          + "||" + juce::SystemStats::getOperatingSystemName() + "||"
-                          + juce::PluginHostType().getHostDescription())
+    , systemInformation (describeSystem())
     , sessionFile (sessionFile_)
     , databaseFile (databaseFile_)
     , imageCacheFolder (imageCacheFolder_)

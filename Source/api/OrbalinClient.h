@@ -27,6 +27,11 @@ public:
                 const juce::String& productVersion, const juce::String& presetApiVersion,
                 const juce::File& sessionFile, const juce::File& databaseFile, const juce::File& imageCacheFolder);
 
+        /** The wrapper type's description, the operating system's name and the host's description, joined
+            by "||". Defined beside the plug-in host layer (OrbalinClientSystemInformation.cpp), so that the
+            client itself needs no more of JUCE than its non-GUI modules. */
+        static juce::String describeSystem();
+
         juce::String productId;
         juce::String registerUrl, loginUrl, loginV2Url, presetsUrl, presetsMultipleUrl, presetsFoldersUrl,
             presetsFoldersOneShotUrl, downloadUrl, likeUrl, followUrl, userInfoUrl, followersUrl, followeesUrl,

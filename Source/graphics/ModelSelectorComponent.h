@@ -45,6 +45,7 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     void inputAttemptWhenModal() override;
 
+    QRVVelmoraQJAudioApplication& getProcessor() const { return processor; }
     int getColumnCount() const { return columns; }
     ModelSelectorTableListBox& getGrid() { return grid; }
     ComboBoxWithClickCallback& getHiddenList() { return hiddenList; }

@@ -25,9 +25,8 @@ void ModelSelectorTableDisclaimerItem::paint (juce::Graphics& g)
 
 void ModelSelectorTableDisclaimerItem::resized()
 {
-    const auto ratio = static_cast<float> (resizeHelper.getRatio());
     resizeHelper.setCenter (titleLabel, 750, 36);
     resizeHelper.setCenter (textLabel, 750, 112);
-    titleLabel.setFont (titleLabel.getFont().withHeight (18.0f * ratio));
-    textLabel.setFont (textLabel.getFont().withHeight (18.0f * ratio));
+    resizeHelper.resizeLabelFont (titleLabel, 18.0f);
+    resizeHelper.resizeLabelFont (textLabel, 18.0f);
 }

@@ -62,11 +62,10 @@ void ModelSelectorTableItem::paint (juce::Graphics& g)
 
 void ModelSelectorTableItem::resized()
 {
-    const auto ratio = static_cast<float> (resizeHelper.getRatio());
     resizeHelper.setCenter (nameLabel, 945, 60);
     resizeHelper.setCenter (descriptionLabel, 936, 122);
-    nameLabel.setFont (nameLabel.getFont().withHeight (27.0f * ratio));
-    descriptionLabel.setFont (descriptionLabel.getFont().withHeight (24.0f * ratio));
+    resizeHelper.resizeLabelFont (nameLabel, 27.0f);
+    resizeHelper.resizeLabelFont (descriptionLabel, 24.0f);
 }
 
 void ModelSelectorTableItem::mouseDown (const juce::MouseEvent& event)

@@ -2,6 +2,7 @@
 
 #include "utils/PrivateFolder.h"
 
+#include <pthread.h>
 #include <corvane_core/crypto/AES128Encryptor.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/files/JuceFileConversion.h>
@@ -50,7 +51,10 @@ AutoLoginManager::AutoLoginManager (OrbalinPluginInterface& plugin)
 {
     loadOBFile();
     accountProvider->addListener (this);
-    worker = std::thread ([this] { runWorker(); });
+    worker = std::thread ([this] {
+        pthread_setname_np (pthread_self(), "Login worker");
+        runWorker();
+    });
     queueLightCheck (false);
 }
 

@@ -3,6 +3,7 @@
 #include "usage_reporting/RetryWithExceptionHandling.h"
 #include "utils/PrivateFolder.h"
 
+#include <pthread.h>
 #include <iostream>
 #include <random>
 
@@ -68,8 +69,14 @@ ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> manager, bool st
     lastPeriodicWrite = lastUpload = lastUploadCheck = Clock::now();
     if (startThreads)
     {
-        writerThread = std::thread ([this] { threadFuncInsertLocalDb(); });
-        uploaderThread = std::thread ([this] { threadFuncUploadToOB(); });
+        writerThread = std::thread ([this] {
+            pthread_setname_np (pthread_self(), "Usage writer");
+            threadFuncInsertLocalDb();
+        });
+        uploaderThread = std::thread ([this] {
+            pthread_setname_np (pthread_self(), "Usage uploader");
+            threadFuncUploadToOB();
+        });
     }
     else
     {
@@ -234,6 +241,9 @@ void ReportHandler::threadFuncInsertLocalDb()
 //==============================================================================
 bool ReportHandler::tryUploadPass (Clock::time_point now)
 {
+    const std::unique_lock<std::mutex> pass (uploadPassMutex, std::try_to_lock);
+    if (! pass.owns_lock())
+        return false;
     const auto email = autoLoginManager->getUserEmail();
     if (now - lastUpload < uploadInterval || now - lastUploadCheck < checkInterval || email.empty())
         return false;

@@ -51,7 +51,8 @@ public:
 
     /** Merges one queued report; false when the queue was empty. */
     bool tryProcessSingleEntry (Clock::time_point now);
-    /** One uploader pass; true when it sent a request. */
+    /** One uploader pass; true when it sent a request. One pass runs at a time: a call while another
+        thread's pass is running returns false at once. */
     bool tryUploadPass (Clock::time_point now);
     /** Sets the stop flag: retries are abandoned and an upload in progress is cancelled (the destructor's
         first step). */
@@ -84,6 +85,9 @@ private:
     std::thread writerThread;
     std::thread uploaderThread;
     std::mutex mutex;
+    /** Held by the running upload pass (never by the writer): it alone reads and sets the upload times,
+        and no row is sent twice by passes that overlap. */
+    std::mutex uploadPassMutex;
     std::unique_ptr<DbStorage> storage;
     std::unordered_map<std::uint32_t, LocalDbReport> openRows;
     Clock::time_point lastPeriodicWrite, lastUpload, lastUploadCheck;

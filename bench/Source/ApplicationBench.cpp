@@ -1,14 +1,20 @@
 // Worst audio block of the whole application at 48 kHz, blocks of 64 and 256 samples, in the scenarios that
 // used to overrun the block: the microphone moved by a bound controller before every block (mono and
-// stereo routing), a preset switch every second, and the delay and reverb switched on and off every
-// second. An audio thread runs the blocks at the real-time pace the way a host's player does (under the
-// callback lock) while the benchmark's thread is the message thread (it switches presets and effects and
-// drains the MIDI queue). Counters: "worst_ratio" is the longest block over its period (the goal is
-// below 0.25), "mean_ratio" the average, both in wall-clock time; "worst_cpu_ratio" is the longest block
-// in the audio thread's own CPU time, which leaves out the time other processes of a busy machine took
-// the core away, "worst_cpu_block" where it happened and "p999_cpu_ratio" the 99.9th percentile of the
-// blocks' CPU times (a busy machine's page reclaim can still lengthen a block with no event in it).
-// There is no reference implementation of the whole chain.
+// stereo routing), a preset switch every second, the delay and reverb switched on and off every second, and
+// everything at once (knobs turned and the microphone dragged on the pad at the editor's 60 Hz, a bound
+// controller moving the microphone every block, a preset switch every second). An audio thread runs the
+// blocks at the real-time pace the way a host's player does (under the callback lock) while the benchmark's
+// thread is the message thread (it switches presets and effects, turns knobs, drags the microphone and
+// drains the MIDI queue). Counters: "worst_ratio" is the longest block over its period (the goal is below
+// 0.25), "mean_ratio" the average ("mean_cpu_ratio" in CPU time) and "p999_ratio" the 99.9th percentile, all in wall-clock time;
+// "worst_cpu_ratio" is the longest block in the audio thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), which
+// leaves out the time other processes of a busy machine took the core away, "worst_cpu_block" where it
+// happened and "p999_cpu_ratio" the 99.9th percentile of the blocks' CPU times (a busy machine's page
+// reclaim can still lengthen a block with no event in it). The label names what happened during the
+// 20 ms before the worst CPU block ended (the operations the message thread started, and the controller the
+// block itself carried): the offending operation.
+// There is no reference implementation of the whole chain; the "steady" scenarios (the same chain, nothing
+// moving, mono and stereo routing) are the reference in the same run: what a scenario's worst block adds over it is the operations'.
 
 #include "QRVVelmoraQJAudioApplication.h"
 
@@ -18,16 +24,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <ctime>
+#include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-#include <algorithm>
 
 namespace
 {
@@ -36,11 +47,47 @@ using Clock = std::chrono::steady_clock;
 
 enum Scenario
 {
+    steady, // nothing moves: the machine's own noise floor for the scenarios below
+    steadyStereo, // the same in stereo routing (two cabinets)
     microphoneMono,
     microphoneStereo,
     presetSwitch,
-    effectsSwitch
+    effectsSwitch,
+    everything
 };
+
+/** What the message thread (or the block's own MIDI) did, one bit each. */
+enum Operation : unsigned
+{
+    midiMicrophone = 1u << 0,
+    presetLoad = 1u << 1,
+    effectsToggle = 1u << 2,
+    knobTurn = 1u << 3,
+    microphoneDrag = 1u << 4
+};
+
+std::string ratioText (double ratio)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "%.3f", ratio);
+    return text;
+}
+
+std::string describe (unsigned operations)
+{
+    if (operations == 0)
+        return "no operation";
+    std::string text;
+    const std::pair<unsigned, const char*> names[] = { { presetLoad, "preset switch" },
+                                                       { effectsToggle, "delay/reverb switch" },
+                                                       { microphoneDrag, "microphone drag" },
+                                                       { knobTurn, "knob turn" },
+                                                       { midiMicrophone, "controller on the microphone" } };
+    for (const auto& [bit, name] : names)
+        if ((operations & bit) != 0)
+            text += (text.empty() ? "" : " + ") + std::string (name);
+    return text;
+}
 
 double threadCpuSeconds()
 {
@@ -83,17 +130,20 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         auto& p = *processor;
         p.setPlayConfigDetails (2, 2, rate, n);
         p.prepareToPlay (rate, n);
-        p.setMetadataValue (ApplicationMetadata::Routing, Corvane::Variant (scenario == microphoneStereo ? "Stereo" : "Mono"));
+        p.setMetadataValue (ApplicationMetadata::Routing, Corvane::Variant (scenario == microphoneStereo || scenario == steadyStereo ? "Stereo" : "Mono"));
         Corvane::Variant bindings;
         Corvane::JSONParser::parse (R"({ "CC" : [ { "21" : "Cab Mic X", "Min" : 0, "Max" : 1 } ] })", bindings);
         p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false);
         state.ResumeTiming();
 
         std::atomic<int> blocksDone { 0 };
-        double worst = 0.0, total = 0.0, worstCpu = 0.0;
-        int worstCpuBlock = -1;
+        std::atomic<unsigned> issued { 0 }; // operations the message thread started since the last block
+        std::vector<double> wallTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
+        std::vector<unsigned> operations (static_cast<size_t> (totalBlocks), 0u);
+        const bool midiOnMicrophone = scenario == microphoneMono || scenario == microphoneStereo || scenario == everything;
         std::thread audio ([&] {
+            pthread_setname_np (pthread_self(), "audio"); // for profilers: perf report --comm audio
             juce::AudioBuffer<float> buffer (2, n);
             juce::MidiBuffer midi;
             midi.ensureSize (64);
@@ -107,8 +157,9 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                     buffer.setSample (1, i, 0.5f * x);
                 }
                 midi.clear();
-                if (scenario == microphoneMono || scenario == microphoneStereo)
+                if (midiOnMicrophone)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 20 + (b * 7) % 90), 0);
+                operations[static_cast<size_t> (b)] = issued.exchange (0) | (midiOnMicrophone ? midiMicrophone : 0u);
                 const auto start = Clock::now();
                 const double startCpu = threadCpuSeconds();
                 {
@@ -116,16 +167,8 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                     if (! p.isSuspended())
                         p.processBlock (buffer, midi);
                 }
-                const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
-                const double cpu = threadCpuSeconds() - startCpu;
-                cpuTimes[static_cast<size_t> (b)] = cpu;
-                if (cpu > worstCpu)
-                {
-                    worstCpu = cpu;
-                    worstCpuBlock = b;
-                }
-                worst = std::max (worst, elapsed);
-                total += elapsed;
+                cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
+                wallTimes[static_cast<size_t> (b)] = std::chrono::duration<double> (Clock::now() - start).count();
                 benchmark::DoNotOptimize (buffer.getReadPointer (0));
                 blocksDone.store (b + 1);
                 deadline += std::chrono::duration_cast<Clock::duration> (period);
@@ -135,28 +178,88 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
 
         auto& bank = *p.getProgramBanks().getDefaultProgramBank();
         int lastSecond = 0;
-        while (blocksDone.load() < totalBlocks)
+        auto nextDrag = Clock::now();
+        for (int step = 0; blocksDone.load() < totalBlocks; ++step)
         {
             const int second = blocksDone.load() / blocksPerSecond;
             if (second != lastSecond)
             {
                 lastSecond = second;
-                if (scenario == presetSwitch)
+                if (scenario == presetSwitch || scenario == everything)
+                {
+                    issued.fetch_or (presetLoad);
                     p.setCurrentProgram (second % bank.size(), true);
+                }
                 if (scenario == effectsSwitch)
+                {
+                    issued.fetch_or (effectsToggle);
                     for (int index : { int (P::DelayStatus), int (P::ReverbStatus) })
                         p.getParameters()[index]->setValueNotifyingHost (second % 2 == 1 ? 1.0f : 0.0f);
+                }
             }
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            if (scenario == everything && Clock::now() >= nextDrag)
+            {
+                // One editor frame: the pad drags the microphone (X, and Y which follows it) and a few knobs turn.
+                nextDrag += std::chrono::milliseconds (16);
+                const float phase = 0.05f * float (step);
+                issued.fetch_or (microphoneDrag);
+                p.getParameters()[P::CabMicX]->setValueNotifyingHost (0.5f + 0.45f * std::sin (phase));
+                p.getParameters()[int (P::CabMicX) + 1]->setValueNotifyingHost (0.5f + 0.45f * std::cos (0.7f * phase));
+                issued.fetch_or (knobTurn);
+                for (int index : { int (P::InputLevel), int (P::OutputLevel), int (P::DelayMix), int (P::ReverbWetLevel),
+                                   int (P::NoiseGateThreshold) })
+                    p.getParameters()[index]->setValueNotifyingHost (0.5f + 0.3f * std::sin (phase + float (index)));
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (scenario == everything ? 1 : 2);
         }
         audio.join();
 
-        state.counters["worst_ratio"] = worst / period.count();
+        const auto worstCpu = std::max_element (cpuTimes.begin(), cpuTimes.end()) - cpuTimes.begin();
+        const auto worstWall = std::max_element (wallTimes.begin(), wallTimes.end()) - wallTimes.begin();
+        // What happened in the 20 ms before the worst block ended: a kernel or a cabinet is taken over a
+        // few blocks after its operation started.
+        const auto window = std::max<std::ptrdiff_t> (1, static_cast<std::ptrdiff_t> (0.02 * rate / n));
+        unsigned culprit = 0;
+        for (auto b = std::max<std::ptrdiff_t> (0, worstCpu - window + 1); b <= worstCpu; ++b)
+            culprit |= operations[static_cast<size_t> (b)];
+        const double total = std::accumulate (wallTimes.begin(), wallTimes.end(), 0.0);
+        state.counters["worst_ratio"] = wallTimes[static_cast<size_t> (worstWall)] / period.count();
         state.counters["mean_ratio"] = total / totalBlocks / period.count();
-        state.counters["worst_cpu_ratio"] = worstCpu / period.count();
-        state.counters["worst_cpu_block"] = worstCpuBlock;
+        state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
+        state.counters["worst_cpu_ratio"] = cpuTimes[static_cast<size_t> (worstCpu)] / period.count();
+        state.counters["worst_cpu_block"] = static_cast<double> (worstCpu);
+        const auto p999 = static_cast<size_t> (0.999 * (totalBlocks - 1));
+        const auto unsortedCpu = cpuTimes;
         std::sort (cpuTimes.begin(), cpuTimes.end());
-        state.counters["p999_cpu_ratio"] = cpuTimes[static_cast<size_t> (0.999 * (totalBlocks - 1))] / period.count();
+        std::sort (wallTimes.begin(), wallTimes.end());
+        state.counters["p999_cpu_ratio"] = cpuTimes[p999] / period.count();
+        state.counters["p999_ratio"] = wallTimes[p999] / period.count();
+        // Each operation on its own: the worst and the mean block within 20 ms after it, next to those of the
+        // blocks with none of it in their window, tell whether that operation lengthens blocks at all (the
+        // means are robust to a busy machine's noise, the worst blocks are not).
+        std::string label = "worst CPU block after: " + describe (culprit);
+        for (unsigned bit : { unsigned (presetLoad), unsigned (effectsToggle), unsigned (microphoneDrag) })
+        {
+            double worstIn = 0.0, worstOut = 0.0, sumIn = 0.0, sumOut = 0.0;
+            int countIn = 0, countOut = 0;
+            for (std::ptrdiff_t b = 0; b < totalBlocks; ++b)
+            {
+                bool inWindow = false;
+                for (auto k = std::max<std::ptrdiff_t> (0, b - window + 1); k <= b && ! inWindow; ++k)
+                    inWindow = (operations[static_cast<size_t> (k)] & bit) != 0;
+                const double cpu = unsortedCpu[static_cast<size_t> (b)];
+                (inWindow ? worstIn : worstOut) = std::max (inWindow ? worstIn : worstOut, cpu);
+                (inWindow ? sumIn : sumOut) += cpu;
+                ++(inWindow ? countIn : countOut);
+            }
+            const double periodSeconds = period.count();
+            if (countIn > 0)
+                label += "; " + describe (bit) + ": worst " + ratioText (worstIn / periodSeconds) + " / mean "
+                         + ratioText (sumIn / countIn / periodSeconds) + " within 20 ms after, worst "
+                         + ratioText (worstOut / periodSeconds) + " / mean "
+                         + ratioText (countOut > 0 ? sumOut / countOut / periodSeconds : 0.0) + " elsewhere";
+        }
+        state.SetLabel (label);
         state.counters["lost_midi"] = p.getLostMidiWorkCount();
         state.PauseTiming();
         processor.reset();
@@ -165,7 +268,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ApplicationWorstBlock)
     ->ArgNames ({ "scenario", "block" })
-    ->ArgsProduct ({ { microphoneMono, microphoneStereo, presetSwitch, effectsSwitch }, { 64, 256 } })
+    ->ArgsProduct ({ { steady, steadyStereo, microphoneMono, microphoneStereo, presetSwitch, effectsSwitch, everything }, { 64, 256 } })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();

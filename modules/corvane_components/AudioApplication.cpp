@@ -747,6 +747,20 @@ void AudioApplication::postTap (int target, float minValue, float maxValue)
     postMidiWork (work, nullptr);
 }
 
+void AudioApplication::timerCallback()
+{
+    // Every 5 ms while MIDI work comes in; after a second without any, every 20 ms, so that an
+    // application nobody plays does not wake its message thread 200 times a second.
+    constexpr int busyInterval = 5, quietInterval = 20;
+    constexpr juce::uint32 quietAfter = 1000;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (performPendingMidiWork() > 0)
+        lastMidiWorkMillis = now;
+    const int wanted = now - lastMidiWorkMillis < quietAfter ? busyInterval : quietInterval;
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
+}
+
 int AudioApplication::performPendingMidiWork()
 {
     int done = 0;

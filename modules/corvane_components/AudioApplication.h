@@ -194,8 +194,8 @@ public:
     /** Runs the tap action of a tap binding taken at timeMillis on the calling thread (message thread). */
     void performTapAction (long long timeMillis, float minValue, float maxValue, int target);
 
-    /** Message thread: does the MIDI work the audio thread queued, in order. A timer calls it every few
-        milliseconds; returns the number of records done. */
+    /** Message thread: does the MIDI work the audio thread queued, in order. A timer calls it every 5 ms while
+        MIDI work comes in and every 20 ms after a second without any; returns the number of records done. */
     int performPendingMidiWork();
     /** Records that did not fit the queue (it holds 1024; a count above 0 means MIDI was lost). */
     int getLostMidiWorkCount() const { return lostMidiWork.load (std::memory_order_relaxed); }
@@ -224,7 +224,7 @@ private:
         int size = 0;
     };
 
-    void timerCallback() override { performPendingMidiWork(); }
+    void timerCallback() override;
     void postMidiWork (MidiWork work, const juce::MidiMessage* source); // audio thread
     void postTap (int target, float minValue, float maxValue);          // audio thread
     void dispatchOnMessageThread (const juce::MidiMessage& message);
@@ -240,6 +240,7 @@ private:
     moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };
     moodycamel::ProducerToken midiWorkProducer { midiWork }; // used by the audio thread only
     std::atomic<int> lostMidiWork { 0 };
+    juce::uint32 lastMidiWorkMillis = 0; // message thread: when the timer last found MIDI work
     std::unique_ptr<std::atomic<bool>[]> movedParameterPending; // set up with the host parameters
     int movedParameterCount = 0;
 

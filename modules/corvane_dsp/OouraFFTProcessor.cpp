@@ -15,6 +15,9 @@
 namespace Corvane
 {
 
+// FFTW wisdom measured at build time for every power-of-two length the wrapper plans (generated).
+extern const char* const fftwRealTransformWisdom;
+
 namespace
 {
 // The FFTW planner is not thread-safe: plans of every instance are made and destroyed under this lock.
@@ -23,6 +26,19 @@ std::mutex& plannerMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+/** Loads the build's wisdom into the planner, once per process; call under plannerMutex(). With it, a
+    measured plan of a covered length is found instead of measured again: planning costs microseconds
+    where measuring cost up to a second at start-up. A length it does not cover is measured as before. */
+void importBuildWisdom()
+{
+    static bool imported = false;
+    if (! imported)
+    {
+        imported = true;
+        fftw_import_wisdom_from_string (fftwRealTransformWisdom);
+    }
 }
 
 fftw_complex* bins (void* spectrum)
@@ -107,6 +123,7 @@ void OouraFFTProcessor::initialize (unsigned long n)
 
     {
         const std::lock_guard<std::mutex> lock (plannerMutex());
+        importBuildWisdom();
         // Measuring overwrites the buffers; they carry no state between transforms anyway.
         forwardPlan = fftw_plan_dft_r2c_1d (static_cast<int> (n), workBuffer, bins (spectrum), FFTW_MEASURE);
         inversePlan = fftw_plan_dft_c2r_1d (static_cast<int> (n), bins (spectrum), workBuffer, FFTW_MEASURE);
@@ -119,6 +136,20 @@ void OouraFFTProcessor::initialize (unsigned long n)
 
     size = n;
     inverseScale = 2.0f / static_cast<float> (n);
+}
+
+double OouraFFTProcessor::inverseScaleFactor() const
+{
+    // FFTW's inverse is unscaled (n times the signal); 2/n halved is exactly 1/n for a power of two.
+    return static_cast<double> (inverseScale) * 0.5;
+}
+
+double OouraFFTProcessor::spectrumScale() const
+{
+    // Scaling by a power of two is exact and commutes with every rounding of the transform, so for a
+    // power-of-two length the spectrum is scaled as it is unpacked, which saves a pass over the output
+    // with the same result. Other lengths scale the output, as the arithmetic demands.
+    return (size & (size - 1)) == 0 ? inverseScaleFactor() : 1.0;
 }
 
 template <typename T>
@@ -178,19 +209,25 @@ void OouraFFTProcessor::runForward (T const* source)
 template <typename T>
 void OouraFFTProcessor::runInverseScaled (T* destination)
 {
-    // FFTW's inverse is unscaled (n times the signal); 2/n halved is exactly 1/n for a power of two.
-    const double scale = static_cast<double> (inverseScale) * 0.5;
+    // What the spectrum does not already carry (spectrumScale) is applied to the output.
+    const bool scaled = spectrumScale() != 1.0;
+    const double scale = inverseScaleFactor();
     if constexpr (std::is_same_v<T, double>)
         if (fftw_alignment_of (destination) == fftw_alignment_of (workBuffer))
         {
             fftw_execute_dft_c2r (static_cast<fftw_plan> (inversePlan), bins (spectrum), destination);
-            for (unsigned long j = 0; j < size; ++j)
-                destination[j] *= scale;
+            if (! scaled)
+                for (unsigned long j = 0; j < size; ++j)
+                    destination[j] *= scale;
             return;
         }
     fftw_execute (static_cast<fftw_plan> (inversePlan));
-    for (unsigned long j = 0; j < size; ++j)
-        destination[j] = static_cast<T> (workBuffer[j] * scale);
+    if (scaled)
+        for (unsigned long j = 0; j < size; ++j)
+            destination[j] = static_cast<T> (workBuffer[j]);
+    else
+        for (unsigned long j = 0; j < size; ++j)
+            destination[j] = static_cast<T> (workBuffer[j] * scale);
 }
 
 template <typename T>
@@ -200,14 +237,15 @@ void OouraFFTProcessor::inversePacked (T const* source, T* destination)
         return;
     auto* X = bins (spectrum);
     const auto half = size / 2;
-    X[0][0] = static_cast<double> (source[0]);
+    const double scale = spectrumScale();
+    X[0][0] = static_cast<double> (source[0]) * scale;
     X[0][1] = 0.0;
     for (unsigned long k = 1; k < half; ++k)
     {
-        X[k][0] = static_cast<double> (source[2 * k]);
-        X[k][1] = -static_cast<double> (source[2 * k + 1]);
+        X[k][0] = static_cast<double> (source[2 * k]) * scale;
+        X[k][1] = -static_cast<double> (source[2 * k + 1]) * scale;
     }
-    X[half][0] = static_cast<double> (source[size]);
+    X[half][0] = static_cast<double> (source[size]) * scale;
     X[half][1] = 0.0;
     runInverseScaled (destination);
 }
@@ -219,14 +257,15 @@ void OouraFFTProcessor::inverseSplit (T* destination, T const* real, T const* im
         return;
     auto* X = bins (spectrum);
     const auto half = size / 2;
-    X[0][0] = static_cast<double> (real[0]);
+    const double scale = spectrumScale();
+    X[0][0] = static_cast<double> (real[0]) * scale;
     X[0][1] = 0.0;
     for (unsigned long k = 1; k < half; ++k)
     {
-        X[k][0] = static_cast<double> (real[k]);
-        X[k][1] = static_cast<double> (imag[k]);
+        X[k][0] = static_cast<double> (real[k]) * scale;
+        X[k][1] = static_cast<double> (imag[k]) * scale;
     }
-    X[half][0] = static_cast<double> (real[half]);
+    X[half][0] = static_cast<double> (real[half]) * scale;
     X[half][1] = 0.0;
     runInverseScaled (destination);
 }

@@ -77,6 +77,8 @@ private:
     void runInverseScaled (T* destination);
 
     void release();
+    double inverseScaleFactor() const;
+    double spectrumScale() const;
 
     unsigned long size = 0;
     double* workBuffer = nullptr; // n real samples

@@ -62,6 +62,22 @@ public:
 
     using EnvelopeDetector<T>::rectifyAndProcess;
 
+    /** Two detectors over two blocks of n samples (a stereo pair of meters) in one pass: the same law
+        and the same results as rectifyAndProcess on each, but the two recursions run side by side, so
+        the processor overlaps them instead of waiting on one sample after the other. */
+    static void rectifyAndProcessPair (PeakDetector& first, T const* firstIn, PeakDetector& second,
+                                       T const* secondIn, int n)
+    {
+        T a = first.getMemory(), b = second.getMemory();
+        for (int i = 0; i < n; ++i)
+        {
+            first.follow (std::abs (firstIn[i]), a);
+            second.follow (std::abs (secondIn[i]), b);
+        }
+        first.memory.store (a, std::memory_order_relaxed);
+        second.memory.store (b, std::memory_order_relaxed);
+    }
+
     /** The release time in milliseconds (the detector's time constant). */
     void setReleaseTime (T releaseMillis) { this->setTime (releaseMillis); }
     T getReleaseTime() const { return this->time; }

@@ -173,6 +173,11 @@ TEST_F (ApplicationThreads, MicrophoneMovesPresetLoadsAndMidiAllocateNothingOnTh
             p.getParameters()[P::CabMicX]->setValueNotifyingHost (0.1f + 0.07f * float (step));
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         }
+        // A busy machine may have given the audio thread few turns so far: it runs some more blocks
+        // after the last change rather than the test counting on a pace.
+        const int target = blocks.load() + 12;
+        while (blocks.load() < target)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         stop.store (true);
         audio.join();
         EXPECT_EQ (heapOperations.load(), 0u) << rate;

@@ -4,10 +4,13 @@
 
 #include <core/amp/AmpSimulator.h>
 
+#include <support/BuiltTogether.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -66,4 +69,39 @@ TEST (AmpSimulatorStress, ParameterChangesFromASecondThreadWhileBlocksRun)
             }
     }
     EXPECT_EQ (block.getOverdrive (0).getMasterStatus(), AudioProcessorLite<double>::statusActive);
+}
+
+// Two blocks built at the same time (each builds its models at the same time, sharing power-stage
+// curves) sound exactly like one built alone: every amplifier model, with the overdrive on.
+TEST (AmpSimulatorStress, BlocksBuiltAtTheSameTimeSoundLikeOneBuiltAlone)
+{
+    const auto together = Corvane::Testing::buildTwoAtOnce<AmpSimulator> (44100.0f);
+    AmpSimulator alone (44100.0f);
+
+    auto render = [] (AmpSimulator& block, int model) {
+        block.setSampleRate (176400.0f);
+        block.setParameterValue (AmpSimulator::AmpModel, (static_cast<float> (model) + 0.5f) / AmpSimulator::numAmplifierModels);
+        block.setParameterValue (AmpSimulator::OdStatus, 1.0f);
+        block.setStompBoxesStatus (true);
+        block.resetMemory();
+        std::vector<double> out;
+        std::vector<double> buffer (256);
+        for (int b = 0; b < 8; ++b)
+        {
+            for (size_t i = 0; i < buffer.size(); ++i)
+                buffer[i] = 0.3 * std::sin (0.011 * (double) (b * 256 + (int) i));
+            block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+            out.insert (out.end(), buffer.begin(), buffer.end());
+        }
+        return out;
+    };
+    std::vector<double> previous;
+    for (int model = 0; model < AmpSimulator::numAmplifierModels; ++model)
+    {
+        const auto reference = render (alone, model);
+        EXPECT_NE (reference, previous) << "model " << model << " sounds like the one before: not selected";
+        EXPECT_EQ (render (*together[0], model), reference) << "model " << model;
+        EXPECT_EQ (render (*together[1], model), reference) << "model " << model;
+        previous = reference;
+    }
 }

@@ -4,6 +4,7 @@
   check_e2e.py gain <wav>                          prints channel 1 RMS / channel 0 RMS (output over input)
   check_e2e.py near <a> <b> <relative tolerance>   exit 0 when a and b agree
   check_e2e.py state <settings file>               prints "x y mute preset inputLevel outputLevel" from the file
+  check_e2e.py params <settings file> <name>...    prints the stored preset's values of the named parameters
 """
 import json
 import math
@@ -44,14 +45,34 @@ def gain(path):
     return 0 if rms[0] > 0 and rms[1] > 0 else 1
 
 
-def state(path):
+def stored(path):
+    """The settings file's values and the preset held in its processor state."""
     values = {v.get("name"): v.get("val") for v in ET.parse(path).getroot().iter("VALUE")}
     block = juce_base64(values["filterState"]).rstrip(b"\0")
-    program = json.loads(block.decode("utf-8"))
-    session = program.get("Session Metadata", {})
+    return values, json.loads(block.decode("utf-8"))
+
+
+def parameters(program):
     params = {}
     for entry in program.get("Parameters", []):
         params.update(entry)
+    return params
+
+
+def params(path, names):
+    found = parameters(stored(path)[1])
+    missing = [n for n in names if n not in found]
+    if missing:
+        print("not stored: " + ", ".join(missing), file=sys.stderr)
+        return 1
+    print(" ".join(f"{float(found[n]):.6f}" for n in names))
+    return 0
+
+
+def state(path):
+    values, program = stored(path)
+    session = program.get("Session Metadata", {})
+    params = parameters(program)
     print(values.get("windowX"), values.get("windowY"), values.get("shouldMuteInput"), program["Name"].replace(" ", "_"),
           f'{float(session.get("InputLevel")):.4f}', f'{float(params.get("Output Level", 0.5)):.4f}')
     return 0
@@ -63,4 +84,6 @@ if __name__ == "__main__":
     if sys.argv[1] == "near":
         a, b, tolerance = (float(v) for v in sys.argv[2:5])
         sys.exit(0 if abs(a - b) <= tolerance * abs(b) else 1)
+    if sys.argv[1] == "params":
+        sys.exit(params(sys.argv[2], sys.argv[3:]))
     sys.exit(state(sys.argv[2]))

@@ -76,6 +76,12 @@ with open(sys.argv[1], "a") as f:
 PY
 }
 
+window_has_its_size()
+{
+    local w
+    read -r _ _ _ w _ < <("$XDRIVER" find "$TITLE") && [ "${w:-0}" -ge 600 ]
+}
+
 start_app()
 {
     wait_for 600 app_lock_free || fail "another instance of the application kept running for 10 minutes"
@@ -83,7 +89,8 @@ start_app()
     "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=($APP_PID)
-    wait_for 90 "$XDRIVER" find "$TITLE" || fail "the main window did not appear"
+    # The window is mapped small first and takes its size when the editor is in it.
+    wait_for 90 window_has_its_size || fail "the main window did not appear"
     WINDOW_MS=$(( $(now_ms) - START_MS ))
     wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
     PLAY_MS=$(now_ms)

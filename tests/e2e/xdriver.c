@@ -3,6 +3,7 @@
 
    xdriver find <title>            -> "<id> <x> <y> <width> <height>" (root coordinates), exit 1 if none
    xdriver click <x> <y>           -> moves the pointer there and clicks button 1
+   xdriver wheel <x> <y> <n>       -> moves the pointer there and turns the wheel n steps (n > 0 down, n < 0 up)
    xdriver bdrag <button> <key|-> <x0> <y0> <x1> <y1>
                                    -> drags with that button (1 left, 3 right) while holding the key
                                       (a keysym name such as Control_L, or - for none)
@@ -115,6 +116,23 @@ int main (int argc, char** argv)
     {
         const KeyCode key = strcmp (argv[3], "-") == 0 ? 0 : XKeysymToKeycode (d, XStringToKeysym (argv[3]));
         dragWith (d, (unsigned) atoi (argv[2]), key, atoi (argv[4]), atoi (argv[5]), atoi (argv[6]), atoi (argv[7]));
+        return 0;
+    }
+    if (strcmp (cmd, "wheel") == 0 && argc == 5)
+    {
+        /* X reports wheel steps as presses of buttons 4 (up) and 5 (down). */
+        const int steps = atoi (argv[4]);
+        const unsigned int button = steps < 0 ? 4 : 5;
+        XTestFakeMotionEvent (d, -1, atoi (argv[2]), atoi (argv[3]), 0);
+        XSync (d, False);
+        usleep (100000);
+        for (int i = 0; i < abs (steps); ++i)
+        {
+            XTestFakeButtonEvent (d, button, True, 0);
+            XTestFakeButtonEvent (d, button, False, 0);
+            XSync (d, False);
+            usleep (50000);
+        }
         return 0;
     }
     if (strcmp (cmd, "key") == 0 && argc == 3)

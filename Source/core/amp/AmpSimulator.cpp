@@ -3,7 +3,11 @@
 #include <core/amp/AmpModelFactory.h>
 #include <framework/ScopedFlushToZero.h>
 
+#include <corvane_core/threads/TaskGroup.h>
+
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -159,10 +163,19 @@ AmpSimulator::AmpSimulator (float sampleRate)
     amplifierModels.resize (numAmplifierModels);
     overdrives.resize (numOverdrives);
 
+    // Building a model (curve tables, warm-up to its operating point) is most of the application's
+    // start-up; the models share nothing, so they are built at the same time.
+    std::vector<std::unique_ptr<AudioProcessorLite<double>>> built (numAmplifierModels + numOverdrives);
+    Corvane::TaskGroup builds;
+    for (int m = 0; m < numAmplifierModels; ++m)
+        builds.add ([&built, m, sampleRate] { built[static_cast<size_t> (m)].reset (Corvane::AmpModelFactory::createAmplifier (m, sampleRate)); });
+    builds.add ([&built, sampleRate] { built.back().reset (Corvane::AmpModelFactory::createKX450 (sampleRate)); });
+    builds.run();
+
     for (int m = 0; m < numAmplifierModels; ++m)
     {
         const int stages = m == 5 ? 2 : 1;
-        AmplifierModel::ModelPointer wrapper (Corvane::AmpModelFactory::createAmplifier (m, sampleRate));
+        AmplifierModel::ModelPointer wrapper (built[static_cast<size_t> (m)].release());
         AmplifierModel::ChainPointer input (neutralChain (stages));
         AmplifierModel::ChainPointer output (neutralChain (stages));
         amplifierModels.set (m, new AmplifierModel (wrapper, input, output, trims[m], sampleRate));
@@ -178,7 +191,7 @@ AmpSimulator::AmpSimulator (float sampleRate)
     for (const auto& s : fixedSettings)
         amplifierModels[s.model]->setParameterValue (s.row, s.value);
 
-    overdrives.set (0, Corvane::AmpModelFactory::createKX450 (sampleRate));
+    overdrives.set (0, built.back().release());
 
     for (int m = 0; m < numAmplifierModels; ++m)
         for (int k = 0; k < amplifierBindingTables[m].count; ++k)

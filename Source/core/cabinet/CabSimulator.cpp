@@ -1,5 +1,7 @@
 #include <core/cabinet/CabSimulator.h>
 
+#include <corvane_core/threads/TaskGroup.h>
+
 #include <cmath>
 
 using namespace Corvane;
@@ -42,12 +44,17 @@ String textOf (const Variant& value)
 CabSimulator::CabSimulator (float sampleRate)
     : ProgrammableSpecializedAudioProcessor<float> ("CabSimulator", NumParameters, 2, 2, sampleRate)
 {
-    auto& library = Singleton<CabinetHandler>::getInstance();
+    // The engines (the first use builds the cabinet library) and the convolvers share nothing while
+    // they are built, so they are built at the same time.
+    Corvane::TaskGroup builds;
     for (auto& engine : engines)
-        engine = std::make_unique<Talvik4> (library.getGrid(), sampleRate);
+        builds.add ([&engine, sampleRate] {
+            engine = std::make_unique<Talvik4> (Singleton<CabinetHandler>::getInstance().getGrid(), sampleRate);
+        });
     const char* names[4] = { "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R" };
     for (int i = 0; i < 4; ++i)
-        convolvers[i] = std::make_unique<Sorvan> (names[i], sampleRate);
+        builds.add ([this, &names, i, sampleRate] { convolvers[i] = std::make_unique<Sorvan> (names[i], sampleRate); });
+    builds.run();
     leftMerger = std::make_unique<Merger> (2, 2, sampleRate);
     rightMerger = std::make_unique<Merger> (2, 2, sampleRate);
 

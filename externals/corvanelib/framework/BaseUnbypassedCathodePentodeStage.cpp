@@ -29,18 +29,18 @@ void BaseUnbypassedCathodePentodeStage::initialize (bool)
 
 void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y, int n)
 {
-    plateVoltageCurve = RegressionModel::fromCopies (x, y, n);
+    plateVoltageCurve = RegressionModel::sharedCopy (x, y, n);
 }
 
 void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y, int n)
 {
-    gridCurrentCurve = RegressionModel::fromCopies (x, y, n);
+    gridCurrentCurve = RegressionModel::sharedCopy (x, y, n);
     gridCurrentPresent = true;
 }
 
 void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y, int n)
 {
-    screenCurrentCurve = RegressionModel::fromCopies (x, y, n);
+    screenCurrentCurve = RegressionModel::sharedCopy (x, y, n);
 }
 
 } // namespace CorvaneLib

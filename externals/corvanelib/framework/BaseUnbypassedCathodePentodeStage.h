@@ -51,9 +51,9 @@ public:
     const RegressionModel* getScreenCurrentCurve() const { return screenCurrentCurve.get(); }
 
 protected:
-    std::unique_ptr<RegressionModel> plateVoltageCurve;
-    std::unique_ptr<RegressionModel> gridCurrentCurve;
-    std::unique_ptr<RegressionModel> screenCurrentCurve;
+    std::shared_ptr<const RegressionModel> plateVoltageCurve; // shared with every stage built from the same tables
+    std::shared_ptr<const RegressionModel> gridCurrentCurve;
+    std::shared_ptr<const RegressionModel> screenCurrentCurve;
     bool gridCurrentPresent = false;
     OutputNode outputNode = Plate;
     double plateOutputImpedance = 0;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace CorvaneLib
 {
@@ -52,6 +54,39 @@ std::unique_ptr<RegressionModel> RegressionModel::fromCopies (const double* absc
     std::copy (abscissae, abscissae + n, x.get());
     std::copy (ordinates, ordinates + n, y.get());
     return std::make_unique<RegressionModel> (x, y, n);
+}
+
+std::shared_ptr<const RegressionModel> RegressionModel::sharedCopy (const double* abscissae, const double* ordinates,
+                                                                    int n)
+{
+    validated (abscissae, ordinates, n);
+
+    // The curves alive in this process; a few dozen at most, so a list searched by content. A curve is
+    // built outside the lock, so that models built at the same time do not wait on each other.
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<const RegressionModel>> curves;
+    auto find = [&]() -> std::shared_ptr<const RegressionModel> {
+        curves.erase (std::remove_if (curves.begin(), curves.end(), [] (const auto& c) { return c.expired(); }),
+                      curves.end());
+        for (const auto& c : curves)
+            if (auto curve = c.lock())
+                if (curve->size() == n && std::equal (abscissae, abscissae + n, curve->getAbscissae())
+                    && std::equal (ordinates, ordinates + n, curve->getOrdinates()))
+                    return curve;
+        return nullptr;
+    };
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (auto found = find())
+            return found;
+    }
+    std::shared_ptr<const RegressionModel> made = fromCopies (abscissae, ordinates, n);
+    const std::lock_guard<std::mutex> guard (lock);
+    if (auto found = find()) // built meanwhile by another thread: one curve for all
+        return found;
+    curves.push_back (made);
+    return made;
 }
 
 } // namespace CorvaneLib

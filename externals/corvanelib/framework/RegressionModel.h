@@ -26,6 +26,12 @@ public:
     /** Copies the caller's tables (same checks). */
     static std::unique_ptr<RegressionModel> fromCopies (const double* abscissae, const double* ordinates, int n);
 
+    /** The same curve as fromCopies, shared: while any holder keeps a curve of equal tables alive, that
+        one is handed out again instead of a new copy (a curve never changes once built). The amplifier
+        models build their power-stage curves from the same tables for the left and the right channel,
+        so this halves the memory and the work they take. Thread-safe; not for the audio thread. */
+    static std::shared_ptr<const RegressionModel> sharedCopy (const double* abscissae, const double* ordinates, int n);
+
     virtual ~RegressionModel() = default;
 
     double evaluate (double x) const

@@ -73,6 +73,30 @@ TEST (PeakDetector, InstantAttackAndOnePoleRelease)
         EXPECT_FLOAT_EQ (a.rectifyAndProcess (block[i]), out[i]) << i;
     EXPECT_FLOAT_EQ (a.getMemory(), b.getMemory());
 
+    // The stereo pair form gives each meter exactly what its own sample form gives, whatever the two
+    // channels do (one rising while the other falls, one silent, different release times).
+    PeakDetector<float> pairLeft (44100.0f, 200.0f), pairRight (48000.0f, 50.0f);
+    PeakDetector<float> soloLeft (44100.0f, 200.0f), soloRight (48000.0f, 50.0f);
+    pairRight.setMemory (0.6f);
+    soloRight.setMemory (0.6f);
+    float left[300], right[300];
+    for (int i = 0; i < 300; ++i)
+    {
+        left[i] = (i < 150 ? 1.0f : 0.05f) * std::sin (0.11f * float (i));
+        right[i] = i < 100 ? 0.0f : -0.9f * std::sin (0.023f * float (i));
+    }
+    for (int n : { 1, 7, 300 })
+    {
+        PeakDetector<float>::rectifyAndProcessPair (pairLeft, left, pairRight, right, n);
+        for (int i = 0; i < n; ++i)
+        {
+            soloLeft.rectifyAndProcess (left[i]);
+            soloRight.rectifyAndProcess (right[i]);
+        }
+        EXPECT_EQ (pairLeft.getMemory(), soloLeft.getMemory()) << n;
+        EXPECT_EQ (pairRight.getMemory(), soloRight.getMemory()) << n;
+    }
+
     PeakHolder<float> holder;
     const float peaks[] = { 0.1f, -0.8f, 0.3f };
     holder.raise (peaks, 3);

@@ -7,11 +7,9 @@
 #include <models/LongPlateReverb.h>
 #include <models/NoiseGate.h>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
@@ -22,12 +20,7 @@ namespace
 constexpr float rate = 44100.0f;
 constexpr int blockSize = 256;
 
-void flushDenormals()
-{
-#if defined(__SSE__)
-    _mm_setcsr (_mm_getcsr() | 0x8040); // flush to zero, denormals are zero
-#endif
-}
+using EffectBench::flushDenormals;
 
 struct Signal
 {
@@ -45,8 +38,7 @@ struct Signal
 
 void report (benchmark::State& state)
 {
-    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    EffectBench::reportPerSample (state, blockSize);
 }
 
 template <typename P>
@@ -156,4 +148,42 @@ void BM_PeakDetectorMeters (benchmark::State& state)
     report (state);
 }
 BENCHMARK (BM_PeakDetectorMeters)->Arg (1)->Arg (2)->ArgName ("channels");
+
+// A stereo pair of meters, three ways over the same blocks: "0" one sample at a time through the
+// published single-sample form (how the block used to feed its meters; the reference), "1" the block
+// form on each meter, "2" both meters side by side in one pass. All three give the same memories.
+void BM_StereoMeterPair (benchmark::State& state)
+{
+    Corvane::PeakDetector<float> left (rate, 200.0f), right (rate, 200.0f);
+    std::vector<float> l (blockSize), r (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        l[size_t (i)] = 0.5f * std::sin (0.05f * float (i));
+        r[size_t (i)] = 0.4f * std::sin (0.07f * float (i));
+    }
+    const int form = int (state.range (0));
+    for (auto _ : state)
+    {
+        if (form == 0)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                left.process (std::abs (l[size_t (i)]));
+            for (int i = 0; i < blockSize; ++i)
+                right.process (std::abs (r[size_t (i)]));
+        }
+        else if (form == 1)
+        {
+            left.rectifyAndProcess (l.data(), blockSize);
+            right.rectifyAndProcess (r.data(), blockSize);
+        }
+        else
+        {
+            Corvane::PeakDetector<float>::rectifyAndProcessPair (left, l.data(), right, r.data(), blockSize);
+        }
+        benchmark::DoNotOptimize (left.getMemory());
+        benchmark::DoNotOptimize (right.getMemory());
+    }
+    report (state);
+}
+BENCHMARK (BM_StereoMeterPair)->Arg (0)->Arg (1)->Arg (2)->ArgName ("form");
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -123,4 +124,33 @@ TEST (RegressionModel, TakesOverTheArraysAndEvaluatesWithoutAllocating)
         sum += m.evaluate (-1 + i * 0.004);
     EXPECT_EQ (counter.heapOperations(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
+}
+
+TEST (RegressionModel, SharedCopiesOfEqualTablesAreOneCurveWhileItLives)
+{
+    // Equal contents from different arrays give the same curve; any difference (a value, the length)
+    // gives another; once every holder is gone the next request builds afresh.
+    std::vector<double> x { 0.0, 1.0, 2.0, 3.0 }, y { 0.0, 1.0, 4.0, 9.0 };
+    const std::vector<double> xAgain (x), yAgain (y), yOther { 0.0, 1.0, 4.0, 9.5 };
+    auto first = RegressionModel::sharedCopy (x.data(), y.data(), 4);
+    x.assign (4, -1.0); // the curve keeps its own copy
+    auto again = RegressionModel::sharedCopy (xAgain.data(), yAgain.data(), 4);
+    EXPECT_EQ (first.get(), again.get());
+    EXPECT_DOUBLE_EQ (again->evaluate (2.0), 4.0);
+
+    const auto other = RegressionModel::sharedCopy (xAgain.data(), yOther.data(), 4);
+    const auto shorter = RegressionModel::sharedCopy (xAgain.data(), yAgain.data(), 3);
+    EXPECT_NE (other.get(), first.get());
+    EXPECT_NE (shorter.get(), first.get());
+    EXPECT_DOUBLE_EQ (other->evaluate (3.0), 9.5);
+
+    const std::weak_ptr<const RegressionModel> watch (first);
+    first.reset();
+    again.reset();
+    EXPECT_TRUE (watch.expired());
+    const auto fresh = RegressionModel::sharedCopy (xAgain.data(), yAgain.data(), 4);
+    EXPECT_DOUBLE_EQ (fresh->evaluate (1.5), RegressionModel::fromCopies (xAgain.data(), yAgain.data(), 4)->evaluate (1.5));
+
+    const double same[] = { 1.0, 1.0, 2.0 }, ys[] = { 0, 1, 2 };
+    EXPECT_THROW (RegressionModel::sharedCopy (same, ys, 3), std::invalid_argument);
 }

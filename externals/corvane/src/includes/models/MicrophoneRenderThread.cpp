@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -28,16 +29,28 @@ struct Worker
             thread.join();
     }
 
+    // A pass every millisecond while the microphones move (a render just happened, so more may follow
+    // once the crossfade it started is over); after a quiet spell, a pass every 10 ms, so that an
+    // application left alone does not wake this thread a thousand times a second.
+    static constexpr auto busyInterval = std::chrono::milliseconds (1);
+    static constexpr auto quietInterval = std::chrono::milliseconds (10);
+    static constexpr auto quietAfter = std::chrono::milliseconds (500);
+
     void run()
     {
+        auto lastRender = std::chrono::steady_clock::now();
         while (running.load (std::memory_order_acquire))
         {
+            bool rendered = false;
             {
                 const std::lock_guard<std::mutex> guard (clientsLock);
                 for (auto* client : clients)
-                    client->renderPendingChanges();
+                    rendered = client->renderPendingChanges() || rendered;
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const auto now = std::chrono::steady_clock::now();
+            if (rendered)
+                lastRender = now;
+            std::this_thread::sleep_for (now - lastRender < quietAfter ? busyInterval : quietInterval);
         }
     }
 };
@@ -60,7 +73,10 @@ void MicrophoneRenderThread::add (Client& client)
     if (! w.thread.joinable())
     {
         w.running.store (true, std::memory_order_release);
-        w.thread = std::thread ([&w] { w.run(); });
+        w.thread = std::thread ([&w] {
+            pthread_setname_np (pthread_self(), "Mic render");
+            w.run();
+        });
     }
 }
 

@@ -7,7 +7,8 @@ namespace Corvane
     thread.
 
     A client (a cabinet engine) registers while it lives. The worker runs while at least one client is
-    registered and asks every client, about once a millisecond, to do whatever rendering is pending; the
+    registered and asks every client, about once a millisecond while positions are changing and every
+    10 ms after half a second without a rendering, to do whatever rendering is pending; the
     client hands its results to the audio thread through its own lock-free hand-over. Nothing here is
     ever called from the audio thread: a client's audio side only publishes atomics that the next pass
     reads.

@@ -1,0 +1,405 @@
+// Cold start, in a fresh process for every measurement: this binary starts itself again with
+// "--startup-child <mode>" and reads the child's timings from a pipe, so nothing planned, tabulated or
+// cached by an earlier run in this process can hide first-time work.
+//
+// BM_ColdStart_Processor: the application processor's construction (all six amplifier models and the
+//   overdrive), its first prepareToPlay at 48 kHz / 256 and its first block; then, in the same child, the
+//   same again warm (a second processor), the reference for what is first-time work.
+// BM_ColdStart_Window (needs an X display and a running JACK server, e.g. Xvfb and
+//   "jackd -d dummy -r 48000 -p 256" with JACK_DEFAULT_SERVER set): the real main window with its holder,
+//   device and editor, timed from the child's start to the first audio callback and to the first paint
+//   of the window; then "Save" and the window's destruction, as quitting with "Save" does.
+// BM_Idle_Window (same needs): the open window left alone for 10 s with the input muted, as the
+//   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
+//   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end.
+//
+// Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
+// "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
+
+#include "QRVVelmoraQJAudioApplication.h"
+#include "StandalonePluginEditor.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using Timings = std::map<std::string, double>;
+
+/** CPU time of the whole process so far (every thread), seconds. */
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return double (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double since (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** One HOME for every child of this run: the first child installs the user's folders, the later ones
+    start the way every launch after the first does. */
+const std::string& benchmarkHome()
+{
+    static const std::string home = [] {
+        char pattern[] = "/tmp/ardmoor-startup-XXXXXX";
+        const char* made = mkdtemp (pattern);
+        if (made == nullptr)
+            throw std::runtime_error ("cannot make a temporary HOME");
+        return std::string (made);
+    }();
+    return home;
+}
+
+/** Runs this binary as a child in the given mode and parses its "name value" lines. */
+bool runChild (const char* mode, Timings& timings, std::string& error)
+{
+    int fds[2];
+    if (pipe (fds) != 0)
+    {
+        error = "pipe failed";
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        error = "fork failed";
+        return false;
+    }
+    if (pid == 0)
+    {
+        dup2 (fds[1], STDOUT_FILENO);
+        close (fds[0]);
+        close (fds[1]);
+        setenv ("HOME", benchmarkHome().c_str(), 1);
+        execl ("/proc/self/exe", "startup-child", "--startup-child", mode, static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    close (fds[1]);
+    std::string text;
+    char chunk[512];
+    for (ssize_t got; (got = read (fds[0], chunk, sizeof (chunk))) > 0;)
+        text.append (chunk, static_cast<size_t> (got));
+    close (fds[0]);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    {
+        error = "child failed: " + text;
+        return false;
+    }
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t end = text.find ('\n', at);
+        const std::string line = text.substr (at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        // Only the child's own figures (the product may log other lines to the same output).
+        const std::string marker = "figure ";
+        const size_t space = line.find (' ', marker.size());
+        if (line.compare (0, marker.size(), marker) == 0 && space != std::string::npos)
+            timings[line.substr (marker.size(), space - marker.size())] = std::strtod (line.c_str() + space + 1, nullptr);
+    }
+    return true;
+}
+
+void report (benchmark::State& state, const char* mode)
+{
+    Timings sum;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        Timings t;
+        std::string error;
+        if (! runChild (mode, t, error))
+        {
+            state.SkipWithError (error.c_str());
+            return;
+        }
+        if (t.count ("skip") != 0)
+        {
+            state.SkipWithError ("needs an X display and a running JACK server");
+            return;
+        }
+        for (const auto& [name, value] : t)
+            sum[name] += value;
+        ++runs;
+    }
+    for (const auto& [name, value] : sum)
+        state.counters[name] = value / runs;
+    if (sum.count ("construct_s") != 0 && sum.count ("warm_construct_s") != 0 && sum["warm_construct_s"] > 0)
+        state.counters["construct_cold_over_warm"] = sum["construct_s"] / sum["warm_construct_s"];
+}
+
+void BM_ColdStart_Processor (benchmark::State& state)
+{
+    report (state, "processor");
+}
+BENCHMARK (BM_ColdStart_Processor)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColdStart_Window (benchmark::State& state)
+{
+    report (state, "window");
+}
+BENCHMARK (BM_ColdStart_Window)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Idle_Window (benchmark::State& state)
+{
+    report (state, "idle");
+}
+BENCHMARK (BM_Idle_Window)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+// The child side.
+
+void print (const std::string& name, double value)
+{
+    std::printf ("figure %s %.6f\n", name.c_str(), value);
+}
+
+double residentMegabytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const int at = status.indexOf ("VmRSS:");
+    return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
+}
+
+int childProcessor (Clock::time_point start)
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    const juce::ScopedJuceInitialiser_GUI juce;
+    print ("juce_init_s", since (start));
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    for (const bool cold : { true, false })
+    {
+        auto t = Clock::now();
+        auto processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+        print (cold ? "construct_s" : "warm_construct_s", since (t));
+
+        t = Clock::now();
+        processor->setPlayConfigDetails (2, 2, rate, block);
+        processor->prepareToPlay (rate, block);
+        print (cold ? "prepare_s" : "warm_prepare_s", since (t));
+
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        t = Clock::now();
+        processor->processBlock (buffer, midi);
+        print (cold ? "first_block_s" : "warm_first_block_s", since (t));
+        if (cold)
+        {
+            print ("ready_s", since (start));
+            print ("ready_cpu_s", processCpuSeconds());
+            print ("ready_rss_mb", residentMegabytes());
+        }
+
+        t = Clock::now();
+        processor->releaseResources();
+        processor.reset();
+        print (cold ? "destroy_s" : "warm_destroy_s", since (t));
+    }
+    return 0;
+}
+
+/** Remembers when the device first called back. */
+struct FirstCallbackProbe : juce::AudioIODeviceCallback
+{
+    std::atomic<bool> called { false };
+    Clock::time_point when;
+    pid_t thread = 0;
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (! called.load())
+        {
+            when = Clock::now();
+            thread = static_cast<pid_t> (syscall (SYS_gettid));
+            called.store (true);
+        }
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+};
+
+/** A transparent speck on top of the window's content: its first paint is the window's first paint. */
+struct FirstPaintProbe : juce::Component
+{
+    bool painted = false;
+    Clock::time_point when;
+
+    FirstPaintProbe()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+    void paint (juce::Graphics&) override
+    {
+        if (! painted)
+        {
+            painted = true;
+            when = Clock::now();
+        }
+    }
+};
+
+/** CPU seconds of every thread of this process, by thread name (threads of one name summed); the main
+    thread is "message" and the thread with the id audioThread is "audio". */
+std::map<std::string, double> threadCpuSeconds (pid_t audioThread)
+{
+    std::map<std::string, double> result;
+    const double tick = 1.0 / static_cast<double> (sysconf (_SC_CLK_TCK));
+    for (const auto& entry : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const int open = stat.indexOfChar ('('), close = stat.lastIndexOfChar (')');
+        if (open < 0 || close < open)
+            continue;
+        const auto tid = entry.getFileName().getIntValue();
+        auto name = tid == getpid()      ? std::string ("message")
+                    : tid == audioThread ? std::string ("audio")
+                                         : stat.substring (open + 1, close).replaceCharacters (" :/", "___").toStdString();
+        // After "(name) ": state, then fields 4 .. 13, then utime and stime (fields 14 and 15).
+        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 2), " ", "");
+        if (fields.size() > 12)
+            result[name] += tick * static_cast<double> (fields[11].getLargeIntValue() + fields[12].getLargeIntValue());
+    }
+    return result;
+}
+
+void runMessageLoopFor (double seconds)
+{
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+    while (Clock::now() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The whole window; with idleSeconds > 0, then the CPU the process takes while nothing changes
+    (input muted, as the application starts) and its resident memory. */
+int childWindow (Clock::time_point start, double idleSeconds)
+{
+    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+    {
+        print ("skip", 1.0);
+        return 0;
+    }
+    const juce::String applicationName ("QRV Velmora - Ardmoor"); // the application's settings file name
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.folderName = "";
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+
+    juce::Array<StandalonePluginHolder::PluginInOuts> channels;
+    channels.add ({ 2, 2 });
+    channels.add ({ 1, 2 });
+    channels.add ({ 1, 1 });
+    auto window = std::make_unique<StandalonePluginEditor> (applicationName, juce::Colours::black,
+                                                            properties.getUserSettings(), false, juce::String(),
+                                                            nullptr, channels, false, createPluginFilter);
+    print ("window_construct_s", since (start));
+
+    FirstCallbackProbe callback;
+    window->getPluginHolder().getDeviceManager().addAudioCallback (&callback);
+    FirstPaintProbe paintProbe;
+    window->Component::addAndMakeVisible (paintProbe);
+    paintProbe.setBounds (window->getLocalBounds().withSizeKeepingCentre (2, 2));
+    window->setVisible (true);
+
+    const auto limit = start + std::chrono::seconds (20);
+    while ((! paintProbe.painted || ! callback.called.load()) && Clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    if (paintProbe.painted)
+        print ("first_paint_s", std::chrono::duration<double> (paintProbe.when - start).count());
+    if (callback.called.load())
+        print ("first_callback_s", std::chrono::duration<double> (callback.when - start).count());
+    window->getPluginHolder().getDeviceManager().removeAudioCallback (&callback);
+    window->Component::removeChildComponent (&paintProbe);
+
+    if (idleSeconds > 0.0)
+    {
+        runMessageLoopFor (2.0); // start-up work settles
+        const auto before = threadCpuSeconds (callback.thread);
+        const auto from = Clock::now();
+        // The application's own loop, which blocks between events (runDispatchLoopUntil would poll).
+        juce::Timer::callAfterDelay (static_cast<int> (idleSeconds * 1000.0),
+                                     [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        const auto after = threadCpuSeconds (callback.thread);
+        const double wall = since (from);
+        double total = 0.0;
+        for (const auto& [name, seconds] : after)
+        {
+            const auto was = before.find (name);
+            const double used = seconds - (was != before.end() ? was->second : 0.0);
+            total += used;
+            if (used > 0.0)
+                print ("idle_percent_" + name, 100.0 * used / wall);
+        }
+        print ("idle_percent", 100.0 * total / wall);
+        print ("rss_mb", residentMegabytes());
+    }
+
+    // Quitting with "Save": the holder stores the processor's state, the window goes, the settings are written.
+    const auto quit = Clock::now();
+    window->getPluginHolder().savePluginState();
+    window = nullptr;
+    properties.saveIfNeeded();
+    print ("quit_save_s", since (quit));
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp (argv[1], "--startup-child") == 0)
+    {
+        const auto start = Clock::now();
+        try
+        {
+            const std::string mode = argv[2];
+            const int rc = mode == "window" ? childWindow (start, 0.0)
+                           : mode == "idle" ? childWindow (start, 10.0)
+                                            : childProcessor (start);
+            std::fflush (stdout);
+            return rc;
+        }
+        catch (const std::exception& e)
+        {
+            std::printf ("error %s\n", e.what());
+            return 1;
+        }
+    }
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

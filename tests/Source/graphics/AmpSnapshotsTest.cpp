@@ -1,0 +1,44 @@
+// Pictures of the amplifier page as the player sees it in the window at its opening size: each of the six
+// faces, and the model selector open over the page. Written to <build>/snapshots/amp-view-*.png
+// (scripts/amp-screenshots.sh copies them into docs/amp). Each is checked for what makes it readable.
+#include "popups/PopupTestSupport.h"
+
+#include "graphics/AmpViewComponent.h"
+#include "graphics/model/Amplifier.h"
+
+using namespace PopupTesting;
+using Amplifier = Ardmoor::Model::Amplifier;
+
+namespace
+{
+class AmpSnapshots : public PopupFixture
+{
+};
+} // namespace
+
+TEST_F (AmpSnapshots, EveryFaceAndTheOpenSelector)
+{
+    AmpViewComponent view (app(), "Amp View");
+    view.setSize (1200, 675);
+    view.setVisible (true);
+    const auto bg = DravelLookAndFeel::getThemeBackgroundColour();
+    for (int model = 0; model < Amplifier::count; ++model)
+    {
+        app().getParameters()[20]->setValueNotifyingHost (Amplifier::toParameterValue (model));
+        view.idle (true);
+        ASSERT_TRUE (view.getPanel (model).isVisible()) << model;
+        EXPECT_EQ (view.getModelButton().getButtonText(), Amplifier::getName (model));
+        const auto shot = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+        saveSnapshot (shot, "amp-view-" + juce::String (model + 1));
+        EXPECT_GT (inkPixels (shot, juce::Colours::black), 200000) << "the face's skin covers the page";
+    }
+
+    auto& selector = view.getSelector();
+    selector.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const auto shot = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    saveSnapshot (shot, "amp-view-selector");
+    const auto area = selector.getBounds().reduced (4).withTrimmedBottom (40).constrainedWithin (view.getLocalBounds());
+    EXPECT_GT (inkPixels (shot.getClippedImage (area), bg), 5000) << "pictures and text over the selector's fill";
+    EXPECT_EQ (shot.getPixelAt (area.getRight() - 2, area.getBottom() - 2), bg) << "the selector's own fill";
+}
