@@ -40,17 +40,6 @@ bool hasPendingChange (juce::ComboBox& box)
 {
     return ((juce::AsyncUpdater*) &box)->isUpdatePending();
 }
-
-MidiLearnRequest::Data learnData (int target)
-{
-    MidiLearnRequest::Data data;
-    data.parameterIndex = target;
-    data.minValue = 0.0f;
-    data.maxValue = 1.0f;
-    data.data = Corvane::Variant::null;
-    data.tap = false;
-    return data;
-}
 } // namespace
 
 //==============================================================================
@@ -145,10 +134,10 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
                                               static_cast<MidiConfigurableControl*> (&previousButton),
                                               static_cast<MidiConfigurableControl*> (&presetSelector) })
         control->setConfigurationMenuItemChecker (MidiConfigurableControl::getGlobalOnlyMenuItemStatusChecker());
-    tapButton.setMidiLearn (listener, learnData (0x10004));
-    nextButton.setMidiLearn (listener, learnData (0x10000));
-    previousButton.setMidiLearn (listener, learnData (0x10001));
-    presetSelector.setMidiLearn (listener, learnData (0x10002), &presetLearnPreprocessor);
+    tapButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (0x10004));
+    nextButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (0x10000));
+    previousButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (0x10001));
+    presetSelector.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (0x10002), &presetLearnPreprocessor);
     refreshPresetSelector (true);
 
     const std::pair<juce::Component*, const char*> tips[] {

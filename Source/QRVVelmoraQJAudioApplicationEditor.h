@@ -3,9 +3,9 @@
 #include "graphics/AmpViewComponent.h"
 #include "graphics/CabViewComponent.h"
 #include "graphics/FooterComponent.h"
+#include "graphics/PedalsViewComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
-#include "standins/ViewStandIn.h"
 
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_gui_basics/AutoResizableLabel.h>
@@ -102,6 +102,7 @@ public:
     }
     AmpViewComponent& getAmpView() { return ampView; }
     CabViewComponent& getCabView() { return cabView; }
+    PedalsViewComponent& getPedalsView() { return pedalsView; }
     juce::ComponentBoundsConstrainer& getConstrainer() { return constrainer; }
 
 private:
@@ -152,7 +153,7 @@ private:
     ComboBoxWithClickCallback routingSelector { {} };
     juce::TooltipWindow tooltipWindow { this, 700 };
     FooterComponent footer;
-    ViewStandIn pedalsView;
+    PedalsViewComponent pedalsView;
     AmpViewComponent ampView;
     CabViewComponent cabView;
     juce::ComponentBoundsConstrainer constrainer;

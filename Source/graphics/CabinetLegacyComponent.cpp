@@ -53,17 +53,6 @@ juce::Image commons (const char* name)
     return BinaryResources::getImage (name);
 }
 
-MidiLearnRequest::Data learnData (int parameterIndex)
-{
-    MidiLearnRequest::Data data;
-    data.parameterIndex = parameterIndex;
-    data.minValue = 0.0f;
-    data.maxValue = 1.0f;
-    data.data = Variant::null;
-    data.tap = false;
-    return data;
-}
-
 const String& irKey (int slot)
 {
     return slot == 0 ? CabinetKeys::Cab1IRPath : CabinetKeys::Cab2IRPath;
@@ -168,7 +157,7 @@ CabinetLegacyComponent::CabinetLegacyComponent (QRVVelmoraQJAudioApplication& p,
 
     addMakeVisibleAndBind (blend, balance);
     blend.setTitle ("Cabinets Blend");
-    blend.setMidiLearn (static_cast<MidiLearnListener*> (&processor), learnData (balance));
+    blend.setMidiLearn (static_cast<MidiLearnListener*> (&processor), MidiLearnRequest::Data::forTarget (balance));
 
     setReferenceSize (referenceWidth, referenceHeight);
 }
@@ -241,7 +230,7 @@ void CabinetLegacyComponent::buildSlot (int s)
         knob.attachValueLabel (&slot.valueLabels[static_cast<size_t> (k)], knobMapper (k));
         addChildComponent (slot.valueLabels[static_cast<size_t> (k)]);
         knob.setTitle ("Cabinet " + number + " " + knobTitles[k]);
-        knob.setMidiLearn (listener, learnData (parameterOf (knobParameter[k], s)));
+        knob.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (parameterOf (knobParameter[k], s)));
     }
     for (int k : { distanceKnob, highPassKnob, lowPassKnob })
         slot.knobs[static_cast<size_t> (k)]->addListener (this);
@@ -260,8 +249,8 @@ void CabinetLegacyComponent::buildSlot (int s)
     slot.highPassLink.onClick = [this, &slot] { setLink (M::CabsLinkHPF, slot.highPassLink.getToggleState()); };
     slot.lowPassLink.onClick = [this, &slot] { setLink (M::CabsLinkLPF, slot.lowPassLink.getToggleState()); };
 
-    slot.level.setMidiLearn (listener, learnData (parameterOf (level, s)));
-    slot.phase.setMidiLearn (listener, learnData (parameterOf (phase, s)));
+    slot.level.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (parameterOf (level, s)));
+    slot.phase.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (parameterOf (phase, s)));
 
     slot.internalSource.setTitle ("Internal Cabinet " + number + " Model");
     slot.externalSource.setTitle ("External Cabinet " + number + " Impulse Response");

@@ -18,14 +18,6 @@ constexpr float inputMeterScalingFactor = 3.0f;
 constexpr int stompsStatus = 4, ampStatus = 19, ampModel = 20, cabStatus = 68, gateThreshold = 3, outputLevel = 71;
 const char* const captionTexts[] { "INPUT", "GATE", "TUNER", "STOMP BOXES", "AMPLIFIER", "CABINET", "MIDI", "OUTPUT" };
 
-MidiLearnRequest::Data learnData (int target)
-{
-    MidiLearnRequest::Data data;
-    data.parameterIndex = target;
-    data.data = Variant::null;
-    return data;
-}
-
 juce::Image commons (const char* name)
 {
     return BinaryResources::getImage (name);
@@ -65,11 +57,11 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
         captions[i] = std::make_unique<AutoResizableLabel> (juce::String(), captionTexts[i]);
 
     auto* listener = static_cast<MidiLearnListener*> (&processor);
-    stompsButton.setMidiLearn (listener, learnData (stompsStatus));
-    ampButton.setMidiLearn (listener, learnData (ampStatus));
-    cabButton.setMidiLearn (listener, learnData (cabStatus));
-    gateKnob.setMidiLearn (listener, learnData (gateThreshold));
-    outputKnob.setMidiLearn (listener, learnData (outputLevel));
+    stompsButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (stompsStatus));
+    ampButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (ampStatus));
+    cabButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (cabStatus));
+    gateKnob.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (gateThreshold));
+    outputKnob.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (outputLevel));
 
     for (auto& caption : captions)
     {
@@ -84,7 +76,7 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
     addMakeVisibleAndListen (cabButton);
     addMakeVisibleAndListen (tunerButton);
     tunerButton.setConfigurationMenuItemChecker (MidiConfigurableControl::getGlobalOnlyMenuItemStatusChecker());
-    tunerButton.setMidiLearn (listener, learnData (0x10003));
+    tunerButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (0x10003));
     tunerButton.addConfigurationMenuSeparator();
     tunerButton.addConfigurationMenuItem ("Toggle Mini Tuner", [this] {
         miniTuner.setVisible (! miniTuner.isVisible());

@@ -13,6 +13,15 @@ struct MidiLearnRequest
         float maxValue = 1.0f;
         Corvane::Variant data;
         bool tap = false;
+
+        /** The data of a control bound to one target: the full 0..1 range, null data, no tap. */
+        static Data forTarget (int target)
+        {
+            Data d;
+            d.parameterIndex = target;
+            d.data = Corvane::Variant::null;
+            return d;
+        }
     };
 
     MidiLearnRequest() = default;

@@ -9,12 +9,6 @@
 
 namespace
 {
-/** Learning MIDI for a bound control: its parameter over the whole range, no data, no tap. */
-MidiLearnRequest::Data learnData (int parameterIndex)
-{
-    return {parameterIndex, 0.0f, 1.0f, Corvane::Variant::null, false};
-}
-
 /** The knob labels read 0.0 .. 10.0 over the knob's travel. */
 Corvane::ParameterTextToValueMapper knobLabelMapper()
 {
@@ -94,7 +88,7 @@ void BaseAmpComponent::buildFace (const Face& f)
             {
                 auto knob = std::make_unique<FilmStripKnob> (strip, knobFrames, false, juce::String());
                 placed.slider = knob.get();
-                knob->setMidiLearn (listener, learnData (placed.control.parameter));
+                knob->setMidiLearn (listener, MidiLearnRequest::Data::forTarget (placed.control.parameter));
                 placed.widget = std::move (knob);
                 break;
             }
@@ -102,7 +96,7 @@ void BaseAmpComponent::buildFace (const Face& f)
             {
                 auto button = std::make_unique<FilmStripMultiStateButton> (strip, 3, false, juce::String());
                 placed.slider = button.get();
-                button->setMidiLearn (listener, learnData (placed.control.parameter));
+                button->setMidiLearn (listener, MidiLearnRequest::Data::forTarget (placed.control.parameter));
                 placed.widget = std::move (button);
                 break;
             }
@@ -110,7 +104,7 @@ void BaseAmpComponent::buildFace (const Face& f)
             {
                 auto button = std::make_unique<FilmStripToggleButton> (strip, placed.control.inverted, juce::String());
                 placed.button = button.get();
-                button->setMidiLearn (listener, learnData (placed.control.parameter));
+                button->setMidiLearn (listener, MidiLearnRequest::Data::forTarget (placed.control.parameter));
                 placed.widget = std::move (button);
                 break;
             }

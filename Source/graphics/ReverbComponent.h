@@ -1,0 +1,29 @@
+#pragma once
+
+#include "graphics/PedalComponent.h"
+
+/** The reverb pedal: mix (wet level), time and pre-delay knobs, the switch that runs the reverb before
+    the amplifier or after the cabinet, the footswitch and its lamp. */
+class ReverbComponent : public PedalComponent
+{
+public:
+    static constexpr int statusParameter = 12, mixParameter = 13, preDelayParameter = 14, timeParameter = 15,
+                         positionParameter = 16;
+
+    ReverbComponent (QRVVelmoraQJAudioApplication& processor, const juce::String& name);
+
+    void onResize() override;
+
+    FilmStripKnob& getMixKnob() { return mix; }
+    FilmStripKnob& getTimeKnob() { return time; }
+    FilmStripKnob& getPreDelayKnob() { return preDelay; }
+    FilmStripToggleButton& getPrePostSwitch() { return prePost; }
+    KnobListeningValueLabel& getMixLabel() { return mixLabel; }
+    KnobListeningValueLabel& getTimeLabel() { return timeLabel; }
+    KnobListeningValueLabel& getPreDelayLabel() { return preDelayLabel; }
+
+private:
+    FilmStripKnob mix, time, preDelay;
+    FilmStripToggleButton prePost;
+    KnobListeningValueLabel mixLabel, timeLabel, preDelayLabel;
+};
