@@ -14,6 +14,7 @@
 #include <corvane_core/tempo/TapTempoCalculator.h>
 #include <corvane_core/threads/TaskGroup.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sys/time.h>
@@ -359,6 +360,7 @@ void QRVVelmoraQJAudioApplication::setOnThree (Module& a, Module& b, Module& c, 
 
 void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float value)
 {
+    markChainChanged();
     if (tunerBindings.hasForwardBinding (index))
         return;
 
@@ -540,6 +542,7 @@ Result QRVVelmoraQJAudioApplication::onMetadataValueChangeRequested (const Strin
 
 void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, const Variant& value)
 {
+    markChainChanged();
     if (key.equals (Metadata::Routing))
     {
         if (value.isString() && ! value.stringValue().isEmpty())
@@ -577,6 +580,7 @@ void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, co
 
 void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& key, const Variant& value)
 {
+    markChainChanged();
     using S = Metadata::Session;
     if (key.equals (S::InputLevel))
     {
@@ -689,6 +693,7 @@ void QRVVelmoraQJAudioApplication::onMidiMessageSpecialBinding (const Corvane::M
 
 void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 {
+    markChainChanged();
     const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
     const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
 
@@ -702,6 +707,7 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 
 void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
 {
+    markChainChanged();
     if (blockSize < 1)
         return;
     for (Corvane::AudioProcessor* module :
@@ -712,6 +718,10 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
 
 void QRVVelmoraQJAudioApplication::onMemoryReset()
 {
+    markChainChanged();
+    // Cleared memory starts the reverbs' modulation again: nothing skipped is left to catch up on.
+    quietSamples = 0;
+    skippedSamples = 0;
     inputPeakHolder.clear();
     for (Corvane::AudioProcessor* module :
          std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
@@ -723,6 +733,79 @@ void QRVVelmoraQJAudioApplication::onMemoryReset()
 
 //==============================================================================
 // The audio block
+
+namespace
+{
+bool isSilent (const float* samples, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
+}
+
+float peakOf (const float* samples, int n)
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+    return std::max (-range.getStart(), range.getEnd());
+}
+
+bool isRunning (const Corvane::AudioProcessor& module)
+{
+    const auto mode = module.getEffectiveProcessingMode();
+    return mode != ProcessingMode::Bypass && mode != ProcessingMode::Mute;
+}
+
+bool isInTemporaryMode (const Corvane::AudioProcessor& module)
+{
+    const auto mode = module.getEffectiveProcessingMode();
+    return mode == ProcessingMode::TemporaryPostMute || mode == ProcessingMode::TemporaryTail;
+}
+} // namespace
+
+std::int64_t QRVVelmoraQJAudioApplication::quietSamplesNeeded() const
+{
+    int longestDelay = 0;
+    for (const auto* delay : { &delayA, &delayB, &delayC })
+        longestDelay = std::max ({ longestDelay, delay->getAppliedDelaySamples(), delay->getDelaySamples() });
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    return static_cast<std::int64_t> (std::ceil (rate)) + longestDelay;
+}
+
+bool QRVVelmoraQJAudioApplication::mayPlayZeros()
+{
+    const unsigned changes = chainChanges.load (std::memory_order_acquire);
+    if (changes != chainChangesSeen)
+    {
+        chainChangesSeen = changes;
+        quietSamples = 0;
+        return false;
+    }
+    if (! idleSkipEnabled.load (std::memory_order_relaxed) || quietSamples < quietSamplesNeeded())
+        return false;
+    // A delay gliding to a new time, or a tail being played out after a switch-off, moves on only while
+    // processed.
+    for (const auto* delay : { &delayA, &delayB, &delayC })
+        if (isRunning (*delay) && delay->getAppliedDelaySamples() != delay->getDelaySamples())
+            return false;
+    for (const Corvane::AudioProcessor* module : std::initializer_list<const Corvane::AudioProcessor*> {
+             &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler, &cabSimulator })
+        if (isInTemporaryMode (*module))
+            return false;
+    return ! cabSimulator.isCabinetFading();
+}
+
+void QRVVelmoraQJAudioApplication::catchUpSkippedSamples (bool stereo)
+{
+    if (skippedSamples == 0)
+        return;
+    // Only the reverbs keep time in silence (their modulation); the right one before the amplifier runs
+    // only in stereo.
+    for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+        if (reverb->getEffectiveProcessingMode() == ProcessingMode::Active && (stereo || reverb != &reverbB))
+            reverb->advanceSilently (skippedSamples);
+    skippedSamples = 0;
+}
 
 void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -736,8 +819,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         for (auto* delay : { &delayA, &delayB, &delayC })
             delay->resetMemory();
     if (reverbMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
+    {
         for (auto* reverb : { &reverbA, &reverbB, &reverbC })
             reverb->resetMemory();
+        skippedSamples = 0; // their modulation starts again
+    }
 
     handleIncomingMidi (midi);
 
@@ -749,8 +835,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
             const double before = getPositionInfo().bpm;
             const double now = updateAndGetCurrentPositionInfo().bpm;
             if (! (now == before)) // a NaN counts as a change
+            {
                 for (auto* delay : { &delayA, &delayB, &delayC })
                     delay->setBpm (static_cast<float> (now));
+                quietSamples = 0;
+            }
         }
     }
 
@@ -761,6 +850,12 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     float* ch1 = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
     const float inGain = inputGain.load (std::memory_order_relaxed);
     const float outGain = outputGain.load (std::memory_order_relaxed);
+    const bool twoOut = stereo || monoToStereo;
+
+    // Silence in, after the chain has decayed and while nothing changes: the chain is not run.
+    const bool silentInput = isSilent (ch0, n) && (! stereo || isSilent (ch1, n));
+    const bool playZeros = silentInput && mayPlayZeros();
+    skippingChain.store (playZeros, std::memory_order_relaxed);
 
     // Input stage.
     if (n >= 1)
@@ -787,8 +882,16 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     }
 
     // Module chain.
-    if (stereo)
+    if (playZeros)
     {
+        juce::FloatVectorOperations::clear (ch0, n);
+        if (twoOut)
+            juce::FloatVectorOperations::clear (ch1, n);
+        skippedSamples += n;
+    }
+    else if (stereo)
+    {
+        catchUpSkippedSamples (true);
         tuner.processStereo (ch0, ch1, ch0, ch1, n);
         gateA.processMono (ch0, ch0, n);
         gateB.processMono (ch1, ch1, n);
@@ -803,6 +906,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     }
     else
     {
+        catchUpSkippedSamples (false);
         tuner.processMono (ch0, ch0, n);
         gateA.processMono (ch0, ch0, n);
         delayA.processMono (ch0, ch0, n);
@@ -828,8 +932,13 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         }
     }
 
+    if (! playZeros)
+    {
+        const float peak = twoOut ? std::max (peakOf (ch0, n), peakOf (ch1, n)) : peakOf (ch0, n);
+        quietSamples = silentInput && peak < quietPeak ? quietSamples + n : 0;
+    }
+
     // Output stage.
-    const bool twoOut = stereo || monoToStereo;
     juce::FloatVectorOperations::multiply (ch0, outGain, n);
     if (twoOut)
         juce::FloatVectorOperations::multiply (ch1, outGain, n);

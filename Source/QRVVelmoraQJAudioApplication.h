@@ -18,6 +18,7 @@
 #include <corvane_components/AudioApplication.h>
 
 #include <atomic>
+#include <cstdint>
 #include <future>
 #include <memory>
 
@@ -109,6 +110,16 @@ public:
     const Corvane::ParameterBinder& getBinder (int i) const;
     PluginProcessorReporter& getUsageReporter() { return reporter; }
 
+    /** Once the input has been exactly silent and the chain's output below quietPeak for a second plus
+        the longest delay, blocks skip the chain and play zeros, until the input or any setting changes.
+        On by default; tests compare against the chain run throughout. */
+    void setIdleSkipEnabled (bool enabled) { idleSkipEnabled.store (enabled, std::memory_order_relaxed); }
+    /** Whether the last block skipped the chain. */
+    bool isSkippingChain() const { return skippingChain.load (std::memory_order_relaxed); }
+
+    /** The chain's output peak (before the output level) below which it counts as decayed, about -160 dBFS. */
+    static constexpr float quietPeak = 1.0e-8f;
+
 private:
     void applyCabinetLock (float ampModel);
     void switchEffectOn (int positionIndex, std::atomic<bool>& on, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
@@ -118,6 +129,16 @@ private:
     /** A parameter's current value from its host parameter (an atomic), or from the program without one. */
     float currentValue (int index);
     void scanProgramBanks();
+    /** Something that may change what the chain plays happened: the next block runs the chain. */
+    void markChainChanged() { chainChanges.fetch_add (1, std::memory_order_release); }
+    /** Audio thread: whether this block, of silent input, may play zeros instead of running the chain. */
+    bool mayPlayZeros();
+    /** Samples of silent input and quiet output before the chain may be skipped: a second, and the longest
+        delay so an echo still travelling through a line comes out first. */
+    std::int64_t quietSamplesNeeded() const;
+    /** Audio thread, running the chain again: the reverbs' modulation catches up on the skipped samples. */
+    void catchUpSkippedSamples (bool stereo);
+
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
 
@@ -160,6 +181,14 @@ private:
     std::atomic<bool> reverbMemoryResetRequested { false };
     std::atomic<bool> delayOn { false };  ///< "Delay Status" as last applied to the modules
     std::atomic<bool> reverbOn { false }; ///< "Reverb Status" as last applied to the modules
+
+    // Skipping the chain on silence. The counter is bumped from any thread; the rest is the audio thread's.
+    std::atomic<unsigned> chainChanges { 0 };
+    std::atomic<bool> idleSkipEnabled { true };
+    std::atomic<bool> skippingChain { false };
+    unsigned chainChangesSeen = 0;
+    std::int64_t quietSamples = 0;   ///< consecutive samples of silent input and quiet chain output
+    std::int64_t skippedSamples = 0; ///< samples played as zeros since the chain last ran
 
     JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)
 };

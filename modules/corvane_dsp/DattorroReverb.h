@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace Corvane
@@ -436,6 +437,17 @@ public:
     const OnePole& getEarlyFilter (int side) const { return earlyFilters[static_cast<size_t> (side)]; }
     void setLfoShape (int shape) { lfoShape = shape; }
     double getLfoPhase() const { return lfoPhase; }
+
+    /** Moves the modulation on by samples, as processing that many samples would (the lines untouched):
+        an owner that stops running a silent reverb keeps its modulation in time. */
+    void advanceLfo (std::int64_t samples)
+    {
+        if (samples <= 0)
+            return;
+        lfoPhase += static_cast<double> (samples) * lfoPhaseIncrement;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= std::floor (lfoPhase);
+    }
 
 private:
     static double tap (const DelayLine<T>& line, double position) { return static_cast<double> (line.readFractional (position)); }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -20,6 +21,7 @@ using Corvane::String;
 using Corvane::Variant;
 using M = ApplicationMetadata;
 using P = ApplicationParameters;
+using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
 
 namespace
 {
@@ -653,4 +655,205 @@ TEST_F (ApplicationProcessor, PresetChangesUnderASteadySineNeitherDropOutNorClic
     std::vector<float> gap (out.begin() + steadyFrom, out.begin() + steadyFrom + 4096);
     std::fill (gap.begin() + 2000, gap.begin() + 2480, 0.0f);
     EXPECT_GT (worstWindow (gap, 0, int (gap.size())), bound);
+}
+
+//==============================================================================
+// Skipping the chain on silence
+
+namespace
+{
+std::unique_ptr<QRVVelmoraQJAudioApplication> preparedProcessor (double rate = 48000.0, int block = 256)
+{
+    auto p = std::make_unique<QRVVelmoraQJAudioApplication>();
+    p->setPlayConfigDetails (2, 2, rate, block);
+    p->prepareToPlay (rate, block);
+    return p;
+}
+
+/** A plucked note: a decaying 196 Hz tone on the left input (and the right, a fifth up, for stereo). */
+float note (int channel, int sample)
+{
+    const double t = double (sample) / 48000.0;
+    const double f = channel == 0 ? 196.0 : 293.7;
+    return float (0.3 * std::exp (-4.0 * t) * std::sin (2.0 * M_PI * f * t));
+}
+
+struct Take
+{
+    std::vector<float> out[2];
+    int firstSkippedBlock = -1; // in the silence between the notes
+    int skippedBlocks = 0;
+};
+
+/** Plays a 0.5 s note, silence, then the note again for 1.5 s, in blocks of 256. */
+Take play (QRVVelmoraQJAudioApplication& p, int silenceBlocks)
+{
+    constexpr int n = 256, noteBlocks = 94, secondNoteBlocks = 282;
+    const int total = noteBlocks + silenceBlocks + secondNoteBlocks;
+    Take take;
+    for (auto& o : take.out)
+        o.reserve (size_t (total * n));
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < total; ++b)
+    {
+        const bool second = b >= noteBlocks + silenceBlocks;
+        const bool playing = b < noteBlocks || second;
+        const int start = (second ? b - noteBlocks - silenceBlocks : b) * n;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, playing ? note (c, start + i) : 0.0f);
+        p.processBlock (buffer, midi);
+        if (p.isSkippingChain())
+        {
+            take.skippedBlocks++;
+            if (take.firstSkippedBlock < 0)
+                take.firstSkippedBlock = b;
+        }
+        for (int c = 0; c < 2; ++c)
+            take.out[c].insert (take.out[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+    }
+    return take;
+}
+} // namespace
+
+TEST_F (ApplicationProcessor, SkippingTheDecayedChainChangesNothingHeard)
+{
+    // Against the chain run throughout: the tails play out whole, the skip starts only once the output
+    // has long been below the quiet level, and the note after the silence sounds the same, modulated
+    // reverb included (its modulation keeps time while skipped).
+    struct Case
+    {
+        const char* routing;
+        bool longSyncedDelay; // a synced echo more than a second after the note
+        int silenceBlocks;
+    };
+    const Case cases[] = { { "Mono", false, 1700 }, { "Stereo", false, 1700 }, { "Mono/Stereo", true, 2800 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.routing);
+        std::unique_ptr<QRVVelmoraQJAudioApplication> runs[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            runs[r] = preparedProcessor();
+            auto& p = *runs[r];
+            p.setIdleSkipEnabled (r == 0);
+            p.setMetadataValue (M::Routing, Variant (c.routing));
+            auto set = [&p] (int index, float value) { p.getParameters()[index]->setValueNotifyingHost (value); };
+            set (P::StompsStatus, 1.0f);
+            set (P::DelayStatus, 1.0f);
+            set (P::DelayMix, 0.5f);
+            set (P::ReverbStatus, 1.0f);
+            set (P::ReverbWetLevel, 0.6f);
+            set (P::ReverbTime, 0.2f); // a small plate: the test need not wait long for its tail
+            if (c.longSyncedDelay)
+            {
+                set (P::DelayBpmSync, 1.0f);
+                set (P::DelayTempo, 13.5f / 21.0f); // a half note: 2 s at 60 bpm
+                set (P::DelayFeedback, 0.0f);
+                set (P::DelayPosition, 1.0f); // the stereo ping-pong after the cabinet
+                p.setMetadataValue (M::PresetBPM, Variant (60.0));
+            }
+            else
+            {
+                set (P::DelayTime, 0.3f);
+                set (P::DelayFeedback, 0.1f);
+            }
+            for (int i = 0; i < 3; ++i)
+                p.getReverb (i).setParameterValue (ChainReverb::modulationParameter, 1.0f);
+            // The delay glides to a new time: it gets there before the note.
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < 200; ++b)
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+            }
+        }
+        const Take skipping = play (*runs[0], c.silenceBlocks);
+        const Take reference = play (*runs[1], c.silenceBlocks);
+        auto active = [] (const Corvane::AudioProcessor& a, const Corvane::AudioProcessor& c) {
+            return a.getEffectiveProcessingMode() == ProcessingMode::Active || c.getEffectiveProcessingMode() == ProcessingMode::Active;
+        };
+        EXPECT_TRUE (active (runs[0]->getDelay (0), runs[0]->getDelay (2)));
+        EXPECT_TRUE (active (runs[0]->getReverb (0), runs[0]->getReverb (2)));
+        if (c.longSyncedDelay)
+            EXPECT_EQ (runs[0]->getDelay (2).getAppliedDelaySamples(), 96000);
+
+        ASSERT_GT (skipping.skippedBlocks, 0) << "the chain was never skipped";
+        EXPECT_EQ (reference.skippedBlocks, 0);
+        // Skipping starts after the last sound of the reference and a quiet second.
+        const size_t skipFrom = size_t (skipping.firstSkippedBlock) * 256;
+        size_t lastLoud = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < skipFrom; ++i)
+                if (std::abs (reference.out[ch][i]) >= 2.0f * QRVVelmoraQJAudioApplication::quietPeak)
+                    lastLoud = std::max (lastLoud, i);
+        EXPECT_GE (skipFrom, lastLoud + 48000);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& a = skipping.out[ch];
+            const auto& b = reference.out[ch];
+            ASSERT_EQ (a.size(), b.size());
+            float worst = 0.0f, loudest = 0.0f;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                worst = std::max (worst, std::abs (a[i] - b[i]));
+                loudest = std::max (loudest, std::abs (b[i]));
+            }
+            EXPECT_LT (worst, 1e-6f) << "channel " << ch;
+            EXPECT_GT (loudest, 0.01f) << "channel " << ch; // the takes are not silent
+        }
+    }
+}
+
+TEST_F (ApplicationProcessor, AnyChangeOrInputRunsTheChainAgainInTheSameBlock)
+{
+    auto& p = make();
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto silentBlocks = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+    };
+    const int secondOfBlocks = 48000 / 256;
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "parameter", [&] { setHost (P::ReverbWetLevel, 0.3f); } },
+        { "preset", [&] { p.setCurrentProgram (1, true); } },
+        { "routing", [&] { p.setMetadataValue (M::Routing, Variant ("Stereo")); } },
+        { "input level", [&] { p.setSessionMetadataValue (M::Session::InputLevel, Variant (0.7)); } },
+        { "memory reset", [&] { p.resetMemory(); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        silentBlocks (30 * secondOfBlocks);
+        ASSERT_TRUE (p.isSkippingChain());
+        change.apply();
+        silentBlocks (1);
+        EXPECT_FALSE (p.isSkippingChain());
+        silentBlocks (secondOfBlocks - 2);
+        EXPECT_FALSE (p.isSkippingChain()) << "a quiet second must pass after a change";
+    }
+
+    // Input that is not exactly silent, however small, runs the chain in its own block; skipping and
+    // coming back allocate nothing.
+    silentBlocks (30 * secondOfBlocks);
+    ASSERT_TRUE (p.isSkippingChain());
+    Corvane::Testing::AllocationCounter counter;
+    silentBlocks (20);
+    buffer.clear();
+    buffer.setSample (0, 100, 1.0e-30f);
+    p.processBlock (buffer, midi);
+    EXPECT_FALSE (p.isSkippingChain());
+    EXPECT_EQ (counter.heapOperations(), 0u);
 }

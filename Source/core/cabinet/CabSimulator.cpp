@@ -235,6 +235,18 @@ void CabSimulator::onBlockSizeChange (int n)
     rightMerger->setBlockSize (n);
 }
 
+bool CabSimulator::isCabinetFading()
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        Talvik4& engine = *engines[i];
+        const Merger& merger = (i % 2) == 0 ? *leftMerger : *rightMerger;
+        if (merger.getProcessor (i / 2) == &engine && engine.getCores().isCrossfading())
+            return true;
+    }
+    return false;
+}
+
 void CabSimulator::onMemoryReset()
 {
     leftMerger->resetMemory();

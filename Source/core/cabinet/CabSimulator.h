@@ -111,6 +111,12 @@ public:
         audio thread); the microphone worker does the same on its own. True when any became ready. */
     bool renderPendingChanges();
 
+    /** Audio thread: whether a cabinet a slot plays is fading in. The fade moves on only while the block
+        is processed, so an owner that stops processing silence asks first. (A rendering waiting for a
+        slot is taken at the slot's next block; one for a slot muted by the balance waits for it to sound,
+        skipped or not.) */
+    bool isCabinetFading();
+
 protected:
     void onSampleRateChange (float rate) override;
     void onBlockSizeChange (int n) override;

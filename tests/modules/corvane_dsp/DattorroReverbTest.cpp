@@ -231,3 +231,33 @@ TEST (DattorroReverb, CopiedMemoryContinuesIdentically)
     EXPECT_EQ (la, lb);
     EXPECT_EQ (ra, rb);
 }
+
+TEST (DattorroReverb, AdvancedModulationMatchesProcessedSilence)
+{
+    // Moving the modulation on by k samples leaves the reverb as processing k samples of silence does:
+    // the same phase, and the same response to what comes next (the modulated taps depend on it).
+    for (const int k : { 1, 4410, 44100 * 7 + 123 })
+    {
+        SCOPED_TRACE (k);
+        Reverb processed (44100.0f), advanced (44100.0f);
+        for (auto* reverb : { &processed, &advanced })
+            reverb->setParameter (Reverb::modulationParameter, 1.0);
+        const auto length = static_cast<size_t> (k);
+        std::vector<double> silence (length, 0.0), left (length, 0.0), right (length, 0.0);
+        processed.process (silence.data(), left.data(), right.data(), k);
+        advanced.advanceLfo (k);
+        EXPECT_NEAR (advanced.getLfoPhase(), processed.getLfoPhase(), 1e-9);
+
+        const int n = 8000;
+        std::vector<double> x (n), lp (n), rp (n), la (n), ra (n);
+        for (int i = 0; i < n; ++i)
+            x[size_t (i)] = std::sin (0.03 * i) * std::exp (-0.001 * i);
+        processed.process (x.data(), lp.data(), rp.data(), n);
+        advanced.process (x.data(), la.data(), ra.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_NEAR (la[size_t (i)], lp[size_t (i)], 1e-9) << i;
+            ASSERT_NEAR (ra[size_t (i)], rp[size_t (i)], 1e-9) << i;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace Corvane
 {
@@ -63,6 +64,10 @@ public:
 
     /** Takes over published settings now (outside processing; processing does it at every block). */
     void applyPendingSettings();
+
+    /** Audio thread, instead of processing samples of silence the reverb has already decayed into: moves
+        the playing reverberator's modulation on as processing them would. */
+    void advanceSilently (std::int64_t samples) { reverbCrossfader.getActiveInstance().advanceLfo (samples); }
 
 protected:
     void onSampleRateChange (float rate) override;
