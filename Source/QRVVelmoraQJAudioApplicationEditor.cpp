@@ -56,6 +56,7 @@ MidiLearnRequest::Data learnData (int target)
 QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmoraQJAudioApplication& p)
     : AudioApplicationEditor (p, {}),
       processor (p),
+      background (BinaryResources::getImage ("Background.png")),
       operations (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder()),
       previousButton (BinaryResources::getImage ("IconPrev.png"), 0.75f, "previousButton"),
       nextButton (BinaryResources::getImage ("IconNext.png"), 0.75f, "nextButton"),
@@ -180,7 +181,6 @@ QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::paint (juce::Graphics& g)
 {
-    const juce::Image background = BinaryResources::getImage ("Background.png");
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     else

@@ -6,6 +6,7 @@
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <iostream>
+#include <iterator>
 
 PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
 {
@@ -97,6 +98,10 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     auto found = decoded.find (key);
     if (found != decoded.end())
         return found->second;
+    // Before decoding another picture, let go of those only this loader still holds: a view that is
+    // gone no longer keeps its pictures in memory, and a view that is showing holds its own.
+    for (auto it = decoded.begin(); it != decoded.end();)
+        it = it->second.getReferenceCount() <= 1 ? decoded.erase (it) : std::next (it);
     const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
     decoded.emplace (key, image);
     return image;
