@@ -11,6 +11,7 @@
 // There is no reference implementation of the whole chain.
 
 #include "QRVVelmoraQJAudioApplication.h"
+#include "TemporaryHome.h"
 
 #include <corvane_core/json/JSONParser.h>
 
@@ -47,20 +48,6 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return double (t.tv_sec) + 1e-9 * double (t.tv_nsec);
-}
-
-/** The product writes its folders under HOME: the benchmark runs in a temporary one. */
-void useTemporaryHome()
-{
-    static const bool done = [] {
-        char pattern[] = "/tmp/ardmoor-bench-XXXXXX";
-        const char* made = mkdtemp (pattern);
-        if (made == nullptr)
-            throw std::runtime_error ("cannot make a temporary HOME");
-        setenv ("HOME", made, 1);
-        return true;
-    }();
-    (void) done;
 }
 
 void BM_ApplicationWorstBlock (benchmark::State& state)

@@ -12,6 +12,7 @@
 // There is no reference implementation of the window.
 
 #include "QRVVelmoraQJAudioApplication.h"
+#include "TemporaryHome.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "graphics/AmpViewComponent.h"
 #include "graphics/CabViewComponent.h"
@@ -46,20 +47,6 @@ double residentMegabytes()
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
     const int at = status.indexOf ("VmRSS:");
     return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
-}
-
-/** The product writes its folders under HOME: the benchmark runs in a temporary one. */
-void useTemporaryHome()
-{
-    static const bool done = [] {
-        char pattern[] = "/tmp/ardmoor-editor-bench-XXXXXX";
-        const char* made = mkdtemp (pattern);
-        if (made == nullptr)
-            throw std::runtime_error ("cannot make a temporary HOME");
-        setenv ("HOME", made, 1);
-        return true;
-    }();
-    (void) done;
 }
 
 /** A GUI message manager, the product's look and feel and a prepared processor, as the window has them. */
