@@ -9,6 +9,7 @@
 #include "graphics/amps/UberschallComponent.h"
 #include "graphics/amps/WizardComponent.h"
 #include "graphics/model/Amplifier.h"
+#include "graphics/resources/BinaryResources.h"
 
 AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
     : AudioApplicationEditor (p, name)
@@ -41,6 +42,8 @@ BaseAmpComponent& AmpViewComponent::getPanel (int model)
     auto& panel = panels[static_cast<size_t> (model)];
     if (panel != nullptr)
         return *panel;
+    // The face's pictures are decoded on several threads first; the face then finds them decoded.
+    const auto pictures = BinaryResources::decodeGroup ("Amp " + juce::String (model + 1));
     switch (model)
     {
         case 0: panel = std::make_unique<UberschallComponent> (processor, "RhythmAmp1"); break;
