@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -214,6 +215,24 @@ TEST (PluginResourceLoader, TwoThreadsOpeningOneGroupShareOneArchive)
     b.join();
     EXPECT_EQ (seen[0], seen[1]);
     EXPECT_EQ (seen[0]->getNumEntries(), 2);
+}
+
+TEST (PluginResourceLoader, ThreadsDecodingOnePictureAtOnceShareOneCopy)
+{
+    TempFolder temp;
+    writeZip (temp.dir.getChildFile ("G.rsc"), { { "A.png", pngBytes (40, 30) } });
+    PluginResourceLoader loader (temp.dir, "rsc");
+    juce::Image seen[4];
+    std::vector<std::thread> threads;
+    for (auto& image : seen)
+        threads.emplace_back ([&] { image = loader.getImage (cs ("G"), cs ("A.png")); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& image : seen)
+    {
+        ASSERT_EQ (image.getWidth(), 40);
+        EXPECT_EQ (image.getPixelData(), seen[0].getPixelData());
+    }
 }
 
 TEST (BinaryResources, ImageTransformIsOneSharedHalfScale)
