@@ -46,6 +46,7 @@ bool hasPendingChange (juce::ComboBox& box)
 QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmoraQJAudioApplication& p)
     : AudioApplicationEditor (p, {}),
       processor (p),
+      background (BinaryResources::getImage ("Background.png")),
       operations (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder()),
       previousButton (BinaryResources::getImage ("IconPrev.png"), 0.75f, "previousButton"),
       nextButton (BinaryResources::getImage ("IconNext.png"), 0.75f, "nextButton"),
@@ -181,7 +182,6 @@ QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::paint (juce::Graphics& g)
 {
-    const juce::Image background = BinaryResources::getImage ("Background.png");
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     else

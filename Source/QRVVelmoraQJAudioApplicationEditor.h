@@ -135,6 +135,7 @@ private:
                                    std::function<void()> yes, std::function<void()> no);
 
     QRVVelmoraQJAudioApplication& processor;
+    const juce::Image background; ///< the window's background, held for painting
     PresetBankOperations operations;
     PresetSelectorMenu presetMenu;
     View::Value activeView = View::Amp;

@@ -9,6 +9,7 @@
 #include "graphics/amps/UberschallComponent.h"
 #include "graphics/amps/WizardComponent.h"
 #include "graphics/model/Amplifier.h"
+#include "graphics/resources/BinaryResources.h"
 
 AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
     : AudioApplicationEditor (p, name)
@@ -25,15 +26,6 @@ AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce:
     addAndMakeVisible (modelButton);
     addChildComponent (selector);
 
-    panels.add (new UberschallComponent (p, "RhythmAmp1"));
-    panels.add (new WizardComponent (p, "RhythmAmp2"));
-    panels.add (new Plexi1987Component (p, "LeadAmp1"));
-    panels.add (new SuperReverbComponent (p, "CleanAmp1"));
-    panels.add (new BassmanComponent (p, "CleanAmp2"));
-    panels.add (new AmpegSVTComponent (p, "Amp6"));
-    for (auto* panel : panels)
-        addChildComponent (panel);
-
     setReferenceSize (referenceWidth, referenceHeight);
 }
 
@@ -43,6 +35,29 @@ AmpViewComponent::~AmpViewComponent()
     if (selector.isCurrentlyModal (false))
         selector.exitModalState (0);
     // Members go in reverse order: the selector, then the panels from the last to the first, then the button.
+}
+
+BaseAmpComponent& AmpViewComponent::getPanel (int model)
+{
+    auto& panel = panels[static_cast<size_t> (model)];
+    if (panel != nullptr)
+        return *panel;
+    // The face's pictures are decoded on several threads first; the face then finds them decoded.
+    const auto pictures = BinaryResources::decodeGroup ("Amp " + juce::String (model + 1));
+    switch (model)
+    {
+        case 0: panel = std::make_unique<UberschallComponent> (processor, "RhythmAmp1"); break;
+        case 1: panel = std::make_unique<WizardComponent> (processor, "RhythmAmp2"); break;
+        case 2: panel = std::make_unique<Plexi1987Component> (processor, "LeadAmp1"); break;
+        case 3: panel = std::make_unique<SuperReverbComponent> (processor, "CleanAmp1"); break;
+        case 4: panel = std::make_unique<BassmanComponent> (processor, "CleanAmp2"); break;
+        default: panel = std::make_unique<AmpegSVTComponent> (processor, "Amp6"); break;
+    }
+    // Below the model button and the selector, which stay on top.
+    addChildComponent (*panel);
+    if (auto* helper = getResizeHelper())
+        helper->setPosition (*panel, 0, 0);
+    return *panel;
 }
 
 int AmpViewComponent::modelIndexFor (float value)
@@ -64,12 +79,16 @@ void AmpViewComponent::openSelector()
 
 void AmpViewComponent::onIdle()
 {
-    for (auto* panel : panels)
-        panel->idle (false);
+    for (auto& panel : panels)
+        if (panel != nullptr)
+            panel->idle (false);
 
     const int n = modelIndexFor (processor.getParameters()[ApplicationParameters::AmpModel]->getValue());
-    for (int i = 0; i < panels.size(); ++i)
-        panels.getUnchecked (i)->setVisible (i == n);
+    if (n >= 0)
+        getPanel (n);
+    for (int i = 0; i < modelCount; ++i)
+        if (auto& panel = panels[static_cast<size_t> (i)])
+            panel->setVisible (i == n);
 
     const juce::String text = Ardmoor::Model::Amplifier::getName (n);
     if (modelButton.getButtonText() != text)
@@ -87,8 +106,9 @@ void AmpViewComponent::onResize()
     helper->setCenter (selector, referenceWidth / 2, referenceHeight / 2 + 100);
     // The faces cover the page exactly. Centring them on (800, 450) would put them a pixel low at sizes
     // whose height is odd (675 at three quarters).
-    for (auto* panel : panels)
-        helper->setPosition (*panel, 0, 0);
+    for (auto& panel : panels)
+        if (panel != nullptr)
+            helper->setPosition (*panel, 0, 0);
 }
 
 void AmpViewComponent::changeListenerCallback (juce::ChangeBroadcaster* source)

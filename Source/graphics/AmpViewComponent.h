@@ -5,11 +5,17 @@
 
 #include <corvane_components/AudioApplicationEditor.h>
 
+#include <array>
+#include <memory>
+
 class QRVVelmoraQJAudioApplication;
 
 /** The window's amplifier page: the six amplifier faces laid over each other, of which it shows the one
     that "Amp Model" (parameter 20) selects, and above them the model button, which names the model and
     opens the model selector over the page.
+
+    A face is built, and its pictures decoded, the first time it is shown (or asked for), so opening the
+    window decodes one face, not six.
 
     The page never writes the model itself: the selector does, and the page follows the parameter on
     every idle pass (preset loads, MIDI and undo included). Only the face that is showing refreshes its
@@ -36,14 +42,18 @@ public:
     // For tests and the end-to-end driver.
     juce::TextButton& getModelButton() { return modelButton; }
     ModelSelectorComponent& getSelector() { return selector; }
-    BaseAmpComponent& getPanel (int model) { return *panels.getUnchecked (model); }
+    /** The face of a model (0..5), built if it was not yet. */
+    BaseAmpComponent& getPanel (int model);
+
+    /** Whether a model's face has been built (faces are built when first shown). */
+    bool isPanelBuilt (int model) const { return panels[static_cast<size_t> (model)] != nullptr; }
 
 private:
     void openSelector();
 
     QRVVelmoraQJAudioApplication& processor;
     juce::TextButton modelButton;
-    juce::OwnedArray<BaseAmpComponent> panels;
+    std::array<std::unique_ptr<BaseAmpComponent>, modelCount> panels;
     ModelSelectorComponent selector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpViewComponent)

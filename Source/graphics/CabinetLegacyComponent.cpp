@@ -137,10 +137,7 @@ CabinetLegacyComponent::Slot::Slot (QRVVelmoraQJAudioApplication& p, int index)
 CabinetLegacyComponent::CabinetLegacyComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
     : AudioApplicationEditor (p, name),
       processor (p),
-      blend (juce::Slider::LinearHorizontal, "blend"),
-      leftPicture (commons ("CabMesa2001LeftBlur2.png")),
-      rightPicture (commons ("CabMesa2001RightBlur2.png")),
-      shadowPicture (commons ("BackgroundShadow.png"))
+      blend (juce::Slider::LinearHorizontal, "blend")
 {
     chooserLauncher = makeDefaultFileChooserLauncher();
     slots[0] = std::make_unique<Slot> (p, 0);
@@ -320,6 +317,14 @@ String CabinetLegacyComponent::getAudioProcessorMetadataKey (const String& key) 
 //==============================================================================
 void CabinetLegacyComponent::paint (juce::Graphics& g)
 {
+    // The page's pictures are decoded when it is first painted, not when the window opens on another page.
+    if (! picturesLoaded)
+    {
+        leftPicture = commons ("CabMesa2001LeftBlur2.png");
+        rightPicture = commons ("CabMesa2001RightBlur2.png");
+        shadowPicture = commons ("BackgroundShadow.png");
+        picturesLoaded = true;
+    }
     const juce::Image* pictures[2] { &leftPicture, &rightPicture };
     for (int s = 0; s < 2; ++s)
     {

@@ -172,7 +172,8 @@ private:
     QRVVelmoraQJAudioApplication& processor;
     std::array<std::unique_ptr<Slot>, 2> slots;
     SliderMidiAware blend;
-    juce::Image leftPicture, rightPicture, shadowPicture;
+    juce::Image leftPicture, rightPicture, shadowPicture; ///< held once first painted
+    bool picturesLoaded = false;
     std::array<float, 2> pictureAlpha { 1.0f, 1.0f };
     std::array<juce::String, 2> listedPath; ///< the stored path each menu was last built for
     FileChooserLauncher chooserLauncher;

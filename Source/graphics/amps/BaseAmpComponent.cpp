@@ -66,6 +66,8 @@ void BaseAmpComponent::buildFace (const Face& f)
 {
     face = f;
     const juce::String group (face.group);
+    skin = BinaryResources::getImage (group, juce::String (face.skin));
+    shadow = BinaryResources::getImage ("Commons", "BackgroundShadow.png");
     auto* listener = static_cast<MidiLearnListener*> (&processor);
 
     if (face.channelParameter >= 0)
@@ -189,10 +191,8 @@ void BaseAmpComponent::showChannel (bool high)
 void BaseAmpComponent::paintFace (juce::Graphics& g) const
 {
     const auto bounds = getLocalBounds().toFloat();
-    const auto skin = BinaryResources::getImage (juce::String (face.group), juce::String (face.skin));
     if (skin.isValid())
         g.drawImage (skin, bounds, juce::RectanglePlacement::stretchToFit);
-    const auto shadow = BinaryResources::getImage ("Commons", "BackgroundShadow.png");
     if (shadow.isValid())
         g.drawImage (shadow, bounds, juce::RectanglePlacement::stretchToFit);
 }

@@ -117,6 +117,8 @@ private:
     void showChannel (bool high);
 
     Face face;
+    juce::Image skin;   ///< the face's front plate, held for painting
+    juce::Image shadow; ///< the window's common shadow over it
     std::vector<Placed> controls;
     std::unique_ptr<juce::ImageComponent> highIndicator, lowIndicator;
     std::unique_ptr<juce::TextButton> highButton, lowButton;

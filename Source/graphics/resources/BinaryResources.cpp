@@ -1,8 +1,14 @@
 #include "graphics/resources/BinaryResources.h"
 
 #include "graphics/resources/PluginResourceLoader.h"
+#include "graphics/resources/ResourceCatalogue.h"
 
 #include <corvane_core/text/JuceStringConversion.h>
+
+#include <algorithm>
+#include <malloc.h>
+#include <atomic>
+#include <thread>
 
 namespace BinaryResources
 {
@@ -15,6 +21,30 @@ juce::Image getImage (const juce::String& group, const juce::String& name)
 {
     return PluginResourceLoader::getInstance().getImage (Corvane::juce_ext::fromJuceString (group),
                                                          Corvane::juce_ext::fromJuceString (name));
+}
+
+std::vector<juce::Image> decodeGroup (const juce::String& group)
+{
+    std::vector<const char*> names;
+    for (const auto& entry : ResourceCatalogue::entries)
+        if (group == entry.group)
+            names.push_back (entry.name);
+    std::vector<juce::Image> images (names.size());
+    std::atomic<size_t> next { 0 };
+    const auto work = [&] {
+        for (size_t i = next++; i < names.size(); i = next++)
+            images[i] = getImage (group, names[i]);
+    };
+    const size_t threads = std::min<size_t> (names.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back (work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+    // The decoders' scratch memory went back to the helpers' heaps: hand it back to the system.
+    malloc_trim (0);
+    return images;
 }
 
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name)

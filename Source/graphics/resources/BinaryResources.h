@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 /** The window's pictures, by archive group and entry name (see ResourceCatalogue for every name).
 
@@ -15,6 +16,10 @@ juce::Image getImage (const juce::String& name);
 
 /** The picture of an entry of a group's archive. */
 juce::Image getImage (const juce::String& group, const juce::String& name);
+
+/** Decodes every catalogued picture of a group on several threads at once and returns them: while the
+    caller holds them, asking for any of them gives the decoded picture at once. */
+std::vector<juce::Image> decodeGroup (const juce::String& group);
 
 /** A new drawable holding getImage (name) of the group "Commons". */
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name);

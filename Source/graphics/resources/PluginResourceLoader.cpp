@@ -6,6 +6,7 @@
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <iostream>
+#include <iterator>
 
 PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
 {
@@ -93,11 +94,19 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     // Decoded once per loader. JUCE's process-wide image cache is keyed by the address of the bytes, which
     // a later loader's archive may reuse: it would hand back a picture of an archive that is gone.
     const juce::String key = group.toJuceString() + "/" + name.toJuceString();
-    const std::lock_guard<std::mutex> lock (mutex);
-    auto found = decoded.find (key);
-    if (found != decoded.end())
-        return found->second;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto found = decoded.find (key);
+        if (found != decoded.end())
+            return found->second;
+        // Before decoding another picture, let go of those only this loader still holds: a view that is
+        // gone no longer keeps its pictures in memory, and a view that is showing holds its own.
+        for (auto it = decoded.begin(); it != decoded.end();)
+            it = it->second.getReferenceCount() <= 1 ? decoded.erase (it) : std::next (it);
+    }
+    // Decoded outside the lock, so that several threads decode different pictures at once; when two
+    // threads decoded the same picture, the first one stored is the one everybody shares.
     const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
-    decoded.emplace (key, image);
-    return image;
+    const std::lock_guard<std::mutex> lock (mutex);
+    return decoded.emplace (key, image).first->second;
 }

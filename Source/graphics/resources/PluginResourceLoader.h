@@ -49,7 +49,11 @@ public:
     /** The process-wide loader over the product's resources folder. */
     static PluginResourceLoader& getInstance();
 
-    /** The decoded picture of an entry; an invalid image when the archive or entry is missing. */
+    /** The decoded picture of an entry; an invalid image when the archive or entry is missing.
+
+        Pictures are shared: while anyone holds one, asking again gives the same pixels without decoding.
+        A picture nobody else holds is dropped when another one is decoded, so whoever paints a picture
+        holds it (asking on every paint could decode it again). */
     juce::Image getImage (const Corvane::String& group, const Corvane::String& name);
 
     /** The archive of a group, opened on first use (never null). */
@@ -59,7 +63,7 @@ private:
     const juce::File folder;
     const juce::String extension;
     std::mutex mutex;
-    std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> picture, under the mutex
+    std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> shared picture, under the mutex
     Corvane::HashMap<Corvane::String, Archive*> groups;
     Corvane::OwnedPointersArray<Archive> archives;
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -120,6 +121,29 @@ TEST (ImageArchives, KnobFramesDifferFromEachOther)
     EXPECT_GT (differing, 20);
 }
 
+// A picture someone holds is handed out again without decoding; once nobody holds it, decoding another
+// picture lets it go, and the next request gives the same picture again.
+TEST (PluginResourceLoader, HeldPicturesAreSharedAndUnheldOnesAreDropped)
+{
+    PluginResourceLoader loader (builtResources, "rsc");
+    auto held = loader.getImage (cs ("Commons"), cs ("IconPrev.png"));
+    ASSERT_TRUE (held.isValid());
+    const auto* pixels = held.getPixelData();
+    loader.getImage (cs ("Commons"), cs ("IconNext.png")); // decoded and not kept by anyone
+    EXPECT_EQ (loader.getImage (cs ("Commons"), cs ("IconPrev.png")).getPixelData(), pixels);
+    EXPECT_EQ (held.getReferenceCount(), 2); // the holder and the loader
+
+    const juce::Image copy = held.createCopy();
+    held = {};
+    loader.getImage (cs ("Commons"), cs ("IconClose.png")); // the next decode drops IconPrev
+    const auto again = loader.getImage (cs ("Commons"), cs ("IconPrev.png"));
+    ASSERT_TRUE (again.isValid());
+    EXPECT_EQ (again.getReferenceCount(), 2); // a fresh picture, shared with the loader only
+    for (int y = 0; y < again.getHeight(); ++y)
+        for (int x = 0; x < again.getWidth(); ++x)
+            ASSERT_EQ (again.getPixelAt (x, y), copy.getPixelAt (x, y)) << x << "," << y;
+}
+
 TEST (PluginResourceLoader, MissingArchiveIsLookedForOnceAndStaysEmpty)
 {
     TempFolder temp;
@@ -191,6 +215,24 @@ TEST (PluginResourceLoader, TwoThreadsOpeningOneGroupShareOneArchive)
     b.join();
     EXPECT_EQ (seen[0], seen[1]);
     EXPECT_EQ (seen[0]->getNumEntries(), 2);
+}
+
+TEST (PluginResourceLoader, ThreadsDecodingOnePictureAtOnceShareOneCopy)
+{
+    TempFolder temp;
+    writeZip (temp.dir.getChildFile ("G.rsc"), { { "A.png", pngBytes (40, 30) } });
+    PluginResourceLoader loader (temp.dir, "rsc");
+    juce::Image seen[4];
+    std::vector<std::thread> threads;
+    for (auto& image : seen)
+        threads.emplace_back ([&] { image = loader.getImage (cs ("G"), cs ("A.png")); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& image : seen)
+    {
+        ASSERT_EQ (image.getWidth(), 40);
+        EXPECT_EQ (image.getPixelData(), seen[0].getPixelData());
+    }
 }
 
 TEST (BinaryResources, ImageTransformIsOneSharedHalfScale)

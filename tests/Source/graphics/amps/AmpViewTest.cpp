@@ -79,6 +79,21 @@ TEST_F (AmpView, ShowsTheFaceOfTheSelectedModelAndNamesIt)
     EXPECT_EQ (AmpViewComponent::modelIndexFor (INFINITY), -1);
 }
 
+TEST_F (AmpView, BuildsOnlyTheFacesThatHaveBeenShown)
+{
+    for (int i = 0; i < AmpViewComponent::modelCount; ++i)
+        EXPECT_FALSE (view->isPanelBuilt (i)) << i;
+    set (ampModel, 0.5f);
+    view->onIdle();
+    for (int i = 0; i < AmpViewComponent::modelCount; ++i)
+        EXPECT_EQ (view->isPanelBuilt (i), i == 3) << i;
+    set (ampModel, 0.0f);
+    view->onIdle();
+    EXPECT_TRUE (view->isPanelBuilt (0));
+    EXPECT_TRUE (view->isPanelBuilt (3)); // kept, hidden
+    EXPECT_EQ (shownFaces(), std::vector<int>{0});
+}
+
 TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)
 {
     const char* names[]{"RhythmAmp1", "RhythmAmp2", "LeadAmp1", "CleanAmp1", "CleanAmp2", "Amp6"};

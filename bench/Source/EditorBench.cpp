@@ -1,0 +1,176 @@
+// The window's share of start-up time and memory, headless (no display needed). Run each benchmark in a
+// fresh process (--benchmark_filter=<name>) to see it cold: pictures are decoded once per process.
+//
+// BM_Editor_Cold: the editor's construction and its first paint (a snapshot of the whole window at its
+//   opening size), then a visit of every amplifier face, the pedal board, the cabinet page and the tuner
+//   panel. Counters: "construct_ms", "first_paint_ms", "visit_ms" and the resident memory before
+//   ("rss_before_mb"), after construction, after the first paint and after the visit.
+// BM_Editor_ViewsCold: each page built and painted on its own, in the order the editor holds them, so
+//   every picture counts once, for the page that asks for it first: "<page>_ms" and "<page>_mb".
+// BM_Pictures_Decode: every picture of every archive decoded through a fresh loader; "<group>_ms" and
+//   "decoded_mb" (the pixels at four bytes each).
+// There is no reference implementation of the window.
+
+#include "QRVVelmoraQJAudioApplication.h"
+#include "TemporaryHome.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
+#include "graphics/AmpViewComponent.h"
+#include "graphics/CabViewComponent.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
+#include "graphics/resources/PluginResourceLoader.h"
+#include "graphics/resources/ResourceCatalogue.h"
+
+#include <PluginProperties.h>
+
+#include <corvane_core/memory/Singleton.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince (Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - t).count();
+}
+
+double residentMegabytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const int at = status.indexOf ("VmRSS:");
+    return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
+}
+
+/** A GUI message manager, the product's look and feel and a prepared processor, as the window has them. */
+struct Session
+{
+    Session()
+    {
+        useTemporaryHome();
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juce::LookAndFeel::setDefaultLookAndFeel (&Corvane::Singleton<DravelLookAndFeel>::getInstance());
+        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        processor->prepareToPlay (48000.0, 256);
+    }
+    ~Session()
+    {
+        processor.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        initialiser.reset();
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
+};
+
+void paintOnce (juce::Component& c)
+{
+    const auto snapshot = c.createComponentSnapshot (c.getLocalBounds());
+    benchmark::DoNotOptimize (snapshot.getWidth());
+}
+
+void BM_Editor_Cold (benchmark::State& state)
+{
+    Session session;
+    auto& p = *session.processor;
+    for (auto _ : state)
+    {
+        state.counters["rss_before_mb"] = residentMegabytes();
+        auto t = Clock::now();
+        auto editor = std::make_unique<QRVVelmoraQJAudioApplicationEditor> (p);
+        state.counters["construct_ms"] = millisecondsSince (t);
+        state.counters["rss_constructed_mb"] = residentMegabytes();
+
+        t = Clock::now();
+        paintOnce (*editor);
+        state.counters["first_paint_ms"] = millisecondsSince (t);
+        state.counters["rss_painted_mb"] = residentMegabytes();
+
+        t = Clock::now();
+        editor->setActiveView (QRVVelmoraQJAudioApplicationEditor::View::Amp);
+        for (int model = 0; model < AmpViewComponent::modelCount; ++model)
+        {
+            p.getParameters()[ApplicationParameters::AmpModel]->setValueNotifyingHost ((model + 0.5f) / 6.0f);
+            editor->getAmpView().idle (true);
+            paintOnce (*editor);
+        }
+        for (auto view : { QRVVelmoraQJAudioApplicationEditor::View::Stomps, QRVVelmoraQJAudioApplicationEditor::View::Cab })
+        {
+            editor->setActiveView (view);
+            paintOnce (*editor);
+        }
+        editor->changeTunerVisibility();
+        paintOnce (*editor);
+        editor->changeTunerVisibility();
+        state.counters["visit_ms"] = millisecondsSince (t);
+        state.counters["rss_visited_mb"] = residentMegabytes();
+    }
+}
+BENCHMARK (BM_Editor_Cold)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Editor_ViewsCold (benchmark::State& state)
+{
+    Session session;
+    auto& p = *session.processor;
+    for (auto _ : state)
+    {
+        const auto measure = [&state] (const std::string& name, auto&& build) {
+            const double before = residentMegabytes();
+            const auto t = Clock::now();
+            auto view = build();
+            view->setSize (1200, 675);
+            view->setVisible (true);
+            view->idle (true);
+            paintOnce (*view);
+            state.counters[name + "_ms"] = millisecondsSince (t);
+            state.counters[name + "_mb"] = residentMegabytes() - before;
+            return view;
+        };
+        auto amp = measure ("amp", [&] { return std::make_unique<AmpViewComponent> (p, "Amp View"); });
+        auto cab = measure ("cab", [&] { return std::make_unique<CabViewComponent> (p, 0, "CabinetView"); });
+    }
+}
+BENCHMARK (BM_Editor_ViewsCold)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pictures_Decode (benchmark::State& state)
+{
+    useTemporaryHome();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& properties = Corvane::Singleton<PluginProperties const>::getInstance();
+    const juce::File folder (juce::String::fromUTF8 (properties.getBinaryResourcesFolder().getFullPath().getCharPointer()));
+    const auto extension = juce::String::fromUTF8 (properties.getBinaryResourcesExtension().getCharPointer());
+    for (auto _ : state)
+    {
+        PluginResourceLoader loader (folder, extension);
+        std::map<std::string, double> milliseconds;
+        double pixels = 0.0;
+        for (const auto& entry : ResourceCatalogue::entries)
+        {
+            const auto t = Clock::now();
+            const auto image = loader.getImage (Corvane::String (entry.group), Corvane::String (entry.name));
+            milliseconds[entry.group] += millisecondsSince (t);
+            pixels += double (image.getWidth()) * image.getHeight();
+        }
+        for (const auto& [group, ms] : milliseconds)
+        {
+            auto name = group + "_ms";
+            for (auto& c : name)
+                if (c == ' ')
+                    c = '_';
+            state.counters[name] = ms;
+        }
+        state.counters["decoded_mb"] = pixels * 4.0 / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK (BM_Pictures_Decode)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace
