@@ -2,6 +2,7 @@
 // go through the window's own dispatch, so every knob is found under the pointer at its drawn centre (its
 // picture's opaque pixels, through its scale), turns when dragged, and the power switch and the channel
 // buttons answer a click on their centres.
+#include "ProcessorWindowFixture.h"
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "TestHome.h"
@@ -66,15 +67,12 @@ const Face faces[]{
      {337, 340}},
 };
 
-class AmpViewWindow : public ::testing::Test
+class AmpViewWindow : public ProcessorWindowFixture
 {
 protected:
     void SetUp() override
     {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
-        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        ProcessorWindowFixture::SetUp();
         editor = std::make_unique<Editor> (*processor);
         editor->setActiveView (Editor::View::Amp);
         editor->setSize (1200, 675);
@@ -86,15 +84,13 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        processor.reset();
-        settle();
-        initialiser.reset();
+        ProcessorWindowFixture::TearDown();
     }
 
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    static void settle() { ProcessorWindowFixture::settle (30); }
 
-    float value (int i) { return processor->getParameters()[i]->getValue(); }
-    void set (int i, float v) { processor->getParameters()[i]->setValueNotifyingHost (v); }
+    float value (int i) { return host (i); }
+    void set (int i, float v) { setHost (i, v); }
 
     /** Mouse events as the window receives them, at reference points of the page. */
     void mouse (juce::Point<int> reference, bool down, juce::Point<int> offset = {})
@@ -126,8 +122,6 @@ protected:
     }
 
     juce::int64 eventTime = juce::Time::currentTimeMillis();
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
     std::unique_ptr<Editor> editor;
 };
 } // namespace

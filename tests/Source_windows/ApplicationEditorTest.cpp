@@ -1,3 +1,4 @@
+#include "ProcessorWindowFixture.h"
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "TestHome.h"
@@ -20,29 +21,19 @@ using Editor = QRVVelmoraQJAudioApplicationEditor;
 
 namespace
 {
-void settle()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
-class ApplicationEditorTest : public ::testing::Test
+class ApplicationEditorTest : public ProcessorWindowFixture
 {
 protected:
     void SetUp() override
     {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::File (testBanksFolder()).deleteRecursively();
-        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
-        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        ProcessorWindowFixture::SetUp();
     }
 
     void TearDown() override
     {
         editor.reset();
-        processor.reset();
-        settle();
-        initialiser.reset();
+        ProcessorWindowFixture::TearDown();
     }
 
     Editor& open()
@@ -80,8 +71,6 @@ protected:
         settle();
     }
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
     std::unique_ptr<Editor> editor;
 };
 } // namespace

@@ -1,3 +1,4 @@
+#include "ProcessorWindowFixture.h"
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "TestHome.h"
@@ -24,11 +25,6 @@ using Cabinet = CabinetLegacyComponent;
 
 namespace
 {
-void settle()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
 /** A short mono impulse response the processor accepts. */
 void writeImpulse (const juce::File& file)
 {
@@ -44,15 +40,12 @@ void writeImpulse (const juce::File& file)
     writer->writeFromAudioSampleBuffer (buffer, 0, 64);
 }
 
-class CabinetEditorTest : public ::testing::Test
+class CabinetEditorTest : public ProcessorWindowFixture
 {
 protected:
     void SetUp() override
     {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
-        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        ProcessorWindowFixture::SetUp();
         folder = juce::File (testHome()).getChildFile ("irs-" + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()));
         folder.deleteRecursively();
         folder.createDirectory();
@@ -66,14 +59,10 @@ protected:
     void TearDown() override
     {
         cabinet.reset();
-        processor.reset();
-        settle();
         folder.deleteRecursively();
-        initialiser.reset();
+        ProcessorWindowFixture::TearDown();
     }
 
-    float host (int i) { return processor->getParameters()[i]->getValue(); }
-    void setHost (int i, float v) { processor->getParameters()[i]->setValueNotifyingHost (v); }
     void idle() { cabinet->idle (true); }
     juce::String text (const String& key)
     {
@@ -115,8 +104,6 @@ protected:
         settle();
     }
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
     std::unique_ptr<Cabinet> cabinet;
     juce::File folder;
     std::vector<juce::File> chooserStarts;

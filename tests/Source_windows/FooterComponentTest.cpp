@@ -1,3 +1,4 @@
+#include "ProcessorWindowFixture.h"
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "TestHome.h"
@@ -16,22 +17,18 @@ using Editor = QRVVelmoraQJAudioApplicationEditor;
 
 namespace
 {
-class FooterTest : public ::testing::Test
+class FooterTest : public ProcessorWindowFixture
 {
 protected:
     void SetUp() override
     {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
-        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        ProcessorWindowFixture::SetUp();
         editor = std::make_unique<Editor> (*processor);
     }
     void TearDown() override
     {
         editor.reset();
-        processor.reset();
-        initialiser.reset();
+        ProcessorWindowFixture::TearDown();
     }
     void click (juce::Button& b)
     {
@@ -45,10 +42,7 @@ protected:
         editor->idle (true);
         editor->getFooter().idle (true);
     }
-    float host (int i) { return processor->getParameters()[i]->getValue(); }
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
     std::unique_ptr<Editor> editor;
 };
 } // namespace

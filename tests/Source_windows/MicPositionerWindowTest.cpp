@@ -1,6 +1,7 @@
 // The microphone pad on screen, driven through its window's peer as the system delivers mouse input: the
 // button flags JUCE keeps on a release decide whether the learn menu opens, so these paths are checked
 // with real mouse-input sources rather than synthesized events.
+#include "ProcessorWindowFixture.h"
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TestHome.h"
 #include "graphics/CabinetMicPositionerComponent.h"
@@ -17,15 +18,12 @@ namespace
 {
 using Pad = CabinetMicPositionerComponent;
 
-class MicPositionerWindow : public ::testing::Test
+class MicPositionerWindow : public ProcessorWindowFixture
 {
 protected:
     void SetUp() override
     {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        processor = std::make_unique<QRVVelmoraQJAudioApplication>();
-        processor->setPlayConfigDetails (2, 2, 48000.0, 256);
+        ProcessorWindowFixture::SetUp();
         pad = std::make_unique<CountingMicPad> (*processor, "CabinetMicPositionerView");
         for (int slot = 0; slot < 4; ++slot)
             pad->registerParameterBinding (82 + slot, slot);
@@ -38,14 +36,9 @@ protected:
     {
         pad->removeFromDesktop();
         pad.reset();
-        processor.reset();
-        settle (20);
-        initialiser.reset();
+        ProcessorWindowFixture::TearDown();
     }
-    static void settle (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    float host (int i) { return processor->getParameters()[i]->getValue(); }
-    void setHost (int i, float v) { processor->getParameters()[i]->setValueNotifyingHost (v); }
 
     /** Press with the mods at from, move through the points, release: every event through the peer. */
     void gesture (juce::Point<float> from, std::vector<juce::Point<float>> through, juce::ModifierKeys mods)
@@ -74,8 +67,6 @@ protected:
         settle (30);
     }
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
     std::unique_ptr<CountingMicPad> pad;
     juce::int64 clock = juce::Time::currentTimeMillis();
 };
