@@ -510,11 +510,7 @@ void CabinetLegacyComponent::setSource (int s, bool external)
         return;
     // A lit switch takes no clicks; should one arrive anyway it changes nothing and records no undo step.
     if ((p->getValue() >= 0.5f) != external)
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (external ? 1.0f : 0.0f);
-        p->endChangeGesture();
-    }
+        writeWithGesture (*p, external ? 1.0f : 0.0f);
     repaint();
 }
 

@@ -113,9 +113,7 @@ void CabinetMicPositionerComponent::writeSlot (int slot, float value)
     auto* parameter = parameterOf (slot);
     if (parameter == nullptr)
         return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
-    parameter->endChangeGesture();
+    writeWithGesture (*parameter, juce::jlimit (0.0f, 1.0f, value));
 }
 
 void CabinetMicPositionerComponent::placePointer (juce::Point<float> position)

@@ -4,6 +4,7 @@
 #include "graphics/ModelSelectorTableDisclaimerItem.h"
 #include "graphics/ModelSelectorTableItem.h"
 
+#include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_core/containers/Array.h>
 
 #include <cmath>
@@ -102,10 +103,8 @@ void ModelSelectorTableListBox::applyModel (int value)
     if (ampModelParameterIndex >= parameters.size())
         return;
 
-    auto* parameter = parameters[ampModelParameterIndex];
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (Amplifier::toParameterValue (juce::jlimit (0, Amplifier::count - 1, value)));
-    parameter->endChangeGesture();
+    Corvane::juce_ext::AudioApplicationEditor::writeWithGesture (
+        *parameters[ampModelParameterIndex], Amplifier::toParameterValue (juce::jlimit (0, Amplifier::count - 1, value)));
 
     const auto& locked = processor.getMetadataValue (QRVVelmoraQJAudioApplication::Metadata::AmpCabinetLocked);
     if (! (locked.isBoolean() && locked.boolValue()))

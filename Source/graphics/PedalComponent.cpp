@@ -74,10 +74,7 @@ float PedalComponent::parameterValue (int index) const
 
 void PedalComponent::writeParameter (int index, float normalisedValue)
 {
-    auto* parameter = processor.getParameters()[index];
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalisedValue);
-    parameter->endChangeGesture();
+    writeWithGesture (*processor.getParameters()[index], normalisedValue);
 }
 
 void PedalComponent::paint (juce::Graphics& g)

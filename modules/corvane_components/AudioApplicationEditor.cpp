@@ -83,12 +83,15 @@ void AudioApplicationEditor::addMakeVisibleAndBind (juce::Button* button, int in
     if (index < 0 || index >= parameters.size())
         return;
     juce::AudioProcessorParameter* p = parameters.getUnchecked (index);
-    button->onClick = [p, button] {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
-        p->endChangeGesture();
-    };
+    button->onClick = [p, button] { writeWithGesture (*p, button->getToggleState() ? 1.0f : 0.0f); };
     button->setTitle (p->getName (72));
+}
+
+void AudioApplicationEditor::writeWithGesture (juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
 }
 
 void AudioApplicationEditor::setReferenceSize (int width, int height)

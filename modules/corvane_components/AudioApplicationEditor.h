@@ -32,6 +32,9 @@ public:
     ~AudioApplicationEditor() override;
 
     AudioApplication& getApplication() const { return application; }
+    /** Writes a host parameter as one user action: inside its own change gesture, so the host and the undo
+        history see one step. */
+    static void writeWithGesture (juce::AudioProcessorParameter& parameter, float normalisedValue);
     ComponentResizeHelper* getResizeHelper() const { return resizeHelper.get(); }
 
     virtual void onSampleRateChange (float) {}

@@ -173,11 +173,7 @@ void BaseAmpComponent::resetKnobs()
 void BaseAmpComponent::selectChannel (bool high)
 {
     if (auto* p = parameter (face.channelParameter))
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (high ? 1.0f : 0.0f);
-        p->endChangeGesture();
-    }
+        writeWithGesture (*p, high ? 1.0f : 0.0f);
     showChannel (high);
 }
 
