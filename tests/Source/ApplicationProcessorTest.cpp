@@ -261,7 +261,9 @@ TEST_F (ApplicationProcessor, GuardSilencesOnlyBadSamplesAndResetsTheChainOnce)
         {
             ASSERT_TRUE (std::isfinite (a.getSample (ch, i))) << ch << " " << i;
             if (i < 200)
+            {
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+            }
         }
 }
 
@@ -778,7 +780,9 @@ TEST_F (ApplicationProcessor, SkippingTheDecayedChainChangesNothingHeard)
         EXPECT_TRUE (active (runs[0]->getDelay (0), runs[0]->getDelay (2)));
         EXPECT_TRUE (active (runs[0]->getReverb (0), runs[0]->getReverb (2)));
         if (c.longSyncedDelay)
+        {
             EXPECT_EQ (runs[0]->getDelay (2).getAppliedDelaySamples(), 96000);
+        }
 
         ASSERT_GT (skipping.skippedBlocks, 0) << "the chain was never skipped";
         EXPECT_EQ (reference.skippedBlocks, 0);
