@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace Corvane
 {
@@ -154,6 +155,7 @@ public:
                         Allpass (89.24431f, 0.5, r) } }
     {
         calculateTaps (r);
+        updateLfoRotation();
         earlyLeft.addTapMillis (19.7, 0.51);
         earlyLeft.addTapMillis (29.3, 0.44);
         earlyLeft.addTapMillis (37.8, 0.32);
@@ -259,6 +261,7 @@ public:
         sampleRate = r;
         lfoPeriodSamples = static_cast<int> (static_cast<double> (r) / lfoFrequency);
         lfoPhaseIncrement = 1.0 / (static_cast<double> (r) / lfoFrequency);
+        updateLfoRotation();
         earlyLeft.setSampleRate (r);
         earlyRight.setSampleRate (r);
         preDelayLine.setSampleRate (r);
@@ -322,42 +325,7 @@ public:
 
     //==============================================================================
     /** One sample through pre-delay, input diffusion and both tank halves. */
-    void processTank (double left, double right)
-    {
-        constexpr double twoPi = 6.283185307179586;
-        double o = 0.0;
-        switch (lfoShape)
-        {
-            case 0: o = std::sin (twoPi * lfoPhase); break;
-            case 1: o = lfoPhase < 0.5 ? 1.0 : -1.0; break;
-            case 2: o = 2.0 * lfoPhase - 1.0; break;
-            case 3: o = 1.0 - 2.0 * lfoPhase; break;
-            case 4: o = lfoPhase < 0.5 ? 4.0 * lfoPhase - 1.0 : 3.0 - 4.0 * lfoPhase; break;
-            default: break;
-        }
-        lfoPhase += lfoPhaseIncrement;
-        if (lfoPhase >= 1.0)
-            lfoPhase -= std::floor (lfoPhase);
-        const double m = (o * lfoAmplitude + lfoOffset) * modulation;
-
-        preDelayLine.writeCurrent (static_cast<T> ((left + right) * 0.5));
-        double x = static_cast<double> (preDelayLine.readCurrent());
-        preDelayLine.advance();
-
-        x = bandwidthFilter.process (x);
-        for (int i = diffuser1; i <= diffuser4; ++i)
-            x = allpasses[static_cast<size_t> (i)].process (x);
-        const double v = x;
-
-        const double endLeft = static_cast<double> (tankDelays[left2].readCurrent());
-        const double endRight = static_cast<double> (tankDelays[right2].readCurrent());
-        const double modulatedTap = 1.0 + static_cast<double> (excursion) * m;
-
-        runHalf (decay * endRight + v, modulatedTap, allpasses[tankLeft1], tankDelays[left1], dampingFilters[0],
-                 allpasses[tankLeft2], tankDelays[left2]);
-        runHalf (decay * endLeft + v, modulatedTap, allpasses[tankRight1], tankDelays[right1], dampingFilters[1],
-                 allpasses[tankRight2], tankDelays[right2]);
-    }
+    void processTank (double left, double right) { runTank (left, right, nextOscillatorValue()); }
 
     double calculateLeftOutput() const
     {
@@ -379,49 +347,18 @@ public:
 
     //==============================================================================
     /** Mono: both sides of the reverberator summed into one output. */
-    void process (const T* in, T* out, int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = static_cast<double> (in[i]);
-            const double eL = earlyFilters[0].process (static_cast<double> (earlyLeft.process (in[i])));
-            const double eR = earlyFilters[1].process (static_cast<double> (earlyRight.process (in[i])));
-            processTank (x, x);
-            const double L = calculateLeftOutput();
-            const double R = calculateRightOutput();
-            out[i] = static_cast<T> ((eR * earlyReflections + (R + (eL * earlyReflections + L))) * wetGain + x * dryGain);
-        }
-    }
+    void process (const T* in, T* out, int n) { processBlocks<Layout::mono> (in, in, out, nullptr, n); }
 
     /** Mono input, stereo output. */
     void process (const T* in, T* outLeft, T* outRight, int n)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = static_cast<double> (in[i]);
-            const double eL = earlyFilters[0].process (static_cast<double> (earlyLeft.process (in[i])));
-            const double eR = earlyFilters[1].process (static_cast<double> (earlyRight.process (in[i])));
-            processTank (x, x);
-            outLeft[i] = static_cast<T> ((eL * earlyReflections + calculateLeftOutput()) * wetGain + x * dryGain);
-            outRight[i] = static_cast<T> ((eR * earlyReflections + calculateRightOutput()) * wetGain + x * dryGain);
-        }
+        processBlocks<Layout::stereo> (in, in, outLeft, outRight, n);
     }
 
     /** Stereo; without a right input the left one feeds both sides. */
     void process (const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n)
     {
-        if (inRight == nullptr)
-            inRight = inLeft;
-        for (int i = 0; i < n; ++i)
-        {
-            const double xL = static_cast<double> (inLeft[i]);
-            const double xR = static_cast<double> (inRight[i]);
-            const double eL = earlyFilters[0].process (static_cast<double> (earlyLeft.process (inLeft[i])));
-            const double eR = earlyFilters[1].process (static_cast<double> (earlyRight.process (inRight[i])));
-            processTank (xL, xR);
-            outLeft[i] = static_cast<T> ((eL * earlyReflections + calculateLeftOutput()) * wetGain + xL * dryGain);
-            outRight[i] = static_cast<T> ((eR * earlyReflections + calculateRightOutput()) * wetGain + xR * dryGain);
-        }
+        processBlocks<Layout::stereo> (inLeft, inRight != nullptr ? inRight : inLeft, outLeft, outRight, n);
     }
 
     //==============================================================================
@@ -450,7 +387,382 @@ public:
     }
 
 private:
+    enum class Layout
+    {
+        mono,   // both sides summed into one output
+        stereo, // a left and a right output
+    };
+
+    /** Samples run together by the block path; its scratch arrays live on the stack. */
+    static constexpr int blockLength = 64;
+
+    /** Samples between two exact evaluations of the sine oscillator; the rotation in between drifts by
+        about one rounding per sample. */
+    static constexpr int oscillatorResync = blockLength;
+
     static double tap (const DelayLine<T>& line, double position) { return static_cast<double> (line.readFractional (position)); }
+
+    void stepLfoPhase()
+    {
+        lfoPhase += lfoPhaseIncrement;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= std::floor (lfoPhase);
+    }
+
+    /** The oscillator's value at the current phase (by lfoShape), then the phase moves on one sample. */
+    double nextOscillatorValue()
+    {
+        constexpr double twoPi = 6.283185307179586;
+        double o = 0.0;
+        switch (lfoShape)
+        {
+            case 0: o = std::sin (twoPi * lfoPhase); break;
+            case 1: o = lfoPhase < 0.5 ? 1.0 : -1.0; break;
+            case 2: o = 2.0 * lfoPhase - 1.0; break;
+            case 3: o = 1.0 - 2.0 * lfoPhase; break;
+            case 4: o = lfoPhase < 0.5 ? 4.0 * lfoPhase - 1.0 : 3.0 - 4.0 * lfoPhase; break;
+            default: break;
+        }
+        stepLfoPhase();
+        return o;
+    }
+
+    /** The sine oscillator's rotation per sample, for the block path. */
+    void updateLfoRotation()
+    {
+        constexpr double twoPi = 6.283185307179586;
+        lfoRotationCos = std::cos (twoPi * lfoPhaseIncrement);
+        lfoRotationSin = std::sin (twoPi * lfoPhaseIncrement);
+    }
+
+    /** processTank with the oscillator's value o for this sample given (its phase already moved on). */
+    void runTank (double left, double right, double o)
+    {
+        const double m = (o * lfoAmplitude + lfoOffset) * modulation;
+
+        preDelayLine.writeCurrent (static_cast<T> ((left + right) * 0.5));
+        double x = static_cast<double> (preDelayLine.readCurrent());
+        preDelayLine.advance();
+
+        x = bandwidthFilter.process (x);
+        for (int i = diffuser1; i <= diffuser4; ++i)
+            x = allpasses[static_cast<size_t> (i)].process (x);
+        const double v = x;
+
+        const double endLeft = static_cast<double> (tankDelays[left2].readCurrent());
+        const double endRight = static_cast<double> (tankDelays[right2].readCurrent());
+        const double modulatedTap = 1.0 + static_cast<double> (excursion) * m;
+
+        runHalf (decay * endRight + v, modulatedTap, allpasses[tankLeft1], tankDelays[left1], dampingFilters[0],
+                 allpasses[tankLeft2], tankDelays[left2]);
+        runHalf (decay * endLeft + v, modulatedTap, allpasses[tankRight1], tankDelays[right1], dampingFilters[1],
+                 allpasses[tankRight2], tankDelays[right2]);
+    }
+
+    /** The line each output tap reads (the order of calculateLeftOutput and calculateRightOutput). */
+    const DelayLine<T>& outputTapLine (int i) const
+    {
+        static constexpr int lines[14] = { 2, 2, 6, 3, 0, 5, 1, 0, 0, 5, 1, 2, 6, 3 }; // 0-3 tank delays, 5-6 allpass lines
+        const int l = lines[i];
+        return l < 4 ? tankDelays[static_cast<size_t> (l)] : allpasses[static_cast<size_t> (l == 5 ? tankLeft2 : tankRight2)].line;
+    }
+
+    /** Whether n samples can run as one block: every early and output tap at least a sample back and read
+        before the block's writes reach it. Otherwise the samples run one by one. */
+    bool canRunBlock (int n) const
+    {
+        for (int i = 0; i < 14; ++i)
+            if (! outputTapLine (i).canReadFractionalBlock (outputTaps[i], n))
+                return false;
+        for (const auto* early : { &earlyLeft, &earlyRight })
+            for (int i = 0; i < early->getTapCount(); ++i)
+                if (! early->getLine().canReadFractionalBlock (early->getTapDelay (i), n))
+                    return false;
+        return true;
+    }
+
+    /** A line's read and write positions while the tank runs a stretch in which neither wraps: sample i
+        of the stretch reads from[i] and writes to[i]. */
+    struct Stretch
+    {
+        Stretch() = default;
+        explicit Stretch (DelayLine<T>& line)
+            : from (line.data() + line.getReadIndex()), to (line.data() + line.getWriteIndex())
+        {
+        }
+
+        /** Samples before the read or the write position wraps. */
+        static int room (const DelayLine<T>& line)
+        {
+            return line.getCapacity() - std::max (line.getReadIndex(), line.getWriteIndex());
+        }
+
+        /** y = g u + delayed; the line stores u - g y. */
+        double allpass (int i, double u, double g)
+        {
+            const double t = static_cast<double> (from[i]);
+            const double y = g * u + t;
+            to[i] = static_cast<T> (u - g * y);
+            return y;
+        }
+
+        const T* from = nullptr;
+        T* to = nullptr;
+    };
+
+    /** readFractional (t) of a line whose write position is `write` (after the sample's advance), for
+        0 <= t and t + 1 < capacity. */
+    static double fractional (const T* buffer, int capacity, int write, double t)
+    {
+        const int k = static_cast<int> (t);
+        const double f = t - static_cast<double> (k);
+        int i = write - k;
+        if (i >= capacity)
+            i -= capacity;
+        else if (i < 0)
+            i += capacity;
+        const int j = i == 0 ? capacity - 1 : i - 1;
+        const T a = buffer[i];
+        return static_cast<double> (a + (buffer[j] - a) * static_cast<T> (f));
+    }
+
+    /** Whether every tank read of the next blockLength samples reaches only samples written since the
+        lines were last cleared, and the modulated reads stay inside their lines, whatever the oscillator
+        does: then the tank may run on raw line positions. */
+    bool tankIsWarm() const
+    {
+        const auto warm = [] (const DelayLine<T>& line) { return line.getCapacity() > 0 && line.getCurrentAge() <= line.getFreshCount(); };
+        if (! warm (preDelayLine))
+            return false;
+        for (const auto& line : tankDelays)
+            if (! warm (line))
+                return false;
+        for (const auto& a : allpasses)
+            if (! warm (a.line))
+                return false;
+        // The modulated tap is 1 + excursion * m, m between 0 and the depth (a little beyond for rounding).
+        const double swing = static_cast<double> (excursion) * modulation * 1.001;
+        const double nearest = 1.0 + std::min (swing, 0.0) - 1.0e-6;
+        const double farthest = 1.0 + std::max (swing, 0.0) + 1.0e-6;
+        if (! (nearest >= 0.0 && farthest < 1.0e9)) // also not a number
+            return false;
+        for (const int i : { tankLeft1, tankRight1 })
+        {
+            const auto& line = allpasses[static_cast<size_t> (i)].line;
+            if (! (farthest + 2.0 <= static_cast<double> (std::min (line.getFreshCount(), line.getCapacity() - 1))))
+                return false;
+        }
+        return true;
+    }
+
+    /** The thirteen lines of the tank step, in the order runWarmTank holds them. */
+    std::array<DelayLine<T>*, 13> tankLines()
+    {
+        return { &preDelayLine, &allpasses[diffuser1].line, &allpasses[diffuser2].line, &allpasses[diffuser3].line,
+                 &allpasses[diffuser4].line, &allpasses[tankLeft1].line, &allpasses[tankRight1].line,
+                 &allpasses[tankLeft2].line, &allpasses[tankRight2].line, &tankDelays[left1], &tankDelays[left2],
+                 &tankDelays[right1], &tankDelays[right2] };
+    }
+
+    /** n samples of processTank with the sine oscillator, on raw line positions (tankIsWarm() holds).
+        The sine runs as a rotating phasor, set from the exact sine of the phase every oscillatorResync
+        samples; everything else is processTank's arithmetic in its order. The block is cut into stretches
+        in which no line position wraps. */
+    void runWarmTank (const double* left, const double* right, int n)
+    {
+        constexpr double twoPi = 6.283185307179586;
+        // Coefficients and filter states in locals: the line writes cannot then force reloads.
+        const double g1 = allpasses[diffuser1].coefficient, g2 = allpasses[diffuser2].coefficient,
+                     g3 = allpasses[diffuser3].coefficient, g4 = allpasses[diffuser4].coefficient;
+        const double gModL = allpasses[tankLeft1].coefficient, gModR = allpasses[tankRight1].coefficient;
+        const double gApL = allpasses[tankLeft2].coefficient, gApR = allpasses[tankRight2].coefficient;
+        const double bwIn = bandwidthFilter.inputCoefficient, bwBack = bandwidthFilter.feedbackCoefficient;
+        double bwState = bandwidthFilter.state;
+        const double dLIn = dampingFilters[0].inputCoefficient, dLBack = dampingFilters[0].feedbackCoefficient;
+        const double dRIn = dampingFilters[1].inputCoefficient, dRBack = dampingFilters[1].feedbackCoefficient;
+        double dLState = dampingFilters[0].state, dRState = dampingFilters[1].state;
+        const double dec = decay, depth = modulation, amplitude = lfoAmplitude, offset = lfoOffset;
+        const double swing = static_cast<double> (excursion);
+        const double rc = lfoRotationCos, rs = lfoRotationSin, increment = lfoPhaseIncrement;
+        double phase = lfoPhase;
+        double sine = 0.0, cosine = 1.0;
+        const auto lines = tankLines();
+        const T* modLBuffer = allpasses[tankLeft1].line.data();
+        const T* modRBuffer = allpasses[tankRight1].line.data();
+        const int modLCapacity = allpasses[tankLeft1].line.getCapacity();
+        const int modRCapacity = allpasses[tankRight1].line.getCapacity();
+
+        for (int done = 0; done < n;)
+        {
+            int length = n - done;
+            for (const auto* line : lines)
+                length = std::min (length, Stretch::room (*line));
+            Stretch pre (*lines[0]), d1 (*lines[1]), d2 (*lines[2]), d3 (*lines[3]), d4 (*lines[4]), modL (*lines[5]),
+                modR (*lines[6]), apL (*lines[7]), apR (*lines[8]), delL1 (*lines[9]), delL2 (*lines[10]),
+                delR1 (*lines[11]), delR2 (*lines[12]);
+            // The modulated reads count from the write position after the sample's advance.
+            const int modLWrite = lines[5]->getWriteIndex() + 1;
+            const int modRWrite = lines[6]->getWriteIndex() + 1;
+
+            for (int i = 0; i < length; ++i)
+            {
+                if ((done + i) % oscillatorResync == 0)
+                {
+                    sine = std::sin (twoPi * phase);
+                    cosine = std::cos (twoPi * phase);
+                }
+                const double m = (sine * amplitude + offset) * depth;
+                phase += increment;
+                if (phase >= 1.0)
+                    phase -= std::floor (phase);
+                const double nextSine = sine * rc + cosine * rs;
+                cosine = cosine * rc - sine * rs;
+                sine = nextSine;
+
+                pre.to[i] = static_cast<T> ((left[done + i] + right[done + i]) * 0.5);
+                double x = static_cast<double> (pre.from[i]);
+
+                bwState = bwIn * x + bwBack * bwState;
+                x = d1.allpass (i, bwState, g1);
+                x = d2.allpass (i, x, g2);
+                x = d3.allpass (i, x, g3);
+                const double v = d4.allpass (i, x, g4);
+
+                const double endLeft = static_cast<double> (delL2.from[i]);
+                const double endRight = static_cast<double> (delR2.from[i]);
+                const double modulatedTap = 1.0 + swing * m;
+
+                modL.allpass (i, dec * endRight + v, gModL);
+                const double delayedL = static_cast<double> (delL1.from[i]);
+                delL1.to[i] = static_cast<T> (fractional (modLBuffer, modLCapacity, modLWrite + i, modulatedTap));
+                dLState = dLIn * delayedL + dLBack * dLState;
+                delL2.to[i] = static_cast<T> (apL.allpass (i, dec * dLState, gApL));
+
+                modR.allpass (i, dec * endLeft + v, gModR);
+                const double delayedR = static_cast<double> (delR1.from[i]);
+                delR1.to[i] = static_cast<T> (fractional (modRBuffer, modRCapacity, modRWrite + i, modulatedTap));
+                dRState = dRIn * delayedR + dRBack * dRState;
+                delR2.to[i] = static_cast<T> (apR.allpass (i, dec * dRState, gApR));
+            }
+            for (auto* line : lines)
+                line->advance (length);
+            done += length;
+        }
+
+        lfoPhase = phase;
+        bandwidthFilter.state = bwState;
+        dampingFilters[0].state = dLState;
+        dampingFilters[1].state = dRState;
+    }
+
+    /** One sample as the reverberator's definition runs it, for any settings and line state. */
+    template <Layout layout>
+    void processSample (T inL, T inR, T* outL, T* outR)
+    {
+        const double xL = static_cast<double> (inL);
+        const double xR = static_cast<double> (inR);
+        const double eL = earlyFilters[0].process (static_cast<double> (earlyLeft.process (inL)));
+        const double eR = earlyFilters[1].process (static_cast<double> (earlyRight.process (inR)));
+        processTank (xL, xR);
+        mixSample<layout> (xL, xR, eL, eR, calculateLeftOutput(), calculateRightOutput(), outL, outR);
+    }
+
+    template <Layout layout>
+    void mixSample (double xL, double xR, double eL, double eR, double L, double R, T* outL, T* outR) const
+    {
+        if constexpr (layout == Layout::mono)
+        {
+            *outL = static_cast<T> ((eR * earlyReflections + (R + (eL * earlyReflections + L))) * wetGain + xL * dryGain);
+        }
+        else
+        {
+            *outL = static_cast<T> ((eL * earlyReflections + L) * wetGain + xL * dryGain);
+            *outR = static_cast<T> ((eR * earlyReflections + R) * wetGain + xR * dryGain);
+        }
+    }
+
+    template <Layout layout>
+    void processBlocks (const T* inL, const T* inR, T* outL, T* outR, int n)
+    {
+        for (int done = 0; done < n;)
+        {
+            const int k = std::min (n - done, blockLength);
+            bool block = false;
+            if constexpr (std::is_same_v<T, double>) // the block path sums the taps in the line's type
+                if ((block = canRunBlock (k)))
+                    runBlock<layout> (inL + done, inR + done, outL + done, layout == Layout::mono ? nullptr : outR + done, k);
+            if (! block)
+                for (int i = done; i < done + k; ++i)
+                    processSample<layout> (inL[i], inR[i], outL + i, layout == Layout::mono ? nullptr : outR + i);
+            done += k;
+        }
+    }
+
+    /** n samples (at most blockLength) at once, with the results of processSample: the early lines are
+        written first and read tap by tap over the block, the tank runs sample by sample, and the output
+        taps are read over the block from the lines it has written. Inputs and outputs may overlap. */
+    template <Layout layout>
+    void runBlock (const T* inL, const T* inR, T* outL, T* outR, int n)
+    {
+        using Mark = typename DelayLine<T>::Mark;
+        Mark marks[14];
+        for (int i = 0; i < 14; ++i)
+        {
+            const auto& line = outputTapLine (i);
+            marks[i] = line.markAfter (line.getMark(), 1); // output taps read after each sample's write
+        }
+
+        double x[2][blockLength];
+        for (int i = 0; i < n; ++i)
+        {
+            x[0][i] = static_cast<double> (inL[i]);
+            x[1][i] = static_cast<double> (inR[i]);
+        }
+
+        T early[2][blockLength];
+        earlyLeft.process (inL, early[0], n);
+        earlyRight.process (inR, early[1], n);
+
+        if (lfoShape == 0 && tankIsWarm())
+            runWarmTank (x[0], x[1], n);
+        else
+            for (int i = 0; i < n; ++i)
+                processTank (x[0][i], x[1][i]);
+
+        double wet[2][blockLength];
+        for (int side = 0; side < 2; ++side)
+        {
+            double* acc = wet[side];
+            const auto tapInto = [this, &marks, acc, n] (int tapIndex, int sign) {
+                const auto& line = outputTapLine (tapIndex);
+                const auto& from = marks[tapIndex];
+                const double t = outputTaps[tapIndex];
+                if (sign == 0)
+                    line.readFractionalBlock (from, t, n, acc, [] (auto, auto v) { return v; });
+                else if (sign > 0)
+                    line.readFractionalBlock (from, t, n, acc, [] (auto sum, auto v) { return sum + v; });
+                else
+                    line.readFractionalBlock (from, t, n, acc, [] (auto sum, auto v) { return sum - v; });
+            };
+            // The signs of calculateLeftOutput and calculateRightOutput, in their order.
+            const int first = side * 7;
+            tapInto (first, 0);
+            tapInto (first + 1, 1);
+            tapInto (first + 2, -1);
+            tapInto (first + 3, 1);
+            tapInto (first + 4, -1);
+            tapInto (first + 5, -1);
+            tapInto (first + 6, -1);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double eL = earlyFilters[0].process (static_cast<double> (early[0][i]));
+            const double eR = earlyFilters[1].process (static_cast<double> (early[1][i]));
+            mixSample<layout> (x[0][i], x[1][i], eL, eR, outputGain * wet[0][i], outputGain * wet[1][i], outL + i,
+                               layout == Layout::mono ? nullptr : outR + i);
+        }
+    }
 
     /** One tank half: modulated allpass (its freshly written value read p samples back), first delay,
         damping, decay, second allpass into the second delay. */
@@ -475,6 +787,8 @@ private:
     int lfoPeriodSamples;
     double lfoPhase = 0.0;
     double lfoPhaseIncrement;
+    double lfoRotationCos = 1.0;
+    double lfoRotationSin = 0.0;
     FractionalTappedDelayLine<T> earlyLeft;
     FractionalTappedDelayLine<T> earlyRight;
     DelayLine<T> preDelayLine;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace Corvane
 {
@@ -201,6 +202,126 @@ public:
         return a + (b - a) * static_cast<T> (f);
     }
 
+    //==============================================================================
+    // Block access: reads of several consecutive sample steps at once, for owners that write a block
+    // first and read it afterwards.
+
+    /** Where the line writes next and how many samples it has counted since the last forget(). */
+    struct Mark
+    {
+        int writeIndex;
+        int fresh;
+    };
+
+    Mark getMark() const { return { writeIndex, fresh }; }
+
+    /** The mark steps samples after m (steps >= 0). */
+    Mark markAfter (Mark m, int steps) const
+    {
+        if (capacity == 0)
+            return m;
+        const long long w = (static_cast<long long> (m.writeIndex) + steps) % capacity;
+        return { static_cast<int> (w), static_cast<int> (std::min<long long> (capacity, static_cast<long long> (m.fresh) + steps)) };
+    }
+
+    /** Whether readFractionalBlock (from, t, n, ...) may read t samples back over n steps: t at least 1
+        and the values it reads not yet overwritten (t + n + 1 samples fit the capacity). */
+    bool canReadFractionalBlock (double t, int n) const
+    {
+        return t >= 1.0 && t + static_cast<double> (n) + 1.0 <= static_cast<double> (capacity);
+    }
+
+    /** For i = 0 .. n - 1, out[i] = combine (out[i], v) with v the value readFractional (t) returned (or
+        would have returned) when the line stood at markAfter (from, i). The line must have advanced at
+        least as far as the last of those steps, and canReadFractionalBlock (t, n) must hold. combine
+        takes scalars and, for double lines, pairs of doubles (GCC vector extension), lane by lane. */
+    template <typename Combine>
+    void readFractionalBlock (Mark from, double t, int n, T* out, Combine&& combine) const
+    {
+        const int k = static_cast<int> (t);
+        const T f = static_cast<T> (t - static_cast<double> (k));
+        // Samples older than the last forget() read as 0: the newer of the pair (k back) becomes readable
+        // at step k - fresh, the older one (k + 1 back) a step later; a full line reads everything.
+        const int newerFrom = from.fresh >= capacity ? 0 : std::max (0, std::min (n, k - from.fresh));
+        const int olderFrom = from.fresh >= capacity ? 0 : std::max (0, std::min (n, k + 1 - from.fresh));
+        int i = 0;
+        for (; i < newerFrom; ++i)
+            out[i] = combine (out[i], T (0) + (T (0) - T (0)) * f);
+        int p = from.writeIndex + i - k; // index of the newer sample at step i
+        if (p < 0)
+            p += capacity;
+        const T* b = buffer.get();
+        for (; i < olderFrom; ++i)
+        {
+            const T a = b[p];
+            out[i] = combine (out[i], a + (T (0) - a) * f);
+            if (++p == capacity)
+                p = 0;
+        }
+        while (i < n)
+        {
+            if (p == 0)
+            {
+                out[i] = combine (out[i], b[0] + (b[capacity - 1] - b[0]) * f);
+                ++i;
+                p = 1;
+                continue;
+            }
+            const int run = std::min (n - i, capacity - p);
+            combineInterpolated (b + p, f, out + i, run, combine);
+            i += run;
+            p += run;
+            if (p == capacity)
+                p = 0;
+        }
+    }
+
+    /** Every line position, for owners that run the per-sample steps themselves on a block (with
+        indices of their own, then advance (n)). */
+    T* data() { return buffer.get(); }
+
+    /** n calls of advance() at once (n >= 0). */
+    void advance (int n)
+    {
+        if (capacity == 0 || n <= 0)
+            return;
+        const int step = n % capacity;
+        readIndex += step;
+        if (readIndex >= capacity)
+            readIndex -= capacity;
+        writeIndex += step;
+        if (writeIndex >= capacity)
+            writeIndex -= capacity;
+        fresh = static_cast<int> (std::min<long long> (capacity, static_cast<long long> (fresh) + n));
+    }
+
+    /** The age of the sample readCurrent() reads: the delay, or a whole turn for a delay of 0. */
+    int getCurrentAge() const { return delaySamples > 0 ? delaySamples : capacity; }
+
+    /** The number of samples written since the last forget(), at most the capacity: reads reaching no
+        further back than this see what was written. */
+    int getFreshCount() const { return fresh; }
+
+    /** Writes n samples, each followed by advance(). */
+    void writeBlock (const T* x, int n)
+    {
+        if (capacity == 0 || n <= 0)
+            return;
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min (n - i, capacity - writeIndex);
+            std::copy (x + i, x + i + run, buffer.get() + writeIndex);
+            i += run;
+            writeIndex += run;
+            if (writeIndex == capacity)
+                writeIndex = 0;
+        }
+        readIndex = writeIndex - delaySamples;
+        if (readIndex < 0)
+            readIndex += capacity;
+        fresh = static_cast<int> (std::min<long long> (capacity, static_cast<long long> (fresh) + n));
+    }
+
     float getSampleRate() const { return sampleRate; }
     int getCapacity() const { return capacity; }
     int getReadIndex() const { return readIndex; }
@@ -209,6 +330,29 @@ public:
     const T* getBuffer() const { return buffer.get(); }
 
 private:
+    /** out[r] = combine (out[r], newer[r] + (newer[r - 1] - newer[r]) * f) for r = 0 .. run - 1, two lanes
+        at a time for double (the same arithmetic, lane by lane). */
+    template <typename Combine>
+    static void combineInterpolated (const T* newer, T f, T* out, int run, Combine& combine)
+    {
+        int r = 0;
+        if constexpr (std::is_same_v<T, double>)
+        {
+            typedef double Pair __attribute__ ((vector_size (16)));
+            for (; r + 2 <= run; r += 2)
+            {
+                Pair a, b, o;
+                std::memcpy (&a, newer + r, sizeof (Pair));
+                std::memcpy (&b, newer + r - 1, sizeof (Pair));
+                std::memcpy (&o, out + r, sizeof (Pair));
+                o = combine (o, a + (b - a) * f);
+                std::memcpy (out + r, &o, sizeof (Pair));
+            }
+        }
+        for (; r < run; ++r)
+            out[r] = combine (out[r], newer[r] + (newer[r - 1] - newer[r]) * f);
+    }
+
     void grow (int d)
     {
         long long c = std::max (capacity, 1);

@@ -2,6 +2,7 @@
 
 #include <corvane_dsp/DelayLine.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Corvane
@@ -44,6 +45,30 @@ public:
         line.writeCurrent (x);
         line.advance();
         return sum;
+    }
+
+    /** n samples at once: out[i] is what process (in[i]) returns in turn (in and out may be the same
+        array). Where every tap is at least a sample back and the block fits the line, the block is
+        written first and each tap then read over the whole block. */
+    void process (const T* in, T* out, int n)
+    {
+        bool whole = n > 0;
+        for (size_t t = 0; t < tapDelays.size() && whole; ++t)
+            whole = line.canReadFractionalBlock (tapDelays[t], n);
+        if (! whole)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = process (in[i]);
+            return;
+        }
+        const auto from = line.getMark();
+        line.writeBlock (in, n);
+        std::fill (out, out + n, T (0));
+        for (size_t t = 0; t < tapDelays.size(); ++t)
+        {
+            const T gain = static_cast<T> (tapGains[t]);
+            line.readFractionalBlock (from, tapDelays[t], n, out, [gain] (auto sum, auto v) { return sum + gain * v; });
+        }
     }
 
     /** The taps keep their times in milliseconds at the new rate, then the line follows the rate. */
