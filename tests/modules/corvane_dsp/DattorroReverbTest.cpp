@@ -261,3 +261,65 @@ TEST (DattorroReverb, AdvancedModulationMatchesProcessedSilence)
         }
     }
 }
+
+TEST (DattorroReverb, BlockProcessingMatchesItsSampleSteps)
+{
+    // Oracle: the reverberator driven one sample at a time through processTank and the two tap sums (early
+    // reflections off). Blocks of several sizes, settings that shorten, lengthen and delay the lines, and a
+    // memory reset part-way (the lines then fill again from silence) must give the same output; only the
+    // block path's sine oscillator rounds differently (a rotation instead of sin()). A new rate and the
+    // reset clear the lines, so each run starts on lines filling from silence and ends on full ones.
+    struct Setting
+    {
+        float rate;
+        double decay, timeScale, modulation, preDelay;
+    };
+    const Setting settings[] = { { 44100.0f, 0.5, 1.0, 1.0, 10.0 },
+                                 { 48000.0f, 0.9, 0.3, 0.5, 0.0 },
+                                 { 96000.0f, 0.7, 0.6, 1.0, 200.0 } };
+    for (const auto& s : settings)
+        for (const int blockSize : { 1, 37, 64, 700 })
+        {
+            SCOPED_TRACE (testing::Message() << s.rate << " Hz, block " << blockSize);
+            Reverb stepped (44100.0f), blocked (44100.0f);
+            for (auto* r : { &stepped, &blocked })
+            {
+                r->setSampleRate (s.rate);
+                r->reserve (200.0, 1.0);
+                r->setParameter (Reverb::decayParameter, s.decay);
+                r->setParameter (Reverb::timeScaleParameter, s.timeScale);
+                r->setParameter (Reverb::modulationParameter, s.modulation);
+                r->setParameter (Reverb::preDelayParameter, s.preDelay);
+                r->setParameter (Reverb::earlyReflectionsParameter, 0.0);
+                r->resetMemory();
+            }
+            // Long enough for every line to fill from silence (at most 0.2 s) before and after the reset.
+            const int n = 40000, resetAt = 20000;
+            std::vector<double> xL (n), xR (n), outL (n), outR (n);
+            for (int i = 0; i < n; ++i)
+            {
+                xL[size_t (i)] = std::sin (0.013 * i) * std::exp (-0.0004 * (i % 3000)) + (i % 997 == 0 ? 0.8 : 0.0);
+                xR[size_t (i)] = 0.7 * std::sin (0.021 * i + 1.0);
+            }
+            for (int done = 0; done < n;)
+            {
+                const int k = std::min ({ blockSize, n - done, done < resetAt ? resetAt - done : n });
+                if (done == resetAt)
+                    blocked.resetMemory();
+                blocked.process (xL.data() + done, xR.data() + done, outL.data() + done, outR.data() + done, k);
+                done += k;
+            }
+            double worst = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                if (i == resetAt)
+                    stepped.resetMemory();
+                stepped.processTank (xL[size_t (i)], xR[size_t (i)]);
+                const double expectedL = stepped.calculateLeftOutput() * 0.5 + xL[size_t (i)];
+                const double expectedR = stepped.calculateRightOutput() * 0.5 + xR[size_t (i)];
+                worst = std::max ({ worst, std::abs (outL[size_t (i)] - expectedL), std::abs (outR[size_t (i)] - expectedR) });
+            }
+            EXPECT_LT (worst, 1e-12);
+            EXPECT_NEAR (blocked.getLfoPhase(), stepped.getLfoPhase(), 1e-12);
+        }
+}
