@@ -19,6 +19,91 @@ Range<float> skewedRange (float lo, float hi)
     return Range<float> { lo, hi, ScaleType::skewSlowStart, 9.0f, 0.0f, true, true };
 }
 
+/** A filter's memory held in locals over a block, so that the block's writes cannot force it back to
+    memory on every sample; step() is processSample's arithmetic. The memory goes back on destruction. */
+class FilterRun
+{
+public:
+    explicit FilterRun (VicanekFilter<double>& f)
+        : filter (f), b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2), mix (f.mix), x1 (f.x1), x2 (f.x2), y1 (f.y1),
+          y2 (f.y2)
+    {
+    }
+    ~FilterRun()
+    {
+        filter.x1 = x1;
+        filter.x2 = x2;
+        filter.y1 = y1;
+        filter.y2 = y2;
+    }
+    FilterRun (const FilterRun&) = delete;
+    FilterRun& operator= (const FilterRun&) = delete;
+
+    double step (double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        if (mix == 1.0f)
+            return y;
+        const double dry = (1.0 - static_cast<double> (mix)) * x;
+        return static_cast<double> (mix) * y + dry;
+    }
+
+private:
+    VicanekFilter<double>& filter;
+    const double b0, b1, b2, a1, a2;
+    const float mix;
+    double x1, x2, y1, y2;
+};
+
+/** Two filters, one per channel, run lane by lane in pairs of doubles (GCC vector extension): each lane
+    is FilterRun::step's arithmetic for filters whose mix is 1. The memory goes back on destruction. */
+class FilterPairRun
+{
+public:
+    typedef double Pair __attribute__ ((vector_size (16)));
+
+    FilterPairRun (VicanekFilter<double>& l, VicanekFilter<double>& r)
+        : left (l), right (r), b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 }, a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 },
+          x1 { l.x1, r.x1 }, x2 { l.x2, r.x2 }, y1 { l.y1, r.y1 }, y2 { l.y2, r.y2 }
+    {
+    }
+    ~FilterPairRun()
+    {
+        left.x1 = x1[0];
+        left.x2 = x2[0];
+        left.y1 = y1[0];
+        left.y2 = y2[0];
+        right.x1 = x1[1];
+        right.x2 = x2[1];
+        right.y1 = y1[1];
+        right.y2 = y2[1];
+    }
+    FilterPairRun (const FilterPairRun&) = delete;
+    FilterPairRun& operator= (const FilterPairRun&) = delete;
+
+    static bool suits (const VicanekFilter<double>& l, const VicanekFilter<double>& r) { return l.mix == 1.0f && r.mix == 1.0f; }
+
+    Pair step (Pair x)
+    {
+        const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+private:
+    VicanekFilter<double>& left;
+    VicanekFilter<double>& right;
+    const Pair b0, b1, b2, a1, a2;
+    Pair x1, x2, y1, y2;
+};
+
 VicanekFilter<double> makeFilter (int kind)
 {
     VicanekFilter<double> f;
@@ -195,25 +280,33 @@ void LongPlateReverb::onMemoryReset()
 
 void LongPlateReverb::runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n)
 {
+    FilterRun high (hpf), low (lpf);
     for (int i = 0; i < n; ++i)
-        samples[i] = hpf.processSample (samples[i]);
-    for (int i = 0; i < n; ++i)
-        samples[i] = lpf.processSample (samples[i]);
+        samples[i] = low.step (high.step (samples[i]));
 }
 
 void LongPlateReverb::runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
                                   VicanekFilter<double>& hpfR, VicanekFilter<double>& lpfR, double* right, int n)
 {
-    // Both channels in one loop: the two recursions are independent, so they overlap in the pipeline.
-    for (int i = 0; i < n; ++i)
+    if (FilterPairRun::suits (hpfL, hpfR) && FilterPairRun::suits (lpfL, lpfR))
     {
-        left[i] = hpfL.processSample (left[i]);
-        right[i] = hpfR.processSample (right[i]);
+        // The two channels side by side in pairs: one vector recursion per filter kind.
+        FilterPairRun high (hpfL, hpfR), low (lpfL, lpfR);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = low.step (high.step (FilterPairRun::Pair { left[i], right[i] }));
+            left[i] = y[0];
+            right[i] = y[1];
+        }
+        return;
     }
+    // All four recursions in one loop: they are independent across the channels, so they overlap in the
+    // pipeline.
+    FilterRun highL (hpfL), lowL (lpfL), highR (hpfR), lowR (lpfR);
     for (int i = 0; i < n; ++i)
     {
-        left[i] = lpfL.processSample (left[i]);
-        right[i] = lpfR.processSample (right[i]);
+        left[i] = lowL.step (highL.step (left[i]));
+        right[i] = lowR.step (highR.step (right[i]));
     }
 }
 
