@@ -555,90 +555,110 @@ private:
         return true;
     }
 
-    /** The thirteen lines of the tank step, in the order runWarmTank holds them. */
-    std::array<DelayLine<T>*, 13> tankLines()
+    /** The shortest room before a position of one of the lines wraps, at most n. */
+    template <size_t count>
+    static int stretchLength (const std::array<DelayLine<T>*, count>& lines, int n)
     {
-        return { &preDelayLine, &allpasses[diffuser1].line, &allpasses[diffuser2].line, &allpasses[diffuser3].line,
-                 &allpasses[diffuser4].line, &allpasses[tankLeft1].line, &allpasses[tankRight1].line,
-                 &allpasses[tankLeft2].line, &allpasses[tankRight2].line, &tankDelays[left1], &tankDelays[left2],
-                 &tankDelays[right1], &tankDelays[right2] };
+        for (const auto* line : lines)
+            n = std::min (n, Stretch::room (*line));
+        return n;
     }
 
-    /** n samples of processTank with the sine oscillator, on raw line positions (tankIsWarm() holds).
-        The sine runs as a rotating phasor, set from the exact sine of the phase every oscillatorResync
-        samples; everything else is processTank's arithmetic in its order. The block is cut into stretches
-        in which no line position wraps. */
+    /** n samples of processTank with the sine oscillator, on raw line positions (tankIsWarm() holds),
+        in three passes over the block: the oscillator, the input path (pre-delay, bandwidth, diffusers),
+        which nothing in the tank feeds back into, then the two tank halves. Each value is computed with
+        processTank's arithmetic in its order, except the sine: a rotating phasor, set from the exact sine
+        of the phase every oscillatorResync samples. The line passes are cut into stretches in which no
+        line position wraps. */
     void runWarmTank (const double* left, const double* right, int n)
     {
-        constexpr double twoPi = 6.283185307179586;
-        // Coefficients and filter states in locals: the line writes cannot then force reloads.
-        const double g1 = allpasses[diffuser1].coefficient, g2 = allpasses[diffuser2].coefficient,
-                     g3 = allpasses[diffuser3].coefficient, g4 = allpasses[diffuser4].coefficient;
-        const double gModL = allpasses[tankLeft1].coefficient, gModR = allpasses[tankRight1].coefficient;
-        const double gApL = allpasses[tankLeft2].coefficient, gApR = allpasses[tankRight2].coefficient;
-        const double bwIn = bandwidthFilter.inputCoefficient, bwBack = bandwidthFilter.feedbackCoefficient;
-        double bwState = bandwidthFilter.state;
-        const double dLIn = dampingFilters[0].inputCoefficient, dLBack = dampingFilters[0].feedbackCoefficient;
-        const double dRIn = dampingFilters[1].inputCoefficient, dRBack = dampingFilters[1].feedbackCoefficient;
-        double dLState = dampingFilters[0].state, dRState = dampingFilters[1].state;
-        const double dec = decay, depth = modulation, amplitude = lfoAmplitude, offset = lfoOffset;
-        const double swing = static_cast<double> (excursion);
-        const double rc = lfoRotationCos, rs = lfoRotationSin, increment = lfoPhaseIncrement;
-        double phase = lfoPhase;
-        double sine = 0.0, cosine = 1.0;
-        const auto lines = tankLines();
-        const T* modLBuffer = allpasses[tankLeft1].line.data();
-        const T* modRBuffer = allpasses[tankRight1].line.data();
-        const int modLCapacity = allpasses[tankLeft1].line.getCapacity();
-        const int modRCapacity = allpasses[tankRight1].line.getCapacity();
-
-        for (int done = 0; done < n;)
+        double depths[blockLength]; // m of processTank
         {
-            int length = n - done;
-            for (const auto* line : lines)
-                length = std::min (length, Stretch::room (*line));
-            Stretch pre (*lines[0]), d1 (*lines[1]), d2 (*lines[2]), d3 (*lines[3]), d4 (*lines[4]), modL (*lines[5]),
-                modR (*lines[6]), apL (*lines[7]), apR (*lines[8]), delL1 (*lines[9]), delL2 (*lines[10]),
-                delR1 (*lines[11]), delR2 (*lines[12]);
-            // The modulated reads count from the write position after the sample's advance.
-            const int modLWrite = lines[5]->getWriteIndex() + 1;
-            const int modRWrite = lines[6]->getWriteIndex() + 1;
-
-            for (int i = 0; i < length; ++i)
+            constexpr double twoPi = 6.283185307179586;
+            const double rc = lfoRotationCos, rs = lfoRotationSin, increment = lfoPhaseIncrement;
+            const double amplitude = lfoAmplitude, offset = lfoOffset, depth = modulation;
+            double phase = lfoPhase, sine = 0.0, cosine = 1.0;
+            for (int i = 0; i < n; ++i)
             {
-                if ((done + i) % oscillatorResync == 0)
+                if (i % oscillatorResync == 0)
                 {
                     sine = std::sin (twoPi * phase);
                     cosine = std::cos (twoPi * phase);
                 }
-                const double m = (sine * amplitude + offset) * depth;
+                depths[i] = (sine * amplitude + offset) * depth;
                 phase += increment;
                 if (phase >= 1.0)
                     phase -= std::floor (phase);
                 const double nextSine = sine * rc + cosine * rs;
                 cosine = cosine * rc - sine * rs;
                 sine = nextSine;
+            }
+            lfoPhase = phase;
+        }
 
-                pre.to[i] = static_cast<T> ((left[done + i] + right[done + i]) * 0.5);
-                double x = static_cast<double> (pre.from[i]);
+        double diffused[blockLength]; // v of processTank
+        {
+            const std::array<DelayLine<T>*, 5> lines { &preDelayLine, &allpasses[diffuser1].line, &allpasses[diffuser2].line,
+                                                       &allpasses[diffuser3].line, &allpasses[diffuser4].line };
+            const double g1 = allpasses[diffuser1].coefficient, g2 = allpasses[diffuser2].coefficient,
+                         g3 = allpasses[diffuser3].coefficient, g4 = allpasses[diffuser4].coefficient;
+            const double bwIn = bandwidthFilter.inputCoefficient, bwBack = bandwidthFilter.feedbackCoefficient;
+            double bwState = bandwidthFilter.state;
+            for (int done = 0; done < n;)
+            {
+                const int length = stretchLength (lines, n - done);
+                Stretch pre (*lines[0]), d1 (*lines[1]), d2 (*lines[2]), d3 (*lines[3]), d4 (*lines[4]);
+                const double* l = left + done;
+                const double* r = right + done;
+                double* v = diffused + done;
+                for (int i = 0; i < length; ++i)
+                {
+                    pre.to[i] = static_cast<T> ((l[i] + r[i]) * 0.5);
+                    bwState = bwIn * static_cast<double> (pre.from[i]) + bwBack * bwState;
+                    v[i] = d4.allpass (i, d3.allpass (i, d2.allpass (i, d1.allpass (i, bwState, g1), g2), g3), g4);
+                }
+                for (auto* line : lines)
+                    line->advance (length);
+                done += length;
+            }
+            bandwidthFilter.state = bwState;
+        }
 
-                bwState = bwIn * x + bwBack * bwState;
-                x = d1.allpass (i, bwState, g1);
-                x = d2.allpass (i, x, g2);
-                x = d3.allpass (i, x, g3);
-                const double v = d4.allpass (i, x, g4);
-
+        const std::array<DelayLine<T>*, 8> lines { &allpasses[tankLeft1].line, &allpasses[tankRight1].line,
+                                                   &allpasses[tankLeft2].line, &allpasses[tankRight2].line,
+                                                   &tankDelays[left1], &tankDelays[left2], &tankDelays[right1], &tankDelays[right2] };
+        const double gModL = allpasses[tankLeft1].coefficient, gModR = allpasses[tankRight1].coefficient;
+        const double gApL = allpasses[tankLeft2].coefficient, gApR = allpasses[tankRight2].coefficient;
+        const double dLIn = dampingFilters[0].inputCoefficient, dLBack = dampingFilters[0].feedbackCoefficient;
+        const double dRIn = dampingFilters[1].inputCoefficient, dRBack = dampingFilters[1].feedbackCoefficient;
+        double dLState = dampingFilters[0].state, dRState = dampingFilters[1].state;
+        const double dec = decay, swing = static_cast<double> (excursion);
+        const T* modLBuffer = lines[0]->data();
+        const T* modRBuffer = lines[1]->data();
+        const int modLCapacity = lines[0]->getCapacity(), modRCapacity = lines[1]->getCapacity();
+        for (int done = 0; done < n;)
+        {
+            const int length = stretchLength (lines, n - done);
+            Stretch modL (*lines[0]), modR (*lines[1]), apL (*lines[2]), apR (*lines[3]), delL1 (*lines[4]), delL2 (*lines[5]),
+                delR1 (*lines[6]), delR2 (*lines[7]);
+            // The modulated reads count from the write position after the sample's advance.
+            const int modLWrite = lines[0]->getWriteIndex() + 1;
+            const int modRWrite = lines[1]->getWriteIndex() + 1;
+            const double* m = depths + done;
+            const double* v = diffused + done;
+            for (int i = 0; i < length; ++i)
+            {
                 const double endLeft = static_cast<double> (delL2.from[i]);
                 const double endRight = static_cast<double> (delR2.from[i]);
-                const double modulatedTap = 1.0 + swing * m;
+                const double modulatedTap = 1.0 + swing * m[i];
 
-                modL.allpass (i, dec * endRight + v, gModL);
+                modL.allpass (i, dec * endRight + v[i], gModL);
                 const double delayedL = static_cast<double> (delL1.from[i]);
                 delL1.to[i] = static_cast<T> (fractional (modLBuffer, modLCapacity, modLWrite + i, modulatedTap));
                 dLState = dLIn * delayedL + dLBack * dLState;
                 delL2.to[i] = static_cast<T> (apL.allpass (i, dec * dLState, gApL));
 
-                modR.allpass (i, dec * endLeft + v, gModR);
+                modR.allpass (i, dec * endLeft + v[i], gModR);
                 const double delayedR = static_cast<double> (delR1.from[i]);
                 delR1.to[i] = static_cast<T> (fractional (modRBuffer, modRCapacity, modRWrite + i, modulatedTap));
                 dRState = dRIn * delayedR + dRBack * dRState;
@@ -648,9 +668,6 @@ private:
                 line->advance (length);
             done += length;
         }
-
-        lfoPhase = phase;
-        bandwidthFilter.state = bwState;
         dampingFilters[0].state = dLState;
         dampingFilters[1].state = dRState;
     }
