@@ -681,20 +681,27 @@ private:
         const double eL = earlyFilters[0].process (static_cast<double> (earlyLeft.process (inL)));
         const double eR = earlyFilters[1].process (static_cast<double> (earlyRight.process (inR)));
         processTank (xL, xR);
-        mixSample<layout> (xL, xR, eL, eR, calculateLeftOutput(), calculateRightOutput(), outL, outR);
+        mixSample<layout> ({ earlyReflections, wetGain, dryGain }, xL, xR, eL, eR, calculateLeftOutput(), calculateRightOutput(),
+                           outL, outR);
     }
 
+    /** The output gains, copied so that a loop writing outputs need not reload them. */
+    struct Gains
+    {
+        double early, wet, dry;
+    };
+
     template <Layout layout>
-    void mixSample (double xL, double xR, double eL, double eR, double L, double R, T* outL, T* outR) const
+    static void mixSample (Gains g, double xL, double xR, double eL, double eR, double L, double R, T* outL, T* outR)
     {
         if constexpr (layout == Layout::mono)
         {
-            *outL = static_cast<T> ((eR * earlyReflections + (R + (eL * earlyReflections + L))) * wetGain + xL * dryGain);
+            *outL = static_cast<T> ((eR * g.early + (R + (eL * g.early + L))) * g.wet + xL * g.dry);
         }
         else
         {
-            *outL = static_cast<T> ((eL * earlyReflections + L) * wetGain + xL * dryGain);
-            *outR = static_cast<T> ((eR * earlyReflections + R) * wetGain + xR * dryGain);
+            *outL = static_cast<T> ((eL * g.early + L) * g.wet + xL * g.dry);
+            *outR = static_cast<T> ((eR * g.early + R) * g.wet + xR * g.dry);
         }
     }
 
@@ -772,13 +779,20 @@ private:
             tapInto (first + 6, -1);
         }
 
+        const Gains gains { earlyReflections, wetGain, dryGain };
+        const double gain = outputGain;
+        const double inL0 = earlyFilters[0].inputCoefficient, backL0 = earlyFilters[0].feedbackCoefficient;
+        const double inR0 = earlyFilters[1].inputCoefficient, backR0 = earlyFilters[1].feedbackCoefficient;
+        double stateL = earlyFilters[0].state, stateR = earlyFilters[1].state;
         for (int i = 0; i < n; ++i)
         {
-            const double eL = earlyFilters[0].process (static_cast<double> (early[0][i]));
-            const double eR = earlyFilters[1].process (static_cast<double> (early[1][i]));
-            mixSample<layout> (x[0][i], x[1][i], eL, eR, outputGain * wet[0][i], outputGain * wet[1][i], outL + i,
+            stateL = inL0 * static_cast<double> (early[0][i]) + backL0 * stateL;
+            stateR = inR0 * static_cast<double> (early[1][i]) + backR0 * stateR;
+            mixSample<layout> (gains, x[0][i], x[1][i], stateL, stateR, gain * wet[0][i], gain * wet[1][i], outL + i,
                                layout == Layout::mono ? nullptr : outR + i);
         }
+        earlyFilters[0].state = stateL;
+        earlyFilters[1].state = stateR;
     }
 
     /** One tank half: modulated allpass (its freshly written value read p samples back), first delay,

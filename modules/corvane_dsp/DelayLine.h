@@ -220,7 +220,9 @@ public:
     {
         if (capacity == 0)
             return m;
-        const long long w = (static_cast<long long> (m.writeIndex) + steps) % capacity;
+        long long w = static_cast<long long> (m.writeIndex) + steps;
+        if (w >= capacity)
+            w = w - capacity < capacity ? w - capacity : w % capacity; // a division only for long steps
         return { static_cast<int> (w), static_cast<int> (std::min<long long> (capacity, static_cast<long long> (m.fresh) + steps)) };
     }
 
