@@ -281,6 +281,7 @@ public:
     /** Every line position, for owners that run the per-sample steps themselves on a block (with
         indices of their own, then advance (n)). */
     T* data() { return buffer.get(); }
+    const T* data() const { return buffer.get(); }
 
     /** n calls of advance() at once (n >= 0). */
     void advance (int n)
