@@ -133,15 +133,23 @@ struct VicanekFilter
         b2 *= og;
     }
 
+    /** The difference equation y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 with its memory moved on, for any
+        value type with the arithmetic of double: one sample, or several filters' samples side by side. */
+    template <typename V>
+    static V step (V x, V b0, V b1, V b2, V a1, V a2, V& x1, V& x2, V& y1, V& y2)
+    {
+        const V y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
     /** One sample; the dry share is formed in the sample type. */
     T processSample (T x)
     {
-        const double xd = static_cast<double> (x);
-        const double y = b0 * xd + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = xd;
-        y2 = y1;
-        y1 = y;
+        const double y = step (static_cast<double> (x), b0, b1, b2, a1, a2, x1, x2, y1, y2);
         if (mix == 1.0f)
             return static_cast<T> (y);
         const T dry = static_cast<T> ((T (1) - static_cast<T> (mix)) * x);

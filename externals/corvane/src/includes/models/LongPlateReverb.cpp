@@ -19,48 +19,9 @@ Range<float> skewedRange (float lo, float hi)
     return Range<float> { lo, hi, ScaleType::skewSlowStart, 9.0f, 0.0f, true, true };
 }
 
-/** A filter's memory held in locals over a block, so that the block's writes cannot force it back to
-    memory on every sample; step() is processSample's arithmetic. The memory goes back on destruction. */
-class FilterRun
-{
-public:
-    explicit FilterRun (VicanekFilter<double>& f)
-        : filter (f), b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2), mix (f.mix), x1 (f.x1), x2 (f.x2), y1 (f.y1),
-          y2 (f.y2)
-    {
-    }
-    ~FilterRun()
-    {
-        filter.x1 = x1;
-        filter.x2 = x2;
-        filter.y1 = y1;
-        filter.y2 = y2;
-    }
-    FilterRun (const FilterRun&) = delete;
-    FilterRun& operator= (const FilterRun&) = delete;
-
-    double step (double x)
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        if (mix == 1.0f)
-            return y;
-        const double dry = (1.0 - static_cast<double> (mix)) * x;
-        return static_cast<double> (mix) * y + dry;
-    }
-
-private:
-    VicanekFilter<double>& filter;
-    const double b0, b1, b2, a1, a2;
-    const float mix;
-    double x1, x2, y1, y2;
-};
-
-/** Two filters, one per channel, run lane by lane in pairs of doubles (GCC vector extension): each lane
-    is FilterRun::step's arithmetic for filters whose mix is 1. The memory goes back on destruction. */
+/** Two filters, one per channel, run lane by lane in pairs of doubles (GCC vector extension), their
+    memory held in locals over a block: each lane is processSample's arithmetic for a filter whose mix is 1.
+    The memory goes back on destruction. */
 class FilterPairRun
 {
 public:
@@ -87,15 +48,7 @@ public:
 
     static bool suits (const VicanekFilter<double>& l, const VicanekFilter<double>& r) { return l.mix == 1.0f && r.mix == 1.0f; }
 
-    Pair step (Pair x)
-    {
-        const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    Pair step (Pair x) { return VicanekFilter<double>::step (x, b0, b1, b2, a1, a2, x1, x2, y1, y2); }
 
 private:
     VicanekFilter<double>& left;
@@ -280,9 +233,10 @@ void LongPlateReverb::onMemoryReset()
 
 void LongPlateReverb::runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n)
 {
-    FilterRun high (hpf), low (lpf);
     for (int i = 0; i < n; ++i)
-        samples[i] = low.step (high.step (samples[i]));
+        samples[i] = hpf.processSample (samples[i]);
+    for (int i = 0; i < n; ++i)
+        samples[i] = lpf.processSample (samples[i]);
 }
 
 void LongPlateReverb::runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
@@ -300,13 +254,16 @@ void LongPlateReverb::runFilters (VicanekFilter<double>& hpfL, VicanekFilter<dou
         }
         return;
     }
-    // All four recursions in one loop: they are independent across the channels, so they overlap in the
-    // pipeline.
-    FilterRun highL (hpfL), lowL (lpfL), highR (hpfR), lowR (lpfR);
+    // Both channels in one loop: the two recursions are independent, so they overlap in the pipeline.
     for (int i = 0; i < n; ++i)
     {
-        left[i] = lowL.step (highL.step (left[i]));
-        right[i] = lowR.step (highR.step (right[i]));
+        left[i] = hpfL.processSample (left[i]);
+        right[i] = hpfR.processSample (right[i]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = lpfL.processSample (left[i]);
+        right[i] = lpfR.processSample (right[i]);
     }
 }
 
