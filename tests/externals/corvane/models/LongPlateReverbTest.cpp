@@ -210,3 +210,37 @@ TEST (LongPlateReverb, MemoryResetAndRateChangeStopTheTail)
             ASSERT_EQ (l[i], 0.0) << variant << " " << i;
     }
 }
+
+TEST (LongPlateReverb, WetPathIsTheReverberatorThroughEachChannelsFilters)
+{
+    // Oracle: a copy of the module's reverberator and of its four filters, run as separate objects
+    // (reverberator, then high-pass and low-pass sample by sample per channel, then the dry/wet mix),
+    // with filters set well inside the band so both shape the wet signal.
+    auto r = makeReverb (Routing::Stereo);
+    r->setParameterValue (LongPlateReverb::hpfFrequencyParameter, 0.6f);
+    r->setParameterValue (LongPlateReverb::lpfFrequencyParameter, 0.2f);
+    r->setParameterValue (LongPlateReverb::wetLevelParameter, 0.8f);
+    r->setParameterValue (LongPlateReverb::dryLevelParameter, 0.6f);
+    r->applyPendingSettings();
+    ASSERT_LT (r->getLowPass (0).frequency, 10000.0f);
+    ASSERT_GT (r->getHighPass (1).frequency, 100.0f);
+
+    Reverb reverberator = r->getReverbCrossfader().getActiveInstance();
+    Corvane::VicanekFilter<double> high[2] = { r->getHighPass (0), r->getHighPass (1) };
+    Corvane::VicanekFilter<double> low[2] = { r->getLowPass (0), r->getLowPass (1) };
+    const double wet = r->getWetLevel(), dry = r->getDryLevel();
+
+    const int n = 512 * 12;
+    auto inL = noise (n, 5), inR = noise (n, 6);
+    std::vector<double> outL (n), outR (n), wetL (n), wetR (n);
+    for (int done = 0; done < n; done += 512)
+        r->processStereo (inL.data() + done, inR.data() + done, outL.data() + done, outR.data() + done, 512);
+    reverberator.process (inL.data(), inR.data(), wetL.data(), wetR.data(), n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = low[0].processSample (high[0].processSample (wetL[size_t (i)]));
+        const double rr = low[1].processSample (high[1].processSample (wetR[size_t (i)]));
+        ASSERT_NEAR (outL[size_t (i)], l * wet + dry * inL[size_t (i)], 1e-12) << i;
+        ASSERT_NEAR (outR[size_t (i)], rr * wet + dry * inR[size_t (i)], 1e-12) << i;
+    }
+}
