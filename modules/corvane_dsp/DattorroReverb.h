@@ -485,7 +485,6 @@ private:
         of the stretch reads from[i] and writes to[i]. */
     struct Stretch
     {
-        Stretch() = default;
         explicit Stretch (DelayLine<T>& line)
             : from (line.data() + line.getReadIndex()), to (line.data() + line.getWriteIndex())
         {
