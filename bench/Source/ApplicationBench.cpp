@@ -10,7 +10,10 @@
 // "worst_cpu_ratio" is the longest block in the audio thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), which
 // leaves out the time other processes of a busy machine took the core away, "worst_cpu_block" where it
 // happened and "p999_cpu_ratio" the 99.9th percentile of the blocks' CPU times (a busy machine's page
-// reclaim can still lengthen a block with no event in it). The label names what happened during the
+// reclaim can still lengthen a block with no event in it). "page_faults" counts the page faults the audio
+// thread took inside its blocks over the whole run and "worst_block_faults" the most in one block
+// (getrusage (RUSAGE_THREAD), read outside the timed part): a page the chain first writes after a fork of
+// the process, or memory first touched on the audio thread, shows here. The label names what happened during the
 // 20 ms before the worst CPU block ended (the operations the message thread started, and the controller the
 // block itself carried): the offending operation.
 // There is no reference implementation of the whole chain; the "steady" scenarios (the same chain, nothing
@@ -26,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +94,13 @@ std::string describe (unsigned operations)
     return text;
 }
 
+long threadPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double threadCpuSeconds()
 {
     timespec t {};
@@ -128,6 +139,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         std::vector<double> wallTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::vector<unsigned> operations (static_cast<size_t> (totalBlocks), 0u);
+        std::vector<long> faults (static_cast<size_t> (totalBlocks), 0);
         const bool midiOnMicrophone = scenario == microphoneMono || scenario == microphoneStereo || scenario == everything;
         std::thread audio ([&] {
             pthread_setname_np (pthread_self(), "audio"); // for profilers: perf report --comm audio
@@ -147,6 +159,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                 if (midiOnMicrophone)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 20 + (b * 7) % 90), 0);
                 operations[static_cast<size_t> (b)] = issued.exchange (0) | (midiOnMicrophone ? midiMicrophone : 0u);
+                const long faultsBefore = threadPageFaults();
                 const auto start = Clock::now();
                 const double startCpu = threadCpuSeconds();
                 {
@@ -156,6 +169,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                 }
                 cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
                 wallTimes[static_cast<size_t> (b)] = std::chrono::duration<double> (Clock::now() - start).count();
+                faults[static_cast<size_t> (b)] = threadPageFaults() - faultsBefore;
                 benchmark::DoNotOptimize (buffer.getReadPointer (0));
                 blocksDone.store (b + 1);
                 deadline += std::chrono::duration_cast<Clock::duration> (period);
@@ -215,6 +229,8 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
         state.counters["worst_cpu_ratio"] = cpuTimes[static_cast<size_t> (worstCpu)] / period.count();
         state.counters["worst_cpu_block"] = static_cast<double> (worstCpu);
+        state.counters["page_faults"] = static_cast<double> (std::accumulate (faults.begin(), faults.end(), 0L));
+        state.counters["worst_block_faults"] = static_cast<double> (*std::max_element (faults.begin(), faults.end()));
         const auto p999 = static_cast<size_t> (0.999 * (totalBlocks - 1));
         const auto unsortedCpu = cpuTimes;
         std::sort (cpuTimes.begin(), cpuTimes.end());
