@@ -18,6 +18,9 @@
 // block itself carried): the offending operation.
 // There is no reference implementation of the whole chain; the "steady" scenarios (the same chain, nothing
 // moving, mono and stereo routing) are the reference in the same run: what a scenario's worst block adds over it is the operations'.
+// BM_MachineWorstBlock is the machine's own floor: the same pacing with a fixed amount of arithmetic per
+// block (about 15 % of the period, the same every block), so its worst and 99.9th-percentile CPU ratios
+// over its mean say how much a shared or virtual machine alone lengthens a block that does nothing new.
 
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TemporaryHome.h"
@@ -269,6 +272,49 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         state.ResumeTiming();
     }
 }
+void BM_MachineWorstBlock (benchmark::State& state)
+{
+    const int n = static_cast<int> (state.range (0));
+    constexpr double rate = 48000.0;
+    const int totalBlocks = static_cast<int> (4.0 * rate / n);
+    const auto period = std::chrono::duration<double> (n / rate);
+    std::vector<double> memory (32 * 1024, 1.0); // 256 KB read every block, as a chain's state is
+    const auto work = [&memory] (int repeats) {
+        double sum = 0.0;
+        for (int r = 0; r < repeats; ++r)
+            for (size_t i = 0; i < memory.size(); i += 8)
+                sum += memory[i] * 1.000001;
+        benchmark::DoNotOptimize (sum);
+    };
+    for (auto _ : state)
+    {
+        // Repeats for about 15 % of the period, measured on this thread before the run.
+        const double start = threadCpuSeconds();
+        work (200);
+        const double perRepeat = (threadCpuSeconds() - start) / 200.0;
+        const int repeats = std::max (1, static_cast<int> (0.15 * period.count() / std::max (perRepeat, 1e-9)));
+
+        std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
+        std::thread audio ([&] {
+            auto deadline = Clock::now();
+            for (int b = 0; b < totalBlocks; ++b)
+            {
+                const double startCpu = threadCpuSeconds();
+                work (repeats);
+                cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
+                deadline += std::chrono::duration_cast<Clock::duration> (period);
+                std::this_thread::sleep_until (deadline);
+            }
+        });
+        audio.join();
+        state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
+        std::sort (cpuTimes.begin(), cpuTimes.end());
+        state.counters["p999_cpu_ratio"] = cpuTimes[static_cast<size_t> (0.999 * (totalBlocks - 1))] / period.count();
+        state.counters["worst_cpu_ratio"] = cpuTimes.back() / period.count();
+    }
+}
+BENCHMARK (BM_MachineWorstBlock)->ArgName ("block")->Arg (64)->Arg (256)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK (BM_ApplicationWorstBlock)
     ->ArgNames ({ "scenario", "block" })
     ->ArgsProduct ({ { steady, steadyStereo, microphoneMono, microphoneStereo, presetSwitch, effectsSwitch, everything }, { 64, 256 } })
