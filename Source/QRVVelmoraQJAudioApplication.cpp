@@ -37,6 +37,17 @@ const PluginProperties& properties()
     return Corvane::Singleton<PluginProperties const>::getInstance();
 }
 
+/** The product descriptor, with JUCE's desktop running. The desktop runs a child process when it is first
+    made (its theme query), and the fork write-protects every page of this process until that page's next
+    write. Made after the chain, it would leave the audio thread a page fault for every page of a delay
+    line, a model or a convolver it writes first afterwards (hundreds, block after block, when a reverb is
+    switched on seconds later); so the desktop is made before anything of the processor is. */
+const PluginProperties& propertiesWithDesktopRunning()
+{
+    juce::Desktop::getInstance();
+    return properties();
+}
+
 /** The oversampler's three 2x stages, outermost first: 8, 4 and 2 allpass sections per branch. */
 Corvane::Array<Corvane::PolyphaseIIRPrototype<double>> oversamplingPrototypes()
 {
@@ -79,7 +90,7 @@ bool readsTrue (const Variant& v)
 
 //==============================================================================
 QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
-    : Corvane::juce_ext::AudioApplication (&properties())
+    : Corvane::juce_ext::AudioApplication (&propertiesWithDesktopRunning())
     , amplifierBuild (startBuildingAmplifiers())
     , tuner ("Guitar Tuner", 44100.0f)
     , gateA ("Noise Gate", 44100.0f)

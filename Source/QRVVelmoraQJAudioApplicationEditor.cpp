@@ -4,6 +4,7 @@
 #include "graphics/Clipboard.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
+#include "utils/DocumentLauncher.h"
 
 #include <corvane_gui_basics/AlertManager.h>
 
@@ -315,8 +316,10 @@ void QRVVelmoraQJAudioApplicationEditor::buttonClicked (juce::Button* button)
         stepPreset (1);
     else if (button == &manualButton)
     {
-        if (! productProperties().getApplicationManualFile().getFullPath().toJuceString().isNotEmpty()
-            || ! juce::File (productProperties().getApplicationManualFile().getFullPath().toJuceString()).startAsProcess())
+        // Started without forking the application: a fork would cost the audio thread a page fault for
+        // every page it writes first afterwards.
+        const auto manual = productProperties().getApplicationManualFile().getFullPath().toJuceString();
+        if (manual.isEmpty() || ! juce::File (manual).exists() || ! DocumentLauncher::openDocument (manual.toStdString()))
             showError ("Manual not found, please reinstall the plug-in", {});
     }
     else if (button == &routingLock)

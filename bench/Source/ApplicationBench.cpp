@@ -10,11 +10,17 @@
 // "worst_cpu_ratio" is the longest block in the audio thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), which
 // leaves out the time other processes of a busy machine took the core away, "worst_cpu_block" where it
 // happened and "p999_cpu_ratio" the 99.9th percentile of the blocks' CPU times (a busy machine's page
-// reclaim can still lengthen a block with no event in it). The label names what happened during the
+// reclaim can still lengthen a block with no event in it). "page_faults" counts the page faults the audio
+// thread took inside its blocks over the whole run and "worst_block_faults" the most in one block
+// (getrusage (RUSAGE_THREAD), read outside the timed part): a page the chain first writes after a fork of
+// the process, or memory first touched on the audio thread, shows here. The label names what happened during the
 // 20 ms before the worst CPU block ended (the operations the message thread started, and the controller the
 // block itself carried): the offending operation.
 // There is no reference implementation of the whole chain; the "steady" scenarios (the same chain, nothing
 // moving, mono and stereo routing) are the reference in the same run: what a scenario's worst block adds over it is the operations'.
+// BM_MachineWorstBlock is the machine's own floor: the same pacing with a fixed amount of arithmetic per
+// block (about 15 % of the period, the same every block), so its worst and 99.9th-percentile CPU ratios
+// over its mean say how much a shared or virtual machine alone lengthens a block that does nothing new.
 
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TemporaryHome.h"
@@ -26,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +97,13 @@ std::string describe (unsigned operations)
     return text;
 }
 
+long threadPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double threadCpuSeconds()
 {
     timespec t {};
@@ -128,6 +142,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         std::vector<double> wallTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::vector<unsigned> operations (static_cast<size_t> (totalBlocks), 0u);
+        std::vector<long> faults (static_cast<size_t> (totalBlocks), 0);
         const bool midiOnMicrophone = scenario == microphoneMono || scenario == microphoneStereo || scenario == everything;
         std::thread audio ([&] {
             pthread_setname_np (pthread_self(), "audio"); // for profilers: perf report --comm audio
@@ -147,6 +162,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                 if (midiOnMicrophone)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 20 + (b * 7) % 90), 0);
                 operations[static_cast<size_t> (b)] = issued.exchange (0) | (midiOnMicrophone ? midiMicrophone : 0u);
+                const long faultsBefore = threadPageFaults();
                 const auto start = Clock::now();
                 const double startCpu = threadCpuSeconds();
                 {
@@ -156,6 +172,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                 }
                 cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
                 wallTimes[static_cast<size_t> (b)] = std::chrono::duration<double> (Clock::now() - start).count();
+                faults[static_cast<size_t> (b)] = threadPageFaults() - faultsBefore;
                 benchmark::DoNotOptimize (buffer.getReadPointer (0));
                 blocksDone.store (b + 1);
                 deadline += std::chrono::duration_cast<Clock::duration> (period);
@@ -215,6 +232,8 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
         state.counters["worst_cpu_ratio"] = cpuTimes[static_cast<size_t> (worstCpu)] / period.count();
         state.counters["worst_cpu_block"] = static_cast<double> (worstCpu);
+        state.counters["page_faults"] = static_cast<double> (std::accumulate (faults.begin(), faults.end(), 0L));
+        state.counters["worst_block_faults"] = static_cast<double> (*std::max_element (faults.begin(), faults.end()));
         const auto p999 = static_cast<size_t> (0.999 * (totalBlocks - 1));
         const auto unsortedCpu = cpuTimes;
         std::sort (cpuTimes.begin(), cpuTimes.end());
@@ -253,6 +272,49 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         state.ResumeTiming();
     }
 }
+void BM_MachineWorstBlock (benchmark::State& state)
+{
+    const int n = static_cast<int> (state.range (0));
+    constexpr double rate = 48000.0;
+    const int totalBlocks = static_cast<int> (4.0 * rate / n);
+    const auto period = std::chrono::duration<double> (n / rate);
+    std::vector<double> memory (32 * 1024, 1.0); // 256 KB read every block, as a chain's state is
+    const auto work = [&memory] (int repeats) {
+        double sum = 0.0;
+        for (int r = 0; r < repeats; ++r)
+            for (size_t i = 0; i < memory.size(); i += 8)
+                sum += memory[i] * 1.000001;
+        benchmark::DoNotOptimize (sum);
+    };
+    for (auto _ : state)
+    {
+        // Repeats for about 15 % of the period, measured on this thread before the run.
+        const double start = threadCpuSeconds();
+        work (200);
+        const double perRepeat = (threadCpuSeconds() - start) / 200.0;
+        const int repeats = std::max (1, static_cast<int> (0.15 * period.count() / std::max (perRepeat, 1e-9)));
+
+        std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
+        std::thread audio ([&] {
+            auto deadline = Clock::now();
+            for (int b = 0; b < totalBlocks; ++b)
+            {
+                const double startCpu = threadCpuSeconds();
+                work (repeats);
+                cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
+                deadline += std::chrono::duration_cast<Clock::duration> (period);
+                std::this_thread::sleep_until (deadline);
+            }
+        });
+        audio.join();
+        state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
+        std::sort (cpuTimes.begin(), cpuTimes.end());
+        state.counters["p999_cpu_ratio"] = cpuTimes[static_cast<size_t> (0.999 * (totalBlocks - 1))] / period.count();
+        state.counters["worst_cpu_ratio"] = cpuTimes.back() / period.count();
+    }
+}
+BENCHMARK (BM_MachineWorstBlock)->ArgName ("block")->Arg (64)->Arg (256)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK (BM_ApplicationWorstBlock)
     ->ArgNames ({ "scenario", "block" })
     ->ArgsProduct ({ { steady, steadyStereo, microphoneMono, microphoneStereo, presetSwitch, effectsSwitch, everything }, { 64, 256 } })

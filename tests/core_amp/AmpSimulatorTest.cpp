@@ -381,3 +381,90 @@ TEST (AmpSimulator, OnlyTheSelectedHolderRunsAndSwitchingBackResetsNothing)
     EXPECT_EQ (uberschallInput.y1, y1); // and picks up where it left off
 }
 } // namespace
+
+namespace
+{
+// A preset change sets the knobs of every model at once. Only the playing model's are applied at the next
+// block; the silent models' follow one model a block, and a model selected before its turn takes its
+// knobs first. The oracle is the same block given every change at once (applyPendingChanges).
+TEST (AmpSimulator, SilentModelsTakeAPresetsKnobsOverLaterBlocksAndSoundTheSame)
+{
+    const struct
+    {
+        int selectAtBlock; // the block before which model 3 is selected (-1: never)
+    } cases[] = {{-1}, {1}, {2}, {5}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.selectAtBlock);
+        AmpSimulator spread (48000.0f), atOnce (48000.0f);
+        for (auto* block : {&spread, &atOnce})
+            for (int index = AmpSimulator::Amp1Mode; index < AmpSimulator::numParameters; ++index)
+                block->setParameterValue (index, 0.2f + 0.013f * (float) index);
+        atOnce.applyPendingChanges();
+        EXPECT_FALSE (atOnce.hasDeferredChanges());
+
+        std::vector<double> a (64), b (64);
+        for (int k = 0; k < 10; ++k)
+        {
+            if (k == c.selectAtBlock)
+                for (auto* block : {&spread, &atOnce})
+                    block->setParameterValue (AmpSimulator::AmpModel, 0.5f);
+            for (size_t i = 0; i < a.size(); ++i)
+                a[i] = b[i] = 0.4 * std::sin (0.07 * (double) (64 * k + (int) i));
+            spread.processMono (a.data(), a.data(), (int) a.size());
+            atOnce.processMono (b.data(), b.data(), (int) b.size());
+            ASSERT_EQ (a, b) << "block " << k;
+
+            // The playing model always has its knobs; at most one silent model takes its own per block.
+            const int playing = spread.getCurrentAmplifierModelNumber();
+            int behind = 0;
+            for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+            {
+                bool modelBehind = false;
+                for (int row = 0; row < spread.getAmplifierModel (m).getNumParameters(); ++row)
+                    modelBehind |= spread.getAmplifierModel (m).getParameterValue (row)
+                                   != atOnce.getAmplifierModel (m).getParameterValue (row);
+                EXPECT_FALSE (m == playing && modelBehind) << "model " << m;
+                behind += modelBehind ? 1 : 0;
+            }
+            const int silentModels = AmpSimulator::numAmplifierModels - 1;
+            EXPECT_GE (behind, c.selectAtBlock >= 0 && k >= c.selectAtBlock ? 0 : silentModels - (k + 1)) << "block " << k;
+            EXPECT_EQ (behind == 0, ! spread.hasDeferredChanges()) << "block " << k;
+        }
+        EXPECT_FALSE (spread.hasDeferredChanges());
+    }
+}
+
+// Kept-back knobs reach their models before a reset or a rate change does, as they would have without
+// the wait, and a later value of a knob is never overwritten by an older kept-back one.
+TEST (AmpSimulator, KeptBackKnobsAreAppliedBeforeResetsAndRateChangesAndNeverOverwriteNewerValues)
+{
+    const int svtGain = 43; // model 5, silent while model 0 plays
+    for (int step = 0; step < 3; ++step)
+    {
+        SCOPED_TRACE (step);
+        AmpSimulator block (48000.0f);
+        std::vector<double> buffer (32, 0.1);
+        block.setParameterValue (svtGain, 0.125f);
+        for (int m = 1; m < 5; ++m) // ahead of model 5 in the queue of silent models
+            block.setParameterValue (AmpSimulator::Amp1Mode + 7 * m, 0.75f);
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+        ASSERT_TRUE (block.hasDeferredChanges());
+        if (step == 0)
+            block.resetMemory();
+        else if (step == 1)
+            block.setSampleRate (96000.0f);
+        else
+        {
+            block.setParameterValue (AmpSimulator::AmpModel, 1.0f); // model 5 plays with a newer value
+            block.setParameterValue (svtGain, 0.625f);
+            block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+        }
+        if (step < 2)
+        {
+            EXPECT_FALSE (block.hasDeferredChanges());
+        }
+        EXPECT_EQ (block.getAmplifierModel (5).getParameterValue (3), step == 2 ? 0.625f : 0.125f);
+    }
+}
+} // namespace

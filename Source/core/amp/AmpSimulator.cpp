@@ -142,6 +142,15 @@ Filter voicedStage (const StageVoicing& v, float blockRate)
     return f;
 }
 
+// The amplifier model an index drives, or -1 for the block's own and the overdrive's indices.
+int amplifierModelOf (int index)
+{
+    for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+        if (index >= amplifierBindingTables[m].firstIndex && index <= amplifierBindingTables[m].lastIndex)
+            return m;
+    return -1;
+}
+
 // Guarded selection: trunc(x) clamped into 0..last; a non-finite x selects nothing (-1).
 int selection (float x, int last)
 {
@@ -227,6 +236,28 @@ void AmpSimulator::setStompBoxesStatus (bool on)
 
 void AmpSimulator::applyPendingChanges()
 {
+    takeHandedOverChanges (false);
+    applyDeferredChanges (-1);
+}
+
+void AmpSimulator::applyChangesForBlock()
+{
+    takeHandedOverChanges (true);
+    // At most one silent model's circuit is recomputed per block.
+    for (int m = 0; m < numAmplifierModels && deferredMask != 0; ++m)
+    {
+        const auto& table = amplifierBindingTables[m];
+        const std::uint64_t modelBits = ((std::uint64_t (1) << (table.lastIndex - table.firstIndex + 1)) - 1) << table.firstIndex;
+        if ((deferredMask & modelBits) != 0)
+        {
+            applyDeferredChanges (m);
+            break;
+        }
+    }
+}
+
+void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
+{
     const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
     if (stomp >= 0)
     {
@@ -234,7 +265,32 @@ void AmpSimulator::applyPendingChanges()
         for (int i = 0; i < overdrives.size(); ++i)
             overdrives[i]->setMasterStatus (code);
     }
-    pendingChanges.drain ([this] (int index, float value) { applyParameter (index, value); });
+    // Indices come in ascending order: a model selection (3) is applied before the knobs of that model.
+    pendingChanges.drain ([this, deferSilentModels] (int index, float value) {
+        const int m = amplifierModelOf (index);
+        if (deferSilentModels && m >= 0 && amplifierModels[m] != currentAmplifierModel)
+        {
+            deferredValues[index] = value;
+            deferredMask |= std::uint64_t (1) << index;
+            return;
+        }
+        deferredMask &= ~(std::uint64_t (1) << index); // an older kept-back value must not follow this one
+        applyParameter (index, value);
+    });
+}
+
+void AmpSimulator::applyDeferredChanges (int m)
+{
+    std::uint64_t bits = deferredMask;
+    while (bits != 0)
+    {
+        const int index = __builtin_ctzll (bits);
+        bits &= bits - 1;
+        if (m >= 0 && amplifierModelOf (index) != m)
+            continue;
+        deferredMask &= ~(std::uint64_t (1) << index);
+        applyParameter (index, deferredValues[index]);
+    }
 }
 
 int AmpSimulator::getCurrentAmplifierModelNumber() const
@@ -288,7 +344,10 @@ void AmpSimulator::applyParameter (int index, float value)
         {
             const int k = selection (6.0f * value, numAmplifierModels - 1);
             if (k >= 0)
+            {
                 currentAmplifierModel = amplifierModels[k];
+                applyDeferredChanges (k); // a model plays with every knob set before
+            }
             return;
         }
         case Od1Drive:
@@ -314,6 +373,7 @@ void AmpSimulator::applyParameter (int index, float value)
 
 void AmpSimulator::onSampleRateChange (float rate)
 {
+    applyDeferredChanges (-1); // in the order they came: the changes, then the new rate
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->setSampleRate (rate);
     for (int i = 0; i < overdrives.size(); ++i)
@@ -325,6 +385,7 @@ void AmpSimulator::onSampleRateChange (float rate)
 
 void AmpSimulator::onMemoryReset()
 {
+    applyDeferredChanges (-1);
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->resetMemory();
     for (int i = 0; i < overdrives.size(); ++i)
@@ -334,7 +395,7 @@ void AmpSimulator::onMemoryReset()
 void AmpSimulator::onProcessMono (double* in, double* out, int n)
 {
     CorvaneLib::ScopedFlushToZero flush;
-    applyPendingChanges();
+    applyChangesForBlock();
     currentOverdrive->processMono (in, out, n);
     currentAmplifierModel->processMono (out, out, n);
 }

@@ -11,6 +11,7 @@
 #include <corvane_dsp/VicanekFilterChain.h>
 
 #include <atomic>
+#include <cstdint>
 
 /** The amplifier section of the signal chain: one mono, double-precision processor that owns the six
     amplifier models and the overdrive pedal, runs the selected overdrive and then the selected amplifier on
@@ -23,7 +24,12 @@
     are handed over without a lock (PendingParameterChanges) and applied on the audio thread at the start of
     the next block, so a model's parameters, selection and status never change while it processes. Rate
     changes and memory resets must not overlap processing (the oversampler that owns the block calls them
-    between blocks). */
+    between blocks).
+
+    A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
+    for each. Only the playing model's changes are applied at the next block; those of the silent models
+    wait (their latest values kept) and are applied one model a block after it, or at once when a model is
+    selected, before it plays. A silent model is never heard, so the output is the same as applying all. */
 class AmpSimulator : public Corvane::ProgrammableSpecializedAudioProcessor<double>
 {
 public:
@@ -56,9 +62,13 @@ public:
     /** The stomp-box switch as last set (it reaches the overdrives at the next block). */
     bool getStompBoxesStatus() const { return stompBoxesOn.load (std::memory_order_relaxed); }
 
-    /** Applies every change handed over since the last block. processMono does this itself; call it only
-        where no block can run at the same time (tests, set-up). */
+    /** Applies every change handed over since the last block, the silent models' included. processMono
+        applies them itself, spread over blocks; call this only where no block can run at the same time
+        (tests, set-up). */
     void applyPendingChanges();
+
+    /** Whether changes for silent amplifier models wait to be applied (audio thread, or no block running). */
+    bool hasDeferredChanges() const { return deferredMask != 0; }
 
     // Inspection, for the thread that processes (or when no block runs).
     AmplifierModel& getAmplifierModel (int number) { return *amplifierModels[number]; }
@@ -78,6 +88,12 @@ protected:
 
 private:
     void applyParameter (int index, float value);
+    /** Block start: applies the handed-over changes, keeping back those of the silent models, then the
+        kept-back changes of one silent model. */
+    void applyChangesForBlock();
+    void takeHandedOverChanges (bool deferSilentModels);
+    /** Applies the kept-back changes of model m (all models for m < 0). */
+    void applyDeferredChanges (int m);
 
     Corvane::OwnedPointersArray<AmplifierModel, Corvane::ObjectAllocator> amplifierModels;
     Corvane::OwnedPointersArray<AudioProcessorLite<double>, Corvane::ObjectAllocator> overdrives;
@@ -87,6 +103,10 @@ private:
     Corvane::ParameterBinder overdriveBinder;
 
     PendingParameterChanges pendingChanges;
+    // Changes for silent models, kept back by the audio thread: the latest value of each index of the mask.
+    static_assert (numParameters <= 64, "one bit of the mask per index");
+    float deferredValues[numParameters] {};
+    std::uint64_t deferredMask = 0;
     std::atomic<int> pendingStompBoxesStatus{-1}; // -1 nothing pending, else 0 (off) or 1 (on)
     std::atomic<bool> stompBoxesOn{true};
 };
