@@ -3,6 +3,7 @@
 #include <framework/BaseTriodeStage.h>
 #include <framework/RegressionModel.h>
 #include <framework/TriodeModelODESolver.h>
+#include <framework/ZoelzerTriodeGridCurrentModel.h>
 
 #include <memory>
 
@@ -32,7 +33,19 @@ public:
     const RegressionModel& getPlateCurrentCurve() const { return *plateCurrentCurve; }
 
 protected:
+    /** Runs a per-sample step with the model's grid law: through its concrete type when it is the smooth
+        law every curve-based stage uses (so the compiler inlines it), through the interface otherwise. */
+    template <typename Step>
+    void withGridLaw (Step&& step) const
+    {
+        if (zoelzerGridLaw != nullptr)
+            step (*zoelzerGridLaw);
+        else
+            step (model.gridCurrentModel);
+    }
+
     std::unique_ptr<RegressionModel> plateCurrentCurve;
+    const ZoelzerTriodeGridCurrentModel* zoelzerGridLaw = nullptr;
 
     /** Moves the idle point onto the curve: solves the cathode voltage that the per-sample update holds
         still at zero drive (Vk = Rk · Ip(-Vk), grid at 0 V, no grid current) and makes it, with the

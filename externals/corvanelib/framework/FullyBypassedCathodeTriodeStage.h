@@ -16,22 +16,42 @@ public:
         on the straight AC load line, DC blocker, Thevenin scaling. */
     double process (double vin)
     {
-        auto& s = status;
+        double y = 0;
+        withGridLaw ([&] (const auto& grid) { y = step (grid, status, blocker, vin); });
+        return y;
+    }
+
+    /** A block, sample for sample the same as process() (in and out may be the same array); the node
+        voltages and the blocker's memory stay in registers for the whole block. */
+    void process (const double* in, double* out, int count)
+    {
+        withGridLaw ([&] (const auto& grid) {
+            TriodeStageStatus s = status;
+            DCBlocker b = blocker;
+            for (int i = 0; i < count; ++i)
+                out[i] = step (grid, s, b, in[i]);
+            status = s;
+            blocker = b;
+        });
+    }
+
+    double getCathodeCapacitance() const { return cathodeCapacitance; }
+
+protected:
+    template <typename GridLaw>
+    double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
+    {
         double v = vin;
-        const double ig = model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk, components.gridResistance,
-                                                                             reciprocals.gridResistance);
+        const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
         const double ip = plateCurrentCurve->evaluate (v - s.vk);
         s.ip = ip;
         s.vk += samplePeriod * (ig + ip - s.vk * reciprocals.cathodeResistance) * inverseCathodeCapacitance;
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
-        return blocker.process (s.vp) * outputScale;
+        return b.process (s.vp) * outputScale;
     }
 
-    double getCathodeCapacitance() const { return cathodeCapacitance; }
-
-protected:
     void calculateGain() override;
     void calculateInputCapacitance() override;
     void calculateOutputImpedance() override;

@@ -16,10 +16,30 @@ public:
 
     double process (double vin)
     {
-        auto& s = status;
+        double y = 0;
+        withGridLaw ([&] (const auto& grid) { y = step (grid, status, blocker, vin); });
+        return y;
+    }
+
+    /** A block, sample for sample the same as process() (in and out may be the same array). */
+    void process (const double* in, double* out, int count)
+    {
+        withGridLaw ([&] (const auto& grid) {
+            TriodeStageStatus s = status;
+            DCBlocker b = blocker;
+            for (int i = 0; i < count; ++i)
+                out[i] = step (grid, s, b, in[i]);
+            status = s;
+            blocker = b;
+        });
+    }
+
+protected:
+    template <typename GridLaw>
+    double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
+    {
         double v = vin;
-        const double ig = model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk, components.gridResistance,
-                                                                             reciprocals.gridResistance);
+        const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
         const double ip = plateCurrentCurve->evaluate (v - s.vk);
@@ -29,10 +49,9 @@ public:
                  s.vk * inverseBypassedCathodeResistance) *
                 inverseCathodeCapacitance;
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
-        return blocker.process (s.vp) * outputScale;
+        return b.process (s.vp) * outputScale;
     }
 
-protected:
     void calculateGain() override;
     void calculateInputCapacitance() override;
     void calculateOutputImpedance() override;
