@@ -38,6 +38,17 @@ public:
 
     double process (double vin) { return blocker.process (outputCurve->evaluate (vin)) * outputScale; }
 
+    /** A block, sample for sample the same as process() (in and out may be the same array). */
+    void process (const double* in, double* out, int count)
+    {
+        const RegressionModel& curve = *outputCurve;
+        const double scale = outputScale;
+        DCBlocker b = blocker;
+        for (int i = 0; i < count; ++i)
+            out[i] = b.process (curve.evaluate (in[i])) * scale;
+        blocker = b;
+    }
+
 protected:
     void calculateGain() override;
     void calculateInputCapacitance() override;

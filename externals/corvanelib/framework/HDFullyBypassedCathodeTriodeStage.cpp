@@ -58,6 +58,27 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
     return solve (x, model.gridCurrentModel, model.plateCurrentModel);
 }
 
+void HDFullyBypassedCathodeTriodeStage::process (const double* in, double* out, int count, NewtonStatistics* statistics)
+{
+    if (quadraticGridLaw != nullptr && corvanePlateLaw != nullptr)
+        solveBlock (in, out, count, statistics, *quadraticGridLaw, *corvanePlateLaw);
+    else
+        solveBlock (in, out, count, statistics, model.gridCurrentModel, model.plateCurrentModel);
+}
+
+template <typename GridLaw, typename PlateLaw>
+void HDFullyBypassedCathodeTriodeStage::solveBlock (const double* in, double* out, int count,
+                                                    NewtonStatistics* statistics, const GridLaw& grid,
+                                                    const PlateLaw& plate)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = solve (in[i], grid, plate);
+        if (statistics != nullptr)
+            statistics->add (lastIterations, newtonSteps);
+    }
+}
+
 template <typename GridLaw, typename PlateLaw>
 double HDFullyBypassedCathodeTriodeStage::solve (double x, const GridLaw& grid, const PlateLaw& plate)
 {

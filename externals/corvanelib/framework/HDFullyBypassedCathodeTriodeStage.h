@@ -1,6 +1,7 @@
 #pragma once
 
 #include <framework/CorvaneTriodePlateCurrentModel.h>
+#include <framework/NewtonStatistics.h>
 #include <framework/QuadraticToLinearTriodeGridCurrentModel.h>
 #include <framework/TriodeModel.h>
 
@@ -26,6 +27,10 @@ public:
                                        double loadResistance, double cathodeCapacitance, double couplingCapacitance);
 
     double process (double x);
+
+    /** A block, sample for sample the same as process() (in and out may be the same array); each solve's
+        iteration count goes to `statistics` when given. */
+    void process (const double* in, double* out, int count, NewtonStatistics* statistics = nullptr);
 
     /** Both past node sets := the saved set, every history current := 0. */
     void resetMemory();
@@ -56,6 +61,10 @@ private:
         them; the abstract ones dispatch). */
     template <typename GridLaw, typename PlateLaw>
     double solve (double x, const GridLaw& grid, const PlateLaw& plate);
+
+    template <typename GridLaw, typename PlateLaw>
+    void solveBlock (const double* in, double* out, int count, NewtonStatistics* statistics, const GridLaw& grid,
+                     const PlateLaw& plate);
 
     /** The capacitors' trapezoidal conductances and the output node's elimination factors at this rate. */
     void updateCompanionConductances();

@@ -566,4 +566,38 @@ TEST (TriodeStages, BlocksGiveTheSameSamplesAsOneByOne)
         CathodeFollowerUnbypassedCathodeInputStage b (composite(), coupledValues(), fs);
         expectSame (a, b, "cathode follower");
     }
+    {
+        CathodeFollowerBypassedCathodeInputStage a (composite(), coupledValues(), fs, 0.68e-6);
+        CathodeFollowerBypassedCathodeInputStage b (composite(), coupledValues(), fs, 0.68e-6);
+        expectSame (a, b, "bypassed cathode follower");
+        EXPECT_EQ (a.getStatus().vk1, b.getStatus().vk1);
+    }
+    {
+        UnbypassedCathodeTriodeStage a (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
+        UnbypassedCathodeTriodeStage b (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
+        expectSame (a, b, "unbypassed");
+    }
+    {
+        auto& t = TestTubes::triodes();
+        HDFullyBypassedCathodeTriodeStage a (t.hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
+        HDFullyBypassedCathodeTriodeStage b (t.hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
+        expectSame (a, b, "per-sample solved");
+        EXPECT_EQ (a.getLastNodes().vk, b.getLastNodes().vk);
+
+        // The block notes every solve's iterations, as the one-by-one caller would.
+        NewtonStatistics blockWise, sampleWise;
+        std::vector<double> x (50);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 20.0 * std::sin (0.2 * double (i));
+        std::vector<double> y = x;
+        a.process (y.data(), y.data(), int (y.size()), &blockWise);
+        for (double v : x)
+        {
+            b.process (v);
+            sampleWise.add (b.getLastIterationCount(), HDFullyBypassedCathodeTriodeStage::newtonSteps);
+        }
+        EXPECT_EQ (blockWise.samples, 50);
+        EXPECT_EQ (blockWise.iterations, sampleWise.iterations);
+        EXPECT_EQ (blockWise.maxIterations, sampleWise.maxIterations);
+    }
 }
