@@ -44,6 +44,30 @@ protected:
             step (model.gridCurrentModel);
     }
 
+    /** One sample of a stage's step(grid, status, blocker, vin) on the stage's own state. */
+    template <typename Stage>
+    static double runSample (Stage& stage, double vin)
+    {
+        double y = 0;
+        stage.withGridLaw ([&] (const auto& grid) { y = stage.step (grid, stage.status, stage.blocker, vin); });
+        return y;
+    }
+
+    /** A block of a stage's step with the node voltages and the blocker's memory in locals, handed back at
+        the end (the same samples as one by one; in and out may be the same array). */
+    template <typename Stage>
+    static void runBlock (Stage& stage, const double* in, double* out, int count)
+    {
+        stage.withGridLaw ([&] (const auto& grid) {
+            TriodeStageStatus s = stage.status;
+            DCBlocker b = stage.blocker;
+            for (int i = 0; i < count; ++i)
+                out[i] = stage.step (grid, s, b, in[i]);
+            stage.status = s;
+            stage.blocker = b;
+        });
+    }
+
     std::unique_ptr<RegressionModel> plateCurrentCurve;
     const ZoelzerTriodeGridCurrentModel* zoelzerGridLaw = nullptr;
 

@@ -42,11 +42,7 @@ public:
     void process (const double* in, double* out, int count)
     {
         const RegressionModel& curve = *outputCurve;
-        const double scale = outputScale;
-        DCBlocker b = blocker;
-        for (int i = 0; i < count; ++i)
-            out[i] = b.process (curve.evaluate (in[i])) * scale;
-        blocker = b;
+        blocker.processBlock ([&curve] (double v) { return curve.evaluate (v); }, in, out, count, outputScale);
     }
 
 protected:

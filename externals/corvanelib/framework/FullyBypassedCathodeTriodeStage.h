@@ -14,30 +14,17 @@ public:
 
     /** Closed-form grid node, plate current from the curve, forward-Euler cathode capacitor, plate voltage
         on the straight AC load line, DC blocker, Thevenin scaling. */
-    double process (double vin)
-    {
-        double y = 0;
-        withGridLaw ([&] (const auto& grid) { y = step (grid, status, blocker, vin); });
-        return y;
-    }
+    double process (double vin) { return runSample (*this, vin); }
 
     /** A block, sample for sample the same as process() (in and out may be the same array); the node
         voltages and the blocker's memory stay in registers for the whole block. */
-    void process (const double* in, double* out, int count)
-    {
-        withGridLaw ([&] (const auto& grid) {
-            TriodeStageStatus s = status;
-            DCBlocker b = blocker;
-            for (int i = 0; i < count; ++i)
-                out[i] = step (grid, s, b, in[i]);
-            status = s;
-            blocker = b;
-        });
-    }
+    void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
 
     double getCathodeCapacitance() const { return cathodeCapacitance; }
 
 protected:
+    friend class BaseBypassedCathodeTriodeStage;
+
     template <typename GridLaw>
     double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
     {

@@ -14,27 +14,14 @@ public:
                                     double cathodeCapacitance, double bypassedCathodeResistance,
                                     double unbypassedCathodeResistance, double sampleRate);
 
-    double process (double vin)
-    {
-        double y = 0;
-        withGridLaw ([&] (const auto& grid) { y = step (grid, status, blocker, vin); });
-        return y;
-    }
+    double process (double vin) { return runSample (*this, vin); }
 
     /** A block, sample for sample the same as process() (in and out may be the same array). */
-    void process (const double* in, double* out, int count)
-    {
-        withGridLaw ([&] (const auto& grid) {
-            TriodeStageStatus s = status;
-            DCBlocker b = blocker;
-            for (int i = 0; i < count; ++i)
-                out[i] = step (grid, s, b, in[i]);
-            status = s;
-            blocker = b;
-        });
-    }
+    void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
 
 protected:
+    friend class BaseBypassedCathodeTriodeStage;
+
     template <typename GridLaw>
     double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
     {
