@@ -11,6 +11,7 @@ namespace CorvaneLib
 BaseBypassedCathodeTriodeStage::BaseBypassedCathodeTriodeStage (TriodeModel& m, const TriodeStageComponents& c,
                                                                 double fs)
     : BaseTriodeStage (m, c, fs)
+    , zoelzerGridLaw (dynamic_cast<const ZoelzerTriodeGridCurrentModel*> (&m.gridCurrentModel))
 {
 }
 

@@ -3,6 +3,7 @@
 #include <framework/BaseTriodeStage.h>
 #include <framework/RegressionModel.h>
 #include <framework/TriodeModelODESolver.h>
+#include <framework/ZoelzerTriodeGridCurrentModel.h>
 
 #include <memory>
 
@@ -32,7 +33,43 @@ public:
     const RegressionModel& getPlateCurrentCurve() const { return *plateCurrentCurve; }
 
 protected:
+    /** Runs a per-sample step with the model's grid law: through its concrete type when it is the smooth
+        law every curve-based stage uses (so the compiler inlines it), through the interface otherwise. */
+    template <typename Step>
+    void withGridLaw (Step&& step) const
+    {
+        if (zoelzerGridLaw != nullptr)
+            step (*zoelzerGridLaw);
+        else
+            step (model.gridCurrentModel);
+    }
+
+    /** One sample of a stage's step(grid, status, blocker, vin) on the stage's own state. */
+    template <typename Stage>
+    static double runSample (Stage& stage, double vin)
+    {
+        double y = 0;
+        stage.withGridLaw ([&] (const auto& grid) { y = stage.step (grid, stage.status, stage.blocker, vin); });
+        return y;
+    }
+
+    /** A block of a stage's step with the node voltages and the blocker's memory in locals, handed back at
+        the end (the same samples as one by one; in and out may be the same array). */
+    template <typename Stage>
+    static void runBlock (Stage& stage, const double* in, double* out, int count)
+    {
+        stage.withGridLaw ([&] (const auto& grid) {
+            TriodeStageStatus s = stage.status;
+            DCBlocker b = stage.blocker;
+            for (int i = 0; i < count; ++i)
+                out[i] = stage.step (grid, s, b, in[i]);
+            stage.status = s;
+            stage.blocker = b;
+        });
+    }
+
     std::unique_ptr<RegressionModel> plateCurrentCurve;
+    const ZoelzerTriodeGridCurrentModel* zoelzerGridLaw = nullptr;
 
     /** Moves the idle point onto the curve: solves the cathode voltage that the per-sample update holds
         still at zero drive (Vk = Rk · Ip(-Vk), grid at 0 V, no grid current) and makes it, with the

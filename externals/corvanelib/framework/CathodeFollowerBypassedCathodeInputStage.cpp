@@ -9,6 +9,7 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
                                                                                     const CoupledStagesComponents& c,
                                                                                     double fs, double ck)
     : BaseCathodeFollowerCoupledStage (m, c, fs)
+    , zoelzerGridLaw (dynamic_cast<const ZoelzerTriodeGridCurrentModel*> (&m.gridCurrentModel))
     , cathodeCapacitance (ck)
     , inverseCathodeCapacitance (1.0 / ck)
     , inverseGridResistance (1.0 / c.gainTriode.gridResistance)

@@ -19,6 +19,13 @@ public:
 
     double process (double vin) { return blocker.process (outputCurve->evaluate (vin)) * outputScale; }
 
+    /** A block, sample for sample the same as process() (in and out may be the same array). */
+    void process (const double* in, double* out, int count)
+    {
+        const RegressionModel& curve = *outputCurve;
+        blocker.processBlock ([&curve] (double v) { return curve.evaluate (v); }, in, out, count, outputScale);
+    }
+
     const RegressionModel& getOutputCurve() const { return *outputCurve; }
 
 protected:

@@ -59,32 +59,4 @@ double CorvaneTriodePlateCurrentModel::calculatePlateCurrent1stDerivativeByVp (d
     return (E15 * Pv - ip) * q + 1.5 * vpk * q * Pv * rootE;
 }
 
-void CorvaneTriodePlateCurrentModel::calculatePlateCurrentAndDerivatives (double vg, double vk, double vp, double& ip,
-                                                                          double& dIpdVg, double& dIpdVk,
-                                                                          double& dIpdVp) const
-{
-    const auto& P = parameters;
-    const double vgk = vg - vk, vpk = vp - vk;
-    const double E = P.quadraticCoefficient * vgk * vgk + P.mu * vgk + P.offsetVoltage + vpk;
-    if (!(E > 0))
-    {
-        ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
-        return;
-    }
-    const double q = 1.0 / (P.kneeVoltage + vpk);
-    const double Pv = P.perveanceSlope * vgk + P.perveance;
-    const double rootE = std::sqrt (E);
-    const double E15 = E * rootE;
-    ip = vpk * q * Pv * E15;
-    if (ip < 0)
-    {
-        ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
-        return;
-    }
-    const double dE = 2.0 * P.quadraticCoefficient * vgk; // dE/dvgk - mu
-    dIpdVg = ((dE + P.mu) * 1.5 * Pv * rootE + P.perveanceSlope * E15) * vpk * q;
-    dIpdVk = -q * (vpk * P.perveanceSlope * E15 + E15 * Pv - ip) - (dE + 1.0 + P.mu) * 1.5 * vpk * q * Pv * rootE;
-    dIpdVp = (E15 * Pv - ip) * q + 1.5 * vpk * q * Pv * rootE;
-}
-
 } // namespace CorvaneLib

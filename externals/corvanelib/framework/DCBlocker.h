@@ -30,6 +30,25 @@ public:
         return y;
     }
 
+    /** A block: out[i] = process (shape (in[i])) * scale, with the memory in registers for the whole block
+        (the same samples as one by one; in and out may be the same array). */
+    template <typename Shape>
+    void processBlock (const Shape& shape, const double* in, double* out, int count, double scale)
+    {
+        const double c = coefficient;
+        double x1 = lastInput, y1 = lastOutput;
+        for (int i = 0; i < count; ++i)
+        {
+            const double x = shape (in[i]);
+            const double y = c * (y1 + x - x1);
+            x1 = x;
+            y1 = y;
+            out[i] = y * scale;
+        }
+        lastInput = x1;
+        lastOutput = y1;
+    }
+
     /** Memory := reset values. */
     void reset()
     {

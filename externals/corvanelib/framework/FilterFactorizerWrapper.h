@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace CorvaneLib
 {
@@ -799,7 +800,70 @@ protected:
         }
     }
 
-    /** The active cascade over a stretch, section by section. */
+    /** Sections fused into one loop over the stretch: enough independent recursions per sample for the
+        processor to overlap them, few enough that their states stay in registers. */
+    static constexpr int maxFusedSections = 3;
+
+    /** A run of G first- and second-order sections (bit k of FirstOrderMask set: section k is first order)
+        over a stretch, sample by sample through all G; each section computes exactly its own step (same
+        expression, same order of operations) with its coefficients and state in locals. */
+    template <int G, int FirstOrderMask>
+    static void runFusedSections (Section* const* sections, const SampleType* in, SampleType* out, int count)
+    {
+        SampleType b0[G], b1[G], b2[G], a1[G], a2[G], x1[G], x2[G], y1[G], y2[G];
+        for (int k = 0; k < G; ++k)
+        {
+            const Section& s = *sections[k];
+            const bool first = ((FirstOrderMask >> k) & 1) != 0;
+            b0[k] = s.zetaNumerator[0];
+            b1[k] = s.zetaNumerator[1];
+            b2[k] = first ? SampleType (0) : s.zetaNumerator[2];
+            a1[k] = s.zetaDenominator[1];
+            a2[k] = first ? SampleType (0) : s.zetaDenominator[2];
+            x1[k] = s.inputState[1];
+            x2[k] = s.inputState[2];
+            y1[k] = s.outputState[1];
+            y2[k] = s.outputState[2];
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            SampleType x = in[j];
+            for (int k = 0; k < G; ++k)
+            {
+                SampleType y;
+                if (((FirstOrderMask >> k) & 1) != 0)
+                    y = b0[k] * x + b1[k] * x1[k] - a1[k] * y1[k];
+                else
+                    y = ((b0[k] * x + b1[k] * x1[k]) + b2[k] * x2[k]) - a1[k] * y1[k] - a2[k] * y2[k];
+                x2[k] = x1[k];
+                x1[k] = x;
+                y2[k] = y1[k];
+                y1[k] = y;
+                x = y;
+            }
+            out[j] = x;
+        }
+        for (int k = 0; k < G; ++k)
+        {
+            Section& s = *sections[k];
+            s.inputState[1] = x1[k];
+            s.inputState[2] = x2[k];
+            s.outputState[1] = y1[k];
+            s.outputState[2] = y2[k];
+        }
+    }
+
+    template <int G, int... Masks>
+    static void runFusedGroup (int mask, Section* const* sections, const SampleType* in, SampleType* out, int count,
+                               std::integer_sequence<int, Masks...>)
+    {
+        using Runner = void (*) (Section* const*, const SampleType*, SampleType*, int);
+        static constexpr Runner runners[] = {&runFusedSections<G, Masks>...};
+        runners[mask] (sections, in, out, count);
+    }
+
+    /** The active cascade over a stretch: runs of up to maxFusedSections first- and second-order sections
+        fused into one loop each; any other section on its own. */
     void runCascade (const SampleType* in, SampleType* out, int count)
     {
         if (activeCount == 0)
@@ -808,65 +872,43 @@ protected:
                 std::copy (in, in + count, out);
             return;
         }
-        for (int k = 0; k < activeCount; ++k)
+        const SampleType* source = in;
+        int k = 0;
+        while (k < activeCount)
         {
-            Section* section = activeSections[k];
-            const SampleType* source = k == 0 ? in : out;
-            switch (section->order)
+            int group = 0, mask = 0;
+            while (group < maxFusedSections && k + group < activeCount)
+            {
+                const int sectionOrder = activeSections[k + group]->order;
+                if (sectionOrder != 1 && sectionOrder != 2)
+                    break;
+                if (sectionOrder == 1)
+                    mask |= 1 << group;
+                ++group;
+            }
+            Section* const* sections = activeSections + k;
+            switch (group)
             {
                 case 1:
-                {
-                    // The first-order section's own step, with its state and coefficients held in locals
-                    // for the stretch (same expression, same order of operations).
-                    const SampleType b0 = section->zetaNumerator[0], b1 = section->zetaNumerator[1];
-                    const SampleType a1 = section->zetaDenominator[1];
-                    SampleType x1 = section->inputState[1], x2 = section->inputState[2];
-                    SampleType y1 = section->outputState[1], y2 = section->outputState[2];
-                    for (int j = 0; j < count; ++j)
-                    {
-                        const SampleType x = source[j];
-                        const SampleType y = b0 * x + b1 * x1 - a1 * y1;
-                        x2 = x1;
-                        x1 = x;
-                        y2 = y1;
-                        y1 = y;
-                        out[j] = y;
-                    }
-                    section->inputState[1] = x1;
-                    section->inputState[2] = x2;
-                    section->outputState[1] = y1;
-                    section->outputState[2] = y2;
+                    runFusedGroup<1> (mask, sections, source, out, count, std::make_integer_sequence<int, 2>());
                     break;
-                }
                 case 2:
-                {
-                    // The second-order section's own step, state and coefficients in locals.
-                    const SampleType b0 = section->zetaNumerator[0], b1 = section->zetaNumerator[1];
-                    const SampleType b2 = section->zetaNumerator[2];
-                    const SampleType a1 = section->zetaDenominator[1], a2 = section->zetaDenominator[2];
-                    SampleType x1 = section->inputState[1], x2 = section->inputState[2];
-                    SampleType y1 = section->outputState[1], y2 = section->outputState[2];
-                    for (int j = 0; j < count; ++j)
-                    {
-                        const SampleType x = source[j];
-                        const SampleType y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
-                        x2 = x1;
-                        x1 = x;
-                        y2 = y1;
-                        y1 = y;
-                        out[j] = y;
-                    }
-                    section->inputState[1] = x1;
-                    section->inputState[2] = x2;
-                    section->outputState[1] = y1;
-                    section->outputState[2] = y2;
+                    runFusedGroup<2> (mask, sections, source, out, count, std::make_integer_sequence<int, 4>());
                     break;
-                }
+                case 3:
+                    runFusedGroup<3> (mask, sections, source, out, count, std::make_integer_sequence<int, 8>());
+                    break;
                 default:
+                {
+                    Section* section = activeSections[k];
                     for (int j = 0; j < count; ++j)
                         out[j] = runSection (section, source[j]);
+                    group = 1;
                     break;
+                }
             }
+            k += group;
+            source = out;
         }
     }
 

@@ -85,6 +85,22 @@ public:
         return filter->process (x);
     }
 
+    /** A block: sample by sample while a glide runs or a new target waits, then the filter's own block run
+        for the rest. Single-threaded it gives the samples of process() one by one; a target set by another
+        thread while the filter's block run goes waits for the next block. */
+    void process (const SampleType* in, SampleType* out, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (! smoothing && requestedGeneration.load (std::memory_order_acquire) == servedGeneration)
+            {
+                filter->process (in + i, out + i, count - i);
+                return;
+            }
+            out[i] = FilterParameterChangeSmoother::process (in[i]);
+        }
+    }
+
     void getDigitalImpulseResponse (SampleType* out, int length, float rate) const override
     {
         filter->getDigitalImpulseResponse (out, length, rate);

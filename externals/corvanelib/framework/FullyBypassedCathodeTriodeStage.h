@@ -14,24 +14,31 @@ public:
 
     /** Closed-form grid node, plate current from the curve, forward-Euler cathode capacitor, plate voltage
         on the straight AC load line, DC blocker, Thevenin scaling. */
-    double process (double vin)
+    double process (double vin) { return runSample (*this, vin); }
+
+    /** A block, sample for sample the same as process() (in and out may be the same array); the node
+        voltages and the blocker's memory stay in registers for the whole block. */
+    void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
+
+    double getCathodeCapacitance() const { return cathodeCapacitance; }
+
+protected:
+    friend class BaseBypassedCathodeTriodeStage;
+
+    template <typename GridLaw>
+    double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
     {
-        auto& s = status;
         double v = vin;
-        const double ig = model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk, components.gridResistance,
-                                                                             reciprocals.gridResistance);
+        const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
         const double ip = plateCurrentCurve->evaluate (v - s.vk);
         s.ip = ip;
         s.vk += samplePeriod * (ig + ip - s.vk * reciprocals.cathodeResistance) * inverseCathodeCapacitance;
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
-        return blocker.process (s.vp) * outputScale;
+        return b.process (s.vp) * outputScale;
     }
 
-    double getCathodeCapacitance() const { return cathodeCapacitance; }
-
-protected:
     void calculateGain() override;
     void calculateInputCapacitance() override;
     void calculateOutputImpedance() override;

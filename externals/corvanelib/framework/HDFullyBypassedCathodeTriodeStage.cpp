@@ -27,7 +27,22 @@ HDFullyBypassedCathodeTriodeStage::HDFullyBypassedCathodeTriodeStage (TriodeMode
     const double tubeRp = m.components.rp;
     outputImpedance = tubeRp * plateResistance / (tubeRp + plateResistance);
     outputScale = (outputImpedance + loadResistance) / loadResistance;
+    quadraticGridLaw = dynamic_cast<const QuadraticToLinearTriodeGridCurrentModel*> (&m.gridCurrentModel);
+    corvanePlateLaw = dynamic_cast<const CorvaneTriodePlateCurrentModel*> (&m.plateCurrentModel);
+    updateCompanionConductances();
     resetMemory();
+}
+
+void HDFullyBypassedCathodeTriodeStage::updateCompanionConductances()
+{
+    const double twoFs = 2.0 * sampleRate;
+    gGP = twoFs * gridPlateCapacitance;
+    gK = twoFs * cathodeCapacitance;
+    gC = twoFs * couplingCapacitance;
+    // The output node appears only in the plate and output equations, so each Newton step eliminates
+    // it first: dvo = (F[2] - gC dvp) / J23, J23 = -(gC + 1/RL).
+    inverseJ23 = 1.0 / (-gC - inverseLoadResistance);
+    outputCoupling = gC * inverseJ23; // gC / J23
 }
 
 void HDFullyBypassedCathodeTriodeStage::resetMemory()
@@ -38,10 +53,46 @@ void HDFullyBypassedCathodeTriodeStage::resetMemory()
 
 double HDFullyBypassedCathodeTriodeStage::process (double x)
 {
-    const double twoFs = 2.0 * sampleRate;
-    const double gGP = twoFs * gridPlateCapacitance;
-    const double gK = twoFs * cathodeCapacitance;
-    const double gC = twoFs * couplingCapacitance;
+    if (quadraticGridLaw != nullptr && corvanePlateLaw != nullptr)
+        return solve (x, *quadraticGridLaw, *corvanePlateLaw);
+    return solve (x, model.gridCurrentModel, model.plateCurrentModel);
+}
+
+void HDFullyBypassedCathodeTriodeStage::process (const double* in, double* out, int count, NewtonStatistics* statistics)
+{
+    if (quadraticGridLaw != nullptr && corvanePlateLaw != nullptr)
+        solveBlock (in, out, count, statistics, *quadraticGridLaw, *corvanePlateLaw);
+    else
+        solveBlock (in, out, count, statistics, model.gridCurrentModel, model.plateCurrentModel);
+}
+
+template <typename GridLaw, typename PlateLaw>
+void HDFullyBypassedCathodeTriodeStage::solveBlock (const double* in, double* out, int count,
+                                                    NewtonStatistics* statistics, const GridLaw& grid,
+                                                    const PlateLaw& plate)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = solve (in[i], grid, plate);
+        if (statistics != nullptr)
+            statistics->add (lastIterations, newtonSteps);
+    }
+}
+
+template <typename GridLaw, typename PlateLaw>
+double HDFullyBypassedCathodeTriodeStage::solve (double x, const GridLaw& grid, const PlateLaw& plate)
+{
+    // Locals, so that the law calls (which could alias any double) do not force reloads of the members.
+    const double gGP = this->gGP, gK = this->gK, gC = this->gC;
+    const double inverseJ23 = this->inverseJ23, outputCoupling = this->outputCoupling;
+    const double inverseGridResistance = this->inverseGridResistance;
+    const double inversePlateResistance = this->inversePlateResistance;
+    const double inverseCathodeResistance = this->inverseCathodeResistance;
+    const double inverseLoadResistance = this->inverseLoadResistance;
+    const double supplyVoltage = this->supplyVoltage;
+    const double gridPlateHistory = this->gridPlateHistory, couplingHistory = this->couplingHistory;
+    const double cathodeHistory = this->cathodeHistory;
+    const Nodes last = this->last;
 
     // Linear prediction from the last two samples.
     double vg = 2.0 * last.vg - beforeLast.vg;
@@ -52,19 +103,16 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
     const double lastGP = last.vg - last.vp;
     const double lastC = last.vp - last.vo;
 
-    // The output node appears only in the plate and output equations, so each Newton step eliminates
-    // it first: dvo = (F[2] - gC dvp) / J23, J23 = -(gC + 1/RL), leaving a 3 x 3 system in (vg, vp, vk)
-    // that is solved in closed form (adjugate over determinant, one division).
-    const double inverseJ23 = 1.0 / (-gC - inverseLoadResistance);
-    const double outputCoupling = gC * inverseJ23; // gC / J23
+    // With the output node eliminated (see updateCompanionConductances), each step is a 3 x 3 system in
+    // (vg, vp, vk) solved in closed form (adjugate over determinant, one division).
 
     int step = 0;
     while (step < newtonSteps)
     {
         ++step;
         double ig, dIgdVg, dIgdVk, dIgdVp, ip, dIpdVg, dIpdVk, dIpdVp;
-        model.gridCurrentModel.calculateGridCurrentAndDerivatives (vg, vk, vp, ig, dIgdVg, dIgdVk, dIgdVp);
-        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (vg, vk, vp, ip, dIpdVg, dIpdVk, dIpdVp);
+        grid.calculateGridCurrentAndDerivatives (vg, vk, vp, ig, dIgdVg, dIgdVk, dIgdVp);
+        plate.calculatePlateCurrentAndDerivatives (vg, vk, vp, ip, dIpdVg, dIpdVk, dIpdVp);
 
         const double iGP = gGP * ((vg - vp) - lastGP) - gridPlateHistory; // grid to plate
         const double iC = gC * ((vp - vo) - lastC) - couplingHistory;     // plate to output
@@ -112,11 +160,11 @@ double HDFullyBypassedCathodeTriodeStage::process (double x)
         vo = last.vo;
     }
 
-    gridPlateHistory = gGP * ((vg - vp) - lastGP) - gridPlateHistory;
-    cathodeHistory = gK * (vk - last.vk) - cathodeHistory;
-    couplingHistory = gC * ((vp - vo) - lastC) - couplingHistory;
+    this->gridPlateHistory = gGP * ((vg - vp) - lastGP) - gridPlateHistory;
+    this->cathodeHistory = gK * (vk - last.vk) - cathodeHistory;
+    this->couplingHistory = gC * ((vp - vo) - lastC) - couplingHistory;
     beforeLast = last;
-    last = {vg, vp, vk, vo};
+    this->last = {vg, vp, vk, vo};
     return outputScale * vo;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <framework/CorvaneTriodePlateCurrentModel.h>
+#include <framework/NewtonStatistics.h>
+#include <framework/QuadraticToLinearTriodeGridCurrentModel.h>
 #include <framework/TriodeModel.h>
 
 namespace CorvaneLib
@@ -25,6 +28,10 @@ public:
 
     double process (double x);
 
+    /** A block, sample for sample the same as process() (in and out may be the same array); each solve's
+        iteration count goes to `statistics` when given. */
+    void process (const double* in, double* out, int count, NewtonStatistics* statistics = nullptr);
+
     /** Both past node sets := the saved set, every history current := 0. */
     void resetMemory();
 
@@ -39,6 +46,7 @@ public:
     {
         sampleRate = fs;
         samplePeriod = 1.0 / fs;
+        updateCompanionConductances();
     }
 
     double getOutputImpedance() const { return outputImpedance; }
@@ -49,7 +57,22 @@ public:
     int getLastIterationCount() const { return lastIterations; }
 
 private:
+    /** The Newton solve of one sample with the given laws (the concrete law types let the compiler inline
+        them; the abstract ones dispatch). */
+    template <typename GridLaw, typename PlateLaw>
+    double solve (double x, const GridLaw& grid, const PlateLaw& plate);
+
+    template <typename GridLaw, typename PlateLaw>
+    void solveBlock (const double* in, double* out, int count, NewtonStatistics* statistics, const GridLaw& grid,
+                     const PlateLaw& plate);
+
+    /** The capacitors' trapezoidal conductances and the output node's elimination factors at this rate. */
+    void updateCompanionConductances();
+
     TriodeModel& model;
+    // The model's laws when they are the in-house plate law and the quadratic grid law (else null).
+    const QuadraticToLinearTriodeGridCurrentModel* quadraticGridLaw = nullptr;
+    const CorvaneTriodePlateCurrentModel* corvanePlateLaw = nullptr;
     double sampleRate, samplePeriod;
     double supplyVoltage;
     double gridResistance, inverseGridResistance;
@@ -61,6 +84,8 @@ private:
     double gridPlateCapacitance;
     double outputImpedance;
     double outputScale;
+    double gGP = 0, gK = 0, gC = 0;                  // 2 fs C of the grid-plate, cathode and coupling capacitors
+    double inverseJ23 = 0, outputCoupling = 0;       // 1 / (-gC - 1/RL) and gC times it
     Nodes last, beforeLast;
     double gridPlateHistory = 0, cathodeHistory = 0, couplingHistory = 0;
     Nodes savedNodes;

@@ -14,12 +14,19 @@ public:
                                     double cathodeCapacitance, double bypassedCathodeResistance,
                                     double unbypassedCathodeResistance, double sampleRate);
 
-    double process (double vin)
+    double process (double vin) { return runSample (*this, vin); }
+
+    /** A block, sample for sample the same as process() (in and out may be the same array). */
+    void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
+
+protected:
+    friend class BaseBypassedCathodeTriodeStage;
+
+    template <typename GridLaw>
+    double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
     {
-        auto& s = status;
         double v = vin;
-        const double ig = model.gridCurrentModel.calculateGridCurrentDirect (v, s.vk, components.gridResistance,
-                                                                             reciprocals.gridResistance);
+        const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
         const double ip = plateCurrentCurve->evaluate (v - s.vk);
@@ -29,10 +36,9 @@ public:
                  s.vk * inverseBypassedCathodeResistance) *
                 inverseCathodeCapacitance;
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
-        return blocker.process (s.vp) * outputScale;
+        return b.process (s.vp) * outputScale;
     }
 
-protected:
     void calculateGain() override;
     void calculateInputCapacitance() override;
     void calculateOutputImpedance() override;

@@ -5,6 +5,8 @@
 #include <framework/TDFII.h>
 #include <framework/ZTransform.h>
 
+#include <type_traits>
+
 namespace CorvaneLib
 {
 
@@ -41,6 +43,17 @@ public:
     void resetMemory() override { structure.reset(); }
 
     SampleType process (SampleType x) override { return structure.process (x, zetaNumerator, zetaDenominator); }
+
+    /** A block, sample for sample the same as process(); the transposed direct form runs with its order,
+        coefficients and state held in registers. */
+    void process (const SampleType* in, SampleType* out, int count) override
+    {
+        if constexpr (std::is_same_v<Structure<SampleType>, TDFII<SampleType>>)
+            structure.template processBlock<N> (in, out, count, zetaNumerator, zetaDenominator);
+        else
+            for (int i = 0; i < count; ++i)
+                out[i] = structure.process (in[i], zetaNumerator, zetaDenominator);
+    }
 
     using BaseIIRFilter<SampleType>::process;
 

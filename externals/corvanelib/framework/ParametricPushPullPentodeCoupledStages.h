@@ -36,6 +36,28 @@ public:
         return pair.stages->process (pushGrid, pullGrid);
     }
 
+    /** A block, sample for sample the same as process() (in and out may be the same array). The pull
+        side's grid voltages go through `scratch` (count values). */
+    void process (const double* in, double* out, double* scratch, int count)
+    {
+        Pair& pair = pairs[selected];
+        if (!pair.stages->hasCurves())
+        {
+            for (int i = 0; i < count; ++i)
+                out[i] = 0.0;
+            return;
+        }
+        const double offset = typeOffsets[selected] + commonOffset;
+        const double b = bias, push = pushOffset, pull = pullOffset, gain = phaseInverterGain;
+        for (int i = 0; i < count; ++i)
+        {
+            const double x = in[i];
+            scratch[i] = gain * x + b + pull + offset;
+            out[i] = b + x + push + offset;
+        }
+        pair.stages->process (out, scratch, out, count);
+    }
+
     /** Selects a type (an unknown value is ignored); returns whether its curves are loaded. */
     bool setType (PentodeType type);
     PentodeType getType() const { return selected; }

@@ -41,6 +41,17 @@ public:
         return blocker.process (push.plateVoltageAt (pushGrid) - pull.plateVoltageAt (pullGrid));
     }
 
+    /** A block: out[i] = process (pushGrid[i], pullGrid[i]); out may be either grid array. */
+    void process (const double* pushGrid, const double* pullGrid, double* out, int count)
+    {
+        const RegressionModel& pushCurve = *push.getPlateVoltageCurve();
+        const RegressionModel& pullCurve = *pull.getPlateVoltageCurve();
+        DCBlocker b = blocker;
+        for (int i = 0; i < count; ++i)
+            out[i] = b.process (pushCurve.evaluate (pushGrid[i]) - pullCurve.evaluate (pullGrid[i]));
+        blocker = b;
+    }
+
     PushPullPentodeStage& getPushStage() { return push; }
     PushPullPentodeStage& getPullStage() { return pull; }
     const PushPullPentodeStage& getPushStage() const { return push; }

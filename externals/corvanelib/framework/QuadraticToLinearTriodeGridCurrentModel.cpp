@@ -17,45 +17,6 @@ void QuadraticToLinearTriodeGridCurrentModel::setParameters (double quadratic, d
     P.currentAtThreshold = quadratic * threshold * threshold + linear * threshold + constant;
 }
 
-double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent (double vg, double vk, double) const
-{
-    const auto& P = parameters;
-    const double u = vg - vk;
-    if (u <= 0)
-        return P.constantCurrent;
-    if (u >= P.threshold)
-        return P.slopeAtThreshold * (u - P.threshold) + P.currentAtThreshold;
-    return P.quadraticCoefficient * u * u + P.linearCoefficient * u + P.constantCurrent;
-}
-
-double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent1stDerivativeByVg (double vg, double vk,
-                                                                                       double) const
-{
-    const auto& P = parameters;
-    const double u = vg - vk;
-    if (u <= 0)
-        return 0.0;
-    if (u >= P.threshold)
-        return P.slopeAtThreshold;
-    return 2.0 * P.quadraticCoefficient * u + P.linearCoefficient;
-}
-
-double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent1stDerivativeByVk (double vg, double vk,
-                                                                                       double vp) const
-{
-    return -calculateGridCurrent1stDerivativeByVg (vg, vk, vp);
-}
-
-void QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (double vg, double vk, double vp,
-                                                                                  double& ig, double& dIgdVg,
-                                                                                  double& dIgdVk, double& dIgdVp) const
-{
-    ig = calculateGridCurrent (vg, vk, vp);
-    dIgdVg = calculateGridCurrent1stDerivativeByVg (vg, vk, vp);
-    dIgdVk = -dIgdVg;
-    dIgdVp = 0.0;
-}
-
 double QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrentDirect (double& v, double vk, double r,
                                                                             double g) const
 {

@@ -7,7 +7,7 @@ namespace CorvaneLib
 
 /** Piecewise grid-current law on u = vgk: a constant below 0, a parabola up to `threshold`, then its
     tangent line (continuous with a continuous slope at the threshold). */
-class QuadraticToLinearTriodeGridCurrentModel : public TriodeGridCurrentModel
+class QuadraticToLinearTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
     struct Parameters
@@ -31,12 +31,40 @@ public:
 
     const void* getParameters() const override { return &parameters; }
 
-    double calculateGridCurrent (double vg, double vk, double vp) const override;
+    // Defined here so that the per-sample solvers, which call them through the concrete type, inline them.
+    double calculateGridCurrent (double vg, double vk, double) const override
+    {
+        const auto& P = parameters;
+        const double u = vg - vk;
+        if (u <= 0)
+            return P.constantCurrent;
+        if (u >= P.threshold)
+            return P.slopeAtThreshold * (u - P.threshold) + P.currentAtThreshold;
+        return P.quadraticCoefficient * u * u + P.linearCoefficient * u + P.constantCurrent;
+    }
     double calculateGridCurrent1stDerivativeByVp (double, double, double) const override { return 0.0; }
-    double calculateGridCurrent1stDerivativeByVg (double vg, double vk, double vp) const override;
-    double calculateGridCurrent1stDerivativeByVk (double vg, double vk, double vp) const override;
+    double calculateGridCurrent1stDerivativeByVg (double vg, double vk, double) const override
+    {
+        const auto& P = parameters;
+        const double u = vg - vk;
+        if (u <= 0)
+            return 0.0;
+        if (u >= P.threshold)
+            return P.slopeAtThreshold;
+        return 2.0 * P.quadraticCoefficient * u + P.linearCoefficient;
+    }
+    double calculateGridCurrent1stDerivativeByVk (double vg, double vk, double vp) const override
+    {
+        return -QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent1stDerivativeByVg (vg, vk, vp);
+    }
     void calculateGridCurrentAndDerivatives (double vg, double vk, double vp, double& ig, double& dIgdVg,
-                                             double& dIgdVk, double& dIgdVp) const override;
+                                             double& dIgdVk, double& dIgdVp) const override
+    {
+        ig = QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent (vg, vk, vp);
+        dIgdVg = QuadraticToLinearTriodeGridCurrentModel::calculateGridCurrent1stDerivativeByVg (vg, vk, vp);
+        dIgdVk = -dIgdVg;
+        dIgdVp = 0.0;
+    }
 
     /** Exact grid node; the branch is chosen from the source voltage, not from the resulting grid voltage. */
     double calculateGridCurrentDirect (double& v, double vk, double r, double g) const override;

@@ -43,6 +43,33 @@ public:
         return run (x, b, a, state.get(), order);
     }
 
+    /** A block of an order known at compile time (equal to this realisation's), sample for sample the same
+        as process() (in and out may be the same array); coefficients and state stay in registers. */
+    template <int Order>
+    void processBlock (const SampleType* in, SampleType* out, int count, const SampleType* b, const SampleType* a)
+    {
+        static_assert (Order >= 1, "a block needs state");
+        SampleType bb[Order + 1], aa[Order + 1], s[Order];
+        for (int i = 0; i <= Order; ++i)
+        {
+            bb[i] = b[i];
+            aa[i] = a[i];
+        }
+        for (int i = 0; i < Order; ++i)
+            s[i] = state[static_cast<size_t> (i)];
+        for (int j = 0; j < count; ++j)
+        {
+            const SampleType x = in[j];
+            const SampleType y = bb[0] * x + s[0];
+            for (int i = 1; i < Order; ++i)
+                s[i - 1] = bb[i] * x + s[i] - aa[i] * y;
+            s[Order - 1] = bb[Order] * x - aa[Order] * y;
+            out[j] = y;
+        }
+        for (int i = 0; i < Order; ++i)
+            state[static_cast<size_t> (i)] = s[i];
+    }
+
     void reset()
     {
         for (int i = 0; i < order; ++i)

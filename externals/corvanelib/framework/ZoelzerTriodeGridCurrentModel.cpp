@@ -69,14 +69,4 @@ void ZoelzerTriodeGridCurrentModel::calculateGridCurrentAndDerivatives (double v
     dIgdVp = 0.0;
 }
 
-double ZoelzerTriodeGridCurrentModel::calculateGridCurrentDirect (double& v, double vk, double r, double g) const
-{
-    if (vk > v)
-        return 0.0;
-    const double vin = v;
-    const double T = 1923250.0 * r * (vin - vk) + 9409.0 * r * r + 48500000.0 * r + 62500000000.0;
-    v = (2000.0 * std::sqrt (T) + 7693.0 * r * vk - 194000.0 * r - 5e8) * g / 7693.0;
-    return (vin - v) * g;
-}
-
 } // namespace CorvaneLib

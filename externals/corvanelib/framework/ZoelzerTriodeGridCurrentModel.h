@@ -2,11 +2,13 @@
 
 #include <framework/TriodeGridCurrentModel.h>
 
+#include <cmath>
+
 namespace CorvaneLib
 {
 
 /** Smooth grid-current law: ig = gg (ln(1 + exp(cg vgk)) / cg)^xi + ig0. */
-class ZoelzerTriodeGridCurrentModel : public TriodeGridCurrentModel
+class ZoelzerTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
     struct Parameters
@@ -35,7 +37,15 @@ public:
 
     /** Uses a fixed quadratic law i = 7.693e-6 u^2 + 3.88e-4 u (u = grid-cathode voltage), solved exactly;
         returns 0 and leaves v alone when the source is below the cathode. */
-    double calculateGridCurrentDirect (double& v, double vk, double r, double g) const override;
+    double calculateGridCurrentDirect (double& v, double vk, double r, double g) const override
+    {
+        if (vk > v)
+            return 0.0;
+        const double vin = v;
+        const double T = 1923250.0 * r * (vin - vk) + 9409.0 * r * r + 48500000.0 * r + 62500000000.0;
+        v = (2000.0 * std::sqrt (T) + 7693.0 * r * vk - 194000.0 * r - 5e8) * g / 7693.0;
+        return (vin - v) * g;
+    }
 
     /** The law's shared pieces, for the pentode grid model that uses the same law. */
     static double current (double vgk, double xi, double gg, double cg, double ig0);

@@ -5,6 +5,7 @@
 #include <jcm800/Jcm800TriodeModels.h>
 #include <pentode_curves/Jcm800Curves.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace CorvaneLib
@@ -241,27 +242,39 @@ void Jcm800::onMemoryReset()
     powerAmp->resetMemory();
 }
 
-void Jcm800::onProcessMono (double* in, double* out, int count)
+void Jcm800::processStretch (double* x, int count)
 {
-    ScopedFlushToZero flushToZero;
     if (mode == 1)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            // A non-number at the input would stay in every filter's memory for good.
-            const double x = std::isfinite (in[i]) ? in[i] : 0.0;
-            out[i] = processHighInput (x);
-            newtonStatistics.add (firstStage->getLastIterationCount(), HDFullyBypassedCathodeTriodeStage::newtonSteps);
-        }
+        firstStage->process (x, x, count, &newtonStatistics);
+        highGainNetwork->process (x, x, count);
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-            out[i] = processLowInput (std::isfinite (in[i]) ? in[i] : 0.0);
+        lowGainNetwork->process (x, x, count);
     }
+    secondStage->process (x, x, count);
+    interstage->process (x, x, count);
+    thirdStage->process (x, x, count);
+    tonestack->process (x, x, count);
+    powerAmp->process (x, x, count);
+    powerStage->process (x, x, scratch, count);
+}
 
-    for (int i = 0; i < count; ++i)
-        out[i] *= outputGain;
+void Jcm800::onProcessMono (double* in, double* out, int count)
+{
+    ScopedFlushToZero flushToZero;
+    for (int start = 0; start < count; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, count - start);
+        double* x = out + start;
+        // A non-number at the input would stay in every filter's memory for good.
+        for (int i = 0; i < n; ++i)
+            x[i] = std::isfinite (in[start + i]) ? in[start + i] : 0.0;
+        processStretch (x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] *= outputGain;
+    }
 }
 
 } // namespace CorvaneLib

@@ -117,6 +117,13 @@ private:
 
     double processLowInput (double x) { return processSharedStages (lowGainNetwork->process (x)); }
 
+    /** Longest stretch run stage by stage (the scratch array's length). */
+    static constexpr int chunkSize = 64;
+
+    /** A stretch of x in place, each stage over the whole stretch before the next one (the same samples as
+        the sample-by-sample chain above, which the warm-up uses to alternate the two inputs). */
+    void processStretch (double* x, int count);
+
     int mode = 1;
     std::unique_ptr<HDFullyBypassedCathodeTriodeStage> firstStage;
     std::unique_ptr<UnbypassedCathodeTriodeStage> secondStage;
@@ -129,6 +136,7 @@ private:
     std::unique_ptr<TonestackCascade> tonestack;
     std::int64_t warmUpIterations = 0;
     NewtonStatistics newtonStatistics;
+    double scratch[chunkSize] = {};
 };
 
 } // namespace CorvaneLib

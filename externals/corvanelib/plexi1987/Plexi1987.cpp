@@ -4,6 +4,7 @@
 #include <framework/ModelParameterMapping.h>
 #include <framework/ScopedFlushToZero.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <pentode_curves/Plexi1987Curves.h>
@@ -188,14 +189,25 @@ double Plexi1987::processSample (double x)
 }
 
 template <int ch>
-void Plexi1987::processBlock (const double* in, double* out, int count)
+void Plexi1987::processStretch (double* x, int count)
 {
-    for (int i = 0; i < count; ++i)
+    if (ch == normalChannel)
     {
-        const double y = processSample<ch> (in[i]);
-        // Nothing non-finite leaves the model, whatever came in.
-        out[i] = std::isfinite (y) ? y * outputGain : 0.0;
+        normalInput->process (x, x, count, &newtonStatistics);
+        normalVolume->process (x, x, count);
     }
+    else
+    {
+        brightInput->process (x, x, count, &newtonStatistics);
+        brightVolume->process (x, x, count);
+    }
+    driver->process (x, x, count);
+    toneStack->process (x, x, count);
+    powerAmp->process (x, x, count);
+    powerStage->process (x, x, scratch, count);
+    // Nothing non-finite leaves the model, whatever came in.
+    for (int i = 0; i < count; ++i)
+        x[i] = std::isfinite (x[i]) ? x[i] * outputGain : 0.0;
 }
 
 void Plexi1987::onProcessMono (double* in, double* out, int count)
@@ -203,10 +215,17 @@ void Plexi1987::onProcessMono (double* in, double* out, int count)
     if (count <= 0)
         return;
     ScopedFlushToZero flushToZero;
-    if (channel == normalChannel)
-        processBlock<normalChannel> (in, out, count);
-    else
-        processBlock<brightChannel> (in, out, count);
+    for (int start = 0; start < count; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, count - start);
+        double* x = out + start;
+        if (in != out)
+            std::copy (in + start, in + start + n, x);
+        if (channel == normalChannel)
+            processStretch<normalChannel> (x, n);
+        else
+            processStretch<brightChannel> (x, n);
+    }
 }
 
 void Plexi1987::warmUp()

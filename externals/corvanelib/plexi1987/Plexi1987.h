@@ -91,8 +91,13 @@ protected:
 private:
     template <int ch>
     double processSample (double x);
+    /** Longest stretch run stage by stage (the scratch array's length). */
+    static constexpr int chunkSize = 64;
+
+    /** A stretch of x in place, each stage over the whole stretch before the next one (the same samples as
+        processSample, which the warm-up uses to alternate the two channels). */
     template <int ch>
-    void processBlock (const double* in, double* out, int count);
+    void processStretch (double* x, int count);
     void loadPowerStageCurves();
     void warmUp();
 
@@ -107,6 +112,7 @@ private:
     std::unique_ptr<ParametricPushPullPentodeCoupledStages> powerStage;
     NewtonStatistics newtonStatistics;
     std::int64_t warmUpPasses = 0;
+    double scratch[chunkSize] = {};
 };
 
 } // namespace CorvaneLib

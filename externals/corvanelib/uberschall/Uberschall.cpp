@@ -6,6 +6,7 @@
 
 #include <pentode_curves/UberschallCurves.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace CorvaneLib
@@ -334,32 +335,32 @@ void Uberschall::onMemoryReset()
     powerStage->resetMemory();
 }
 
-double Uberschall::processClean (double x)
+void Uberschall::processClean (double* x, int count)
 {
-    x = inputFilter->process (x);
-    x = v1->process (x);
-    x = cleanInterstage12->process (x);
-    x = cleanV2->process (x);
-    x = cleanTonestack->process (x);
-    x = phaseInverter->process (x);
-    x = cleanPowerAmp->process (x);
-    return powerStage->process (x);
+    inputFilter->process (x, x, count);
+    v1->process (x, x, count);
+    cleanInterstage12->process (x, x, count);
+    cleanV2->process (x, x, count);
+    cleanTonestack->process (x, x, count);
+    phaseInverter->process (x, x, count);
+    cleanPowerAmp->process (x, x, count);
+    powerStage->process (x, x, scratch, count);
 }
 
-double Uberschall::processLead (double x)
+void Uberschall::processLead (double* x, int count)
 {
-    x = inputFilter->process (x);
-    x = v1->process (x);
-    x = leadInterstage12->process (x);
-    x = leadV2->process (x);
-    x = leadInterstage23->process (x);
-    x = leadV3->process (x);
-    x = leadInterstage34->process (x);
-    x = leadV4->process (x);
-    x = leadTonestack->process (x);
-    x = phaseInverter->process (x);
-    x = leadPowerAmp->process (x);
-    return powerStage->process (x);
+    inputFilter->process (x, x, count);
+    v1->process (x, x, count);
+    leadInterstage12->process (x, x, count);
+    leadV2->process (x, x, count);
+    leadInterstage23->process (x, x, count);
+    leadV3->process (x, x, count);
+    leadInterstage34->process (x, x, count);
+    leadV4->process (x, x, count);
+    leadTonestack->process (x, x, count);
+    phaseInverter->process (x, x, count);
+    leadPowerAmp->process (x, x, count);
+    powerStage->process (x, x, scratch, count);
 }
 
 void Uberschall::onProcessMono (double* in, double* out, int n)
@@ -369,12 +370,17 @@ void Uberschall::onProcessMono (double* in, double* out, int n)
         return;
     const ScopedFlushToZero flushDenormals;
 
-    if (active == 0)
-        for (int i = 0; i < n; ++i)
-            out[i] = processClean (in[i]);
-    else
-        for (int i = 0; i < n; ++i)
-            out[i] = processLead (in[i]);
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int count = std::min (chunkSize, n - start);
+        double* x = out + start;
+        if (in != out)
+            std::copy (in + start, in + start + count, x);
+        if (active == 0)
+            processClean (x, count);
+        else
+            processLead (x, count);
+    }
 
     // A non-finite input or solver result never reaches the output: the sample becomes silence and the
     // circuit returns to its idle state before the next block.

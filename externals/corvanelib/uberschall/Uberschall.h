@@ -101,8 +101,13 @@ private:
     void createTonestacks();
     void loadPowerStageCurves();
 
-    double processClean (double x);
-    double processLead (double x);
+    /** Longest stretch run stage by stage (the scratch arrays' length). */
+    static constexpr int chunkSize = 64;
+
+    // Each stage runs over the whole stretch (in place in x) before the next one, so every stage keeps its
+    // state in registers and the processor overlaps the recursions of neighbouring samples.
+    void processClean (double* x, int count);
+    void processLead (double* x, int count);
 
     std::unique_ptr<FullyBypassedCathodeTriodeStage> v1, leadV2, cleanV2;
     std::unique_ptr<HalfBypassedCathodeTriodeStage> leadV3;
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<CleanTonestackWrapper> cleanTonestack;
 
     int channel = 0;
+    double scratch[chunkSize] = {};
 };
 
 } // namespace CorvaneLib

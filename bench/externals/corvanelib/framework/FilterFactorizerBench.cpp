@@ -115,6 +115,27 @@ void BM_CascadeSteady (benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/** The cascade over 64-sample blocks (what the models run): up to three sections fused per loop. */
+template <int N>
+void BM_CascadeBlocks (benchmark::State& state)
+{
+    flushDenormals();
+    Wrapper<N> wrapper (std::make_unique<ScaledNetwork<N>> (benchRate));
+    std::vector<double> block (blockSize), input (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        input[size_t (i)] = std::sin (0.01 * i);
+    for (auto _ : state)
+    {
+        block = input;
+        for (int start = 0; start < blockSize; start += 64)
+            wrapper.process (block.data() + start, block.data() + start, 64);
+        benchmark::DoNotOptimize (block.data());
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["ns/sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 /** Reference: the circuit's own transposed direct form II (the form the cascade replaces). */
 template <int N>
 void BM_DirectFormSteady_Reference (benchmark::State& state)
@@ -177,6 +198,7 @@ void BM_RefactorisationSample (benchmark::State& state)
 
 #define CORVANE_FACTORISER_BENCH(N)                                                                                   \
     BENCHMARK_TEMPLATE (BM_CascadeSteady, N);                                                                         \
+    BENCHMARK_TEMPLATE (BM_CascadeBlocks, N);                                                                         \
     BENCHMARK_TEMPLATE (BM_DirectFormSteady_Reference, N);                                                            \
     BENCHMARK_TEMPLATE (BM_RefactorisationSample, N)->Iterations (5000);
 

@@ -65,6 +65,29 @@ void runStage (benchmark::State& state, Process&& process, double peak)
     reportNanosecondsPerSample (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
+/** The same signal through a stage's block run, 64 samples at a time (what the amplifier models run). */
+template <typename Stage>
+void runStageBlocks (benchmark::State& state, Stage& stage, double peak)
+{
+    const auto& signal = guitar (peak);
+    std::vector<double> block (64);
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        for (int done = 0; done < blockSize; done += 64)
+        {
+            for (auto& x : block)
+            {
+                x = signal[position];
+                position = position + 1 == signal.size() ? 0 : position + 1;
+            }
+            stage.process (block.data(), block.data(), 64);
+            benchmark::DoNotOptimize (block.data());
+        }
+    }
+    reportNanosecondsPerSample (state, static_cast<double> (state.iterations()) * blockSize);
+}
+
 CoupledStagesComponents coupledValues()
 {
     CoupledStagesComponents c;
@@ -81,6 +104,13 @@ static void BM_FullyBypassedCathodeTriodeStage (benchmark::State& state)
         state, [&] (double x) { return stage.process (x); }, 0.5);
 }
 BENCHMARK (BM_FullyBypassedCathodeTriodeStage);
+
+static void BM_FullyBypassedCathodeTriodeStage_Blocks (benchmark::State& state)
+{
+    FullyBypassedCathodeTriodeStage stage (TestTubes::triodes().compositeModel, TestTubes::preampStage(), 22e-6, fs);
+    runStageBlocks (state, stage, 0.5);
+}
+BENCHMARK (BM_FullyBypassedCathodeTriodeStage_Blocks);
 
 static void BM_HalfBypassedCathodeTriodeStage (benchmark::State& state)
 {
@@ -163,6 +193,14 @@ static void BM_HDFullyBypassedCathodeTriodeStage_Guitar (benchmark::State& state
     runNewtonStage (state, stage, 2.0, false);
 }
 BENCHMARK (BM_HDFullyBypassedCathodeTriodeStage_Guitar);
+
+static void BM_HDFullyBypassedCathodeTriodeStage_GuitarBlocks (benchmark::State& state)
+{
+    HDFullyBypassedCathodeTriodeStage stage (TestTubes::triodes().hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6,
+                                             22e-9);
+    runStageBlocks (state, stage, 2.0);
+}
+BENCHMARK (BM_HDFullyBypassedCathodeTriodeStage_GuitarBlocks);
 
 static void BM_HDFullyBypassedCathodeTriodeStage_Step (benchmark::State& state)
 {

@@ -260,6 +260,42 @@ TEST (CircuitFilter, MemoryResetAndBlockProcessing)
     }
 }
 
+// The transposed direct form's block run (order fixed at compile time, state in locals) gives the samples
+// of the one-by-one run to the bit, across knob moves between blocks, for the orders the models use.
+template <int N>
+void expectTdfBlocksMatchSamples()
+{
+    RCLadder<N, TDFII> blockWise (176400.0f), sampleWise (176400.0f);
+    const int sizes[] = {1, 64, 13, 0, 200};
+    std::vector<double> a, b;
+    int t = 0;
+    for (int round = 0; round < 15; ++round)
+    {
+        if (round % 3 == 2)
+        {
+            blockWise.setParameter (0, 0.1f * float (round % 10), true);
+            sampleWise.setParameter (0, 0.1f * float (round % 10), true);
+        }
+        const int n = sizes[round % 5];
+        a.resize (size_t (n));
+        b.resize (size_t (n));
+        for (int i = 0; i < n; ++i, ++t)
+            a[size_t (i)] = b[size_t (i)] = std::sin (0.05 * t) + (t % 17 == 0 ? 1.0 : 0.0);
+        blockWise.process (a.data(), a.data(), n);
+        for (auto& x : b)
+            x = sampleWise.process (x);
+        ASSERT_EQ (a, b) << "order " << N << " round " << round;
+    }
+}
+
+TEST (CircuitFilter, TransposedBlocksGiveTheSameSamplesAsOneByOne)
+{
+    expectTdfBlocksMatchSamples<1>();
+    expectTdfBlocksMatchSamples<3>();
+    expectTdfBlocksMatchSamples<4>();
+    expectTdfBlocksMatchSamples<7>();
+}
+
 TEST (CircuitFilter, ImpulseResponseAtAnotherRateLeavesTheFilterAlone)
 {
     RCLadder<5, TDFII> f (44100.0f);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using CorvaneLibTests::TwoKnobNetwork;
 using Smoother = CorvaneLib::FilterParameterChangeSmoother<double, TwoKnobNetwork>;
@@ -158,4 +160,37 @@ TEST (FilterParameterChangeSmoother, GlidingAllocatesNothing)
     for (int block = 0; block < 20; ++block)
         s->process (in, out, 512);
     EXPECT_EQ (counter.heapOperations(), 0u);
+}
+
+// Blocks give the samples of the one-by-one run to the bit: a glide that starts before a block, one that
+// ends inside a block, and idle blocks (run by the filter's own block code).
+TEST (FilterParameterChangeSmoother, BlocksGiveTheSameSamplesAsOneByOne)
+{
+    auto blockWise = makeSmoother (176400.0f), sampleWise = makeSmoother (176400.0f);
+    const int sizes[] = {64, 1, 500, 37, 4096, 64};
+    std::vector<double> a, b;
+    int t = 0;
+    bool glideEndedInsideABlock = false;
+    for (int round = 0; round < 12; ++round)
+    {
+        if (round % 4 == 0)
+        {
+            const float knob = 0.2f + 0.15f * float (round);
+            blockWise->setTargetValue (round % 8 == 0 ? 0 : 1, knob);
+            sampleWise->setTargetValue (round % 8 == 0 ? 0 : 1, knob);
+        }
+        const int n = sizes[round % 6];
+        a.resize (size_t (n));
+        for (int i = 0; i < n; ++i, ++t)
+            a[size_t (i)] = std::sin (0.013 * t);
+        b = a;
+        const bool smoothingBefore = sampleWise->isSmoothing();
+        blockWise->process (a.data(), a.data(), n);
+        for (auto& x : b)
+            x = sampleWise->process (x);
+        glideEndedInsideABlock = glideEndedInsideABlock || (smoothingBefore && ! sampleWise->isSmoothing());
+        ASSERT_EQ (a, b) << "round " << round;
+        ASSERT_EQ (blockWise->isSmoothing(), sampleWise->isSmoothing());
+    }
+    EXPECT_TRUE (glideEndedInsideABlock);
 }

@@ -249,3 +249,31 @@ TEST (PowerStage, ProcessingAndTypeSwitchesAllocateNothing)
         EXPECT_TRUE (std::isfinite (power.process (big)));
     EXPECT_TRUE (std::isfinite (sum));
 }
+
+// A block through the power stage gives the samples of the one-by-one run to the bit (the pull side's grid
+// goes through the caller's scratch), across a type switch; a type without curves gives a silent block.
+TEST (PowerStage, BlocksGiveTheSameSamplesAsOneByOne)
+{
+    ParametricPushPullPentodeCoupledStages blockWise (powerAmp(), EL34, fs), sampleWise (powerAmp(), EL34, fs);
+    double maxResidual[1] = {0};
+    for (auto* power : {&blockWise, &sampleWise})
+        for (PentodeType type : {EL34, KT88})
+            loadCurves (*power, type, maxResidual);
+    std::vector<double> a (97), b (97), scratch (97);
+    for (int round = 0; round < 6; ++round)
+    {
+        const PentodeType type = round < 3 ? EL34 : KT88;
+        blockWise.setType (type);
+        sampleWise.setType (type);
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = 60.0 * std::sin (0.02 * double (i + 97 * size_t (round)));
+        blockWise.process (a.data(), a.data(), scratch.data(), int (a.size()));
+        for (auto& x : b)
+            x = sampleWise.process (x);
+        ASSERT_EQ (a, b) << "round " << round;
+    }
+    ParametricPushPullPentodeCoupledStages silent (powerAmp(), PentodeType5, fs);
+    std::vector<double> in (16, 3.0), out (16, 1.0);
+    silent.process (in.data(), out.data(), scratch.data(), 16);
+    EXPECT_EQ (out, std::vector<double> (16, 0.0));
+}

@@ -511,3 +511,93 @@ TEST (TriodeStages, ProcessingAllocatesNothing)
     EXPECT_EQ (counter.heapOperations(), 0u);
     EXPECT_TRUE (std::isfinite (sum));
 }
+
+// A block through a curve-based stage gives, to the bit, the samples of the same input one by one (the
+// block keeps node voltages and blocker memory in locals and must hand them back), in place and not, over
+// blocks of several lengths and a drive that reaches grid current.
+TEST (TriodeStages, BlocksGiveTheSameSamplesAsOneByOne)
+{
+    const auto c = TestTubes::preampStage();
+    auto expectSame = [] (auto& blockWise, auto& sampleWise, const char* what) {
+        const int sizes[] = {1, 7, 64, 333, 0, 5};
+        int n0 = 0;
+        std::vector<double> in, a, b;
+        for (int round = 0; round < 18; ++round)
+        {
+            const int n = sizes[round % 6];
+            in.resize (size_t (n));
+            for (int i = 0; i < n; ++i)
+                in[size_t (i)] = 8.0 * std::sin (0.003 * (n0 + i)) + 0.5 * std::sin (0.11 * (n0 + i));
+            n0 += n;
+            b.resize (size_t (n));
+            if (round % 2 == 0)
+            {
+                a = in;
+                blockWise.process (a.data(), a.data(), n); // in place
+            }
+            else
+            {
+                a.assign (size_t (n), 0.0);
+                blockWise.process (in.data(), a.data(), n);
+            }
+            for (int i = 0; i < n; ++i)
+                b[size_t (i)] = sampleWise.process (in[size_t (i)]);
+            ASSERT_EQ (a, b) << what << " round " << round;
+        }
+    };
+    {
+        FullyBypassedCathodeTriodeStage a (composite(), c, 22e-6, fs), b (composite(), c, 22e-6, fs);
+        expectSame (a, b, "fully bypassed");
+        EXPECT_EQ (a.getStatus().vk, b.getStatus().vk);
+        EXPECT_EQ (a.getDCBlocker().getLastOutput(), b.getDCBlocker().getLastOutput());
+    }
+    {
+        HalfBypassedCathodeTriodeStage a (composite(), c, 22e-6, 1e3, 500, fs), b (composite(), c, 22e-6, 1e3, 500, fs);
+        expectSame (a, b, "half bypassed");
+        EXPECT_EQ (a.getStatus().vk, b.getStatus().vk);
+    }
+    {
+        CathodyneStage a (composite(), cathodyneValues(), CathodyneStage::Cathode, fs);
+        CathodyneStage b (composite(), cathodyneValues(), CathodyneStage::Cathode, fs);
+        expectSame (a, b, "cathodyne");
+    }
+    {
+        CathodeFollowerUnbypassedCathodeInputStage a (composite(), coupledValues(), fs);
+        CathodeFollowerUnbypassedCathodeInputStage b (composite(), coupledValues(), fs);
+        expectSame (a, b, "cathode follower");
+    }
+    {
+        CathodeFollowerBypassedCathodeInputStage a (composite(), coupledValues(), fs, 0.68e-6);
+        CathodeFollowerBypassedCathodeInputStage b (composite(), coupledValues(), fs, 0.68e-6);
+        expectSame (a, b, "bypassed cathode follower");
+        EXPECT_EQ (a.getStatus().vk1, b.getStatus().vk1);
+    }
+    {
+        UnbypassedCathodeTriodeStage a (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
+        UnbypassedCathodeTriodeStage b (composite(), c, UnbypassedCathodeTriodeStage::Plate, fs);
+        expectSame (a, b, "unbypassed");
+    }
+    {
+        auto& t = TestTubes::triodes();
+        HDFullyBypassedCathodeTriodeStage a (t.hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
+        HDFullyBypassedCathodeTriodeStage b (t.hdModel, fs, 300, 68e3, 100e3, 1.5e3, 1e6, 22e-6, 22e-9);
+        expectSame (a, b, "per-sample solved");
+        EXPECT_EQ (a.getLastNodes().vk, b.getLastNodes().vk);
+
+        // The block notes every solve's iterations, as the one-by-one caller would.
+        NewtonStatistics blockWise, sampleWise;
+        std::vector<double> x (50);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 20.0 * std::sin (0.2 * double (i));
+        std::vector<double> y = x;
+        a.process (y.data(), y.data(), int (y.size()), &blockWise);
+        for (double v : x)
+        {
+            b.process (v);
+            sampleWise.add (b.getLastIterationCount(), HDFullyBypassedCathodeTriodeStage::newtonSteps);
+        }
+        EXPECT_EQ (blockWise.samples, 50);
+        EXPECT_EQ (blockWise.iterations, sampleWise.iterations);
+        EXPECT_EQ (blockWise.maxIterations, sampleWise.maxIterations);
+    }
+}
