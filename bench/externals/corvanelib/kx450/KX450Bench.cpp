@@ -80,3 +80,32 @@ BENCHMARK (BM_KX450_Guitar)->Arg (0)->Arg (50)->Arg (100);
 
 static void BM_KX450_GuitarPlus12dB (benchmark::State& state) { runModel (state, 0.25 * 3.981); }
 BENCHMARK (BM_KX450_GuitarPlus12dB)->Arg (0)->Arg (50)->Arg (100);
+
+/** The tone or level knob moves every block (steps of 0.01, wrapping), so the tone network glides all the
+    time and recomputes its coefficients every few samples. Argument: the row (2 tone, 3 level). */
+static void BM_KX450_KnobMovesEveryBlock (benchmark::State& state)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    const auto signal = Corvane::Testing::guitarSignal (fs, 0.25);
+    CorvaneLib::KX450 model (fs);
+    model.setParameterValue (1, 0.5f);
+    const int row = static_cast<int> (state.range (0));
+    std::vector<double> block (blockSize);
+    size_t position = 0;
+    double knob = 0.0;
+    for (auto _ : state)
+    {
+        for (auto& v : block)
+        {
+            v = signal[position];
+            position = position + 1 == signal.size() ? 0 : position + 1;
+        }
+        knob = knob >= 1.0 ? 0.0 : knob + 0.01;
+        model.setParameterValue (row, static_cast<float> (knob));
+        model.processMono (block.data(), block.data(), blockSize);
+        benchmark::DoNotOptimize (block.data());
+    }
+    state.counters["ns/sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1e-9,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_KX450_KnobMovesEveryBlock)->Arg (2)->Arg (3)->ArgName ("row");
