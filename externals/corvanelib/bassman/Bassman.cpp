@@ -198,8 +198,8 @@ void Bassman::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
     // Stage by stage over the block: every stage is causal with its own state, so this gives the same
-    // samples as running each sample through the whole chain, while the factorised networks run their
-    // sections over the whole block and the stages' recursions overlap.
+    // samples as running each sample through the whole chain, while the factorised networks run each of
+    // their sections over the whole block instead of dispatching every section at every sample.
     for (int i = 0; i < count; ++i)
     {
         // A non-finite input sample is silence: it would otherwise poison every filter state.

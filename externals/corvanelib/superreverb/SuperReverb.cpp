@@ -221,8 +221,8 @@ void SuperReverb::onProcessMono (double* in, double* out, int count)
     ScopedFlushToZero flushToZero;
     constexpr int budget = HDFullyBypassedCathodeTriodeStage::newtonSteps;
     // Stage by stage over the block: every stage is causal with its own state, so this gives the same
-    // samples as running each sample through the whole chain, while the two factorised cascades run
-    // their sections over the whole block and the stages' recursions overlap.
+    // samples as running each sample through the whole chain, while the two factorised cascades run each
+    // of their sections over the whole block instead of dispatching every section at every sample.
     for (int i = 0; i < count; ++i)
     {
         const double x = in[i];
