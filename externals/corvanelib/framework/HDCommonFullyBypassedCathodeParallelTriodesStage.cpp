@@ -118,7 +118,11 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
     gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
 }
 
-bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
+namespace
+{
+// One Newton step's elimination, inlined into the per-sample solve (the system then stays in registers).
+[[gnu::always_inline]] inline bool eliminate (const HDCommonFullyBypassedCathodeParallelTriodesStage::NewtonSystem& S,
+                                              double (&dx)[6])
 {
     // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
     const double r3 = S.j13 * S.inverse33;
@@ -147,6 +151,12 @@ bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const Ne
     dx[5] = (S.F[5] - S.j54 * dx[4]) * S.inverse55;
     dx[3] = (S.F[3] - S.j31 * dx[1]) * S.inverse33;
     return true;
+}
+} // namespace
+
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& system, double (&dx)[6])
+{
+    return eliminate (system, dx);
 }
 
 bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
@@ -278,7 +288,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const 
         double dx[6];
         ++steps;
         ++counter;
-        if (!solveNewtonStep (system, dx))
+        if (!eliminate (system, dx))
         {
             counter = limit + 1; // force a damped restart
             continue;
@@ -288,7 +298,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const 
         {
             const double applied = stepFactor * dx[k];
             v[k] -= applied;
-            small = small && std::abs (applied) <= newtonTolerance;
+            small &= std::abs (applied) <= newtonTolerance; // no early out: every unknown moves anyway
         }
         if (small)
         {
@@ -301,7 +311,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const 
 
     bool finite = true;
     for (double value : v)
-        finite = finite && std::isfinite (value);
+        finite &= std::isfinite (value);
     if (!finite)
         for (int k = 0; k < 6; ++k)
             v[k] = previous[k];
