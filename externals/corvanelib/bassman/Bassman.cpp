@@ -197,14 +197,25 @@ double Bassman::processSample (double x, int channelToRun)
 void Bassman::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
+    // Stage by stage over the block: every stage is causal with its own state, so this gives the same
+    // samples as running each sample through the whole chain, while the factorised networks run each of
+    // their sections over the whole block instead of dispatching every section at every sample.
     for (int i = 0; i < count; ++i)
     {
         // A non-finite input sample is silence: it would otherwise poison every filter state.
         const double x = std::isfinite (in[i]) ? in[i] : 0.0;
-        out[i] = processSample (x, channel);
+        out[i] = inputStage->process (x);
     }
+    if (channel == 0)
+        for (int i = 0; i < count; ++i)
+            out[i] = driverStage->process (normalVolume->process (out[i]));
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = driverStage->process (brightVolume->process (out[i]));
+    toneStack->process (out, out, count);
+    powerAmp->process (out, out, count);
     for (int i = 0; i < count; ++i)
-        out[i] *= outputGain;
+        out[i] = powerStage->process (out[i]) * outputGain;
 }
 
 } // namespace CorvaneLib

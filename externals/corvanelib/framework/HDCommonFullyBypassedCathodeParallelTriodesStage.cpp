@@ -8,6 +8,74 @@
 namespace CorvaneLib
 {
 
+namespace
+{
+// The in-house plate law and the quadratic grid law, evaluated from a copy of their parameters with the
+// same arithmetic as the law classes, so that the per-sample solve inlines them and keeps the parameters
+// in registers.
+struct InlinePlateLaw
+{
+    CorvaneTriodePlateCurrentModel::Parameters P;
+
+    // ip = vpk / (vpk + knee) (slope vgk + perveance) E^1.5, E = q vgk^2 + mu vgk + offset + vpk; zeros
+    // where E <= 0 or the current comes out negative.
+    void calculatePlateCurrentAndDerivatives (double vg, double vk, double vp, double& ip, double& dIpdVg,
+                                              double& dIpdVk, double& dIpdVp) const
+    {
+        const double vgk = vg - vk, vpk = vp - vk;
+        const double E = P.quadraticCoefficient * vgk * vgk + P.mu * vgk + P.offsetVoltage + vpk;
+        if (!(E > 0))
+        {
+            ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
+            return;
+        }
+        const double q = 1.0 / (P.kneeVoltage + vpk);
+        const double Pv = P.perveanceSlope * vgk + P.perveance;
+        const double rootE = std::sqrt (E);
+        const double E15 = E * rootE;
+        ip = vpk * q * Pv * E15;
+        if (ip < 0)
+        {
+            ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
+            return;
+        }
+        const double dE = 2.0 * P.quadraticCoefficient * vgk; // dE/dvgk - mu
+        dIpdVg = ((dE + P.mu) * 1.5 * Pv * rootE + P.perveanceSlope * E15) * vpk * q;
+        dIpdVk = -q * (vpk * P.perveanceSlope * E15 + E15 * Pv - ip) - (dE + 1.0 + P.mu) * 1.5 * vpk * q * Pv * rootE;
+        dIpdVp = (E15 * Pv - ip) * q + 1.5 * vpk * q * Pv * rootE;
+    }
+};
+
+struct InlineGridLaw
+{
+    QuadraticToLinearTriodeGridCurrentModel::Parameters P;
+
+    // A constant below u = vgk = 0, a parabola up to the threshold, then its tangent line.
+    void calculateGridCurrentAndDerivatives (double vg, double vk, double, double& ig, double& dIgdVg,
+                                             double& dIgdVk, double& dIgdVp) const
+    {
+        const double u = vg - vk;
+        if (u <= 0)
+        {
+            ig = P.constantCurrent;
+            dIgdVg = 0.0;
+        }
+        else if (u >= P.threshold)
+        {
+            ig = P.slopeAtThreshold * (u - P.threshold) + P.currentAtThreshold;
+            dIgdVg = P.slopeAtThreshold;
+        }
+        else
+        {
+            ig = P.quadraticCoefficient * u * u + P.linearCoefficient * u + P.constantCurrent;
+            dIgdVg = 2.0 * P.quadraticCoefficient * u + P.linearCoefficient;
+        }
+        dIgdVk = -dIgdVg;
+        dIgdVp = 0.0;
+    }
+};
+} // namespace
+
 HDCommonFullyBypassedCathodeParallelTriodesStage::HDCommonFullyBypassedCathodeParallelTriodesStage (
     TriodeModel& m, double fs, const Components& components)
     : model (m)
@@ -25,7 +93,23 @@ HDCommonFullyBypassedCathodeParallelTriodesStage::HDCommonFullyBypassedCathodePa
     const double tubeRp = m.components.rp;
     outputImpedance = tubeRp * c.plateResistance1 / (tubeRp + c.plateResistance1);
     outputScale = (outputImpedance + c.loadResistance1) / c.loadResistance1;
+    quadraticGridLaw = dynamic_cast<const QuadraticToLinearTriodeGridCurrentModel*> (&m.gridCurrentModel);
+    corvanePlateLaw = dynamic_cast<const CorvaneTriodePlateCurrentModel*> (&m.plateCurrentModel);
+    updateCompanionConductances();
     resetMemory();
+}
+
+void HDCommonFullyBypassedCathodeParallelTriodesStage::updateCompanionConductances()
+{
+    const double twoFs = 2.0 * sampleRate;
+    gGP = twoFs * gridPlateCapacitance;
+    gK = twoFs * c.cathodeCapacitance;
+    gC1 = twoFs * c.couplingCapacitance1;
+    gC2 = twoFs * c.couplingCapacitance2;
+    outputRow1 = -gC1 - inverseLoadResistance1;
+    outputRow2 = -gC2 - inverseLoadResistance2;
+    inverseOutputRow1 = 1.0 / outputRow1;
+    inverseOutputRow2 = 1.0 / outputRow2;
 }
 
 void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
@@ -34,7 +118,11 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
     gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
 }
 
-bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
+namespace
+{
+// One Newton step's elimination, inlined into the per-sample solve (the system then stays in registers).
+[[gnu::always_inline]] inline bool eliminate (const HDCommonFullyBypassedCathodeParallelTriodesStage::NewtonSystem& S,
+                                              double (&dx)[6])
 {
     // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
     const double r3 = S.j13 * S.inverse33;
@@ -63,6 +151,12 @@ bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const Ne
     dx[5] = (S.F[5] - S.j54 * dx[4]) * S.inverse55;
     dx[3] = (S.F[3] - S.j31 * dx[1]) * S.inverse33;
     return true;
+}
+} // namespace
+
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& system, double (&dx)[6])
+{
+    return eliminate (system, dx);
 }
 
 bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
@@ -109,14 +203,33 @@ bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
 
 double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 {
-    const double twoFs = 2.0 * sampleRate;
-    const double gGP = twoFs * gridPlateCapacitance;
-    const double gK = twoFs * c.cathodeCapacitance;
-    const double gC1 = twoFs * c.couplingCapacitance1;
-    const double gC2 = twoFs * c.couplingCapacitance2;
+    if (quadraticGridLaw != nullptr && corvanePlateLaw != nullptr)
+        return solve (x,
+                      InlineGridLaw{*static_cast<const QuadraticToLinearTriodeGridCurrentModel::Parameters*> (
+                          quadraticGridLaw->getParameters())},
+                      InlinePlateLaw{corvanePlateLaw->getCorvaneParameters()});
+    return solve (x, model.gridCurrentModel, model.plateCurrentModel);
+}
 
-    const double outputRow1 = -gC1 - inverseLoadResistance1, inverseOutputRow1 = 1.0 / outputRow1;
-    const double outputRow2 = -gC2 - inverseLoadResistance2, inverseOutputRow2 = 1.0 / outputRow2;
+template <typename GridLaw, typename PlateLaw>
+double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const GridLaw& grid, const PlateLaw& plate)
+{
+    // Locals, so that nothing in the loop makes the compiler reload the members.
+    const double gGP = this->gGP, gK = this->gK, gC1 = this->gC1, gC2 = this->gC2;
+    const double outputRow1 = this->outputRow1, outputRow2 = this->outputRow2;
+    const double inverseOutputRow1 = this->inverseOutputRow1, inverseOutputRow2 = this->inverseOutputRow2;
+    const double inverseGridResistance = this->inverseGridResistance;
+    const double inversePlateResistance1 = this->inversePlateResistance1;
+    const double inversePlateResistance2 = this->inversePlateResistance2;
+    const double inverseCathodeResistance = this->inverseCathodeResistance;
+    const double inverseLoadResistance1 = this->inverseLoadResistance1;
+    const double inverseLoadResistance2 = this->inverseLoadResistance2;
+    const double supplyVoltage1 = c.supplyVoltage1, supplyVoltage2 = c.supplyVoltage2;
+    const double gridPlateHistory1 = this->gridPlateHistory1, gridPlateHistory2 = this->gridPlateHistory2;
+    const double cathodeHistory = this->cathodeHistory;
+    const double couplingHistory1 = this->couplingHistory1, couplingHistory2 = this->couplingHistory2;
+    const Nodes last = this->last, beforeLast = this->beforeLast;
+
     const double lastGP1 = last.vg1 - last.vp1;
     const double lastC1 = last.vp1 - last.vo1;
     const double lastC2 = last.vp2 - last.vo2;
@@ -146,9 +259,9 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 
         const double vg1 = v[0], vp1 = v[1], vk = v[2], vo1 = v[3], vp2 = v[4], vo2 = v[5];
         double ig1, g1g, g1k, g1p, ip1, p1g, p1k, p1p, ip2, p2g, p2k, p2p;
-        model.gridCurrentModel.calculateGridCurrentAndDerivatives (vg1, vk, vp1, ig1, g1g, g1k, g1p);
-        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (vg1, vk, vp1, ip1, p1g, p1k, p1p);
-        model.plateCurrentModel.calculatePlateCurrentAndDerivatives (0.0, vk, vp2, ip2, p2g, p2k, p2p);
+        grid.calculateGridCurrentAndDerivatives (vg1, vk, vp1, ig1, g1g, g1k, g1p);
+        plate.calculatePlateCurrentAndDerivatives (vg1, vk, vp1, ip1, p1g, p1k, p1p);
+        plate.calculatePlateCurrentAndDerivatives (0.0, vk, vp2, ip2, p2g, p2k, p2p);
 
         const double iGP1 = gGP * ((vg1 - vp1) - lastGP1) - gridPlateHistory1; // grid 1 to plate 1
         const double iGP2 = gGP * (vp2 - last.vp2) - gridPlateHistory2;        // plate 2 to its grounded grid
@@ -165,17 +278,17 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
             gC2, outputRow2,
             {
                 (x - vg1) * inverseGridResistance - ig1 - iGP1,
-                (c.supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
+                (supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
                 ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
                 iC1 - vo1 * inverseLoadResistance1,
-                (c.supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
+                (supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
                 iC2 - vo2 * inverseLoadResistance2,
             },
             inverseOutputRow1, inverseOutputRow2};
         double dx[6];
         ++steps;
         ++counter;
-        if (!solveNewtonStep (system, dx))
+        if (!eliminate (system, dx))
         {
             counter = limit + 1; // force a damped restart
             continue;
@@ -185,7 +298,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
         {
             const double applied = stepFactor * dx[k];
             v[k] -= applied;
-            small = small && std::abs (applied) <= newtonTolerance;
+            small &= std::abs (applied) <= newtonTolerance; // no early out: every unknown moves anyway
         }
         if (small)
         {
@@ -198,7 +311,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 
     bool finite = true;
     for (double value : v)
-        finite = finite && std::isfinite (value);
+        finite &= std::isfinite (value);
     if (!finite)
         for (int k = 0; k < 6; ++k)
             v[k] = previous[k];
@@ -208,7 +321,7 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     // plate law has no meaning), each output within a supply of ground (a coupling capacitor holds at
     // most a supply), the grid within a supply of the span between ground and the drive. A solve that
     // ran out of budget on a violent step thus leaves a state from which the next samples recover.
-    const double limit1 = c.supplyVoltage1, limit2 = c.supplyVoltage2;
+    const double limit1 = supplyVoltage1, limit2 = supplyVoltage2;
     const double drive = std::isfinite (x) ? x : 0.0;
     v[2] = std::min (std::max (v[2], 0.0), std::min (limit1, limit2));
     v[0] = std::min (std::max (v[0], std::min (drive, 0.0) - limit1), std::max (drive, 0.0) + limit1);
@@ -220,20 +333,21 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
     const Nodes solved{v[0], v[1], v[2], v[3], v[4], v[5]};
     if (converged)
     {
-        gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
-        gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
-        cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
-        couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
-        couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
+        this->gridPlateHistory1 = gGP * ((solved.vg1 - solved.vp1) - lastGP1) - gridPlateHistory1;
+        this->gridPlateHistory2 = gGP * (solved.vp2 - last.vp2) - gridPlateHistory2;
+        this->cathodeHistory = gK * (solved.vk - last.vk) - cathodeHistory;
+        this->couplingHistory1 = gC1 * ((solved.vp1 - solved.vo1) - lastC1) - couplingHistory1;
+        this->couplingHistory2 = gC2 * ((solved.vp2 - solved.vo2) - lastC2) - couplingHistory2;
     }
     else
     {
         // The trapezoidal histories would carry the failed step's currents on for ever (they are not
         // damped); the integration restarts from the kept voltages instead.
-        gridPlateHistory1 = gridPlateHistory2 = cathodeHistory = couplingHistory1 = couplingHistory2 = 0;
+        this->gridPlateHistory1 = this->gridPlateHistory2 = this->cathodeHistory = 0;
+        this->couplingHistory1 = this->couplingHistory2 = 0;
     }
-    beforeLast = last;
-    last = solved;
+    this->beforeLast = last;
+    this->last = solved;
     return outputScale * solved.vo1;
 }
 

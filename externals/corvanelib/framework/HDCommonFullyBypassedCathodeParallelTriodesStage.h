@@ -1,5 +1,7 @@
 #pragma once
 
+#include <framework/CorvaneTriodePlateCurrentModel.h>
+#include <framework/QuadraticToLinearTriodeGridCurrentModel.h>
 #include <framework/TriodeModel.h>
 
 namespace CorvaneLib
@@ -61,6 +63,7 @@ public:
     {
         sampleRate = fs;
         samplePeriod = 1.0 / fs;
+        updateCompanionConductances();
     }
 
     /** The Jacobian of one Newton step over (vg1, vp1, vk, vo1, vp2, vo2), by its only non-zero
@@ -90,13 +93,27 @@ public:
     int getLastRestartCount() const { return lastRestarts; }
 
 private:
+    /** The Newton solve of one sample with the given laws: the in-house plate law and the quadratic grid
+        law are evaluated inline from their parameters, any other laws through their interfaces. */
+    template <typename GridLaw, typename PlateLaw>
+    double solve (double x, const GridLaw& grid, const PlateLaw& plate);
+
+    /** The capacitors' trapezoidal conductances and the output rows' reciprocals at this rate. */
+    void updateCompanionConductances();
+
     TriodeModel& model;
+    // The model's laws when they are the in-house plate law and the quadratic grid law (else null).
+    const QuadraticToLinearTriodeGridCurrentModel* quadraticGridLaw = nullptr;
+    const CorvaneTriodePlateCurrentModel* corvanePlateLaw = nullptr;
     double sampleRate, samplePeriod;
     Components c;
     double inverseGridResistance, inversePlateResistance1, inversePlateResistance2, inverseCathodeResistance,
         inverseLoadResistance1, inverseLoadResistance2;
     double gridPlateCapacitance;
     double outputImpedance, outputScale;
+    double gGP = 0, gK = 0, gC1 = 0, gC2 = 0; // 2 fs C of the grid-plate, cathode and coupling capacitors
+    double outputRow1 = 0, outputRow2 = 0;     // -(gC + 1/RL) of each output node, and their reciprocals
+    double inverseOutputRow1 = 0, inverseOutputRow2 = 0;
     Nodes last, beforeLast, savedNodes;
     double gridPlateHistory1 = 0, gridPlateHistory2 = 0, cathodeHistory = 0, couplingHistory1 = 0, couplingHistory2 = 0;
     int lastIterations = 0, lastRestarts = 0;

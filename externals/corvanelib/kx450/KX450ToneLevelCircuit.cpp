@@ -55,7 +55,63 @@ void KX450ToneLevelCircuit::onParameterValueChange()
     const double t = static_cast<double> (toneTaper (parameters[0]));
     const double s = static_cast<double> (KnobTaper::linear (parameters[1]));
     computeAnalogCoefficients (t, s, laplaceDenominator, laplaceNumerator);
-    updateDigitalCoefficients();
+    transformAnalogCoefficients();
+}
+
+void KX450ToneLevelCircuit::setSampleRate (float rate)
+{
+    if (rate == getSampleRate())
+        return;
+    sampleRate = rate;
+    transformAnalogCoefficients();
+}
+
+void KX450ToneLevelCircuit::transformAnalogCoefficients()
+{
+    // The network's a[4] is at least 0.0109 for every pot setting, so the closed form always applies;
+    // a pair whose top terms vanish would need the general expansion, which lowers the order.
+    if (laplaceDenominator[4] == 0 && laplaceNumerator[4] == 0)
+    {
+        updateDigitalCoefficients();
+        return;
+    }
+    bilinearTransformFourthOrder (getSampleRate(), laplaceDenominator, laplaceNumerator, zetaDenominator,
+                                  zetaNumerator);
+    notifyCoefficientsChange (laplaceDenominator, laplaceNumerator, zetaDenominator, zetaNumerator, order);
+}
+
+void KX450ToneLevelCircuit::bilinearTransformFourthOrder (float rate, const double* a, const double* b,
+                                                          double* zetaA, double* zetaB)
+{
+    const float twiceRate = rate + rate;
+    const double K = static_cast<double> (twiceRate);
+    const double K2 = K * K, K3 = K2 * K, K4 = K2 * K2;
+
+    // Multiplying through by (1 + z^-1)^4, the s^k term becomes c_k K^k (1 - z^-1)^k (1 + z^-1)^(4-k),
+    // whose z^-j coefficients are the rows
+    //   k = 0: 1  4  6  4  1     k = 1: 1  2  0 -2 -1     k = 2: 1  0 -2  0  1
+    //   k = 3: 1 -2  0  2 -1     k = 4: 1 -4  6 -4  1
+    // so with C_k = c_k K^k, even part E = C0 + C2 + C4, odd part O = C1 + C3, D = C0 - C4, Q = C1 - C3:
+    //   z^0: E + O   z^-1: 4 D + 2 Q   z^-2: 6 (C0 + C4) - 2 C2   z^-3: 4 D - 2 Q   z^-4: E - O.
+    auto expand = [&] (const double* c, double* z) {
+        const double C0 = c[0], C1 = c[1] * K, C2 = c[2] * K2, C3 = c[3] * K3, C4 = c[4] * K4;
+        const double even = C0 + C2 + C4, odd = C1 + C3;
+        const double D = C0 - C4, Q = C1 - C3;
+        z[0] = even + odd;
+        z[1] = 4.0 * D + 2.0 * Q;
+        z[2] = 6.0 * (C0 + C4) - 2.0 * C2;
+        z[3] = 4.0 * D - 2.0 * Q;
+        z[4] = even - odd;
+    };
+    double A[5], B[5];
+    expand (a, A);
+    expand (b, B);
+    const double r = 1.0 / A[0];
+    for (int j = 0; j < 5; ++j)
+    {
+        zetaA[j] = A[j] * r;
+        zetaB[j] = B[j] * r;
+    }
 }
 
 } // namespace CorvaneLib

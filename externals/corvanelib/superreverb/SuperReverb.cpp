@@ -216,32 +216,31 @@ void SuperReverb::onMemoryReset()
     powerAmp->resetMemory();
 }
 
-double SuperReverb::processSample (double x)
-{
-    const double y1 = firstStage.process (x);
-    const double y2 = tonestack->process (y1);
-    const double y3 = secondStage.process (y2);
-    const double y4 = powerAmp->process (y3);
-    return powerStage.process (y4);
-}
-
 void SuperReverb::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
     constexpr int budget = HDFullyBypassedCathodeTriodeStage::newtonSteps;
+    // Stage by stage over the block: every stage is causal with its own state, so this gives the same
+    // samples as running each sample through the whole chain, while the two factorised cascades run each
+    // of their sections over the whole block instead of dispatching every section at every sample.
     for (int i = 0; i < count; ++i)
     {
         const double x = in[i];
-        const double y = processSample (std::isfinite (x) ? x : 0.0); // a non-finite input is taken as silence
-        out[i] = std::isfinite (y) ? y : 0.0;
-
-        const int n1 = firstStage.getLastIterationCount();
-        const int n2 = secondStage.getLastIterationCount();
-        statistics.add (n1, budget);
-        statistics.add (n2, budget);
+        out[i] = firstStage.process (std::isfinite (x) ? x : 0.0); // a non-finite input is taken as silence
+        statistics.add (firstStage.getLastIterationCount(), budget);
     }
+    tonestack->process (out, out, count);
     for (int i = 0; i < count; ++i)
-        out[i] *= outputGain;
+    {
+        out[i] = secondStage.process (out[i]);
+        statistics.add (secondStage.getLastIterationCount(), budget);
+    }
+    powerAmp->process (out, out, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const double y = powerStage.process (out[i]);
+        out[i] = (std::isfinite (y) ? y : 0.0) * outputGain;
+    }
 }
 
 } // namespace CorvaneLib

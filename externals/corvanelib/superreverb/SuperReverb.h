@@ -78,7 +78,6 @@ protected:
     void onProcessMono (double* in, double* out, int count) override;
 
 private:
-    double processSample (double x);
     void applyTonestack (int parameter, float value);
     void applyPowerAmp (int parameter, float value);
     void loadCurves (const PowerStageCurves& curves);

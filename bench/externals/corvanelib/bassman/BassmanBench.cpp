@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -139,6 +140,41 @@ void BM_NewtonStepDenseReference (benchmark::State& state)
     }
 }
 
+/** A knob moves every block (steps of 0.01, wrapping), the normal channel on the driven guitar signal:
+    the cost of following a knob (a new network set, the cascade's crossfade or the volume glide), with
+    the worst block against the block's real-time budget. Argument: the row. */
+void runMovingKnob (benchmark::State& state)
+{
+    ScopedFlushToZero flush;
+    const int row = int (state.range (0));
+    Bassman model (static_cast<float> (fs));
+    model.setParameterValue (Bassman::gainRow, 0.8f);
+    const auto input = Corvane::Testing::guitarSignal (fs, 1.0);
+    std::vector<double> block (blockSize);
+    size_t position = 0;
+    double knob = 0.0, worst = 0.0, total = 0.0;
+    long blocks = 0;
+    for (auto _ : state)
+    {
+        if (position + blockSize > input.size())
+            position = 0;
+        std::copy_n (input.begin() + long (position), blockSize, block.begin());
+        position += blockSize;
+        knob = knob >= 1.0 ? 0.0 : knob + 0.01;
+        const auto start = std::chrono::steady_clock::now();
+        model.setParameterValue (row, static_cast<float> (knob));
+        model.processMono (block.data(), block.data(), blockSize);
+        const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (block.data());
+        worst = std::max (worst, ns);
+        total += ns;
+        ++blocks;
+    }
+    state.counters["ns_per_sample"] = total / double (std::max (1L, blocks) * blockSize);
+    state.counters["worst_block_us"] = worst / 1000.0;
+    state.counters["block_budget_us"] = 1e6 * blockSize / fs;
+}
+
 void BM_BassmanNormal (benchmark::State& state) { runModel (state, 0); }
 void BM_BassmanBright (benchmark::State& state) { runModel (state, 1); }
 } // namespace
@@ -146,6 +182,12 @@ void BM_BassmanBright (benchmark::State& state) { runModel (state, 1); }
 // Argument: input peak in tenths of a volt (0.1 V clean, 1 V driven, 5 V hard).
 BENCHMARK (BM_BassmanNormal)->Arg (1)->Arg (10)->Arg (50);
 BENCHMARK (BM_BassmanBright)->Arg (1)->Arg (10)->Arg (50);
+BENCHMARK (runMovingKnob)
+    ->Name ("BM_BassmanKnobMovesEveryBlock")
+    ->Arg (Bassman::trebleRow)
+    ->Arg (Bassman::volumeRow)
+    ->Arg (Bassman::gainRow)
+    ->ArgName ("row");
 BENCHMARK (runInputStage)->Name ("BM_BassmanInputStage")->Arg (1)->Arg (10)->Arg (50);
 BENCHMARK (BM_NewtonStepStructured);
 BENCHMARK (BM_NewtonStepDenseReference);

@@ -1,6 +1,8 @@
 #include <kx450/KX450.h>
 #include <kx450/KX450DiodeModels.h>
 
+#include <framework/ZTransform.h>
+
 #include <support/AllocationCounter.h>
 #include <support/ScopedFlushDenormals.h>
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 using CorvaneLib::KX450;
@@ -154,6 +157,46 @@ TEST (KX450, ToneAndLevelNetworkAtMidSettings)
         dden += circuit.getZetaDenominator()[k] * zk;
     }
     EXPECT_NEAR (std::abs (dnum / dden), std::abs (num / den), 1e-9);
+}
+
+// The closed-form transform the tone network uses (also while a knob glides) against the general
+// expansion of the bilinear transform, over the pots' whole travel and the rates the model runs at:
+// every coefficient agrees within rounding of the polynomial's largest one.
+TEST (KX450, ToneNetworkClosedFormTransformMatchesTheGeneralExpansion)
+{
+    // Each coefficient within 1e-13 of the polynomial's largest coefficient.
+    auto expectClose = [] (const double* got, const double* expected, const std::string& what) {
+        double scale = 0;
+        for (int k = 0; k < 5; ++k)
+            scale = std::max (scale, std::abs (expected[k]));
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR (got[k], expected[k], 1e-13 * scale) << what << ", z^-" << k;
+    };
+
+    const float rates[] = {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f};
+    const double wipers[] = {0.005, 0.02, 0.1, 0.25, 0.5, 0.75, 0.9, 0.98, 0.995};
+    for (float rate : rates)
+        for (double t : wipers)
+            for (double s : wipers)
+            {
+                double a[5], b[5], expectedA[5], expectedB[5], gotA[5], gotB[5];
+                KX450ToneLevelCircuit::computeAnalogCoefficients (t, s, a, b);
+                CorvaneLib::BilinearTransform::transform (rate, a, b, expectedA, expectedB, 4);
+                KX450ToneLevelCircuit::bilinearTransformFourthOrder (rate, a, b, gotA, gotB);
+                const auto what = std::to_string (rate) + " Hz, t " + std::to_string (t) + ", s " + std::to_string (s);
+                expectClose (gotA, expectedA, "denominator at " + what);
+                expectClose (gotB, expectedB, "numerator at " + what);
+            }
+
+    // The circuit itself after a knob change and a rate change.
+    KX450ToneLevelCircuit circuit (176400.0f);
+    circuit.setParameter (0, 0.3f, true);
+    circuit.setSampleRate (96000.0f);
+    double expectedA[5], expectedB[5];
+    CorvaneLib::BilinearTransform::transform (96000.0f, circuit.getLaplaceDenominator(), circuit.getLaplaceNumerator(),
+                                              expectedA, expectedB, 4);
+    expectClose (circuit.getZetaDenominator(), expectedA, "circuit denominator");
+    expectClose (circuit.getZetaNumerator(), expectedB, "circuit numerator");
 }
 
 TEST (KX450, ToneTaperAndLimits)
