@@ -8,74 +8,6 @@
 namespace CorvaneLib
 {
 
-namespace
-{
-// The in-house plate law and the quadratic grid law, evaluated from a copy of their parameters with the
-// same arithmetic as the law classes, so that the per-sample solve inlines them and keeps the parameters
-// in registers.
-struct InlinePlateLaw
-{
-    CorvaneTriodePlateCurrentModel::Parameters P;
-
-    // ip = vpk / (vpk + knee) (slope vgk + perveance) E^1.5, E = q vgk^2 + mu vgk + offset + vpk; zeros
-    // where E <= 0 or the current comes out negative.
-    void calculatePlateCurrentAndDerivatives (double vg, double vk, double vp, double& ip, double& dIpdVg,
-                                              double& dIpdVk, double& dIpdVp) const
-    {
-        const double vgk = vg - vk, vpk = vp - vk;
-        const double E = P.quadraticCoefficient * vgk * vgk + P.mu * vgk + P.offsetVoltage + vpk;
-        if (!(E > 0))
-        {
-            ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
-            return;
-        }
-        const double q = 1.0 / (P.kneeVoltage + vpk);
-        const double Pv = P.perveanceSlope * vgk + P.perveance;
-        const double rootE = std::sqrt (E);
-        const double E15 = E * rootE;
-        ip = vpk * q * Pv * E15;
-        if (ip < 0)
-        {
-            ip = dIpdVg = dIpdVk = dIpdVp = 0.0;
-            return;
-        }
-        const double dE = 2.0 * P.quadraticCoefficient * vgk; // dE/dvgk - mu
-        dIpdVg = ((dE + P.mu) * 1.5 * Pv * rootE + P.perveanceSlope * E15) * vpk * q;
-        dIpdVk = -q * (vpk * P.perveanceSlope * E15 + E15 * Pv - ip) - (dE + 1.0 + P.mu) * 1.5 * vpk * q * Pv * rootE;
-        dIpdVp = (E15 * Pv - ip) * q + 1.5 * vpk * q * Pv * rootE;
-    }
-};
-
-struct InlineGridLaw
-{
-    QuadraticToLinearTriodeGridCurrentModel::Parameters P;
-
-    // A constant below u = vgk = 0, a parabola up to the threshold, then its tangent line.
-    void calculateGridCurrentAndDerivatives (double vg, double vk, double, double& ig, double& dIgdVg,
-                                             double& dIgdVk, double& dIgdVp) const
-    {
-        const double u = vg - vk;
-        if (u <= 0)
-        {
-            ig = P.constantCurrent;
-            dIgdVg = 0.0;
-        }
-        else if (u >= P.threshold)
-        {
-            ig = P.slopeAtThreshold * (u - P.threshold) + P.currentAtThreshold;
-            dIgdVg = P.slopeAtThreshold;
-        }
-        else
-        {
-            ig = P.quadraticCoefficient * u * u + P.linearCoefficient * u + P.constantCurrent;
-            dIgdVg = 2.0 * P.quadraticCoefficient * u + P.linearCoefficient;
-        }
-        dIgdVk = -dIgdVg;
-        dIgdVp = 0.0;
-    }
-};
-} // namespace
-
 HDCommonFullyBypassedCathodeParallelTriodesStage::HDCommonFullyBypassedCathodeParallelTriodesStage (
     TriodeModel& m, double fs, const Components& components)
     : model (m)
@@ -204,10 +136,7 @@ bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
 double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 {
     if (quadraticGridLaw != nullptr && corvanePlateLaw != nullptr)
-        return solve (x,
-                      InlineGridLaw{*static_cast<const QuadraticToLinearTriodeGridCurrentModel::Parameters*> (
-                          quadraticGridLaw->getParameters())},
-                      InlinePlateLaw{corvanePlateLaw->getCorvaneParameters()});
+        return solve (x, *quadraticGridLaw, *corvanePlateLaw); // final classes: their laws inline
     return solve (x, model.gridCurrentModel, model.plateCurrentModel);
 }
 
