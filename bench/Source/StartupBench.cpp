@@ -13,7 +13,8 @@
 //   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
 //   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end. Argument
 //   "scene": 0 as the window opens (the amplifier view), 1 to 3 the pedal board, amplifier and cabinet
-//   views, 4 to 6 the amplifier view with the tuner, input level or MIDI panel open.
+//   views, 4 to 6 the amplifier view with the tuner, input level or MIDI panel open; the mouse pointer
+//   rests outside the window.
 //
 // Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
 // "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
@@ -366,6 +367,9 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0)
     {
         if (auto* processor = window->getPluginHolder().getProcessor())
             openScene (*processor, scene);
+        // The pointer rests outside the window: over it, the tooltip window and the desktop poll the mouse
+        // several times a second, which is the cost of hovering, not of idling.
+        juce::Desktop::setMousePosition ({ 0, 0 });
         runMessageLoopFor (2.0); // start-up work settles
         const auto before = threadCpuSeconds (callback.thread);
         const auto from = Clock::now();
