@@ -3,6 +3,7 @@
 #include "graphics/AmpViewComponent.h"
 #include "graphics/CabViewComponent.h"
 #include "graphics/FooterComponent.h"
+#include "graphics/HoverTooltipWindow.h"
 #include "graphics/PedalsViewComponent.h"
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
@@ -152,7 +153,7 @@ private:
     AutoResizableLabel routingCaption { "routingCaption", "ROUTING" };
     AutoResizableLabel versionLabel { "versionLabel", {} };
     ComboBoxWithClickCallback routingSelector { {} };
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    HoverTooltipWindow tooltipWindow { *this, 700 };
     FooterComponent footer;
     PedalsViewComponent pedalsView;
     AmpViewComponent ampView;

@@ -8,6 +8,21 @@ constexpr float editorReferenceWidth = 1600.0f;
 }
 
 //==============================================================================
+namespace
+{
+/** A display that reports no refresh rate (a virtual X server, some remote desktops) is taken to refresh
+    at 60 Hz, as nearly every monitor does. A window repaints on its display's refresh ticks, and without
+    a rate it would tick 100 times a second: 100 wake-ups of the message thread even while nothing
+    changes. Asked before the window makes its native window, which reads the rate. */
+void assumeUsualRefreshRateWhereUnknown()
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    for (auto& display : displays.displays)
+        if (! display.verticalFrequencyHz.has_value() || ! (*display.verticalFrequencyHz >= 1.0))
+            display.verticalFrequencyHz = 60.0;
+}
+} // namespace
+
 StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
                                                 juce::Colour backgroundColour,
                                                 juce::PropertySet* settingsToUse,
@@ -20,6 +35,7 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     : juce::DocumentWindow (title, backgroundColour,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
 {
+    assumeUsualRefreshRateWhereUnknown();
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     Component::addChildComponent (optionsButton);
     optionsButton.addListener (this);

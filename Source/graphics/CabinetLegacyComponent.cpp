@@ -441,10 +441,14 @@ void CabinetLegacyComponent::onIdle()
     {
         Slot& slot = getSlot (s);
         const float v = juce::jlimit (0.0f, 1.0f, parameterValue (parameterOf (level, s)));
-        juce::String decibels (levelMinimum + (levelMaximum - levelMinimum) * v, 1);
-        if (decibels == "-0.0")
-            decibels = "0.0";
-        slot.levelReadout.setText (decibels + "\ndB", juce::dontSendNotification);
+        if (! (v == slot.levelShown)) // the text is made again only when the level moved
+        {
+            slot.levelShown = v;
+            juce::String decibels (levelMinimum + (levelMaximum - levelMinimum) * v, 1);
+            if (decibels == "-0.0")
+                decibels = "0.0";
+            slot.levelReadout.setText (decibels + "\ndB", juce::dontSendNotification);
+        }
         slot.pad.idle (false);
         followStoredPath (s);
     }

@@ -146,6 +146,7 @@ public:
         std::array<std::unique_ptr<AutoResizableLabel>, knobCount> captions;
         juce::ImageComponent missingFileWarning;
         Corvane::Array<Corvane::File> files { 16 };
+        float levelShown = -1.0f; // the level parameter value the readout shows; -1 before the first pass
     };
 
     Slot& getSlot (int slot) { return *slots[static_cast<size_t> (slot & 1)]; }

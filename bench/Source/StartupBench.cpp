@@ -11,12 +11,16 @@
 //   of the window; then "Save" and the window's destruction, as quitting with "Save" does.
 // BM_Idle_Window (same needs): the open window left alone for 10 s with the input muted, as the
 //   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
-//   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end.
+//   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end. Argument
+//   "scene": 0 as the window opens (the amplifier view), 1 to 3 the pedal board, amplifier and cabinet
+//   views, 4 to 6 the amplifier view with the tuner, input level or MIDI panel open; the mouse pointer
+//   rests outside the window.
 //
 // Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
 // "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
 
 #include "QRVVelmoraQJAudioApplication.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "StandalonePluginEditor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -164,9 +168,10 @@ BENCHMARK (BM_ColdStart_Window)->Iterations (3)->Unit (benchmark::kMillisecond)-
 
 void BM_Idle_Window (benchmark::State& state)
 {
-    report (state, "idle");
+    const std::string mode = "idle" + std::to_string (state.range (0));
+    report (state, mode.c_str());
 }
-BENCHMARK (BM_Idle_Window)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_Idle_Window)->ArgName ("scene")->DenseRange (0, 6)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 // The child side.
@@ -296,9 +301,25 @@ void runMessageLoopFor (double seconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
+/** Shows a view, or opens a panel over the amplifier view, as the idle benchmark's scene asks. */
+void openScene (juce::AudioProcessor& processor, int scene)
+{
+    using Editor = QRVVelmoraQJAudioApplicationEditor;
+    auto* editor = dynamic_cast<Editor*> (processor.getActiveEditor());
+    if (editor == nullptr || scene <= 0)
+        return;
+    const Editor::View::Value views[] = { Editor::View::Stomps, Editor::View::Amp, Editor::View::Cab };
+    editor->setActiveView (scene <= 3 ? views[scene - 1] : Editor::View::Amp);
+    const char* panels[] = { "Tuner View", "Input Level Listener View", "MIDI Settings View" };
+    if (scene >= 4 && scene <= 6)
+        for (auto* child : editor->getFooter().getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getTitle() == panels[scene - 4])
+                editor->getFooter().buttonClicked (button);
+}
+
 /** The whole window; with idleSeconds > 0, then the CPU the process takes while nothing changes
-    (input muted, as the application starts) and its resident memory. */
-int childWindow (Clock::time_point start, double idleSeconds)
+    (input muted, as the application starts) in the given scene (see openScene) and its resident memory. */
+int childWindow (Clock::time_point start, double idleSeconds, int scene = 0)
 {
     if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
     {
@@ -344,6 +365,11 @@ int childWindow (Clock::time_point start, double idleSeconds)
 
     if (idleSeconds > 0.0)
     {
+        if (auto* processor = window->getPluginHolder().getProcessor())
+            openScene (*processor, scene);
+        // The pointer rests outside the window: over it, the tooltip window and the desktop poll the mouse
+        // several times a second, which is the cost of hovering, not of idling.
+        juce::Desktop::setMousePosition ({ 0, 0 });
         runMessageLoopFor (2.0); // start-up work settles
         const auto before = threadCpuSeconds (callback.thread);
         const auto from = Clock::now();
@@ -384,9 +410,9 @@ int main (int argc, char** argv)
         try
         {
             const std::string mode = argv[2];
-            const int rc = mode == "window" ? childWindow (start, 0.0)
-                           : mode == "idle" ? childWindow (start, 10.0)
-                                            : childProcessor (start);
+            const int rc = mode == "window"                 ? childWindow (start, 0.0)
+                           : mode.compare (0, 4, "idle") == 0 ? childWindow (start, 10.0, std::atoi (mode.c_str() + 4))
+                                                              : childProcessor (start);
             std::fflush (stdout);
             return rc;
         }

@@ -63,12 +63,10 @@ AudioApplication::AudioApplication (const ApplicationDescriptor* d)
     // thread later only copies it.
     juce::WeakReference<AudioApplication> warmUp (this);
     std::memset (static_cast<void*> (&positionInfo), 0, sizeof (positionInfo));
-    startTimer (5);
 }
 
 AudioApplication::~AudioApplication()
 {
-    stopTimer();
     if (midiLearnHandler != nullptr)
         midiLearnHandler->detachListener (this);
 }
@@ -733,7 +731,9 @@ void AudioApplication::postMidiWork (MidiWork work, const juce::MidiMessage* sou
         work.size = std::min (source->getRawDataSize(), 3);
         std::memcpy (work.bytes, source->getRawData(), static_cast<size_t> (work.size));
     }
-    if (! midiWork.try_enqueue (midiWorkProducer, work))
+    if (midiWork.try_enqueue (midiWorkProducer, work))
+        midiWorkSignal.signal();
+    else
         lostMidiWork.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -745,20 +745,6 @@ void AudioApplication::postTap (int target, float minValue, float maxValue)
     work.maxValue = maxValue;
     work.time = TapTempoCalculator::currentTimeMillis(); // the tap's own time, whenever the queue is drained
     postMidiWork (work, nullptr);
-}
-
-void AudioApplication::timerCallback()
-{
-    // Every 5 ms while MIDI work comes in; after a second without any, every 20 ms, so that an
-    // application nobody plays does not wake its message thread 200 times a second.
-    constexpr int busyInterval = 5, quietInterval = 20;
-    constexpr juce::uint32 quietAfter = 1000;
-    const auto now = juce::Time::getMillisecondCounter();
-    if (performPendingMidiWork() > 0)
-        lastMidiWorkMillis = now;
-    const int wanted = now - lastMidiWorkMillis < quietAfter ? busyInterval : quietInterval;
-    if (getTimerInterval() != wanted)
-        startTimer (wanted);
 }
 
 int AudioApplication::performPendingMidiWork()

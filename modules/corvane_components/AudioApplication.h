@@ -1,5 +1,6 @@
 #pragma once
 
+#include <corvane_components/MessageThreadSignal.h>
 #include <corvane_components/MidiLearnListener.h>
 
 #include <corvane_audio/application/ApplicationDescriptor.h>
@@ -39,13 +40,13 @@ namespace juce_ext
     onParameterValueChanged, which must then be real-time safe; everything that touches programs,
     metadata, banks or listeners (the program's copy of the value and the host's notification, learning
     commits, preset selection, tap tempo, and any message that found the binding maps busy) travels as a
-    record through one preallocated lock-free queue that a timer drains on the message thread. MIDI that
+    record through one preallocated lock-free queue; the audio thread then signals the message thread, which
+    drains the queue at once (nothing polls it while no MIDI comes). MIDI that
     arrives on the message thread itself (a host without an audio thread, tests) is handled there at once. */
 class AudioApplication : public juce::AudioProcessor,
                          public juce::AudioProcessorParameter::Listener,
                          public MidiLearnListener,
-                         public MidiBindingChangeListener,
-                         private juce::Timer
+                         public MidiBindingChangeListener
 {
 public:
     /** The history of parameter gestures and metadata changes; applies values back into the application. */
@@ -194,8 +195,9 @@ public:
     /** Runs the tap action of a tap binding taken at timeMillis on the calling thread (message thread). */
     void performTapAction (long long timeMillis, float minValue, float maxValue, int target);
 
-    /** Message thread: does the MIDI work the audio thread queued, in order. A timer calls it every 5 ms while
-        MIDI work comes in and every 20 ms after a second without any; returns the number of records done. */
+    /** Message thread: does the MIDI work the audio thread queued, in order; returns the number of records
+        done. The audio thread's signal calls it as soon as the message thread is free after a block that
+        queued work. */
     int performPendingMidiWork();
     /** Records that did not fit the queue (it holds 1024; a count above 0 means MIDI was lost). */
     int getLostMidiWorkCount() const { return lostMidiWork.load (std::memory_order_relaxed); }
@@ -224,7 +226,6 @@ private:
         int size = 0;
     };
 
-    void timerCallback() override;
     void postMidiWork (MidiWork work, const juce::MidiMessage* source); // audio thread
     void postTap (int target, float minValue, float maxValue);          // audio thread
     void dispatchOnMessageThread (const juce::MidiMessage& message);
@@ -240,7 +241,7 @@ private:
     moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };
     moodycamel::ProducerToken midiWorkProducer { midiWork }; // used by the audio thread only
     std::atomic<int> lostMidiWork { 0 };
-    juce::uint32 lastMidiWorkMillis = 0; // message thread: when the timer last found MIDI work
+    MessageThreadSignal midiWorkSignal { [this] { performPendingMidiWork(); } }; // raised by postMidiWork
     std::unique_ptr<std::atomic<bool>[]> movedParameterPending; // set up with the host parameters
     int movedParameterCount = 0;
 

@@ -102,10 +102,38 @@ void AudioApplicationEditor::setReferenceSize (int width, int height)
     setSize (width, height);
 }
 
+namespace
+{
+/** The outermost editor whose unforced tick is running and that found itself showing (message thread). */
+const juce::Component* showingPassRoot = nullptr;
+} // namespace
+
+bool AudioApplicationEditor::isShowingInPass() const
+{
+    if (showingPassRoot != nullptr)
+        for (const juce::Component* c = this; c != nullptr && c->isVisible(); c = c->getParentComponent())
+            if (c == showingPassRoot)
+                return true;
+    // Outside a pass, or not inside the editor running it: ask the whole way up, window included.
+    return isShowing();
+}
+
 void AudioApplicationEditor::idle (bool force)
 {
-    if (! force && ! isShowing())
+    const bool showing = force || isShowingInPass();
+    if (! showing)
         return;
+    // Editors ticked from here on, inside this pass, need not ask the window system again.
+    struct PassRoot
+    {
+        const juce::Component* const outer = showingPassRoot;
+        PassRoot (const juce::Component* self, bool forced)
+        {
+            if (outer == nullptr && ! forced)
+                showingPassRoot = self;
+        }
+        ~PassRoot() { showingPassRoot = outer; }
+    } passRoot (this, force);
     onIdleHighestPriority();
     ++idleTickCount;
     if (idleDivider > 0 && idleTickCount % static_cast<std::uint64_t> (idleDivider) == 0)

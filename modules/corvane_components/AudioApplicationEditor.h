@@ -70,7 +70,9 @@ public:
     void timerCallback() override { idle (false); }
 
     /** One idle tick: skipped while not showing unless forced; the highest-priority pass every tick,
-        onIdle every idleDivider-th tick. */
+        onIdle every idleDivider-th tick. The window's own state (mapped, not minimised) is a question to
+        the window system: it is asked once per pass, by the outermost editor whose tick runs; an editor
+        ticked from inside that pass is showing when it and its parents up to that editor are visible. */
     void idle (bool force);
 
     void resized() override { onResize(); }
@@ -79,6 +81,8 @@ public:
     std::uint64_t getIdleTickCount() const { return idleTickCount; }
 
 private:
+    bool isShowingInPass() const;
+
     AudioApplication& application;
     std::unique_ptr<ComponentResizeHelper> resizeHelper;
     int idleDivider = 1;

@@ -30,6 +30,11 @@ public:
 
     void paint (juce::Graphics&) override {}
 
+    /** The window's minimised state as its peer reports it, and how often the peer was asked for it
+        (each question is a round trip to a real window system). */
+    void setMinimisedState (bool shouldBeMinimised) { minimised = shouldBeMinimised; }
+    int getMinimisedQueries() const { return minimisedQueries; }
+
     /** The areas asked for since the last clear, in window coordinates, one per request. */
     const std::vector<juce::Rectangle<int>>& getAreas() const { return areas; }
     void clear() { areas.clear(); }
@@ -71,7 +76,11 @@ private:
         juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
         juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
         void setMinimised (bool) override {}
-        bool isMinimised() const override { return false; }
+        bool isMinimised() const override
+        {
+            ++window.minimisedQueries;
+            return window.minimised;
+        }
         void setFullScreen (bool) override {}
         bool isFullScreen() const override { return false; }
         void setIcon (const juce::Image&) override {}
@@ -108,6 +117,8 @@ private:
     }
 
     std::vector<juce::Rectangle<int>> areas;
+    bool minimised = false;
+    mutable int minimisedQueries = 0;
 };
 } // namespace Testing
 } // namespace Corvane

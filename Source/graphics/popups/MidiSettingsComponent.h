@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/HoverTooltipWindow.h"
 #include "graphics/popups/BasePopupComponent.h"
 #include "graphics/popups/MidiSettingsSpecialBindingsTableListBox.h"
 #include "graphics/popups/MidiSettingsTableListBox.h"
@@ -83,7 +84,7 @@ private:
     MidiSettingsTableListBox presetTable;
     MidiSettingsSpecialBindingsTableListBox specialTable;
     juce::Label reminder { "reminder", "* Remember to save the current Preset to persist the MIDI Bindings" };
-    juce::TooltipWindow tooltips { nullptr, 700 };
+    HoverTooltipWindow tooltips { *this, 700 };
     std::unique_ptr<juce::FileChooser> chooser;
     bool globalTabActive = true;
 };

@@ -74,18 +74,6 @@ TunerComponent::TunerComponent (QRVVelmoraQJAudioApplication& p)
     sensitivityKnob.attachValueLabel (&sensitivityValue,
                                       Corvane::ParameterTextToValueMapper (50.0f, 150.0f, Corvane::ScaleType::linear, 0, "%"));
 
-    referenceField.setSize (120, 60);
-    referenceField.setJustification (juce::Justification::centred);
-    referenceField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    referenceField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    referenceField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    referenceField.setColour (juce::TextEditor::textColourId, LnF::getThemeTextColour());
-    referenceField.setSelectAllWhenFocused (true);
-    referenceField.setFont (juce::Font (LnF::Fonts::getLCDFont()).withHeight (28.0f));
-    referenceField.setText (calibrationText(), false);
-    referenceField.setTitle ("Reference frequency");
-    referenceField.addListener (this);
-    addAndMakeVisible (referenceField);
 
     for (auto* caption : { &muteCaption, &sensitivityCaption, &referenceCaption })
     {
@@ -100,7 +88,54 @@ TunerComponent::TunerComponent (QRVVelmoraQJAudioApplication& p)
 
 TunerComponent::~TunerComponent()
 {
-    referenceField.removeListener (this);
+    dropReferenceField();
+}
+
+juce::TextEditor& TunerComponent::getReferenceField()
+{
+    if (referenceField != nullptr)
+        return *referenceField;
+    referenceField = std::make_unique<juce::TextEditor> ("referenceField");
+    auto& field = *referenceField;
+    field.setSize (120, 60);
+    field.setJustification (juce::Justification::centred);
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::textColourId, LnF::getThemeTextColour());
+    field.setSelectAllWhenFocused (true);
+    field.setFont (juce::Font (LnF::Fonts::getLCDFont()).withHeight (28.0f));
+    field.setText (calibrationText(), false);
+    field.setTitle ("Reference frequency");
+    field.addListener (this);
+    addAndMakeVisible (field);
+    if (auto* helper = getResizeHelper())
+        helper->setCenter (field, 882, 244);
+    return field;
+}
+
+void TunerComponent::dropReferenceField()
+{
+    if (referenceField == nullptr)
+        return;
+    referenceField->removeListener (this);
+    referenceField.reset();
+}
+
+void TunerComponent::onVisibilityChanged()
+{
+    // A text field keeps JUCE polling the mouse position and blinking its caret for as long as it
+    // exists; the field is there only while the panel shows.
+    if (isVisible())
+    {
+        getReferenceField();
+        onIdle(); // the pass run on showing came before the field
+    }
+    else
+    {
+        dropReferenceField();
+    }
+    BasePopupComponent::onVisibilityChanged();
 }
 
 juce::String TunerComponent::calibrationText()
@@ -134,12 +169,12 @@ void TunerComponent::onIdle()
     const Corvane::Variant& mute = processor.getSessionMetadataValue (Session::TunerMute);
     muteSwitch->setToggleState (mute.isBoolean() && mute.boolValue(), juce::dontSendNotification);
 
-    if (! referenceField.hasKeyboardFocus (true))
+    if (referenceField != nullptr && ! referenceField->hasKeyboardFocus (true))
     {
         const juce::String text = TunerReadout::formatFrequency (
             numberOf (processor.getSessionMetadataValue (Session::TunerFrequency)));
-        if (text != referenceField.getText())
-            referenceField.setText (text, false);
+        if (text != referenceField->getText())
+            referenceField->setText (text, false);
     }
 
     const double position = tuner.getCurrentPitchSmoothed();
@@ -165,7 +200,8 @@ void TunerComponent::onResize()
     helper->setCenter (*muteSwitch, 120, 244);
     helper->setCenter (sensitivityKnob, 306, 244);
     helper->setCenterPreservingSize (sensitivityValue, 306, 194);
-    helper->setCenter (referenceField, 882, 244);
+    if (referenceField != nullptr)
+        helper->setCenter (*referenceField, 882, 244);
     helper->setCenter (muteCaption, 120, 309);
     helper->setCenter (sensitivityCaption, 306, 309);
     helper->setCenter (referenceCaption, 882, 309);
@@ -190,13 +226,14 @@ void TunerComponent::sliderValueChanged (juce::Slider* slider)
 
 void TunerComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
 {
-    if (&editor == &referenceField)
+    if (&editor == referenceField.get())
         applyReferenceText();
 }
 
 void TunerComponent::applyReferenceText()
 {
-    const juce::String text = referenceField.getText();
+    auto& field = getReferenceField();
+    const juce::String text = field.getText();
     const char* bytes = text.toRawUTF8();
     if (Corvane::Characters::Conversion::isNumber (bytes, static_cast<int> (text.getNumBytesAsUTF8())))
     {
@@ -205,6 +242,6 @@ void TunerComponent::applyReferenceText()
         x = juce::jmax (x, 200.0);
         getProcessor().setSessionMetadataValue (Session::TunerFrequency, Corvane::Variant (x));
     }
-    referenceField.setText (calibrationText(), false);
-    referenceField.giveAwayKeyboardFocus();
+    field.setText (calibrationText(), false);
+    field.giveAwayKeyboardFocus();
 }

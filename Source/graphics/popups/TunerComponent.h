@@ -35,7 +35,8 @@ public:
     void applyReferenceText();
 
     juce::Label& getNoteDisplay() { return noteDisplay; }
-    juce::TextEditor& getReferenceField() { return referenceField; }
+    /** The reference field; it exists while the panel shows (asking for it makes it). */
+    juce::TextEditor& getReferenceField();
     juce::Button& getMuteSwitch() { return *muteSwitch; }
     juce::Button& getCloseButton() { return *closeButton; }
     FilmStripKnob& getSensitivityKnob() { return sensitivityKnob; }
@@ -44,6 +45,8 @@ public:
 
 private:
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void onVisibilityChanged() override;
+    void dropReferenceField();
     juce::String calibrationText();
 
     juce::Image background;
@@ -56,7 +59,7 @@ private:
     std::unique_ptr<FilmStripIconButton> muteSwitch;
     FilmStripKnob sensitivityKnob;
     KnobListeningValueLabel sensitivityValue;
-    juce::TextEditor referenceField { "referenceField" };
+    std::unique_ptr<juce::TextEditor> referenceField;
     juce::Label muteCaption { "muteCaption", "MUTE" };
     juce::Label sensitivityCaption { "sensitivityCaption", "SENSITIVITY" };
     juce::Label referenceCaption { "referenceCaption", "REFERENCE" };

@@ -3,6 +3,8 @@
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
+#include <support/RepaintRecordingWindow.h>
+
 using namespace Corvane;
 using namespace Corvane::Testing;
 
@@ -16,6 +18,20 @@ public:
     void onIdleHighestPriority() override { ++urgent; }
     void onResize() override { ++resizes; }
     int idles = 0, urgent = 0, resizes = 0;
+};
+
+/** Passes its idle ticks on to its child editors, as views and panels do. */
+class ParentEditor : public CountingEditor
+{
+public:
+    using CountingEditor::CountingEditor;
+    void onIdle() override
+    {
+        CountingEditor::onIdle();
+        for (auto* child : children)
+            child->idle (false);
+    }
+    std::vector<juce_ext::AudioApplicationEditor*> children;
 };
 } // namespace
 
@@ -87,6 +103,48 @@ TEST (AudioApplicationEditorTest, IdlePassesAndReferenceSize)
     editor.setReferenceSize (100, 100);
     EXPECT_EQ (editor.getResizeHelper()->getReferenceWidth(), 800);
     EXPECT_EQ (editor.getWidth(), 800);
+}
+
+TEST (AudioApplicationEditorTest, APassAsksTheWindowOnceAndSkipsHiddenChildren)
+{
+    TestApplication app;
+    ParentEditor root (app), view (app);
+    CountingEditor shownPanel (app), hiddenPanel (app), hiddenChildOfHidden (app);
+    ParentEditor hiddenView (app);
+    root.setSize (400, 300);
+    root.addAndMakeVisible (view);
+    root.addChildComponent (hiddenView);
+    view.addAndMakeVisible (shownPanel);
+    view.addChildComponent (hiddenPanel);
+    hiddenView.addAndMakeVisible (hiddenChildOfHidden);
+    root.children = { &view, &hiddenView };
+    view.children = { &shownPanel, &hiddenPanel };
+    hiddenView.children = { &hiddenChildOfHidden };
+    RepaintRecordingWindow window;
+    window.open (root);
+    for (auto* e : std::initializer_list<CountingEditor*> { &root, &view, &shownPanel, &hiddenPanel, &hiddenView, &hiddenChildOfHidden })
+        e->idles = e->urgent = 0;
+
+    const int queriesBefore = window.getMinimisedQueries();
+    root.idle (false);
+    EXPECT_EQ (window.getMinimisedQueries() - queriesBefore, 1) << "one question to the window per pass";
+    EXPECT_EQ (view.idles, 1);
+    EXPECT_EQ (shownPanel.idles, 1);
+    EXPECT_EQ (hiddenPanel.urgent + hiddenView.urgent + hiddenChildOfHidden.urgent, 0);
+
+    // Minimised: the pass is skipped; forced, the parent runs but its children ask the window themselves.
+    window.setMinimisedState (true);
+    root.idle (false);
+    EXPECT_EQ (root.urgent, 1);
+    root.idle (true);
+    EXPECT_EQ (root.urgent, 2);
+    EXPECT_EQ (view.urgent, 1);
+
+    // Outside any pass a child asks the whole way up, as before.
+    window.setMinimisedState (false);
+    shownPanel.idle (false);
+    EXPECT_EQ (shownPanel.urgent, 2);
+    window.removeFromDesktop();
 }
 
 TEST (ComponentResizeHelperTest, LayoutFollowsTheWidthRatio)

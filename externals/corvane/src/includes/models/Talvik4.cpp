@@ -288,9 +288,12 @@ void Talvik4::setPostProcessingFilter (const float* kernel, int length)
 
 void Talvik4::setPostProcessingFilterCrossfaded (const float* kernel, int length)
 {
-    const std::lock_guard<std::mutex> guard (renderLock);
-    wantedFilter = kernel;
-    wantedFilterLength = length;
+    {
+        const std::lock_guard<std::mutex> guard (renderLock);
+        wantedFilter = kernel;
+        wantedFilterLength = length;
+    }
+    MicrophoneRenderThread::wake();
 }
 
 int Talvik4::activeCoreIndex()
@@ -413,6 +416,7 @@ void Talvik4::onParameterValueChange (int index, float value)
     if (index >= X && index <= W)
     {
         wantedPosition[index - X].store (value, std::memory_order_relaxed);
+        MicrophoneRenderThread::wake();
         return;
     }
     if (index >= 0 && index < NumParameters)
