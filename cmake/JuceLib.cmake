@@ -5,6 +5,11 @@
 # is juce_lib itself.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
+set(CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils juce_dsp
+    juce_graphics juce_gui_basics juce_gui_extra
+    CACHE STRING "JUCE modules compiled without ThreadSanitizer in the CORVANE_TSAN build with the full JUCE")
+
 # The definitions and include paths every JUCE library of the project publishes to its users.
 function(_corvane_publish_juce_settings target)
     target_compile_definitions(${target} PUBLIC
@@ -44,6 +49,17 @@ if(CORVANE_WITH_JUCE)
             juce::pkgconfig_JUCE_CURL_LINUX_DEPS
             ZLIB::ZLIB)
     _corvane_publish_juce_settings(juce_lib)
+    if(CORVANE_TSAN)
+        # Under ThreadSanitizer JUCE's foundation (threads, locks, the message loop, asynchronous updates,
+        # value trees) stays instrumented; the audio, graphics and user-interface modules, most of JUCE's
+        # compile time, are compiled without it. Their locks are still seen (the sanitizer intercepts the
+        # pthread calls at run time); only races inside their own code go unchecked.
+        foreach(module ${CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES})
+            get_target_property(module_sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
+            set_source_files_properties(${module_sources} TARGET_DIRECTORY juce_lib
+                                        PROPERTIES COMPILE_OPTIONS -fno-sanitize=thread)
+        endforeach()
+    endif()
     add_library(juce_core_lib INTERFACE)
     target_link_libraries(juce_core_lib INTERFACE juce_lib)
 else()
