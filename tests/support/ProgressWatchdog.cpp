@@ -10,8 +10,11 @@ namespace Corvane
 namespace Testing
 {
 
-ProgressWatchdog::ProgressWatchdog (std::initializer_list<const char*> threadNames, std::chrono::milliseconds patienceToUse)
-    : threads (new Watched[threadNames.size()]), count (static_cast<int> (threadNames.size())), patience (patienceToUse)
+ProgressWatchdog::ProgressWatchdog (std::initializer_list<const char*> threadNames,
+                                    std::chrono::milliseconds patienceToUse)
+    : threads (new Watched[threadNames.size()])
+    , count (static_cast<int> (threadNames.size()))
+    , patience (patienceToUse)
 {
     int i = 0;
     for (const char* name : threadNames)
@@ -47,7 +50,8 @@ void ProgressWatchdog::watch()
     const auto start = Clock::now();
     std::vector<std::uint64_t> seen (static_cast<std::size_t> (count), 0);
     std::vector<Clock::time_point> since (static_cast<std::size_t> (count), start);
-    const auto poll = std::max (std::chrono::milliseconds (1), std::min (patience / 10, std::chrono::milliseconds (100)));
+    const auto poll =
+        std::max (std::chrono::milliseconds (1), std::min (patience / 10, std::chrono::milliseconds (100)));
 
     std::unique_lock<std::mutex> lock (mutex);
     while (! wake.wait_for (lock, poll, [this] { return stopping; }))
