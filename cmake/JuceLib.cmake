@@ -5,10 +5,8 @@
 # is juce_lib itself.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-set(CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES
-    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils juce_dsp
-    juce_graphics juce_gui_basics juce_gui_extra
-    CACHE STRING "JUCE modules compiled without ThreadSanitizer in the CORVANE_TSAN build with the full JUCE")
+# JUCE modules compiled without ThreadSanitizer in the CORVANE_TSAN build with the full JUCE (see below).
+set(CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES juce_graphics juce_gui_basics juce_gui_extra)
 
 # The definitions and include paths every JUCE library of the project publishes to its users.
 function(_corvane_publish_juce_settings target)
@@ -50,10 +48,11 @@ if(CORVANE_WITH_JUCE)
             ZLIB::ZLIB)
     _corvane_publish_juce_settings(juce_lib)
     if(CORVANE_TSAN)
-        # Under ThreadSanitizer JUCE's foundation (threads, locks, the message loop, asynchronous updates,
-        # value trees) stays instrumented; the audio, graphics and user-interface modules, most of JUCE's
-        # compile time, are compiled without it. Their locks are still seen (the sanitizer intercepts the
-        # pthread calls at run time); only races inside their own code go unchecked.
+        # Under ThreadSanitizer the modules the processor runs on its threads (the foundation's threads,
+        # locks and message loop, the audio processor and its parameters, buffers and MIDI) are
+        # instrumented; the graphics and user-interface modules, which the stress tests never drive from a
+        # second thread, are compiled without it so that their internals add no reports to triage. Their
+        # locks are still seen (the sanitizer intercepts the pthread calls at run time).
         foreach(module ${CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES})
             get_target_property(module_sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
             set_source_files_properties(${module_sources} TARGET_DIRECTORY juce_lib

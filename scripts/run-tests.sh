@@ -30,8 +30,8 @@ cmake --build build/sanitize -j "$jobs"
 
 echo "== Stress tests under ThreadSanitizer"
 # The full JUCE, for the application's own stress test (the processor with its real chain, MIDI binder,
-# preset manager and message loop); only JUCE's foundation (threads, locks, the message loop) is
-# instrumented, its audio, graphics and user-interface modules are compiled plainly (see cmake/JuceLib.cmake).
+# preset manager and message loop); JUCE's graphics and user-interface modules are compiled without the
+# sanitizer, the rest of JUCE and all of the project's code with it (see cmake/JuceLib.cmake).
 configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON -DCORVANE_WITH_JUCE=ON
 cmake --build build/tsan -j "$jobs" --target all_tests
 (cd build/tsan && ctest -j "$jobs" --no-tests=ignore) || status=1
