@@ -5,6 +5,9 @@
 # is juce_lib itself.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
+# JUCE modules compiled without ThreadSanitizer in the CORVANE_TSAN build with the full JUCE (see below).
+set(CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES juce_graphics juce_gui_basics juce_gui_extra)
+
 # The definitions and include paths every JUCE library of the project publishes to its users.
 function(_corvane_publish_juce_settings target)
     target_compile_definitions(${target} PUBLIC
@@ -44,6 +47,18 @@ if(CORVANE_WITH_JUCE)
             juce::pkgconfig_JUCE_CURL_LINUX_DEPS
             ZLIB::ZLIB)
     _corvane_publish_juce_settings(juce_lib)
+    if(CORVANE_TSAN)
+        # Under ThreadSanitizer the modules the processor runs on its threads (the foundation's threads,
+        # locks and message loop, the audio processor and its parameters, buffers and MIDI) are
+        # instrumented; the graphics and user-interface modules, which the stress tests never drive from a
+        # second thread, are compiled without it so that their internals add no reports to triage. Their
+        # locks are still seen (the sanitizer intercepts the pthread calls at run time).
+        foreach(module ${CORVANE_TSAN_UNINSTRUMENTED_JUCE_MODULES})
+            get_target_property(module_sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
+            set_source_files_properties(${module_sources} TARGET_DIRECTORY juce_lib
+                                        PROPERTIES COMPILE_OPTIONS -fno-sanitize=thread)
+        endforeach()
+    endif()
     add_library(juce_core_lib INTERFACE)
     target_link_libraries(juce_core_lib INTERFACE juce_lib)
 else()

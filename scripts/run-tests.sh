@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
 #   1. the JUCE-free libraries, their tests and the fuzzers under ASan+UBSan (clang),
-#   2. the stress tests of the lock-free hand-overs under ThreadSanitizer (CTest sets TSAN_OPTIONS with the
-#      suppressions of tests/tsan.supp),
+#   2. the stress tests of the lock-free hand-overs and of the application's threads under ThreadSanitizer
+#      (CTest sets TSAN_OPTIONS with the suppressions of tests/tsan.supp),
 #   3. the full build (application, libraries, tests, benchmarks) and all its tests; its CTest summary ends the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +29,10 @@ cmake --build build/sanitize -j "$jobs"
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest -j "$jobs") || status=1
 
 echo "== Stress tests under ThreadSanitizer"
-# JUCE's non-GUI modules alone (about a minute of one core) carry the service client and the usage reports;
-# the application's own stress test needs the full JUCE and runs in the full build only.
-configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON -DCORVANE_WITH_JUCE_CORE=ON
+# The full JUCE, for the application's own stress test (the processor with its real chain, MIDI binder,
+# preset manager and message loop); JUCE's graphics and user-interface modules are compiled without the
+# sanitizer, the rest of JUCE and all of the project's code with it (see cmake/JuceLib.cmake).
+configure build/tsan "${instrumented[@]}" -DCORVANE_TSAN=ON -DCORVANE_WITH_JUCE=ON
 cmake --build build/tsan -j "$jobs" --target all_tests
 (cd build/tsan && ctest -j "$jobs" --no-tests=ignore) || status=1
 

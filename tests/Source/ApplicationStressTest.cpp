@@ -3,6 +3,7 @@
 
 #include <corvane_core/json/JSONParser.h>
 #include <support/AllocationCounter.h>
+#include <support/ProgressWatchdog.h>
 
 #include <juce_events/juce_events.h>
 
@@ -79,8 +80,12 @@ TEST_F (ApplicationThreads, KnobsPresetsMicrophoneAndLockedCabinetAgainstBoundCo
     // the cabinet locked to it, while an audio thread runs blocks whose controllers drive the same
     // parameters. It must finish (no deadlock between the callback lock and the parameters' listener
     // locks) with every output finite and the program agreeing with the host parameters at the end.
+    // A thread that stops moving for the watchdog's patience (generous: the sanitizer build is slow)
+    // fails the run with both threads' last steps.
     auto& p = make (48000.0, 128);
     ASSERT_TRUE (p.setMetadataValue (M::AmpCabinetLocked, Variant (true)).isOK());
+    enum Thread { audioThread, messageThread };
+    Corvane::Testing::ProgressWatchdog watchdog ({ "audio", "message" }, std::chrono::seconds (30));
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> finite { true };
@@ -93,6 +98,7 @@ TEST_F (ApplicationThreads, KnobsPresetsMicrophoneAndLockedCabinetAgainstBoundCo
                 buffer.setSample (0, i, 0.2f * std::sin (0.05f * float (b * 128 + i)));
             buffer.clear (1, 0, 128);
             fillMidi (midi, b);
+            watchdog.step (audioThread, "a block with bound controllers, under the callback lock");
             hostBlock (p, buffer, midi);
             if (! std::isfinite (buffer.getSample (0, 64)))
                 finite.store (false);
@@ -100,29 +106,49 @@ TEST_F (ApplicationThreads, KnobsPresetsMicrophoneAndLockedCabinetAgainstBoundCo
             if (b % 8 == 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
+        watchdog.finished (audioThread);
     });
 
     auto& bank = *p.getProgramBanks().getDefaultProgramBank();
     for (int step = 0; step < 120; ++step)
     {
+        const int blocksBefore = blocks.load();
         auto* parameters = &p.getParameters();
+        watchdog.step (messageThread, "changing the amplifier model (the cabinet locked to it)");
         (*parameters)[P::AmpModel]->setValueNotifyingHost (float (step % 6) / 6.0f + 0.05f);
+        watchdog.step (messageThread, "moving the microphone");
         (*parameters)[P::CabMicX]->setValueNotifyingHost (float (step % 10) / 10.0f);
+        watchdog.step (messageThread, "turning the output level and the delay switch");
         (*parameters)[P::OutputLevel]->setValueNotifyingHost (0.4f + 0.01f * float (step % 20));
         (*parameters)[P::DelayStatus]->setValueNotifyingHost (step % 3 == 0 ? 1.0f : 0.0f);
         if (step % 15 == 7)
         {
+            watchdog.step (messageThread, "loading a preset");
             p.setCurrentProgram ((step / 15) % bank.size(), true);
+            watchdog.step (messageThread, "locking the cabinet to the amplifier");
             p.setMetadataValue (M::AmpCabinetLocked, Variant (true));
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2); // the MIDI queue is drained here
+        watchdog.step (messageThread, "dispatching messages (the MIDI work queue is drained here)");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        // Every step overlaps at least one block, however slowly the audio thread runs (the sanitizer build).
+        while (blocks.load() == blocksBefore)
+        {
+            watchdog.step (messageThread, "waiting for a block to overlap the step");
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
     }
     const int target = blocks.load() + 20;
     while (blocks.load() < target)
+    {
+        watchdog.step (messageThread, "waiting for the audio thread's last blocks");
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
     stop.store (true);
+    watchdog.step (messageThread, "joining the audio thread");
     audio.join();
+    watchdog.step (messageThread, "performing the pending MIDI work");
     p.performPendingMidiWork();
+    watchdog.finished (messageThread);
 
     EXPECT_TRUE (finite.load());
     EXPECT_GT (blocks.load(), 100);

@@ -156,7 +156,7 @@ int ParametricComponent::getParameterIndex (const String& name) const
 float ParametricComponent::getParameterValue (int index) const
 {
     const auto* p = getParameterRecord (index);
-    return p != nullptr ? p->value : 0.0f;
+    return p != nullptr ? p->value.load() : 0.0f;
 }
 
 float ParametricComponent::getParameterDefaultValue (int index) const

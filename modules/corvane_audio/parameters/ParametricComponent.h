@@ -7,6 +7,7 @@
 #include <corvane_core/text/String.h>
 #include <corvane_core/values/Variant.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -67,8 +68,28 @@ public:
         Parameter (const String& name, float defaultValue, const Descriptor& descriptor, const String& externalName,
                    bool meta, int versionHint);
 
+        /** A value both the audio thread (bound MIDI controllers) and the message thread (the host,
+            presets) write: a relaxed atomic that reads, assigns and copies like a float. */
+        class SharedValue
+        {
+        public:
+            explicit SharedValue (float initial) noexcept : stored (initial) {}
+            SharedValue (const SharedValue& other) noexcept : stored (other.load()) {}
+            SharedValue& operator= (const SharedValue& other) noexcept { return *this = other.load(); }
+            SharedValue& operator= (float newValue) noexcept
+            {
+                stored.store (newValue, std::memory_order_relaxed);
+                return *this;
+            }
+            operator float() const noexcept { return load(); }
+            float load() const noexcept { return stored.load (std::memory_order_relaxed); }
+
+        private:
+            std::atomic<float> stored;
+        };
+
         String name;
-        float value;
+        SharedValue value;
         float defaultValue;
         Descriptor descriptor;
     };
