@@ -63,6 +63,8 @@ void StandalonePluginWrapper::initialise (const juce::String&)
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);
     });
+    if (probe != nullptr)
+        probe->watchFirstPaint (*mainWindow);
 }
 
 void StandalonePluginWrapper::shutdown()

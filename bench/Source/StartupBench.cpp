@@ -12,12 +12,23 @@
 // BM_Idle_Window (same needs): the open window left alone for 10 s with the input muted, as the
 //   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
 //   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end.
+// BM_Visit_Window (same needs): the window opened, then every amplifier face, the model selector, the
+//   pedal board, the cabinet page and the tuner, input-level and MIDI settings panels shown and painted
+//   in turn, then the amplifier page again: "visited_rss_mb" is the resident memory after the visit
+//   (and 2 s of settling), "opened_rss_mb" before it.
+// BM_Launch_Application (same needs): the real application started as a new process, timed from just
+//   before the launch to its window's first paint ("launch_to_paint_s", from the test probe's note of
+//   that paint), and its resident memory 3 s later ("launch_rss_mb").
 //
 // Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
 // "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
 
 #include "QRVVelmoraQJAudioApplication.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "StandalonePluginEditor.h"
+#include "application/ApplicationParameters.h"
+#include "graphics/AmpViewComponent.h"
+#include "graphics/ModelSelectorComponent.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -30,9 +41,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -168,6 +182,109 @@ void BM_Idle_Window (benchmark::State& state)
 }
 BENCHMARK (BM_Idle_Window)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+void BM_Visit_Window (benchmark::State& state)
+{
+    report (state, "visit");
+}
+BENCHMARK (BM_Visit_Window)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+double residentMegabytesOf (pid_t pid)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.compare (0, 6, "VmRSS:") == 0)
+            return std::strtod (line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
+
+/** Starts the application with the test probe on, waits for its first paint, reads its memory a while
+    later and ends it. */
+bool launchApplication (Timings& timings, std::string& error)
+{
+#ifdef ARDMOOR_APPLICATION_PATH
+    char pattern[] = "/tmp/ardmoor-launch-XXXXXX";
+    const char* made = mkdtemp (pattern);
+    if (made == nullptr)
+    {
+        error = "cannot make a probe folder";
+        return false;
+    }
+    const std::string probe (made);
+    const auto before = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        error = "fork failed";
+        return false;
+    }
+    if (pid == 0)
+    {
+        setenv ("HOME", benchmarkHome().c_str(), 1);
+        setenv ("ARDMOOR_TEST_PROBE", probe.c_str(), 1);
+        if (FILE* quiet = std::freopen ("/dev/null", "w", stdout); quiet == nullptr)
+            _exit (126);
+        execl (ARDMOOR_APPLICATION_PATH, ARDMOOR_APPLICATION_PATH, static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    const std::string note = probe + "/first_paint";
+    const auto limit = before + std::chrono::seconds (20);
+    long long paintedAt = 0;
+    while (paintedAt == 0 && Clock::now() < limit)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        std::ifstream in (note);
+        in >> paintedAt;
+    }
+    if (paintedAt != 0)
+    {
+        const auto painted = Clock::time_point (std::chrono::duration_cast<Clock::duration> (std::chrono::nanoseconds (paintedAt)));
+        timings["launch_to_paint_s"] = std::chrono::duration<double> (painted - before).count();
+        std::this_thread::sleep_for (std::chrono::seconds (3));
+        timings["launch_rss_mb"] = residentMegabytesOf (pid);
+    }
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    juce::File (probe).deleteRecursively();
+    if (paintedAt == 0)
+    {
+        error = "the application painted no window within 20 s";
+        return false;
+    }
+    return true;
+#else
+    timings["skip"] = 1.0;
+    error.clear();
+    return true;
+#endif
+}
+
+void BM_Launch_Application (benchmark::State& state)
+{
+    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+    {
+        state.SkipWithError ("needs an X display and a running JACK server");
+        return;
+    }
+    Timings sum;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        Timings t;
+        std::string error;
+        if (! launchApplication (t, error) || t.count ("skip") != 0)
+        {
+            state.SkipWithError (error.empty() ? "the application was not built" : error.c_str());
+            return;
+        }
+        for (const auto& [name, value] : t)
+            sum[name] += value;
+        ++runs;
+    }
+    for (const auto& [name, value] : sum)
+        state.counters[name] = value / runs;
+}
+BENCHMARK (BM_Launch_Application)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 //==============================================================================
 // The child side.
 
@@ -296,9 +413,58 @@ void runMessageLoopFor (double seconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
+/** The showing component under root whose accessible title is the given one, or null. */
+juce::Component* findByTitle (juce::Component& root, const juce::String& title)
+{
+    if (root.getTitle() == title)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findByTitle (*child, title))
+            return found;
+    return nullptr;
+}
+
+/** Shows every amplifier face, the model selector, the pedal board, the cabinet page and each panel of
+    the footer, painting each as the window does, then the amplifier page again. */
+void visitEverything (StandalonePluginEditor& window)
+{
+    auto* editor = dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (window.getPluginHolder().getProcessor()->getActiveEditor());
+    if (editor == nullptr)
+        throw std::runtime_error ("no editor");
+    auto& parameters = window.getPluginHolder().getProcessor()->getParameters();
+    editor->setActiveView (QRVVelmoraQJAudioApplicationEditor::View::Amp);
+    for (int model = 0; model < AmpViewComponent::modelCount; ++model)
+    {
+        parameters[ApplicationParameters::AmpModel]->setValueNotifyingHost ((static_cast<float> (model) + 0.5f) / 6.0f);
+        runMessageLoopFor (0.3);
+    }
+    editor->getAmpView().getSelector().setVisible (true);
+    runMessageLoopFor (0.3);
+    editor->getAmpView().getSelector().setVisible (false);
+    for (auto view : { QRVVelmoraQJAudioApplicationEditor::View::Stomps, QRVVelmoraQJAudioApplicationEditor::View::Cab })
+    {
+        editor->setActiveView (view);
+        runMessageLoopFor (0.3);
+    }
+    editor->setActiveView (QRVVelmoraQJAudioApplicationEditor::View::Amp);
+    for (const char* panel : { "Input Level Listener View", "MIDI Settings View" })
+        if (auto* button = dynamic_cast<juce::Button*> (findByTitle (*editor, panel)))
+        {
+            button->triggerClick();
+            runMessageLoopFor (0.3);
+            button->triggerClick();
+            runMessageLoopFor (0.1);
+        }
+    editor->changeTunerVisibility();
+    runMessageLoopFor (0.3);
+    editor->changeTunerVisibility();
+    runMessageLoopFor (0.3);
+}
+
 /** The whole window; with idleSeconds > 0, then the CPU the process takes while nothing changes
-    (input muted, as the application starts) and its resident memory. */
-int childWindow (Clock::time_point start, double idleSeconds)
+    (input muted, as the application starts) and its resident memory; with visit, then every page and
+    panel shown in turn and the resident memory after that. */
+int childWindow (Clock::time_point start, double idleSeconds, bool visit = false)
 {
     if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
     {
@@ -342,6 +508,17 @@ int childWindow (Clock::time_point start, double idleSeconds)
     window->getPluginHolder().getDeviceManager().removeAudioCallback (&callback);
     window->Component::removeChildComponent (&paintProbe);
 
+    if (visit)
+    {
+        runMessageLoopFor (2.0);
+        print ("opened_rss_mb", residentMegabytes());
+        const auto from = Clock::now();
+        visitEverything (*window);
+        print ("visit_s", since (from));
+        runMessageLoopFor (2.0);
+        print ("visited_rss_mb", residentMegabytes());
+    }
+
     if (idleSeconds > 0.0)
     {
         runMessageLoopFor (2.0); // start-up work settles
@@ -384,9 +561,10 @@ int main (int argc, char** argv)
         try
         {
             const std::string mode = argv[2];
-            const int rc = mode == "window" ? childWindow (start, 0.0)
-                           : mode == "idle" ? childWindow (start, 10.0)
-                                            : childProcessor (start);
+            const int rc = mode == "window"  ? childWindow (start, 0.0)
+                           : mode == "idle"  ? childWindow (start, 10.0)
+                           : mode == "visit" ? childWindow (start, 0.0, true)
+                                             : childProcessor (start);
             std::fflush (stdout);
             return rc;
         }
