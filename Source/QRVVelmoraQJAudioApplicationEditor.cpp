@@ -46,7 +46,7 @@ bool hasPendingChange (juce::ComboBox& box)
 QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmoraQJAudioApplication& p)
     : AudioApplicationEditor (p, {}),
       processor (p),
-      background (BinaryResources::getImage ("Background.png")),
+      background (BinaryResources::getScreenSizedPicture ("Commons", "Background.png")),
       operations (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder()),
       previousButton (BinaryResources::getImage ("IconPrev.png"), 0.75f, "previousButton"),
       nextButton (BinaryResources::getImage ("IconNext.png"), 0.75f, "nextButton"),
@@ -183,7 +183,7 @@ QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 void QRVVelmoraQJAudioApplicationEditor::paint (juce::Graphics& g)
 {
     if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        background.draw (g, getLocalBounds().toFloat());
     else
         g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }

@@ -47,6 +47,40 @@ std::vector<juce::Image> decodeGroup (const juce::String& group)
     return images;
 }
 
+namespace
+{
+/** After a holder let go of a full picture: the loader lets go of its copy too, soon (the holder may still
+    have it on its stack), and the freed pixels go back to the system. */
+void releaseSoon()
+{
+    static std::atomic<bool> pending { false };
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || pending.exchange (true))
+        return;
+    juce::MessageManager::callAsync ([] {
+        pending = false;
+        PluginResourceLoader::getInstance().releaseUnheld();
+        ScreenSizedPicture::releaseUnusedCopies();
+        malloc_trim (0);
+    });
+}
+
+ScreenSizedPicture::Fetch fetcher (const juce::String& group, const juce::String& name)
+{
+    return [group, name] { return getImage (group, name); };
+}
+} // namespace
+
+ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, int frameCount)
+{
+    return ScreenSizedPicture (getImage (group, name), frameCount, group + "/" + name, fetcher (group, name), releaseSoon);
+}
+
+void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name)
+{
+    knob.setStripSource (group + "/" + name, fetcher (group, name), releaseSoon);
+}
+
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name)
 {
     auto drawable = std::make_unique<juce::DrawableImage>();

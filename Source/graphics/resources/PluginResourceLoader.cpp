@@ -86,6 +86,18 @@ const PluginResourceLoader::Archive& PluginResourceLoader::getArchive (const Cor
     return *groups.get (group);
 }
 
+void PluginResourceLoader::releaseUnheld()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    releaseUnheldLocked();
+}
+
+void PluginResourceLoader::releaseUnheldLocked()
+{
+    for (auto it = decoded.begin(); it != decoded.end();)
+        it = it->second.getReferenceCount() <= 1 ? decoded.erase (it) : std::next (it);
+}
+
 juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const Corvane::String& name)
 {
     const auto* bytes = getArchive (group).getBinaryFile (name);
@@ -101,8 +113,7 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
             return found->second;
         // Before decoding another picture, let go of those only this loader still holds: a view that is
         // gone no longer keeps its pictures in memory, and a view that is showing holds its own.
-        for (auto it = decoded.begin(); it != decoded.end();)
-            it = it->second.getReferenceCount() <= 1 ? decoded.erase (it) : std::next (it);
+        releaseUnheldLocked();
     }
     // Decoded outside the lock, so that several threads decode different pictures at once; when two
     // threads decoded the same picture, the first one stored is the one everybody shares.

@@ -56,10 +56,15 @@ public:
         holds it (asking on every paint could decode it again). */
     juce::Image getImage (const Corvane::String& group, const Corvane::String& name);
 
+    /** Lets go of the decoded pictures nobody but the loader holds. */
+    void releaseUnheld();
+
     /** The archive of a group, opened on first use (never null). */
     const Archive& getArchive (const Corvane::String& group);
 
 private:
+    void releaseUnheldLocked();
+
     const juce::File folder;
     const juce::String extension;
     std::mutex mutex;
