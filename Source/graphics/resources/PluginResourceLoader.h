@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 /** Reads the window's pictures from the image archives ("<group>.<extension>" ZIP files of PNG entries
@@ -21,11 +22,26 @@
 class PluginResourceLoader
 {
 public:
-    /** One archive held wholly in memory: entry name -> bytes. */
+    /** One archive held in memory for the life of the loader: entry name -> bytes. The file is mapped
+        read-only into memory once; a stored entry's bytes are read in place from that mapping (the system
+        keeps them in its file cache and brings them in when read), a deflated entry is inflated once into
+        memory of its own. */
     class Archive
     {
     public:
-        using Bytes = Corvane::HeapBlock<unsigned char>;
+        /** The bytes of one entry. */
+        class Bytes
+        {
+        public:
+            const unsigned char* getData() const { return data; }
+            std::int64_t getSize() const { return size; }
+
+        private:
+            friend class Archive;
+            const unsigned char* data = nullptr;
+            std::int64_t size = 0;
+            Corvane::HeapBlock<unsigned char>* inflated = nullptr; ///< owned by the archive's blocks
+        };
 
         /** Reads every entry of the ZIP file; an absent or damaged file gives no entries. */
         explicit Archive (const juce::File& zipFile);
@@ -33,14 +49,22 @@ public:
         /** The bytes of an entry, or nullptr. */
         const Bytes* getBinaryFile (const Corvane::String& name) const;
 
-        int getNumEntries() const { return blocks.size(); }
+        int getNumEntries() const { return entryBytes.size(); }
+
+        /** Lets the system drop the resident pages of an entry that lies in the file mapping (they are
+            read from the file again if the entry is read again); nothing for an inflated entry. */
+        void releasePages (const Bytes& bytes) const;
 
         /** Largest entry accepted: a declared size above this is taken as damage, never allocated. */
         static constexpr std::int64_t maxEntryBytes = 64 * 1024 * 1024;
 
     private:
+        void addEntry (const juce::String& name, Bytes bytes);
+
+        std::unique_ptr<juce::MemoryMappedFile> mapping;
         Corvane::HashMap<Corvane::String, Bytes*> entries;
-        Corvane::OwnedPointersArray<Bytes> blocks;
+        Corvane::OwnedPointersArray<Bytes> entryBytes;
+        Corvane::OwnedPointersArray<Corvane::HeapBlock<unsigned char>> blocks;
     };
 
     /** A loader over archives "<folder>/<group>.<extension>". */
