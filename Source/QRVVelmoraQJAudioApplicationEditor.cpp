@@ -182,9 +182,7 @@ QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        background.draw (g, getLocalBounds().toFloat());
-    else
+    if (! background.draw (g, getLocalBounds().toFloat()))
         g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }
 

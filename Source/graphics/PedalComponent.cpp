@@ -80,8 +80,7 @@ void PedalComponent::writeParameter (int index, float normalisedValue)
 
 void PedalComponent::paint (juce::Graphics& g)
 {
-    if (face.isValid())
-        face.draw (g, getLocalBounds().toFloat());
+    face.draw (g, getLocalBounds().toFloat());
 }
 
 void PedalComponent::onIdle()

@@ -20,8 +20,7 @@ PedalsViewComponent::PedalsViewComponent (QRVVelmoraQJAudioApplication& p, const
 
 void PedalsViewComponent::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        background.draw (g, getLocalBounds().toFloat());
+    background.draw (g, getLocalBounds().toFloat());
 }
 
 void PedalsViewComponent::onIdle()

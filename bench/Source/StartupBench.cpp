@@ -43,6 +43,7 @@
 #include <cstring>
 #include <csignal>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -512,11 +513,15 @@ int childWindow (Clock::time_point start, double idleSeconds, bool visit = false
     {
         runMessageLoopFor (2.0);
         print ("opened_rss_mb", residentMegabytes());
+        const auto heap = mallinfo2();
+        print ("opened_heap_used_mb", static_cast<double> (heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0));
         const auto from = Clock::now();
         visitEverything (*window);
         print ("visit_s", since (from));
         runMessageLoopFor (2.0);
         print ("visited_rss_mb", residentMegabytes());
+        const auto after = mallinfo2();
+        print ("visited_heap_used_mb", static_cast<double> (after.uordblks + after.hblkhd) / (1024.0 * 1024.0));
     }
 
     if (idleSeconds > 0.0)

@@ -34,17 +34,32 @@ ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCou
     released = std::move (onReleased);
 }
 
-void ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, int frame)
+ScreenSizedPicture::ScreenSizedPicture (const juce::String& pictureName, Fetch fetchAgain, std::function<void()> onReleased)
+    : name (pictureName), fetch (std::move (fetchAgain)), released (std::move (onReleased))
 {
-    if (! isValid() || area.isEmpty())
-        return;
+    notFetchedYet = fetch != nullptr;
+}
+
+bool ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, int frame)
+{
+    if (notFetchedYet)
+    {
+        notFetchedYet = false;
+        full = fetch();
+        width = full.getWidth();
+        height = full.getHeight();
+    }
+    if (! isValid())
+        return false;
+    if (area.isEmpty())
+        return true;
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int wanted = juce::jmax (1, juce::roundToInt (area.getWidth() * scale));
     const int wantedFrame = juce::jmax (1, juce::roundToInt (area.getHeight() * scale));
     if (wanted != copyWidth || wantedFrame != copyFrameHeight || ! copy.isValid())
         makeCopy (wanted, wantedFrame);
     if (! copy.isValid())
-        return;
+        return false;
 
     // The copy's pixels map onto the area; a single picture's copy is its visible rectangle.
     const auto toArea = juce::AffineTransform::scale (area.getWidth() / static_cast<float> (copyWidth),
@@ -55,10 +70,11 @@ void ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, i
         g.drawImageTransformed (copy, juce::AffineTransform::translation (static_cast<float> (copyOrigin.x),
                                                                           static_cast<float> (copyOrigin.y))
                                           .followedBy (toArea));
-        return;
+        return true;
     }
     const int shown = juce::jlimit (0, frames - 1, frame);
     g.drawImageTransformed (copy.getClippedImage ({ 0, shown * copyFrameHeight, copyWidth, copyFrameHeight }), toArea);
+    return true;
 }
 
 juce::Image ScreenSizedPicture::getPixelsForHitTest (int& frameHeight) const

@@ -35,15 +35,20 @@ public:
     ScreenSizedPicture (const juce::Image& full, int frameCount, const juce::String& name, Fetch fetch,
                         std::function<void()> released = {});
 
-    bool isValid() const { return width > 0 && height > 0; }
-    /** The full picture's size in its own pixels, held or not. */
+    /** A single picture fetched only when it is first drawn (a page that is never shown never decodes
+        it); otherwise as above. */
+    ScreenSizedPicture (const juce::String& name, Fetch fetch, std::function<void()> released = {});
+
+    /** Whether there is a picture to draw (true for a picture not fetched yet). */
+    bool isValid() const { return notFetchedYet || (width > 0 && height > 0); }
+    /** The full picture's size in its own pixels, held or not (0 while not fetched yet). */
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     int getFrameCount() const { return frames; }
 
     /** Draws frame `frame` (0 for a single picture) stretched over `area`, in the context's current
-        coordinates, with the context's opacity. */
-    void draw (juce::Graphics& g, juce::Rectangle<float> area, int frame = 0);
+        coordinates, with the context's opacity; false when there is no picture to draw. */
+    bool draw (juce::Graphics& g, juce::Rectangle<float> area, int frame = 0);
 
     /** The pixels to test for hits: the full picture while it is held, else the screen-sized copy
         (a strip of the same frames). `frameHeight` receives the height of one of its frames. */
@@ -66,6 +71,7 @@ private:
 
     juce::Image full;
     int width = 0, height = 0, frames = 1;
+    bool notFetchedYet = false;
     juce::String name;
     Fetch fetch;
     std::function<void()> released;

@@ -112,9 +112,7 @@ juce::String TunerComponent::calibrationText()
 
 void TunerComponent::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        background.draw (g, getLocalBounds().toFloat());
-    else
+    if (! background.draw (g, getLocalBounds().toFloat()))
         g.fillAll (LnF::getThemeBackgroundColour());
 }
 

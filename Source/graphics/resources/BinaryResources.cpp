@@ -71,9 +71,9 @@ ScreenSizedPicture::Fetch fetcher (const juce::String& group, const juce::String
 }
 } // namespace
 
-ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, int frameCount)
+ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name)
 {
-    return ScreenSizedPicture (getImage (group, name), frameCount, group + "/" + name, fetcher (group, name), releaseSoon);
+    return ScreenSizedPicture (group + "/" + name, fetcher (group, name), releaseSoon);
 }
 
 void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name)

@@ -51,6 +51,10 @@ PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
     const auto fileSize = static_cast<std::int64_t> (mapping->getSize());
     if (file == nullptr || fileSize < 22)
         return;
+    // Pages come in only where an entry is read (no read-around, no huge pages), so that letting go of an
+    // entry's pages leaves none of them resident.
+    madvise (const_cast<unsigned char*> (file), static_cast<size_t> (fileSize), MADV_RANDOM);
+    madvise (const_cast<unsigned char*> (file), static_cast<size_t> (fileSize), MADV_NOHUGEPAGE);
 
     // The end-of-central-directory record: within the last 64 kB + 22 bytes (its comment comes last).
     std::int64_t end = -1;
