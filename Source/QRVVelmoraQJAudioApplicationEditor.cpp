@@ -182,6 +182,7 @@ QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::paint (juce::Graphics& g)
 {
+    painted = true;
     if (! background.draw (g, getLocalBounds().toFloat()))
         g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }
@@ -249,6 +250,13 @@ void QRVVelmoraQJAudioApplicationEditor::changeTunerVisibility()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::onIdle()
 {
+    // Once the window has painted, the pictures decoded at start-up are held by what shows them.
+    if (painted && ! startPicturesReleased)
+    {
+        startPicturesReleased = true;
+        BinaryResources::releaseStartPictures();
+    }
+
     auto& banks = processor.getProgramBanks();
     const auto* bank = banks.getDefaultProgramBank();
     const Program* preset = bank != nullptr ? bank->getDefaultProgram() : nullptr;

@@ -137,6 +137,7 @@ private:
 
     QRVVelmoraQJAudioApplication& processor;
     ScreenSizedPicture background; ///< the window's background, held at the size it is drawn
+    bool painted = false, startPicturesReleased = false;
     PresetBankOperations operations;
     PresetSelectorMenu presetMenu;
     View::Value activeView = View::Amp;

@@ -29,6 +29,7 @@
 #include "application/ApplicationParameters.h"
 #include "graphics/AmpViewComponent.h"
 #include "graphics/ModelSelectorComponent.h"
+#include "graphics/resources/BinaryResources.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -483,6 +484,8 @@ int childWindow (Clock::time_point start, double idleSeconds, bool visit = false
     juce::ApplicationProperties properties;
     properties.setStorageParameters (options);
 
+    // As the application does: the window's common pictures are decoded while the processor is built.
+    BinaryResources::prefetchStartPictures();
     juce::Array<StandalonePluginHolder::PluginInOuts> channels;
     channels.add ({ 2, 2 });
     channels.add ({ 1, 2 });

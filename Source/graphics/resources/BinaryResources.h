@@ -31,6 +31,15 @@ ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce:
 /** Lets a knob whose strip is that entry keep the strip only at the size it is drawn. */
 void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name);
 
+/** Starts decoding, on worker threads, the pictures every start of the window needs (its header, footer,
+    pop-up panels and the controls of its pages), so that this runs while the application builds its
+    processor; they are held until releaseStartPictures(). Later calls do nothing. */
+void prefetchStartPictures();
+
+/** Lets go of what prefetchStartPictures() decoded (waiting for its decoder first); nothing when nothing
+    was prefetched. Message thread. */
+void releaseStartPictures();
+
 /** A new drawable holding getImage (name) of the group "Commons". */
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name);
 

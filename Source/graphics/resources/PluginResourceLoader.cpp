@@ -6,6 +6,7 @@
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <iostream>
+#include <malloc.h>
 #include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -172,6 +173,10 @@ PluginResourceLoader::PluginResourceLoader (const juce::File& folderToUse, const
 PluginResourceLoader& PluginResourceLoader::getInstance()
 {
     static PluginResourceLoader instance = [] {
+        // Pictures are blocks of megabytes, made and let go all through a run. Blocks of a megabyte and
+        // more are mapped from the system one by one and go back to it when freed; otherwise the heap
+        // raises its threshold after the first free and keeps their memory after they are gone.
+        mallopt (M_MMAP_THRESHOLD, 1024 * 1024);
         const auto& properties = Corvane::Singleton<PluginProperties const>::getInstance();
         return PluginResourceLoader (
             juce::File (juce::String::fromUTF8 (properties.getBinaryResourcesFolder().getFullPath().getCharPointer())),
@@ -214,19 +219,23 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     // a later loader's archive may reuse: it would hand back a picture of an archive that is gone.
     const juce::String key = group.toJuceString() + "/" + name.toJuceString();
     {
-        const std::lock_guard<std::mutex> lock (mutex);
+        std::unique_lock<std::mutex> lock (mutex);
+        // A picture another thread is decoding is waited for, not decoded twice.
+        decodedElsewhere.wait (lock, [&] { return decoding.count (key) == 0; });
         auto found = decoded.find (key);
         if (found != decoded.end())
             return found->second;
         // Before decoding another picture, let go of those only this loader still holds: a view that is
         // gone no longer keeps its pictures in memory, and a view that is showing holds its own.
         releaseUnheldLocked();
+        decoding.insert (key);
     }
-    // Decoded outside the lock, so that several threads decode different pictures at once; when two
-    // threads decoded the same picture, the first one stored is the one everybody shares.
+    // Decoded outside the lock, so that several threads decode different pictures at once.
     const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
     // The decoded picture is what is kept: the file's pages it came from need not stay resident.
     archive.releasePages (*bytes);
     const std::lock_guard<std::mutex> lock (mutex);
+    decoding.erase (key);
+    decodedElsewhere.notify_all();
     return decoded.emplace (key, image).first->second;
 }

@@ -8,9 +8,11 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 /** Reads the window's pictures from the image archives ("<group>.<extension>" ZIP files of PNG entries
     in one folder).
@@ -93,6 +95,8 @@ private:
     const juce::String extension;
     std::mutex mutex;
     std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> shared picture, under the mutex
+    std::set<juce::String> decoding;             ///< pictures being decoded now, under the mutex
+    std::condition_variable decodedElsewhere;    ///< signalled when a picture has been decoded
     Corvane::HashMap<Corvane::String, Archive*> groups;
     Corvane::OwnedPointersArray<Archive> archives;
 };
