@@ -203,6 +203,12 @@ void PluginResourceLoader::releaseUnheld()
     releaseUnheldLocked();
 }
 
+bool PluginResourceLoader::isDecoded (const Corvane::String& group, const Corvane::String& name)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return decoded.count (group.toJuceString() + "/" + name.toJuceString()) != 0;
+}
+
 void PluginResourceLoader::releaseUnheldLocked()
 {
     for (auto it = decoded.begin(); it != decoded.end();)
@@ -232,6 +238,7 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     }
     // Decoded outside the lock, so that several threads decode different pictures at once.
     const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
+    ++decodeCount;
     // The decoded picture is what is kept: the file's pages it came from need not stay resident.
     archive.releasePages (*bytes);
     const std::lock_guard<std::mutex> lock (mutex);

@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -85,6 +86,12 @@ public:
     /** Lets go of the decoded pictures nobody but the loader holds. */
     void releaseUnheld();
 
+    /** Whether the loader keeps the decoded picture of an entry now (someone holds it, or no decode has
+        let it go yet). */
+    bool isDecoded (const Corvane::String& group, const Corvane::String& name);
+    /** How many pictures this loader has decoded so far. */
+    int getDecodeCount() const { return decodeCount.load(); }
+
     /** The archive of a group, opened on first use (never null). */
     const Archive& getArchive (const Corvane::String& group);
 
@@ -97,6 +104,7 @@ private:
     std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> shared picture, under the mutex
     std::set<juce::String> decoding;             ///< pictures being decoded now, under the mutex
     std::condition_variable decodedElsewhere;    ///< signalled when a picture has been decoded
+    std::atomic<int> decodeCount { 0 };
     Corvane::HashMap<Corvane::String, Archive*> groups;
     Corvane::OwnedPointersArray<Archive> archives;
 };
