@@ -18,7 +18,10 @@
 //   (and 2 s of settling), "opened_rss_mb" before it.
 // BM_Launch_Application (same needs): the real application started as a new process, timed from just
 //   before the launch to its window's first paint ("launch_to_paint_s", from the test probe's note of
-//   that paint), and its resident memory 3 s later ("launch_rss_mb").
+//   that paint), and its resident memory 3 s later ("launch_rss_mb"). The application runs one instance
+//   per machine (a lock file in /var/tmp): run it where no other copy runs, or give the benchmark a
+//   private /var/tmp (unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"' app_bench ...).
+// Resident memory under the dummy JACK server includes JACK's shared port segment (about 100 MB here).
 //
 // Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
 // "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
@@ -44,6 +47,7 @@
 #include <cstring>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <stdexcept>
@@ -138,7 +142,8 @@ bool runChild (const char* mode, Timings& timings, std::string& error)
     return true;
 }
 
-void report (benchmark::State& state, const char* mode)
+/** Runs the measurement once per iteration and reports the mean of each figure. */
+void report (benchmark::State& state, const std::function<bool (Timings&, std::string&)>& run)
 {
     Timings sum;
     int runs = 0;
@@ -146,7 +151,7 @@ void report (benchmark::State& state, const char* mode)
     {
         Timings t;
         std::string error;
-        if (! runChild (mode, t, error))
+        if (! run (t, error))
         {
             state.SkipWithError (error.c_str());
             return;
@@ -164,6 +169,11 @@ void report (benchmark::State& state, const char* mode)
         state.counters[name] = value / runs;
     if (sum.count ("construct_s") != 0 && sum.count ("warm_construct_s") != 0 && sum["warm_construct_s"] > 0)
         state.counters["construct_cold_over_warm"] = sum["construct_s"] / sum["warm_construct_s"];
+}
+
+void report (benchmark::State& state, const char* mode)
+{
+    report (state, [mode] (Timings& t, std::string& error) { return runChild (mode, t, error); });
 }
 
 void BM_ColdStart_Processor (benchmark::State& state)
@@ -203,6 +213,11 @@ double residentMegabytesOf (pid_t pid)
     later and ends it. */
 bool launchApplication (Timings& timings, std::string& error)
 {
+    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+    {
+        timings["skip"] = 1.0;
+        return true;
+    }
 #ifdef ARDMOOR_APPLICATION_PATH
     char pattern[] = "/tmp/ardmoor-launch-XXXXXX";
     const char* made = mkdtemp (pattern);
@@ -254,36 +269,14 @@ bool launchApplication (Timings& timings, std::string& error)
     }
     return true;
 #else
-    timings["skip"] = 1.0;
-    error.clear();
-    return true;
+    error = "the application was not built";
+    return false;
 #endif
 }
 
 void BM_Launch_Application (benchmark::State& state)
 {
-    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
-    {
-        state.SkipWithError ("needs an X display and a running JACK server");
-        return;
-    }
-    Timings sum;
-    int runs = 0;
-    for (auto _ : state)
-    {
-        Timings t;
-        std::string error;
-        if (! launchApplication (t, error) || t.count ("skip") != 0)
-        {
-            state.SkipWithError (error.empty() ? "the application was not built" : error.c_str());
-            return;
-        }
-        for (const auto& [name, value] : t)
-            sum[name] += value;
-        ++runs;
-    }
-    for (const auto& [name, value] : sum)
-        state.counters[name] = value / runs;
+    report (state, launchApplication);
 }
 BENCHMARK (BM_Launch_Application)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
