@@ -1,6 +1,5 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
-#include <cstring>
 #include <map>
 
 namespace
@@ -118,28 +117,14 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
 
     const int frameHeight = height / frames;
     juce::Image made (juce::Image::ARGB, newWidth, newFrameHeight * frames, true);
-    if (frames == 1)
     {
         juce::Graphics out (made);
-        out.drawImage (full, 0, 0, newWidth, newFrameHeight, 0, 0, width, frameHeight);
-    }
-    else
-    {
-        // Each frame is drawn on its own small picture and copied in: drawing into the tall strip would
-        // clip every frame against the whole strip.
-        juce::Image one (juce::Image::ARGB, newWidth, newFrameHeight, true);
-        const juce::Image::BitmapData to (made, juce::Image::BitmapData::writeOnly);
-        const size_t rowBytes = static_cast<size_t> (newWidth) * sizeof (juce::PixelARGB);
         for (int f = 0; f < frames; ++f)
         {
-            one.clear (one.getBounds());
-            {
-                juce::Graphics out (one);
-                out.drawImage (full, 0, 0, newWidth, newFrameHeight, 0, f * frameHeight, width, frameHeight);
-            }
-            const juce::Image::BitmapData from (one, juce::Image::BitmapData::readOnly);
-            for (int y = 0; y < newFrameHeight; ++y)
-                std::memcpy (to.getLinePointer (f * newFrameHeight + y), from.getLinePointer (y), rowBytes);
+            // Clipped to the frame first: otherwise each frame is clipped against the whole strip.
+            const juce::Graphics::ScopedSaveState state (out);
+            out.reduceClipRegion (0, f * newFrameHeight, newWidth, newFrameHeight);
+            out.drawImage (full, 0, f * newFrameHeight, newWidth, newFrameHeight, 0, f * frameHeight, width, frameHeight);
         }
     }
     juce::Point<int> origin;

@@ -82,8 +82,9 @@ void BaseAmpComponent::buildFace (const Face& f)
 {
     face = f;
     const juce::String group (face.group);
-    skin = BinaryResources::getScreenSizedPicture (group, juce::String (face.skin));
-    shadow = BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png");
+    // A face is built when it is shown: its pictures are held from here to its first paint.
+    skin = BinaryResources::getScreenSizedPicture (group, juce::String (face.skin), true);
+    shadow = BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png", true);
     auto* listener = static_cast<MidiLearnListener*> (&processor);
 
     if (face.channelParameter >= 0)

@@ -31,12 +31,11 @@ namespace
     have it on its stack), and the freed pixels go back to the system. */
 void releaseSoon()
 {
-    static std::atomic<bool> pending { false };
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages == nullptr || pending.exchange (true))
+    // Every release posts its own sweep (a sweep is cheap): a flag saying one is on its way could stay
+    // set for good if the message were never delivered.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
     juce::MessageManager::callAsync ([] {
-        pending = false;
         PluginResourceLoader::getInstance().releaseUnheld();
         ScreenSizedPicture::releaseUnusedCopies();
         malloc_trim (0);
@@ -144,8 +143,10 @@ void releaseStartPictures()
 }
 
 
-ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name)
+ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, bool decodeNow)
 {
+    if (decodeNow)
+        return ScreenSizedPicture (getImage (group, name), 1, group + "/" + name, fetcher (group, name), releaseSoon);
     return ScreenSizedPicture (group + "/" + name, fetcher (group, name), releaseSoon);
 }
 

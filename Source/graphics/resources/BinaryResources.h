@@ -25,8 +25,9 @@ juce::Image getImage (const juce::String& group, const juce::String& name);
 std::vector<juce::Image> decodeGroup (const juce::String& group);
 
 /** The picture of an entry of a group's archive, kept at the size it is drawn: the full picture is
-    decoded when the picture is first drawn, and again when the drawn size changes. */
-ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name);
+    decoded when the picture is first drawn (or now, and held until then, with decodeNow), and again when
+    the drawn size changes. */
+ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, bool decodeNow = false);
 
 /** Lets a knob whose strip is that entry keep the strip only at the size it is drawn. */
 void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name);
