@@ -47,7 +47,7 @@ bool hasPendingChange (juce::ComboBox& box)
 QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmoraQJAudioApplication& p)
     : AudioApplicationEditor (p, {}),
       processor (p),
-      background (BinaryResources::getImage ("Background.png")),
+      background (BinaryResources::getScreenSizedPicture ("Commons", "Background.png")),
       operations (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder()),
       previousButton (BinaryResources::getImage ("IconPrev.png"), 0.75f, "previousButton"),
       nextButton (BinaryResources::getImage ("IconNext.png"), 0.75f, "nextButton"),
@@ -183,9 +183,8 @@ QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    else
+    painted = true;
+    if (! background.draw (g, getLocalBounds().toFloat()))
         g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }
 
@@ -252,6 +251,13 @@ void QRVVelmoraQJAudioApplicationEditor::changeTunerVisibility()
 //==============================================================================
 void QRVVelmoraQJAudioApplicationEditor::onIdle()
 {
+    // Once the window has painted, the pictures decoded at start-up are held by what shows them.
+    if (painted && ! startPicturesReleased)
+    {
+        startPicturesReleased = true;
+        BinaryResources::releaseStartPictures();
+    }
+
     auto& banks = processor.getProgramBanks();
     const auto* bank = banks.getDefaultProgramBank();
     const Program* preset = bank != nullptr ? bank->getDefaultProgram() : nullptr;

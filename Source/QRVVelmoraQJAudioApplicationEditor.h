@@ -8,6 +8,7 @@
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
 
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_gui_basics/AutoResizableLabel.h>
 #include <corvane_gui_basics/ComboBoxWithClickCallback.h>
@@ -136,7 +137,8 @@ private:
                                    std::function<void()> yes, std::function<void()> no);
 
     QRVVelmoraQJAudioApplication& processor;
-    const juce::Image background; ///< the window's background, held for painting
+    ScreenSizedPicture background; ///< the window's background, held at the size it is drawn
+    bool painted = false, startPicturesReleased = false;
     PresetBankOperations operations;
     PresetSelectorMenu presetMenu;
     View::Value activeView = View::Amp;

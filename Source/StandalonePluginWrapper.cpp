@@ -1,5 +1,7 @@
 #include "StandalonePluginWrapper.h"
 
+#include "graphics/resources/BinaryResources.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 StandalonePluginWrapper::StandalonePluginWrapper()
@@ -57,12 +59,16 @@ StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePlu
 
 void StandalonePluginWrapper::initialise (const juce::String&)
 {
+    // The window's common pictures are decoded while the processor is being built.
+    BinaryResources::prefetchStartPictures();
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
     probe = StandaloneTestProbe::fromEnvironment ([this] (const juce::MidiMessage& message) {
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);
     });
+    if (probe != nullptr)
+        probe->watchFirstPaint (*mainWindow);
 }
 
 void StandalonePluginWrapper::shutdown()

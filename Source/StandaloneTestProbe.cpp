@@ -1,5 +1,6 @@
 #include "StandaloneTestProbe.h"
 
+#include <chrono>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
@@ -70,6 +71,37 @@ void describe (juce::Component& c, int window, int depth, juce::String& out)
     for (auto* child : c.getChildren())
         describe (*child, window, depth + 1, out);
 }
+/** A transparent two-pixel speck on top of the window: it is painted last in the window's first paint, and
+    then writes the time of that paint and hides itself. */
+class FirstPaintMark : public juce::Component
+{
+public:
+    explicit FirstPaintMark (juce::File fileToWrite) : file (std::move (fileToWrite))
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+        setAlwaysOnTop (true);
+        setAccessible (false);
+    }
+
+    void paint (juce::Graphics&) override
+    {
+        if (written)
+            return;
+        written = true;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        file.replaceWithText (juce::String (std::chrono::duration_cast<std::chrono::nanoseconds> (now).count()));
+        juce::Component::SafePointer<juce::Component> self (this);
+        juce::MessageManager::callAsync ([self] {
+            if (self != nullptr)
+                self->setVisible (false);
+        });
+    }
+
+private:
+    juce::File file;
+    bool written = false;
+};
 } // namespace
 
 StandaloneTestProbe::StandaloneTestProbe (const juce::File& f, MidiSink midiSink) : folder (f), sink (std::move (midiSink))
@@ -81,6 +113,14 @@ StandaloneTestProbe::StandaloneTestProbe (const juce::File& f, MidiSink midiSink
 StandaloneTestProbe::~StandaloneTestProbe()
 {
     stopTimer();
+}
+
+void StandaloneTestProbe::watchFirstPaint (juce::Component& window)
+{
+    folder.getChildFile ("first_paint").deleteFile();
+    firstPaintMark = std::make_unique<FirstPaintMark> (folder.getChildFile ("first_paint"));
+    window.addAndMakeVisible (*firstPaintMark);
+    firstPaintMark->setBounds (window.getLocalBounds().withSizeKeepingCentre (2, 2));
 }
 
 std::unique_ptr<StandaloneTestProbe> StandaloneTestProbe::fromEnvironment (MidiSink midiSink)

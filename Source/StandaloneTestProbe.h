@@ -15,7 +15,11 @@
 
     It also takes MIDI for machines without a MIDI device: each line of "<folder>/midi.in" ("B0 07 64",
     hexadecimal bytes of one short message) goes to the sink as if a device had sent it; the file is
-    removed once read. Message thread only. */
+    removed once read.
+
+    For start-up measurements it notes the window's first paint: "<folder>/first_paint" receives the
+    steady clock's time of that paint in nanoseconds (the clock is the system's monotonic clock, which
+    another process reads alike). Message thread only. */
 class StandaloneTestProbe : private juce::Timer
 {
 public:
@@ -32,6 +36,9 @@ public:
     /** The short MIDI messages of the text, one per line of hexadecimal bytes; malformed lines are skipped. */
     static juce::Array<juce::MidiMessage> parseMidiLines (const juce::String& text);
 
+    /** Notes the first paint of the window (which must outlive the probe's mark: the probe goes first). */
+    void watchFirstPaint (juce::Component& window);
+
     /** Writes the description and takes waiting MIDI now (the timer does this five times a second). */
     void poll();
 
@@ -40,6 +47,7 @@ private:
 
     juce::File folder;
     MidiSink sink;
+    std::unique_ptr<juce::Component> firstPaintMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneTestProbe)
 };

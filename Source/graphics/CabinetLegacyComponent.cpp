@@ -130,6 +130,7 @@ CabinetLegacyComponent::Slot::Slot (QRVVelmoraQJAudioApplication& p, int index)
     for (int k = 0; k < knobCount; ++k)
     {
         knobs[static_cast<size_t> (k)] = std::make_unique<FilmStripKnob> (knob, 111, false, juce::String(), true);
+        BinaryResources::keepStripAtDrawnSize (*knobs[static_cast<size_t> (k)], "Commons", "KnobDefault.png");
         captions[static_cast<size_t> (k)] = std::make_unique<AutoResizableLabel> ("caption", captionTexts[k]);
     }
 }
@@ -320,12 +321,12 @@ void CabinetLegacyComponent::paint (juce::Graphics& g)
     // The page's pictures are decoded when it is first painted, not when the window opens on another page.
     if (! picturesLoaded)
     {
-        leftPicture = commons ("CabMesa2001LeftBlur2.png");
-        rightPicture = commons ("CabMesa2001RightBlur2.png");
-        shadowPicture = commons ("BackgroundShadow.png");
+        leftPicture = BinaryResources::getScreenSizedPicture ("Commons", "CabMesa2001LeftBlur2.png");
+        rightPicture = BinaryResources::getScreenSizedPicture ("Commons", "CabMesa2001RightBlur2.png");
+        shadowPicture = BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png");
         picturesLoaded = true;
     }
-    const juce::Image* pictures[2] { &leftPicture, &rightPicture };
+    ScreenSizedPicture* pictures[2] { &leftPicture, &rightPicture };
     for (int s = 0; s < 2; ++s)
     {
         // The opacity is applied while drawing, so the shared picture itself is never changed.
@@ -333,11 +334,10 @@ void CabinetLegacyComponent::paint (juce::Graphics& g)
         if (! pictures[s]->isValid())
             continue;
         g.setOpacity (pictureAlpha[static_cast<size_t> (s)]);
-        g.drawImage (*pictures[s], getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        pictures[s]->draw (g, getLocalBounds().toFloat());
     }
     g.setOpacity (1.0f);
-    if (shadowPicture.isValid())
-        g.drawImage (shadowPicture, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    shadowPicture.draw (g, getLocalBounds().toFloat());
 }
 
 void CabinetLegacyComponent::onResize()

@@ -173,7 +173,7 @@ private:
     QRVVelmoraQJAudioApplication& processor;
     std::array<std::unique_ptr<Slot>, 2> slots;
     SliderMidiAware blend;
-    juce::Image leftPicture, rightPicture, shadowPicture; ///< held once first painted
+    ScreenSizedPicture leftPicture, rightPicture, shadowPicture; ///< held once first painted, at the drawn size
     bool picturesLoaded = false;
     std::array<float, 2> pictureAlpha { 1.0f, 1.0f };
     std::array<juce::String, 2> listedPath; ///< the stored path each menu was last built for

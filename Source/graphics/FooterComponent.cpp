@@ -90,6 +90,8 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
     addMakeVisibleAndBind (outputKnob, outputLevel);
     addMakeVisibleAndBind (gateKnob, gateThreshold);
 
+    for (auto* knob : { &inputKnob, &outputKnob, &gateKnob })
+        BinaryResources::keepStripAtDrawnSize (*knob, "Commons", "KnobDefault.png");
     inputKnob.attachValueLabel (&inputLabel, inputMapper());
     outputKnob.attachValueLabel (&outputLabel, outputMapper());
     gateKnob.attachValueLabel (&gateLabel, gateMapper());

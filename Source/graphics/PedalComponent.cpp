@@ -10,7 +10,7 @@ PedalComponent::PedalComponent (QRVVelmoraQJAudioApplication& p, const juce::Str
     , processor (p)
     , footswitch (commonPicture ("ButtonFootswitch.png"), false, {})
     , lamp (BinaryResources::getImage (group, lampPicture), false, {})
-    , face (BinaryResources::getImage (group, facePicture))
+    , face (BinaryResources::getScreenSizedPicture (group, facePicture))
 {
     // The face's margins overlap the neighbouring pedals: only the controls take clicks.
     setInterceptsMouseClicks (false, true);
@@ -31,6 +31,7 @@ juce::Image PedalComponent::commonPicture (const char* name)
 
 void PedalComponent::addKnob (FilmStripKnob& knob, int parameter)
 {
+    BinaryResources::keepStripAtDrawnSize (knob, "Commons", "KnobQJPedals.png");
     knob.setMidiLearn (&processor, MidiLearnRequest::Data::forTarget (parameter));
     addMakeVisibleAndBind (knob, parameter);
     knobs.emplace_back (&knob, parameter);
@@ -79,8 +80,7 @@ void PedalComponent::writeParameter (int index, float normalisedValue)
 
 void PedalComponent::paint (juce::Graphics& g)
 {
-    if (face.isValid())
-        g.drawImage (face, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    face.draw (g, getLocalBounds().toFloat());
 }
 
 void PedalComponent::onIdle()

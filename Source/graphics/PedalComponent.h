@@ -1,5 +1,6 @@
 #pragma once
 
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_audio/parameters/ParameterTextToValueMapper.h>
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_gui_basics/FilmStripKnob.h>
@@ -66,7 +67,7 @@ protected:
     FilmStripToggleButton lamp;
 
 private:
-    juce::Image face;
+    ScreenSizedPicture face;
     std::vector<std::pair<FilmStripKnob*, int>> knobs;
     std::vector<std::pair<juce::Button*, int>> switches;
 

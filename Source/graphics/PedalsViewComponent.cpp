@@ -8,7 +8,7 @@ PedalsViewComponent::PedalsViewComponent (QRVVelmoraQJAudioApplication& p, const
     , screamer (p, "Screamer Pedal")
     , delay (p, "Delay Pedal")
     , reverb (p, "Reverb Pedal")
-    , background (BinaryResources::getImage ("BackgroundShadow.png"))
+    , background (BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png"))
 {
     // The board lies over the whole window: only its pedals' controls take clicks.
     setInterceptsMouseClicks (false, true);
@@ -20,8 +20,7 @@ PedalsViewComponent::PedalsViewComponent (QRVVelmoraQJAudioApplication& p, const
 
 void PedalsViewComponent::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    background.draw (g, getLocalBounds().toFloat());
 }
 
 void PedalsViewComponent::onIdle()

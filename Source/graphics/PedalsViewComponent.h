@@ -4,6 +4,7 @@
 #include "graphics/ReverbComponent.h"
 #include "graphics/ScreamerComponent.h"
 
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_components/AudioApplicationEditor.h>
 
 class QRVVelmoraQJAudioApplication;
@@ -32,7 +33,7 @@ private:
     ScreamerComponent screamer;
     DelayComponent delay;
     ReverbComponent reverb;
-    juce::Image background;
+    ScreenSizedPicture background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsViewComponent)
 };

@@ -3,7 +3,8 @@
 //
 // BM_Editor_Cold: the editor's construction and its first paint (a snapshot of the whole window at its
 //   opening size), then a visit of every amplifier face, the pedal board, the cabinet page and the tuner
-//   panel. Counters: "construct_ms", "first_paint_ms", "visit_ms" and the resident memory before
+//   panel. Counters: "construct_ms", "first_paint_ms", "visit_ms", the pictures decoded while constructing
+//   and in the first paint ("construct_decodes", "first_paint_decodes") and the resident memory before
 //   ("rss_before_mb"), after construction, after the first paint and after the visit.
 // BM_Editor_ViewsCold: each page built and painted on its own, in the order the editor holds them, so
 //   every picture counts once, for the page that asks for it first: "<page>_ms" and "<page>_mb".
@@ -86,14 +87,18 @@ void BM_Editor_Cold (benchmark::State& state)
     for (auto _ : state)
     {
         state.counters["rss_before_mb"] = residentMegabytes();
+        auto& loader = PluginResourceLoader::getInstance();
+        const int decodesBefore = loader.getDecodeCount();
         auto t = Clock::now();
         auto editor = std::make_unique<QRVVelmoraQJAudioApplicationEditor> (p);
         state.counters["construct_ms"] = millisecondsSince (t);
         state.counters["rss_constructed_mb"] = residentMegabytes();
+        state.counters["construct_decodes"] = loader.getDecodeCount() - decodesBefore;
 
         t = Clock::now();
         paintOnce (*editor);
         state.counters["first_paint_ms"] = millisecondsSince (t);
+        state.counters["first_paint_decodes"] = loader.getDecodeCount() - decodesBefore - state.counters["construct_decodes"];
         state.counters["rss_painted_mb"] = residentMegabytes();
 
         t = Clock::now();

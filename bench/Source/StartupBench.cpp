@@ -15,6 +15,16 @@
 //   "scene": 0 as the window opens (the amplifier view), 1 to 3 the pedal board, amplifier and cabinet
 //   views, 4 to 6 the amplifier view with the tuner, input level or MIDI panel open; the mouse pointer
 //   rests outside the window.
+// BM_Visit_Window (same needs): the window opened, then every amplifier face, the model selector, the
+//   pedal board, the cabinet page and the tuner, input-level and MIDI settings panels shown and painted
+//   in turn, then the amplifier page again: "visited_rss_mb" is the resident memory after the visit
+//   (and 2 s of settling), "opened_rss_mb" before it.
+// BM_Launch_Application (same needs): the real application started as a new process, timed from just
+//   before the launch to its window's first paint ("launch_to_paint_s", from the test probe's note of
+//   that paint), and its resident memory 3 s later ("launch_rss_mb"). The application runs one instance
+//   per machine (a lock file in /var/tmp): run it where no other copy runs, or give the benchmark a
+//   private /var/tmp (unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"' app_bench ...).
+// Resident memory under the dummy JACK server includes JACK's shared port segment (about 100 MB here).
 //
 // Counters are seconds; "ready_s" is the child's start (main) to the processor ready to play, and
 // "ready_cpu_s" the CPU time all the child's threads had spent by then (the work, whatever the parallelism).
@@ -22,6 +32,10 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "StandalonePluginEditor.h"
+#include "application/ApplicationParameters.h"
+#include "graphics/AmpViewComponent.h"
+#include "graphics/ModelSelectorComponent.h"
+#include "graphics/resources/BinaryResources.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -34,9 +48,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -126,7 +145,8 @@ bool runChild (const char* mode, Timings& timings, std::string& error)
     return true;
 }
 
-void report (benchmark::State& state, const char* mode)
+/** Runs the measurement once per iteration and reports the mean of each figure. */
+void report (benchmark::State& state, const std::function<bool (Timings&, std::string&)>& run)
 {
     Timings sum;
     int runs = 0;
@@ -134,7 +154,7 @@ void report (benchmark::State& state, const char* mode)
     {
         Timings t;
         std::string error;
-        if (! runChild (mode, t, error))
+        if (! run (t, error))
         {
             state.SkipWithError (error.c_str());
             return;
@@ -152,6 +172,11 @@ void report (benchmark::State& state, const char* mode)
         state.counters[name] = value / runs;
     if (sum.count ("construct_s") != 0 && sum.count ("warm_construct_s") != 0 && sum["warm_construct_s"] > 0)
         state.counters["construct_cold_over_warm"] = sum["construct_s"] / sum["warm_construct_s"];
+}
+
+void report (benchmark::State& state, const char* mode)
+{
+    report (state, [mode] (Timings& t, std::string& error) { return runChild (mode, t, error); });
 }
 
 void BM_ColdStart_Processor (benchmark::State& state)
@@ -172,6 +197,92 @@ void BM_Idle_Window (benchmark::State& state)
     report (state, mode.c_str());
 }
 BENCHMARK (BM_Idle_Window)->ArgName ("scene")->DenseRange (0, 6)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Visit_Window (benchmark::State& state)
+{
+    report (state, "visit");
+}
+BENCHMARK (BM_Visit_Window)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+double residentMegabytesOf (pid_t pid)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.compare (0, 6, "VmRSS:") == 0)
+            return std::strtod (line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
+
+/** Starts the application with the test probe on, waits for its first paint, reads its memory a while
+    later and ends it. */
+bool launchApplication (Timings& timings, std::string& error)
+{
+    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
+    {
+        timings["skip"] = 1.0;
+        return true;
+    }
+#ifdef ARDMOOR_APPLICATION_PATH
+    char pattern[] = "/tmp/ardmoor-launch-XXXXXX";
+    const char* made = mkdtemp (pattern);
+    if (made == nullptr)
+    {
+        error = "cannot make a probe folder";
+        return false;
+    }
+    const std::string probe (made);
+    const auto before = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        error = "fork failed";
+        return false;
+    }
+    if (pid == 0)
+    {
+        setenv ("HOME", benchmarkHome().c_str(), 1);
+        setenv ("ARDMOOR_TEST_PROBE", probe.c_str(), 1);
+        if (FILE* quiet = std::freopen ("/dev/null", "w", stdout); quiet == nullptr)
+            _exit (126);
+        execl (ARDMOOR_APPLICATION_PATH, ARDMOOR_APPLICATION_PATH, static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    const std::string note = probe + "/first_paint";
+    const auto limit = before + std::chrono::seconds (20);
+    long long paintedAt = 0;
+    while (paintedAt == 0 && Clock::now() < limit)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        std::ifstream in (note);
+        in >> paintedAt;
+    }
+    if (paintedAt != 0)
+    {
+        const auto painted = Clock::time_point (std::chrono::duration_cast<Clock::duration> (std::chrono::nanoseconds (paintedAt)));
+        timings["launch_to_paint_s"] = std::chrono::duration<double> (painted - before).count();
+        std::this_thread::sleep_for (std::chrono::seconds (3));
+        timings["launch_rss_mb"] = residentMegabytesOf (pid);
+    }
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    juce::File (probe).deleteRecursively();
+    if (paintedAt == 0)
+    {
+        error = "the application painted no window within 20 s";
+        return false;
+    }
+    return true;
+#else
+    error = "the application was not built";
+    return false;
+#endif
+}
+
+void BM_Launch_Application (benchmark::State& state)
+{
+    report (state, launchApplication);
+}
+BENCHMARK (BM_Launch_Application)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 // The child side.
@@ -317,9 +428,58 @@ void openScene (juce::AudioProcessor& processor, int scene)
                 editor->getFooter().buttonClicked (button);
 }
 
+/** The showing component under root whose accessible title is the given one, or null. */
+juce::Component* findByTitle (juce::Component& root, const juce::String& title)
+{
+    if (root.getTitle() == title)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findByTitle (*child, title))
+            return found;
+    return nullptr;
+}
+
+/** Shows every amplifier face, the model selector, the pedal board, the cabinet page and each panel of
+    the footer, painting each as the window does, then the amplifier page again. */
+void visitEverything (StandalonePluginEditor& window)
+{
+    auto* editor = dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (window.getPluginHolder().getProcessor()->getActiveEditor());
+    if (editor == nullptr)
+        throw std::runtime_error ("no editor");
+    auto& parameters = window.getPluginHolder().getProcessor()->getParameters();
+    editor->setActiveView (QRVVelmoraQJAudioApplicationEditor::View::Amp);
+    for (int model = 0; model < AmpViewComponent::modelCount; ++model)
+    {
+        parameters[ApplicationParameters::AmpModel]->setValueNotifyingHost ((static_cast<float> (model) + 0.5f) / 6.0f);
+        runMessageLoopFor (0.3);
+    }
+    editor->getAmpView().getSelector().setVisible (true);
+    runMessageLoopFor (0.3);
+    editor->getAmpView().getSelector().setVisible (false);
+    for (auto view : { QRVVelmoraQJAudioApplicationEditor::View::Stomps, QRVVelmoraQJAudioApplicationEditor::View::Cab })
+    {
+        editor->setActiveView (view);
+        runMessageLoopFor (0.3);
+    }
+    editor->setActiveView (QRVVelmoraQJAudioApplicationEditor::View::Amp);
+    for (const char* panel : { "Input Level Listener View", "MIDI Settings View" })
+        if (auto* button = dynamic_cast<juce::Button*> (findByTitle (*editor, panel)))
+        {
+            button->triggerClick();
+            runMessageLoopFor (0.3);
+            button->triggerClick();
+            runMessageLoopFor (0.1);
+        }
+    editor->changeTunerVisibility();
+    runMessageLoopFor (0.3);
+    editor->changeTunerVisibility();
+    runMessageLoopFor (0.3);
+}
+
 /** The whole window; with idleSeconds > 0, then the CPU the process takes while nothing changes
-    (input muted, as the application starts) in the given scene (see openScene) and its resident memory. */
-int childWindow (Clock::time_point start, double idleSeconds, int scene = 0)
+    (input muted, as the application starts) in the given scene (see openScene) and its resident memory;
+    with visit, then every page and panel shown in turn and the resident memory after that. */
+int childWindow (Clock::time_point start, double idleSeconds, int scene = 0, bool visit = false)
 {
     if (std::getenv ("DISPLAY") == nullptr || std::getenv ("JACK_DEFAULT_SERVER") == nullptr)
     {
@@ -337,6 +497,8 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0)
     juce::ApplicationProperties properties;
     properties.setStorageParameters (options);
 
+    // As the application does: the window's common pictures are decoded while the processor is built.
+    BinaryResources::prefetchStartPictures();
     juce::Array<StandalonePluginHolder::PluginInOuts> channels;
     channels.add ({ 2, 2 });
     channels.add ({ 1, 2 });
@@ -362,6 +524,21 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0)
         print ("first_callback_s", std::chrono::duration<double> (callback.when - start).count());
     window->getPluginHolder().getDeviceManager().removeAudioCallback (&callback);
     window->Component::removeChildComponent (&paintProbe);
+
+    if (visit)
+    {
+        runMessageLoopFor (2.0);
+        print ("opened_rss_mb", residentMegabytes());
+        const auto heap = mallinfo2();
+        print ("opened_heap_used_mb", static_cast<double> (heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0));
+        const auto from = Clock::now();
+        visitEverything (*window);
+        print ("visit_s", since (from));
+        runMessageLoopFor (2.0);
+        print ("visited_rss_mb", residentMegabytes());
+        const auto after = mallinfo2();
+        print ("visited_heap_used_mb", static_cast<double> (after.uordblks + after.hblkhd) / (1024.0 * 1024.0));
+    }
 
     if (idleSeconds > 0.0)
     {
@@ -411,6 +588,7 @@ int main (int argc, char** argv)
         {
             const std::string mode = argv[2];
             const int rc = mode == "window"                 ? childWindow (start, 0.0)
+                           : mode == "visit"                ? childWindow (start, 0.0, 0, true)
                            : mode.compare (0, 4, "idle") == 0 ? childWindow (start, 10.0, std::atoi (mode.c_str() + 4))
                                                               : childProcessor (start);
             std::fflush (stdout);

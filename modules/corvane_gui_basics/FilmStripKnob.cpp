@@ -5,7 +5,7 @@
 FilmStripKnob::FilmStripKnob (const juce::Image& stripImage, int frames, bool isReversed, const juce::String& name,
                               bool boundsOnly)
     : SliderMidiAware (juce::Slider::RotaryVerticalDrag, name),
-      strip (stripImage),
+      strip (stripImage, juce::jmax (1, frames)),
       frameCount (juce::jmax (1, frames)),
       frameWidth (stripImage.getWidth()),
       frameHeight (stripImage.getHeight() / juce::jmax (1, frames)),
@@ -22,20 +22,24 @@ int FilmStripKnob::getCurrentFrameIndex() const
     return FilmStripGeometry::frameForProportion (proportion, frameCount, reversed);
 }
 
+void FilmStripKnob::setStripSource (const juce::String& name, ScreenSizedPicture::Fetch fetch, std::function<void()> released)
+{
+    const juce::Image held = strip.getFullPicture();
+    strip = ScreenSizedPicture (held.isValid() ? held : fetch(), frameCount, name, std::move (fetch), std::move (released));
+}
+
 void FilmStripKnob::paint (juce::Graphics& g)
 {
-    currentFrameSource = { 0, getCurrentFrameIndex() * frameHeight, frameWidth, frameHeight };
     if (!strip.isValid() || frameWidth <= 0 || frameHeight <= 0 || getWidth() <= 0 || getHeight() <= 0)
         return;
-
-    const auto frame = strip.getClippedImage (currentFrameSource)
-                           .rescaled (getWidth(), getHeight(), juce::Graphics::mediumResamplingQuality);
-    g.drawImageAt (frame, 0, 0);
+    strip.draw (g, getLocalBounds().toFloat(), getCurrentFrameIndex());
 }
 
 bool FilmStripKnob::hitTest (int x, int y)
 {
     if (boundsOnlyHitTest)
         return true;
-    return FilmStripGeometry::hitsOpaquePixel (strip, getCurrentFrameIndex(), frameHeight, x, y, getWidth(), getHeight());
+    int pixelsFrameHeight = 0;
+    const auto pixels = strip.getPixelsForHitTest (pixelsFrameHeight);
+    return FilmStripGeometry::hitsOpaquePixel (pixels, getCurrentFrameIndex(), pixelsFrameHeight, x, y, getWidth(), getHeight());
 }

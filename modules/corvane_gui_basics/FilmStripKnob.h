@@ -1,16 +1,21 @@
 #pragma once
 
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/SliderMidiAware.h>
 
 /** A rotary knob drawn from a vertical film strip (frame 0 at the top, every frame the strip's full width
     and height / frameCount high). It sizes itself to one frame in picture pixels, draws the frame of its
     value rescaled to its size, and is hit only where its current frame is not fully transparent (unless
-    the hit test is on its bounds). */
+    the hit test is on its bounds). The strip is drawn from a copy at the size it covers on the screen. */
 class FilmStripKnob : public SliderMidiAware
 {
 public:
     FilmStripKnob (const juce::Image& strip, int frameCount, bool reversed, const juce::String& name,
                    bool boundsOnlyHitTest = false);
+
+    /** Lets the knob fetch its strip again when its drawn size changes: it then keeps the strip only at
+        the size it is drawn (see ScreenSizedPicture; `name` shares that copy with other knobs). */
+    void setStripSource (const juce::String& name, ScreenSizedPicture::Fetch fetch, std::function<void()> released = {});
 
     /** The frame drawn for the current value, 0..frameCount - 1 (reversed strips counted from the end). */
     int getCurrentFrameIndex() const;
@@ -25,14 +30,13 @@ public:
     bool hitTest (int x, int y) override;
 
 protected:
-    const juce::Image& getStrip() const { return strip; }
+    const ScreenSizedPicture& getStrip() const { return strip; }
 
 private:
-    juce::Image strip;
+    ScreenSizedPicture strip;
     int frameCount;
     int frameWidth;
     int frameHeight;
     bool reversed;
     bool boundsOnlyHitTest;
-    juce::Rectangle<int> currentFrameSource;
 };

@@ -15,12 +15,28 @@ Corvane::ParameterTextToValueMapper knobLabelMapper()
     return Corvane::ParameterTextToValueMapper (0.0f, 10.0f, Corvane::ScaleType::linear, 1, Corvane::String (""));
 }
 
-std::unique_ptr<juce::ImageComponent> makeIndicator (const char* group, const char* picture)
+/** An overlay picture of the whole panel, kept only as the rectangle around its visible pixels (its lamp).
+    The rectangle's edges lie on multiples of 8 picture pixels, so that it covers whole screen pixels at
+    the window's half, three-quarter and full sizes and is drawn exactly as the whole overlay would be.
+    `at` receives the rectangle's top-left corner in reference pixels. */
+std::unique_ptr<juce::ImageComponent> makeIndicator (const char* group, const char* picture, juce::Point<int>& at)
 {
+    const auto overlay = BinaryResources::getImage (group, picture);
+    const auto visible = ScreenSizedPicture::findVisibleBounds (overlay);
+    constexpr int step = 8;
+    const auto kept = visible.isEmpty()
+                          ? juce::Rectangle<int>()
+                          : juce::Rectangle<int>::leftTopRightBottom (visible.getX() / step * step, visible.getY() / step * step,
+                                                                     (visible.getRight() + step - 1) / step * step,
+                                                                     (visible.getBottom() + step - 1) / step * step)
+                                .getIntersection (overlay.getBounds());
     auto indicator = std::make_unique<juce::ImageComponent>();
-    indicator->setImage (BinaryResources::getImage (group, picture), juce::RectanglePlacement::stretchToFit);
+    if (! kept.isEmpty())
+        indicator->setImage (overlay.getClippedImage (kept).createCopy(), juce::RectanglePlacement::stretchToFit);
     indicator->setInterceptsMouseClicks (false, false);
-    indicator->setSize (BaseAmpComponent::referenceWidth, BaseAmpComponent::referenceHeight);
+    // Picture pixels are half reference pixels.
+    indicator->setSize (juce::jmax (1, kept.getWidth() / 2), juce::jmax (1, kept.getHeight() / 2));
+    at = kept.getPosition() / 2;
     return indicator;
 }
 
@@ -66,14 +82,15 @@ void BaseAmpComponent::buildFace (const Face& f)
 {
     face = f;
     const juce::String group (face.group);
-    skin = BinaryResources::getImage (group, juce::String (face.skin));
-    shadow = BinaryResources::getImage ("Commons", "BackgroundShadow.png");
+    // A face is built when it is shown: its pictures are held from here to its first paint.
+    skin = BinaryResources::getScreenSizedPicture (group, juce::String (face.skin), true);
+    shadow = BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png", true);
     auto* listener = static_cast<MidiLearnListener*> (&processor);
 
     if (face.channelParameter >= 0)
     {
-        highIndicator = makeIndicator (face.group, face.high.indicator);
-        lowIndicator = makeIndicator (face.group, face.low.indicator);
+        highIndicator = makeIndicator (face.group, face.high.indicator, highIndicatorAt);
+        lowIndicator = makeIndicator (face.group, face.low.indicator, lowIndicatorAt);
         addChildComponent (*highIndicator);
         addChildComponent (*lowIndicator);
     }
@@ -89,6 +106,7 @@ void BaseAmpComponent::buildFace (const Face& f)
             case Kind::knob:
             {
                 auto knob = std::make_unique<FilmStripKnob> (strip, knobFrames, false, juce::String());
+                BinaryResources::keepStripAtDrawnSize (*knob, group, placed.control.image);
                 placed.slider = knob.get();
                 knob->setMidiLearn (listener, MidiLearnRequest::Data::forTarget (placed.control.parameter));
                 placed.widget = std::move (knob);
@@ -184,13 +202,11 @@ void BaseAmpComponent::showChannel (bool high)
 }
 
 //==============================================================================
-void BaseAmpComponent::paintFace (juce::Graphics& g) const
+void BaseAmpComponent::paintFace (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    if (skin.isValid())
-        g.drawImage (skin, bounds, juce::RectanglePlacement::stretchToFit);
-    if (shadow.isValid())
-        g.drawImage (shadow, bounds, juce::RectanglePlacement::stretchToFit);
+    skin.draw (g, bounds);
+    shadow.draw (g, bounds);
 }
 
 void BaseAmpComponent::refreshFace()
@@ -232,8 +248,9 @@ void BaseAmpComponent::layoutFace()
     {
         helper->setCenter (*highButton, face.high.x, face.high.y);
         helper->setCenter (*lowButton, face.low.x, face.low.y);
-        // the overlays cover the face exactly (centring them would put them a pixel low at odd heights)
-        helper->setPosition (*highIndicator, 0, 0);
-        helper->setPosition (*lowIndicator, 0, 0);
+        // the lamps lie where they lie in the whole overlay (placed by their corner: centring them could
+        // put them a pixel off at odd sizes)
+        helper->setPosition (*highIndicator, highIndicatorAt.x, highIndicatorAt.y);
+        helper->setPosition (*lowIndicator, lowIndicatorAt.x, lowIndicatorAt.y);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_gui_basics/KnobListeningValueLabel.h>
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/SliderMidiAware.h>
 
 #include <memory>
@@ -90,8 +91,8 @@ protected:
     /** Builds every widget of the face and ends with the panel's reference size (the first layout). */
     void buildFace (const Face& face);
 
-    /** The skin stretched over the panel, then the common shadow. Both are looked up on every call. */
-    void paintFace (juce::Graphics& g) const;
+    /** The skin stretched over the panel, then the common shadow, each from its copy at the drawn size. */
+    void paintFace (juce::Graphics& g);
     /** Controls, then the channel buttons and indicators, from the processor's parameters. */
     void refreshFace();
     /** Places every child for the current size. */
@@ -117,10 +118,11 @@ private:
     void showChannel (bool high);
 
     Face face;
-    juce::Image skin;   ///< the face's front plate, held for painting
-    juce::Image shadow; ///< the window's common shadow over it
+    ScreenSizedPicture skin;   ///< the face's front plate, held at the size it is drawn
+    ScreenSizedPicture shadow; ///< the window's common shadow over it
     std::vector<Placed> controls;
-    std::unique_ptr<juce::ImageComponent> highIndicator, lowIndicator;
+    std::unique_ptr<juce::ImageComponent> highIndicator, lowIndicator; ///< the channels' lamps
+    juce::Point<int> highIndicatorAt, lowIndicatorAt;                 ///< their corners, reference pixels
     std::unique_ptr<juce::TextButton> highButton, lowButton;
     // Labels listen to their knobs: declared last, so they go first.
     std::vector<std::unique_ptr<KnobListeningValueLabel>> labels;

@@ -56,6 +56,7 @@ InputLevelListenerComponent::InputLevelListenerComponent (QRVVelmoraQJAudioAppli
     meter.setOpaque (true);
     addAndMakeVisible (meter);
 
+    BinaryResources::keepStripAtDrawnSize (levelKnob, "Commons", "KnobDefault.png");
     levelKnob.setEnabled (false);
     addAndMakeVisible (levelKnob);
 

@@ -33,10 +33,11 @@ void styleSmallLabel (juce::Label& label, juce::Justification justification)
 
 TunerComponent::TunerComponent (QRVVelmoraQJAudioApplication& p)
     : BasePopupComponent (p, "TunerView"),
-      background (BinaryResources::getImage ("TunerView.png")),
+      background (BinaryResources::getScreenSizedPicture ("Commons", "TunerView.png")),
       meter (LnF::getThemePrimaryColour(), 400, "tunerMeter"),
       sensitivityKnob (BinaryResources::getImage ("KnobTuner.png"), 111, false, "sensitivity", true)
 {
+    BinaryResources::keepStripAtDrawnSize (sensitivityKnob, "Commons", "KnobTuner.png");
     closeButton = addTitleAndCloseButton (title);
 
     meter.setSize (880, 45);
@@ -146,9 +147,7 @@ juce::String TunerComponent::calibrationText()
 
 void TunerComponent::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat());
-    else
+    if (! background.draw (g, getLocalBounds().toFloat()))
         g.fillAll (LnF::getThemeBackgroundColour());
 }
 

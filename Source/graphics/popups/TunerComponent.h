@@ -3,6 +3,7 @@
 #include "graphics/popups/BasePopupComponent.h"
 #include "graphics/popups/TunerNoteLabel.h"
 
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/FilmStripIconButton.h>
 #include <corvane_gui_basics/FilmStripKnob.h>
 #include <corvane_gui_basics/IconButton.h>
@@ -49,7 +50,7 @@ private:
     void dropReferenceField();
     juce::String calibrationText();
 
-    juce::Image background;
+    ScreenSizedPicture background;
     juce::Label title { "title", "Tuner" };
     std::unique_ptr<IconButton> closeButton;
     VectorSimpleTunerMeterV2 meter;

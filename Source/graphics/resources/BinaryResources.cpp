@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <malloc.h>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace BinaryResources
@@ -23,19 +25,38 @@ juce::Image getImage (const juce::String& group, const juce::String& name)
                                                          Corvane::juce_ext::fromJuceString (name));
 }
 
-std::vector<juce::Image> decodeGroup (const juce::String& group)
+namespace
 {
-    std::vector<const char*> names;
-    for (const auto& entry : ResourceCatalogue::entries)
-        if (group == entry.group)
-            names.push_back (entry.name);
-    std::vector<juce::Image> images (names.size());
+/** After a holder let go of a full picture: the loader lets go of its copy too, soon (the holder may still
+    have it on its stack), and the freed pixels go back to the system. */
+void releaseSoon()
+{
+    // Every release posts its own sweep (a sweep is cheap): a flag saying one is on its way could stay
+    // set for good if the message were never delivered.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    juce::MessageManager::callAsync ([] {
+        PluginResourceLoader::getInstance().releaseUnheld();
+        ScreenSizedPicture::releaseUnusedCopies();
+        malloc_trim (0);
+    });
+}
+
+ScreenSizedPicture::Fetch fetcher (const juce::String& group, const juce::String& name)
+{
+    return [group, name] { return getImage (group, name); };
+}
+
+/** Decodes the catalogue's entries on up to four threads (this one among them) and returns them. */
+std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::Entry*>& wanted)
+{
+    std::vector<juce::Image> images (wanted.size());
     std::atomic<size_t> next { 0 };
     const auto work = [&] {
-        for (size_t i = next++; i < names.size(); i = next++)
-            images[i] = getImage (group, names[i]);
+        for (size_t i = next++; i < wanted.size(); i = next++)
+            images[i] = getImage (wanted[i]->group, wanted[i]->name);
     };
-    const size_t threads = std::min<size_t> (names.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+    const size_t threads = std::min<size_t> (wanted.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back (work);
@@ -45,6 +66,93 @@ std::vector<juce::Image> decodeGroup (const juce::String& group)
     // The decoders' scratch memory went back to the helpers' heaps: hand it back to the system.
     malloc_trim (0);
     return images;
+}
+
+/** The pictures decoded at start-up, held until the window has painted. */
+struct StartPictures
+{
+    ~StartPictures()
+    {
+        if (decoder.joinable())
+            decoder.join();
+    }
+
+    std::mutex mutex;
+    std::thread decoder;
+    std::vector<juce::Image> held;
+};
+
+StartPictures& startPictures()
+{
+    static StartPictures pictures;
+    return pictures;
+}
+} // namespace
+
+std::vector<juce::Image> decodeGroup (const juce::String& group)
+{
+    std::vector<const ResourceCatalogue::Entry*> wanted;
+    for (const auto& entry : ResourceCatalogue::entries)
+        if (group == entry.group)
+            wanted.push_back (&entry);
+    return decodeAll (wanted);
+}
+
+void prefetchStartPictures()
+{
+    // Everything the window builds or paints whatever page it opens on, but the pictures only a page's
+    // first paint fetches (cabinets, tuner face, pedal faces) and the amplifier faces (decoded with the
+    // face shown).
+    static const std::set<juce::String> later { "CabMesa2001LeftBlur2.png", "CabMesa2001RightBlur2.png", "TunerView.png",
+                                                "PedalReverb.png", "PedalDelay.png", "PedalScreamerB.png" };
+    std::vector<const ResourceCatalogue::Entry*> wanted;
+    for (const auto& entry : ResourceCatalogue::entries)
+        if (! juce::String (entry.group).startsWith ("Amp ") && later.count (entry.name) == 0)
+            wanted.push_back (&entry);
+    // The loader is made first, so that it outlives the decoder at exit.
+    PluginResourceLoader::getInstance();
+    auto& start = startPictures();
+    const std::lock_guard<std::mutex> lock (start.mutex);
+    if (start.decoder.joinable() || ! start.held.empty())
+        return;
+    start.decoder = std::thread ([wanted, &start] {
+        juce::Thread::setCurrentThreadName ("Picture decoder");
+        auto images = decodeAll (wanted);
+        const std::lock_guard<std::mutex> held (start.mutex);
+        start.held = std::move (images);
+    });
+}
+
+void releaseStartPictures()
+{
+    auto& start = startPictures();
+    std::thread decoder;
+    {
+        const std::lock_guard<std::mutex> lock (start.mutex);
+        decoder = std::move (start.decoder);
+    }
+    if (decoder.joinable())
+        decoder.join();
+    {
+        const std::lock_guard<std::mutex> lock (start.mutex);
+        if (start.held.empty())
+            return;
+        start.held.clear();
+    }
+    releaseSoon();
+}
+
+
+ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, bool decodeNow)
+{
+    if (decodeNow)
+        return ScreenSizedPicture (getImage (group, name), 1, group + "/" + name, fetcher (group, name), releaseSoon);
+    return ScreenSizedPicture (group + "/" + name, fetcher (group, name), releaseSoon);
+}
+
+void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name)
+{
+    knob.setStripSource (group + "/" + name, fetcher (group, name), releaseSoon);
 }
 
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name)

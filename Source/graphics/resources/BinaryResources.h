@@ -1,5 +1,8 @@
 #pragma once
 
+#include <corvane_gui_basics/FilmStripKnob.h>
+#include <corvane_gui_basics/ScreenSizedPicture.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -20,6 +23,23 @@ juce::Image getImage (const juce::String& group, const juce::String& name);
 /** Decodes every catalogued picture of a group on several threads at once and returns them: while the
     caller holds them, asking for any of them gives the decoded picture at once. */
 std::vector<juce::Image> decodeGroup (const juce::String& group);
+
+/** The picture of an entry of a group's archive, kept at the size it is drawn: the full picture is
+    decoded when the picture is first drawn (or now, and held until then, with decodeNow), and again when
+    the drawn size changes. */
+ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, bool decodeNow = false);
+
+/** Lets a knob whose strip is that entry keep the strip only at the size it is drawn. */
+void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name);
+
+/** Starts decoding, on worker threads, the pictures every start of the window needs (its header, footer,
+    pop-up panels and the controls of its pages), so that this runs while the application builds its
+    processor; they are held until releaseStartPictures(). Later calls do nothing. */
+void prefetchStartPictures();
+
+/** Lets go of what prefetchStartPictures() decoded (waiting for its decoder first); nothing when nothing
+    was prefetched. Message thread. */
+void releaseStartPictures();
 
 /** A new drawable holding getImage (name) of the group "Commons". */
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name);

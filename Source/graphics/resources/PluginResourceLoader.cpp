@@ -6,56 +6,163 @@
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <iostream>
+#include <malloc.h>
 #include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace
+{
+std::uint32_t read16 (const unsigned char* p)
+{
+    return static_cast<std::uint32_t> (p[0] | (p[1] << 8));
+}
+
+std::uint32_t read32 (const unsigned char* p)
+{
+    return static_cast<std::uint32_t> (p[0]) | (static_cast<std::uint32_t> (p[1]) << 8) | (static_cast<std::uint32_t> (p[2]) << 16)
+           | (static_cast<std::uint32_t> (p[3]) << 24);
+}
+
+/** Inflates raw deflate data of exactly `size` bytes into the block; false when the data does not inflate
+    to exactly that size. */
+bool inflateExactly (const unsigned char* data, std::int64_t length, Corvane::HeapBlock<unsigned char>& block)
+{
+    z_stream stream {};
+    if (inflateInit2 (&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    stream.next_in = const_cast<unsigned char*> (data);
+    stream.avail_in = static_cast<uInt> (length);
+    stream.next_out = block.getData();
+    stream.avail_out = static_cast<uInt> (block.getSize());
+    const int result = inflate (&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && static_cast<std::int64_t> (stream.total_out) == block.getSize();
+    inflateEnd (&stream);
+    return whole;
+}
+} // namespace
 
 PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
 {
     if (! zipFile.existsAsFile())
         return;
+    mapping = std::make_unique<juce::MemoryMappedFile> (zipFile, juce::MemoryMappedFile::readOnly);
+    const auto* file = static_cast<const unsigned char*> (mapping->getData());
+    const auto fileSize = static_cast<std::int64_t> (mapping->getSize());
+    if (file == nullptr || fileSize < 22)
+        return;
+    // Pages come in only where an entry is read (no read-around, no huge pages), so that letting go of an
+    // entry's pages leaves none of them resident.
+    madvise (const_cast<unsigned char*> (file), static_cast<size_t> (fileSize), MADV_RANDOM);
+    madvise (const_cast<unsigned char*> (file), static_cast<size_t> (fileSize), MADV_NOHUGEPAGE);
 
-    juce::ZipFile zip (zipFile);
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    // The end-of-central-directory record: within the last 64 kB + 22 bytes (its comment comes last).
+    std::int64_t end = -1;
+    for (std::int64_t at = fileSize - 22; at >= 0 && at >= fileSize - 22 - 0xffff; --at)
+        if (read32 (file + at) == 0x06054b50)
+        {
+            end = at;
+            break;
+        }
+    if (end < 0)
+        return;
+    const std::int64_t count = read16 (file + end + 10);
+    std::int64_t at = read32 (file + end + 16);
+    const std::int64_t directoryEnd = at + read32 (file + end + 12);
+    if (directoryEnd > end)
+        return;
+
+    const auto skip = [&zipFile] (const juce::String& name, const juce::String& why) {
+        std::cout << "Resources: skipping \"" << name << "\" in " << zipFile.getFullPathName() << ": " << why << std::endl;
+    };
+    for (std::int64_t i = 0; i < count; ++i)
     {
-        const auto* entry = zip.getEntry (i);
-        if (entry == nullptr)
-            continue;
+        if (at + 46 > directoryEnd || read32 (file + at) != 0x02014b50)
+            return; // the directory is damaged: the entries read so far stay
+        const auto* record = file + at;
+        const auto method = read16 (record + 10);
+        const std::int64_t packed = read32 (record + 20);
+        const std::int64_t declared = read32 (record + 24);
+        const std::int64_t nameLength = read16 (record + 28);
+        const std::int64_t header = read32 (record + 42);
+        const std::int64_t next = at + 46 + nameLength + read16 (record + 30) + read16 (record + 32);
+        if (next > directoryEnd)
+            return;
+        const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (record + 46), static_cast<int> (nameLength));
+        at = next;
 
-        const auto declared = entry->uncompressedSize;
-        if (declared < 0 || declared > maxEntryBytes)
+        if (declared > maxEntryBytes)
         {
-            std::cout << "Resources: skipping \"" << entry->filename << "\" in " << zipFile.getFullPathName()
-                      << ": declared size " << declared << " is out of range" << std::endl;
+            skip (name, "declared size " + juce::String (declared) + " is out of range");
             continue;
         }
-
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        if (in == nullptr)
+        if (header + 30 > fileSize || read32 (file + header) != 0x04034b50)
         {
-            std::cout << "Resources: skipping \"" << entry->filename << "\" in " << zipFile.getFullPathName()
-                      << ": the entry cannot be opened" << std::endl;
+            skip (name, "no local header");
             continue;
         }
-
-        auto block = std::make_unique<Bytes> (declared);
-        const int wanted = static_cast<int> (declared);
-        const int got = wanted > 0 ? in->read (block->getData(), wanted) : 0;
-        // A short read, or bytes beyond the declared size, mean the entry is damaged.
-        if (got != wanted || ! in->isExhausted())
+        const std::int64_t start = header + 30 + read16 (file + header + 26) + read16 (file + header + 28);
+        if (start + packed > fileSize)
         {
-            std::cout << "Resources: skipping \"" << entry->filename << "\" in " << zipFile.getFullPathName()
-                      << ": read " << got << " of " << wanted << " bytes" << std::endl;
+            skip (name, "the entry runs past the end of the file");
             continue;
         }
-
-        auto* stored = block.release();
-        blocks.add (stored);
-        entries.put (Corvane::juce_ext::fromJuceString (entry->filename), stored);
+        Bytes bytes;
+        if (method == 0)
+        {
+            // Stored: read in place. A declared size other than the stored one means damage.
+            if (packed != declared)
+            {
+                skip (name, "read " + juce::String (packed) + " of " + juce::String (declared) + " bytes");
+                continue;
+            }
+            bytes.data = file + start;
+            bytes.size = declared;
+        }
+        else if (method == 8)
+        {
+            auto block = std::make_unique<Corvane::HeapBlock<unsigned char>> (declared);
+            if (declared > 0 && ! inflateExactly (file + start, packed, *block))
+            {
+                skip (name, "the entry does not inflate to its declared size");
+                continue;
+            }
+            bytes.data = block->getData();
+            bytes.size = declared;
+            bytes.inflated = block.get();
+            blocks.add (block.release());
+        }
+        else
+        {
+            skip (name, "compression method " + juce::String (method) + " is not supported");
+            continue;
+        }
+        addEntry (name, bytes);
     }
+}
+
+void PluginResourceLoader::Archive::addEntry (const juce::String& name, Bytes bytes)
+{
+    auto* stored = new Bytes (bytes);
+    entryBytes.add (stored);
+    // A later entry of the same name replaces the earlier one.
+    entries.put (Corvane::juce_ext::fromJuceString (name), stored);
 }
 
 const PluginResourceLoader::Archive::Bytes* PluginResourceLoader::Archive::getBinaryFile (const Corvane::String& name) const
 {
     return entries.containsKey (name) ? entries.get (name) : nullptr;
+}
+
+void PluginResourceLoader::Archive::releasePages (const Bytes& bytes) const
+{
+    if (bytes.inflated != nullptr || bytes.data == nullptr || bytes.size <= 0)
+        return;
+    static const auto page = static_cast<std::uintptr_t> (sysconf (_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t> (bytes.data) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t> (bytes.data) + static_cast<std::uintptr_t> (bytes.size) + page - 1) / page * page;
+    madvise (reinterpret_cast<void*> (from), to - from, MADV_DONTNEED);
 }
 
 PluginResourceLoader::PluginResourceLoader (const juce::File& folderToUse, const juce::String& extensionToUse)
@@ -66,6 +173,10 @@ PluginResourceLoader::PluginResourceLoader (const juce::File& folderToUse, const
 PluginResourceLoader& PluginResourceLoader::getInstance()
 {
     static PluginResourceLoader instance = [] {
+        // Pictures are blocks of megabytes, made and let go all through a run. Blocks of a megabyte and
+        // more are mapped from the system one by one and go back to it when freed; otherwise the heap
+        // raises its threshold after the first free and keeps their memory after they are gone.
+        mallopt (M_MMAP_THRESHOLD, 1024 * 1024);
         const auto& properties = Corvane::Singleton<PluginProperties const>::getInstance();
         return PluginResourceLoader (
             juce::File (juce::String::fromUTF8 (properties.getBinaryResourcesFolder().getFullPath().getCharPointer())),
@@ -86,27 +197,52 @@ const PluginResourceLoader::Archive& PluginResourceLoader::getArchive (const Cor
     return *groups.get (group);
 }
 
+void PluginResourceLoader::releaseUnheld()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    releaseUnheldLocked();
+}
+
+bool PluginResourceLoader::isDecoded (const Corvane::String& group, const Corvane::String& name)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return decoded.count (group.toJuceString() + "/" + name.toJuceString()) != 0;
+}
+
+void PluginResourceLoader::releaseUnheldLocked()
+{
+    for (auto it = decoded.begin(); it != decoded.end();)
+        it = it->second.getReferenceCount() <= 1 ? decoded.erase (it) : std::next (it);
+}
+
 juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const Corvane::String& name)
 {
-    const auto* bytes = getArchive (group).getBinaryFile (name);
+    const auto& archive = getArchive (group);
+    const auto* bytes = archive.getBinaryFile (name);
     if (bytes == nullptr || bytes->getSize() <= 0)
         return {};
     // Decoded once per loader. JUCE's process-wide image cache is keyed by the address of the bytes, which
     // a later loader's archive may reuse: it would hand back a picture of an archive that is gone.
     const juce::String key = group.toJuceString() + "/" + name.toJuceString();
     {
-        const std::lock_guard<std::mutex> lock (mutex);
+        std::unique_lock<std::mutex> lock (mutex);
+        // A picture another thread is decoding is waited for, not decoded twice.
+        decodedElsewhere.wait (lock, [&] { return decoding.count (key) == 0; });
         auto found = decoded.find (key);
         if (found != decoded.end())
             return found->second;
         // Before decoding another picture, let go of those only this loader still holds: a view that is
         // gone no longer keeps its pictures in memory, and a view that is showing holds its own.
-        for (auto it = decoded.begin(); it != decoded.end();)
-            it = it->second.getReferenceCount() <= 1 ? decoded.erase (it) : std::next (it);
+        releaseUnheldLocked();
+        decoding.insert (key);
     }
-    // Decoded outside the lock, so that several threads decode different pictures at once; when two
-    // threads decoded the same picture, the first one stored is the one everybody shares.
+    // Decoded outside the lock, so that several threads decode different pictures at once.
     const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
+    ++decodeCount;
+    // The decoded picture is what is kept: the file's pages it came from need not stay resident.
+    archive.releasePages (*bytes);
     const std::lock_guard<std::mutex> lock (mutex);
+    decoding.erase (key);
+    decodedElsewhere.notify_all();
     return decoded.emplace (key, image).first->second;
 }

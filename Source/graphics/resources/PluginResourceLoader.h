@@ -8,8 +8,12 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 
 /** Reads the window's pictures from the image archives ("<group>.<extension>" ZIP files of PNG entries
     in one folder).
@@ -21,11 +25,26 @@
 class PluginResourceLoader
 {
 public:
-    /** One archive held wholly in memory: entry name -> bytes. */
+    /** One archive held in memory for the life of the loader: entry name -> bytes. The file is mapped
+        read-only into memory once; a stored entry's bytes are read in place from that mapping (the system
+        keeps them in its file cache and brings them in when read), a deflated entry is inflated once into
+        memory of its own. */
     class Archive
     {
     public:
-        using Bytes = Corvane::HeapBlock<unsigned char>;
+        /** The bytes of one entry. */
+        class Bytes
+        {
+        public:
+            const unsigned char* getData() const { return data; }
+            std::int64_t getSize() const { return size; }
+
+        private:
+            friend class Archive;
+            const unsigned char* data = nullptr;
+            std::int64_t size = 0;
+            Corvane::HeapBlock<unsigned char>* inflated = nullptr; ///< owned by the archive's blocks
+        };
 
         /** Reads every entry of the ZIP file; an absent or damaged file gives no entries. */
         explicit Archive (const juce::File& zipFile);
@@ -33,14 +52,22 @@ public:
         /** The bytes of an entry, or nullptr. */
         const Bytes* getBinaryFile (const Corvane::String& name) const;
 
-        int getNumEntries() const { return blocks.size(); }
+        int getNumEntries() const { return entryBytes.size(); }
+
+        /** Lets the system drop the resident pages of an entry that lies in the file mapping (they are
+            read from the file again if the entry is read again); nothing for an inflated entry. */
+        void releasePages (const Bytes& bytes) const;
 
         /** Largest entry accepted: a declared size above this is taken as damage, never allocated. */
         static constexpr std::int64_t maxEntryBytes = 64 * 1024 * 1024;
 
     private:
+        void addEntry (const juce::String& name, Bytes bytes);
+
+        std::unique_ptr<juce::MemoryMappedFile> mapping;
         Corvane::HashMap<Corvane::String, Bytes*> entries;
-        Corvane::OwnedPointersArray<Bytes> blocks;
+        Corvane::OwnedPointersArray<Bytes> entryBytes;
+        Corvane::OwnedPointersArray<Corvane::HeapBlock<unsigned char>> blocks;
     };
 
     /** A loader over archives "<folder>/<group>.<extension>". */
@@ -56,14 +83,28 @@ public:
         holds it (asking on every paint could decode it again). */
     juce::Image getImage (const Corvane::String& group, const Corvane::String& name);
 
+    /** Lets go of the decoded pictures nobody but the loader holds. */
+    void releaseUnheld();
+
+    /** Whether the loader keeps the decoded picture of an entry now (someone holds it, or no decode has
+        let it go yet). */
+    bool isDecoded (const Corvane::String& group, const Corvane::String& name);
+    /** How many pictures this loader has decoded so far. */
+    int getDecodeCount() const { return decodeCount.load(); }
+
     /** The archive of a group, opened on first use (never null). */
     const Archive& getArchive (const Corvane::String& group);
 
 private:
+    void releaseUnheldLocked();
+
     const juce::File folder;
     const juce::String extension;
     std::mutex mutex;
     std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> shared picture, under the mutex
+    std::set<juce::String> decoding;             ///< pictures being decoded now, under the mutex
+    std::condition_variable decodedElsewhere;    ///< signalled when a picture has been decoded
+    std::atomic<int> decodeCount { 0 };
     Corvane::HashMap<Corvane::String, Archive*> groups;
     Corvane::OwnedPointersArray<Archive> archives;
 };

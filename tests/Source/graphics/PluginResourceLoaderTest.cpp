@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -35,12 +36,12 @@ juce::MemoryBlock pngBytes (int w, int h)
     return out.getMemoryBlock();
 }
 
-/** Writes a stored (uncompressed) ZIP of named byte blocks. */
-void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+/** Writes a ZIP of named byte blocks, stored (uncompressed) or deflated at the given level. */
+void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries, int level = 0)
 {
     juce::ZipFile::Builder builder;
     for (const auto& [name, bytes] : entries)
-        builder.addEntry (new juce::MemoryInputStream (bytes, true), 0, name, juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), level, name, juce::Time());
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (builder.writeToStream (out, nullptr));
@@ -192,6 +193,28 @@ TEST (PluginResourceLoader, DamagedEntriesAreSkippedAndTheRestLoad)
     EXPECT_EQ (archive.getBinaryFile (cs ("Huge.png")), nullptr);
     EXPECT_EQ (archive.getBinaryFile (cs ("Short.png")), nullptr);
     EXPECT_EQ (loader.getImage (cs ("G"), cs ("Good.png")).getWidth(), 5);
+}
+
+TEST (PluginResourceLoader, StoredAndDeflatedEntriesGiveTheSamePictures)
+{
+    TempFolder temp;
+    const auto bytes = pngBytes (9, 7);
+    writeZip (temp.dir.getChildFile ("Stored.rsc"), { { "A.png", bytes }, { "B.png", pngBytes (3, 3) } }, 0);
+    writeZip (temp.dir.getChildFile ("Deflated.rsc"), { { "A.png", bytes }, { "B.png", pngBytes (3, 3) } }, 9);
+    PluginResourceLoader loader (temp.dir, "rsc");
+    for (const char* group : { "Stored", "Deflated" })
+    {
+        SCOPED_TRACE (group);
+        const auto* entry = loader.getArchive (cs (group)).getBinaryFile (cs ("A.png"));
+        ASSERT_NE (entry, nullptr);
+        ASSERT_EQ (entry->getSize(), static_cast<std::int64_t> (bytes.getSize()));
+        EXPECT_EQ (std::memcmp (entry->getData(), bytes.getData(), bytes.getSize()), 0);
+        // Reading again after the pages were let go gives the same bytes.
+        const auto image = loader.getImage (cs (group), cs ("A.png"));
+        EXPECT_EQ (image.getWidth(), 9);
+        EXPECT_EQ (std::memcmp (entry->getData(), bytes.getData(), bytes.getSize()), 0);
+        EXPECT_EQ (loader.getImage (cs (group), cs ("B.png")).getWidth(), 3);
+    }
 }
 
 TEST (PluginResourceLoader, FileThatIsNoZipGivesAnEmptyArchive)

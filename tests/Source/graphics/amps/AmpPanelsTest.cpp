@@ -19,6 +19,7 @@
 #include <corvane_gui_basics/KnobListeningValueLabel.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace PopupTesting;
@@ -191,14 +192,21 @@ std::vector<juce::ImageComponent*> indicatorsOf (juce::Component& parent)
     return found;
 }
 
-/** The indicator that lights the lamp at a reference point: its picture is opaque there. */
+/** The indicator that lights the lamp at a reference point: it covers that point and its picture is
+    opaque there. */
 juce::ImageComponent* indicatorLighting (juce::Component& parent, juce::Point<int> at)
 {
+    const double ratio = parent.getWidth() / 1600.0;
+    const auto point = (at.toDouble() * ratio).toFloat();
     for (auto* indicator : indicatorsOf (parent))
     {
         const auto& image = indicator->getImage();
-        if (image.isValid() &&
-            image.getPixelAt (at.x * image.getWidth() / 1600, at.y * image.getHeight() / 900).getAlpha() > 0)
+        const auto bounds = indicator->getBounds().toFloat();
+        if (! image.isValid() || ! bounds.contains (point))
+            continue;
+        const int x = static_cast<int> ((point.x - bounds.getX()) * image.getWidth() / bounds.getWidth());
+        const int y = static_cast<int> ((point.y - bounds.getY()) * image.getHeight() / bounds.getHeight());
+        if (image.getPixelAt (x, y).getAlpha() > 0)
             return indicator;
     }
     return nullptr;
@@ -484,12 +492,22 @@ TEST_F (AmpPanels, ChannelButtonsWriteInOneGestureAndSwapTheirIndicators)
             EXPECT_NEAR (button->getBounds().getCentreX(), at.x * 0.5, 1.0);
             EXPECT_NEAR (button->getBounds().getCentreY(), at.y * 0.5, 1.0);
         }
-        for (const int width : {800, 1200}) // 1200 x 675: an odd height
+        // Each lamp keeps only its part of the overlay, on whole pixels at half and three-quarter size
+        // (1200 x 675: an odd height), where it lies in the whole overlay.
+        std::map<int, std::pair<juce::Rectangle<int>, juce::Rectangle<int>>> lampBounds;
+        for (const int width : {800, 1200})
         {
             face->setSize (width, width * 9 / 16);
-            EXPECT_EQ (highLamp->getBounds(), face->getLocalBounds());
-            EXPECT_EQ (lowLamp->getBounds(), face->getLocalBounds());
+            lampBounds[width] = { highLamp->getBounds(), lowLamp->getBounds() };
+            EXPECT_TRUE (face->getLocalBounds().contains (highLamp->getBounds()));
+            EXPECT_TRUE (face->getLocalBounds().contains (lowLamp->getBounds()));
+            EXPECT_LT (highLamp->getWidth() * 4, width); // a lamp, not the whole panel
         }
+        const auto threeHalves = [] (juce::Rectangle<int> r) {
+            return juce::Rectangle<int> (r.getX() * 3 / 2, r.getY() * 3 / 2, r.getWidth() * 3 / 2, r.getHeight() * 3 / 2);
+        };
+        EXPECT_EQ (lampBounds[1200].first, threeHalves (lampBounds[800].first));
+        EXPECT_EQ (lampBounds[1200].second, threeHalves (lampBounds[800].second));
         EXPECT_FALSE (highLamp->isVisible());
         EXPECT_FALSE (lowLamp->isVisible());
 

@@ -4,6 +4,8 @@
 #include "modules/corvane_gui_basics/WidgetTestSupport.h"
 
 #include "graphics/AmpViewComponent.h"
+#include "graphics/resources/PluginResourceLoader.h"
+#include "graphics/resources/ResourceCatalogue.h"
 
 #include <cmath>
 
@@ -92,6 +94,42 @@ TEST_F (AmpView, BuildsOnlyTheFacesThatHaveBeenShown)
     EXPECT_TRUE (view->isPanelBuilt (0));
     EXPECT_TRUE (view->isPanelBuilt (3)); // kept, hidden
     EXPECT_EQ (shownFaces(), std::vector<int>{0});
+}
+
+// A face shown holds its pictures only at the size they are drawn: painting it again decodes nothing, and
+// the full pictures are let go once painted, for the face shown and for a face hidden since.
+TEST_F (AmpView, FacesHoldTheirPicturesAtTheDrawnSizeAndPaintWithoutDecoding)
+{
+    auto& loader = PluginResourceLoader::getInstance();
+    const auto paint = [this] { return view->createComponentSnapshot (view->getLocalBounds()); };
+    const std::pair<float, const char*> faces[] { { 0.5f, "4" }, { 0.0f, "1" } };
+    view->setSize (1200, 675);
+    view->setVisible (true);
+    for (const auto& [parameter, number] : faces)
+    {
+        SCOPED_TRACE (number);
+        set (ampModel, parameter);
+        view->onIdle();
+        paint();
+        Corvane::Testing::pumpMessages(); // the full pictures are let go soon after the paint
+        const int decodes = loader.getDecodeCount();
+        for (int i = 0; i < 3; ++i)
+            paint();
+        EXPECT_EQ (loader.getDecodeCount(), decodes);
+        const Corvane::String group ((juce::String ("Amp ") + number).toRawUTF8());
+        for (const auto& entry : ResourceCatalogue::entries)
+        {
+            // Switches are small and kept whole; the model selector holds the guides.
+            if (group.equals (Corvane::String (entry.group)) && entry.frames != 2 && entry.frames != 3
+                && ! juce::String (entry.name).contains ("Guide"))
+            {
+                EXPECT_FALSE (loader.isDecoded (group, Corvane::String (entry.name))) << entry.name;
+            }
+        }
+    }
+    // the first face, hidden now, still holds no full picture
+    for (const char* name : { "AmpSkin4Alt.png", "KnobAmp4Gain.png" })
+        EXPECT_FALSE (loader.isDecoded (Corvane::String ("Amp 4"), Corvane::String (name))) << name;
 }
 
 TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)

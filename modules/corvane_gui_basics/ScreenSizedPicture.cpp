@@ -1,0 +1,189 @@
+#include <corvane_gui_basics/ScreenSizedPicture.h>
+
+#include <map>
+
+namespace
+{
+struct SharedCopy
+{
+    juce::Image copy;
+    juce::Point<int> origin;
+};
+
+/** Copies of named pictures by "<name>|<width>|<frame height>|<frames>"; message thread only. */
+std::map<juce::String, SharedCopy>& sharedCopies()
+{
+    static std::map<juce::String, SharedCopy> copies;
+    return copies;
+}
+
+} // namespace
+
+ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCount)
+    : full (picture), width (picture.getWidth()), height (picture.getHeight()), frames (juce::jmax (1, frameCount))
+{
+}
+
+ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCount, const juce::String& pictureName,
+                                        Fetch fetchAgain, std::function<void()> onReleased)
+    : ScreenSizedPicture (picture, frameCount)
+{
+    name = pictureName;
+    fetch = std::move (fetchAgain);
+    released = std::move (onReleased);
+}
+
+ScreenSizedPicture::ScreenSizedPicture (const juce::String& pictureName, Fetch fetchAgain, std::function<void()> onReleased)
+    : name (pictureName), fetch (std::move (fetchAgain)), released (std::move (onReleased))
+{
+    notFetchedYet = fetch != nullptr;
+}
+
+bool ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, int frame)
+{
+    if (notFetchedYet)
+    {
+        notFetchedYet = false;
+        full = fetch();
+        width = full.getWidth();
+        height = full.getHeight();
+    }
+    if (! isValid())
+        return false;
+    if (area.isEmpty())
+        return true;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int wanted = juce::jmax (1, juce::roundToInt (area.getWidth() * scale));
+    const int wantedFrame = juce::jmax (1, juce::roundToInt (area.getHeight() * scale));
+    if (wanted != copyWidth || wantedFrame != copyFrameHeight || ! copy.isValid())
+        makeCopy (wanted, wantedFrame);
+    if (! copy.isValid())
+        return false;
+
+    // The copy's pixels map onto the area; a single picture's copy is its visible rectangle.
+    const auto toArea = juce::AffineTransform::scale (area.getWidth() / static_cast<float> (copyWidth),
+                                                      area.getHeight() / static_cast<float> (copyFrameHeight))
+                            .translated (area.getX(), area.getY());
+    if (frames == 1)
+    {
+        g.drawImageTransformed (copy, juce::AffineTransform::translation (static_cast<float> (copyOrigin.x),
+                                                                          static_cast<float> (copyOrigin.y))
+                                          .followedBy (toArea));
+        return true;
+    }
+    const int shown = juce::jlimit (0, frames - 1, frame);
+    g.drawImageTransformed (copy.getClippedImage ({ 0, shown * copyFrameHeight, copyWidth, copyFrameHeight }), toArea);
+    return true;
+}
+
+juce::Image ScreenSizedPicture::getPixelsForHitTest (int& frameHeight) const
+{
+    if (full.isValid() || ! copy.isValid() || frames == 1)
+    {
+        frameHeight = height / frames;
+        return full;
+    }
+    frameHeight = copyFrameHeight;
+    return copy;
+}
+
+void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
+{
+    const juce::String key = name + "|" + juce::String (newWidth) + "|" + juce::String (newFrameHeight) + "|" + juce::String (frames);
+    auto& shared = sharedCopies();
+    if (name.isNotEmpty())
+    {
+        const auto found = shared.find (key);
+        if (found != shared.end())
+        {
+            copy = found->second.copy;
+            copyOrigin = found->second.origin;
+            copyWidth = newWidth;
+            copyFrameHeight = newFrameHeight;
+            if (fetch != nullptr && full.isValid())
+            {
+                full = {};
+                if (released != nullptr)
+                    released();
+            }
+            return;
+        }
+    }
+
+    if (! full.isValid() && fetch != nullptr)
+        full = fetch();
+    if (! full.isValid())
+        return;
+
+    const int frameHeight = height / frames;
+    juce::Image made (juce::Image::ARGB, newWidth, newFrameHeight * frames, true);
+    {
+        juce::Graphics out (made);
+        for (int f = 0; f < frames; ++f)
+        {
+            // Clipped to the frame first: otherwise each frame is clipped against the whole strip.
+            const juce::Graphics::ScopedSaveState state (out);
+            out.reduceClipRegion (0, f * newFrameHeight, newWidth, newFrameHeight);
+            out.drawImage (full, 0, f * newFrameHeight, newWidth, newFrameHeight, 0, f * frameHeight, width, frameHeight);
+        }
+    }
+    juce::Point<int> origin;
+    if (frames == 1)
+    {
+        // Only the visible rectangle is kept: a lamp drawn over the whole panel keeps only the lamp.
+        const auto visible = findVisibleBounds (made);
+        if (visible.isEmpty())
+            made = juce::Image (juce::Image::ARGB, 1, 1, true);
+        else if (visible != made.getBounds())
+            made = made.getClippedImage (visible).createCopy();
+        origin = visible.getPosition();
+    }
+
+    copy = made;
+    copyOrigin = origin;
+    copyWidth = newWidth;
+    copyFrameHeight = newFrameHeight;
+    if (name.isNotEmpty())
+    {
+        releaseUnusedCopies();
+        shared[key] = { copy, origin };
+    }
+    if (fetch != nullptr)
+    {
+        full = {};
+        if (released != nullptr)
+            released();
+    }
+}
+
+juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+    if (image.getFormat() != juce::Image::ARGB)
+        return image.getBounds();
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (row[x].getAlpha() == 0)
+                continue;
+            left = juce::jmin (left, x);
+            right = juce::jmax (right, x);
+            top = juce::jmin (top, y);
+            bottom = y;
+            x = right; // the pixels up to the right edge found so far change nothing
+        }
+    }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+void ScreenSizedPicture::releaseUnusedCopies()
+{
+    auto& shared = sharedCopies();
+    for (auto it = shared.begin(); it != shared.end();)
+        it = it->second.copy.getReferenceCount() <= 1 ? shared.erase (it) : std::next (it);
+}

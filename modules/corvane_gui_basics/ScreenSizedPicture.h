@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** A picture kept at the size it is drawn on screen.
+
+    The window's pictures are stored at twice the reference resolution and drawn smaller (a quarter of
+    the pixels, or less, at the usual window sizes). This keeps a copy resampled once to the pixels the
+    picture covers on the screen, made again only when that size changes, and draws that copy: painting
+    costs a copy of the covered pixels, not a resampling of the whole picture.
+
+    Given a way to fetch the full picture again, it lets go of the full picture once the screen-sized
+    copy is made, so that a picture costs memory only at its drawn size; the full picture is fetched
+    again when the drawn size changes. Copies of one named picture at one size are shared by every
+    holder. A single picture's copy keeps only the rectangle around its visible pixels.
+
+    A film strip (frames stacked vertically, each of the picture's full width) is resampled frame by
+    frame, so no frame bleeds into its neighbour. Message thread only. */
+class ScreenSizedPicture
+{
+public:
+    /** Gives the full picture again (an invalid image when it is gone). */
+    using Fetch = std::function<juce::Image()>;
+
+    ScreenSizedPicture() = default;
+
+    /** A picture whose full size is kept for as long as this holds it. */
+    explicit ScreenSizedPicture (const juce::Image& full, int frameCount = 1);
+
+    /** A picture that can be fetched again: the full picture is let go once a screen-sized copy of it
+        exists. `name` identifies it among the pictures whose copies are shared; `released` (optional)
+        runs each time the full picture has been let go. */
+    ScreenSizedPicture (const juce::Image& full, int frameCount, const juce::String& name, Fetch fetch,
+                        std::function<void()> released = {});
+
+    /** A single picture fetched only when it is first drawn (a page that is never shown never decodes
+        it); otherwise as above. */
+    ScreenSizedPicture (const juce::String& name, Fetch fetch, std::function<void()> released = {});
+
+    /** Whether there is a picture to draw (true for a picture not fetched yet). */
+    bool isValid() const { return notFetchedYet || (width > 0 && height > 0); }
+    /** The full picture's size in its own pixels, held or not (0 while not fetched yet). */
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    int getFrameCount() const { return frames; }
+
+    /** Draws frame `frame` (0 for a single picture) stretched over `area`, in the context's current
+        coordinates, with the context's opacity; false when there is no picture to draw. */
+    bool draw (juce::Graphics& g, juce::Rectangle<float> area, int frame = 0);
+
+    /** The pixels to test for hits: the full picture while it is held, else the screen-sized copy
+        (a strip of the same frames). `frameHeight` receives the height of one of its frames. */
+    juce::Image getPixelsForHitTest (int& frameHeight) const;
+
+    /** The full picture while it is held (invalid once let go). */
+    const juce::Image& getFullPicture() const { return full; }
+    /** The screen-sized copy drawn last (its visible rectangle for a single picture); invalid before. */
+    const juce::Image& getScreenCopy() const { return copy; }
+
+    /** The rectangle around the pixels of an ARGB picture that are not fully transparent (empty when
+        there are none). */
+    static juce::Rectangle<int> findVisibleBounds (const juce::Image& picture);
+
+    /** Lets go of every shared copy nobody holds any more. */
+    static void releaseUnusedCopies();
+
+private:
+    void makeCopy (int copyWidth, int copyFrameHeight);
+
+    juce::Image full;
+    int width = 0, height = 0, frames = 1;
+    bool notFetchedYet = false;
+    juce::String name;
+    Fetch fetch;
+    std::function<void()> released;
+
+    juce::Image copy;            ///< the screen-sized copy (for a single picture, its visible rectangle)
+    juce::Point<int> copyOrigin; ///< where the visible rectangle lies in the whole copy
+    int copyWidth = 0, copyFrameHeight = 0;
+};

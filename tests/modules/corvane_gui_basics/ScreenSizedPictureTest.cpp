@@ -1,0 +1,194 @@
+#include <modules/corvane_gui_basics/WidgetTestSupport.h>
+
+#include <corvane_gui_basics/FilmStripKnob.h>
+#include <corvane_gui_basics/ScreenSizedPicture.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+/** A picture with detail everywhere: a colour gradient whose alpha falls to the right. */
+juce::Image detailedPicture (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7), (juce::uint8) (y * 5), (juce::uint8) ((x + y) * 3),
+                                                 (juce::uint8) (255 - (x * 200) / w)));
+    return image;
+}
+
+/** The largest difference of any channel of any pixel. */
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const int d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
+                                 p.getAlpha() - q.getAlpha() })
+                largest = std::max (largest, std::abs (d));
+        }
+    return largest;
+}
+
+/** Peak signal-to-noise ratio of b against a over the colour channels, in dB. */
+double psnr (const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const int d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+                sum += double (d) * d;
+        }
+    const double mse = sum / (3.0 * a.getWidth() * a.getHeight());
+    return mse == 0.0 ? 99.0 : 10.0 * std::log10 (255.0 * 255.0 / mse);
+}
+
+/** A canvas of the given size drawn at the given scale (as a scaled window or a widget's transform does). */
+template <class Paint>
+juce::Image drawn (int w, int h, float scale, Paint&& paint)
+{
+    juce::Image canvas (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (canvas);
+    g.fillAll (juce::Colours::darkgrey);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g);
+    return canvas;
+}
+} // namespace
+
+// The copy at the drawn size gives what drawing the whole picture there gives, at the window's usual
+// scales and with a widget's half-scale transform on top. Where the drawn size is no whole number of
+// pixels (180 x 0.375 = 67.5) the copy is a pixel larger and drawn slightly squeezed: close (judged by
+// the signal-to-noise ratio, the picture having sharp edges), not equal.
+TEST (ScreenSizedPicture, DrawsWhatTheWholePictureDrawsAtThatSize)
+{
+    const auto full = detailedPicture (320, 180);
+    const struct
+    {
+        float scale;
+        bool exact;
+    } cases[] = { { 1.0f, true }, { 0.75f, true }, { 0.5f, true }, { 0.25f, true }, { 0.375f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto scale = c.scale;
+        const juce::Rectangle<float> area (0.0f, 0.0f, 320.0f, 180.0f);
+        const int w = juce::roundToInt (320 * scale), h = juce::roundToInt (180 * scale);
+        const auto expected = drawn (w, h, scale, [&] (juce::Graphics& g) { g.drawImage (full, area); });
+        ScreenSizedPicture picture (full);
+        const auto actual = drawn (w, h, scale, [&] (juce::Graphics& g) { EXPECT_TRUE (picture.draw (g, area)); });
+        if (c.exact)
+            EXPECT_LE (largestDifference (expected, actual), 2);
+        else
+            EXPECT_GT (psnr (expected, actual), 30.0);
+        EXPECT_EQ (picture.getScreenCopy().getWidth(), w); // the copy has the drawn size, not the picture's
+    }
+}
+
+// Painting again at one size uses the copy; the full picture is fetched again only when the drawn size
+// changes, and let go each time the copy is made.
+TEST (ScreenSizedPicture, FetchesTheFullPictureOnlyWhenTheDrawnSizeChanges)
+{
+    const auto full = detailedPicture (64, 32);
+    int fetched = 0, released = 0;
+    ScreenSizedPicture picture ("detail", [&] { ++fetched; return full; }, [&] { ++released; });
+    EXPECT_EQ (fetched, 0); // nothing decoded before the first paint
+
+    const juce::Rectangle<float> area (0.0f, 0.0f, 64.0f, 32.0f);
+    const struct
+    {
+        float scale;
+        int fetchedAfter;
+    } paints[] = { { 0.5f, 1 }, { 0.5f, 1 }, { 0.5f, 1 }, { 0.25f, 2 }, { 0.25f, 2 }, { 0.5f, 3 } };
+    for (const auto& p : paints)
+    {
+        drawn (64, 32, p.scale, [&] (juce::Graphics& g) { picture.draw (g, area); });
+        EXPECT_EQ (fetched, p.fetchedAfter) << p.scale;
+        EXPECT_EQ (released, fetched);
+        EXPECT_FALSE (picture.getFullPicture().isValid()); // only the copy stays
+        EXPECT_EQ (picture.getWidth(), 64);
+    }
+    ScreenSizedPicture::releaseUnusedCopies();
+}
+
+TEST (ScreenSizedPicture, NamedCopiesAreSharedWhileHeldAndLetGoAfterwards)
+{
+    const auto full = detailedPicture (40, 40);
+    int fetched = 0;
+    const auto fetch = [&] { ++fetched; return full; };
+    const juce::Rectangle<float> area (0.0f, 0.0f, 40.0f, 40.0f);
+    {
+        ScreenSizedPicture a ("shared", fetch), b ("shared", fetch), other ("other", fetch);
+        for (auto* p : { &a, &b, &other })
+            drawn (20, 20, 0.5f, [&] (juce::Graphics& g) { p->draw (g, area); });
+        EXPECT_EQ (a.getScreenCopy().getPixelData(), b.getScreenCopy().getPixelData());
+        EXPECT_NE (a.getScreenCopy().getPixelData(), other.getScreenCopy().getPixelData());
+        EXPECT_EQ (fetched, 3); // each holder fetched once; b found a's copy made
+    }
+    ScreenSizedPicture::releaseUnusedCopies();
+    ScreenSizedPicture again ("shared", fetch);
+    drawn (20, 20, 0.5f, [&] (juce::Graphics& g) { again.draw (g, area); });
+    EXPECT_EQ (fetched, 4); // the copy was let go with its holders: made anew
+    ScreenSizedPicture::releaseUnusedCopies();
+}
+
+// A lamp drawn over a whole panel keeps only the rectangle around it, and draws the same.
+TEST (ScreenSizedPicture, SinglePictureKeepsOnlyItsVisibleRectangle)
+{
+    juce::Image overlay (juce::Image::ARGB, 400, 200, true);
+    overlay.clear ({ 120, 60, 40, 24 }, juce::Colours::orange);
+    const juce::Rectangle<float> area (0.0f, 0.0f, 400.0f, 200.0f);
+    const auto expected = drawn (200, 100, 0.5f, [&] (juce::Graphics& g) { g.drawImage (overlay, area); });
+    ScreenSizedPicture picture (overlay);
+    const auto actual = drawn (200, 100, 0.5f, [&] (juce::Graphics& g) { picture.draw (g, area); });
+    EXPECT_LE (largestDifference (expected, actual), 2);
+    EXPECT_LE (picture.getScreenCopy().getWidth(), 22);
+    EXPECT_LE (picture.getScreenCopy().getHeight(), 14);
+
+    const juce::Image blank (juce::Image::ARGB, 50, 50, true);
+    ScreenSizedPicture nothing (blank);
+    const auto untouched = drawn (25, 25, 0.5f, [&] (juce::Graphics& g) { nothing.draw (g, { 0.0f, 0.0f, 50.0f, 50.0f }); });
+    EXPECT_EQ (untouched.getPixelAt (12, 12), juce::Colours::darkgrey);
+}
+
+// Each frame of a strip is resampled on its own: a drawn frame shows no pixel of its neighbours, and a
+// knob that let go of its full strip still draws and hit-tests its frames.
+TEST (ScreenSizedPicture, StripFramesDoNotBleedAndAKnobWorksFromItsCopy)
+{
+    constexpr int frames = 5, side = 40;
+    juce::Image strip (juce::Image::ARGB, side, side * frames, true);
+    const juce::Colour colours[frames] { juce::Colours::red, juce::Colours::green, juce::Colours::blue,
+                                         juce::Colours::yellow, juce::Colours::white };
+    for (int f = 0; f < frames; ++f)
+        strip.clear ({ 0, f * side, side, side }, colours[f]);
+    strip.clear ({ 0, 3 * side, side / 2, side }, juce::Colours::transparentBlack); // frame 3: left half empty
+
+    int fetched = 0;
+    FilmStripKnob knob (strip, frames, false, "knob");
+    knob.setStripSource ("strip", [&] { ++fetched; return strip; });
+    knob.setRange (0.0, 1.0);
+    for (int f = 0; f < frames; ++f)
+    {
+        SCOPED_TRACE (f);
+        knob.setValue ((f + 0.5) / frames, juce::dontSendNotification);
+        const auto painted = drawn (15, 15, 0.375f, [&] (juce::Graphics& g) { knob.paintEntireComponent (g, false); });
+        for (const int y : { 1, 7, 13 })
+        {
+            const auto pixel = painted.getPixelAt (12, y);
+            EXPECT_EQ (pixel, colours[f]) << "row " << y;
+        }
+    }
+    EXPECT_EQ (fetched, 0); // the strip it was given made the copy
+    knob.setValue (0.7, juce::dontSendNotification); // frame 3
+    EXPECT_FALSE (knob.hitTest (5, 20));
+    EXPECT_TRUE (knob.hitTest (35, 20));
+    ScreenSizedPicture::releaseUnusedCopies();
+}
