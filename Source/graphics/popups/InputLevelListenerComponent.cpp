@@ -12,7 +12,7 @@ namespace
 {
 using LnF = DravelLookAndFeel;
 using Session = ApplicationMetadata::Session;
-constexpr float knobScale = 0.75f;
+constexpr float levelKnobScale = 0.75f;
 
 const char* const instructionText = "1. Select your pickup type\n"
                                     "\n"
@@ -191,5 +191,5 @@ void InputLevelListenerComponent::onResize()
     helper->setCenter (pickupCaption, 160, 266);
     // Shrunk about its own centre, so the knob stays centred where it is placed.
     const auto c = levelKnob.getBounds().toFloat().getCentre();
-    levelKnob.setTransform (juce::AffineTransform::scale (knobScale, knobScale, c.x, c.y));
+    levelKnob.setTransform (juce::AffineTransform::scale (levelKnobScale, levelKnobScale, c.x, c.y));
 }

@@ -11,7 +11,7 @@ namespace
 {
 using LnF = DravelLookAndFeel;
 using Session = ApplicationMetadata::Session;
-constexpr float knobScale = 0.666f;
+constexpr float tunerKnobScale = 0.666f;
 
 double numberOf (const Corvane::Variant& v)
 {
@@ -207,7 +207,7 @@ void TunerComponent::onResize()
     for (auto* label : { &leftScale, &rightScale, &muteCaption, &sensitivityCaption, &referenceCaption })
         label->setFont (label->getFont().withHeight (20.0f * ratio));
     const auto c = sensitivityKnob.getBounds().toFloat().getCentre();
-    sensitivityKnob.setTransform (juce::AffineTransform::scale (knobScale, knobScale, c.x, c.y));
+    sensitivityKnob.setTransform (juce::AffineTransform::scale (tunerKnobScale, tunerKnobScale, c.x, c.y));
 }
 
 void TunerComponent::buttonClicked (juce::Button* button)
