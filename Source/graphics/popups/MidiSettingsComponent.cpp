@@ -49,6 +49,8 @@ MidiSettingsComponent::MidiSettingsComponent (QRVVelmoraQJAudioApplication& p)
     reminder.setSize (800, 36);
     addChildComponent (reminder);
 
+    addAndMakeVisible (tooltips);
+
     showGlobalTab (true);
     setReferenceSize (referenceWidth, referenceHeight);
 }

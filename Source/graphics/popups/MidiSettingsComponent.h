@@ -1,6 +1,5 @@
 #pragma once
 
-#include "graphics/HoverTooltipWindow.h"
 #include "graphics/popups/BasePopupComponent.h"
 #include "graphics/popups/MidiSettingsSpecialBindingsTableListBox.h"
 #include "graphics/popups/MidiSettingsTableListBox.h"
@@ -84,7 +83,7 @@ private:
     MidiSettingsTableListBox presetTable;
     MidiSettingsSpecialBindingsTableListBox specialTable;
     juce::Label reminder { "reminder", "* Remember to save the current Preset to persist the MIDI Bindings" };
-    HoverTooltipWindow tooltips { *this, 700 };
+    juce::TooltipWindow tooltips { nullptr, 700 };
     std::unique_ptr<juce::FileChooser> chooser;
     bool globalTabActive = true;
 };
