@@ -53,7 +53,10 @@ TEST (AmpSimulatorStress, ParameterChangesFromASecondThreadWhileBlocksRun)
         ++blocks;
     }
     writer.join();
-    block.processMono (buffer.data(), buffer.data(), (int) buffer.size()); // drains what came last
+    // Drains what came last: the playing model takes its knobs in the next block, each other model in
+    // one of the blocks after it (one model a block).
+    for (int i = 0; i <= AmpSimulator::numAmplifierModels; ++i)
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
 
     EXPECT_TRUE (finite);
     // The last value written to each model-driving index is the one its model row holds.
