@@ -6,10 +6,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Corvane
 {
+
+namespace ConvolverDetail
+{
+/** 32-byte vectors (GCC/Clang vector extensions) for the multiply-accumulate: one AVX register or two SSE2
+    registers, whatever the compiling instruction set offers. */
+template <typename T>
+struct VectorOf;
+template <>
+struct VectorOf<float>
+{
+    typedef float Type __attribute__ ((vector_size (32)));
+};
+template <>
+struct VectorOf<double>
+{
+    typedef double Type __attribute__ ((vector_size (32)));
+};
+} // namespace ConvolverDetail
 
 /** Zero-latency, uniformly partitioned FFT convolution.
 
@@ -145,15 +164,7 @@ public:
             fft.fft (fftBuffer.data(), currentSegment.real(), currentSegment.imag());
 
             if (inputBufferFill == 0)
-            {
-                preMultiplied.clear();
-                for (int i = 1; i < segmentCount; ++i)
-                {
-                    const int slot = (current + i) % segmentCount;
-                    multiplyAdd (preMultiplied, kernelSegments[static_cast<size_t> (i)],
-                                 inputSegments[static_cast<size_t> (slot)], preMultiplied);
-                }
-            }
+                accumulateOlderPartitions();
 
             multiplyAdd (preMultiplied, kernelSegments[0], currentSegment, conv);
 
@@ -194,6 +205,71 @@ private:
             segment.resize (complexSize);
             segment.clear();
         }
+    }
+
+    /** preMultiplied = the sum over i = 1 .. segmentCount - 1 of kernelSegments[i] times the input spectrum
+        of i blocks back, accumulated bin by bin in the order of i. A group of bins stays in registers while
+        all partitions are added to it, so the sum is read and written once instead of once a partition;
+        each bin sees the same operations in the same order as one multiply-add pass per partition. */
+    void accumulateOlderPartitions()
+    {
+        const int n = complexSize;
+        T* sumRe = preMultiplied.real();
+        T* sumIm = preMultiplied.imag();
+        int k = 0;
+        if constexpr (instructionSet != InstructionSetScalar)
+        {
+            using V = typename ConvolverDetail::VectorOf<T>::Type;
+            constexpr int lanes = static_cast<int> (sizeof (V) / sizeof (T));
+            for (; k + lanes <= n; k += lanes)
+            {
+                V re {}, im {};
+                for (int i = 1; i < segmentCount; ++i)
+                {
+                    const auto& a = kernelSegments[static_cast<size_t> (i)];
+                    const auto& b = inputSegments[static_cast<size_t> (olderSlot (i))];
+                    V aRe, aIm, bRe, bIm;
+                    loadVector (aRe, a.real() + k);
+                    loadVector (aIm, a.imag() + k);
+                    loadVector (bRe, b.real() + k);
+                    loadVector (bIm, b.imag() + k);
+                    const V nextRe = re + aRe * bRe - aIm * bIm;
+                    const V nextIm = im + aRe * bIm + aIm * bRe;
+                    re = nextRe;
+                    im = nextIm;
+                }
+                std::memcpy (sumRe + k, &re, sizeof (V));
+                std::memcpy (sumIm + k, &im, sizeof (V));
+            }
+        }
+        for (; k < n; ++k)
+        {
+            T re = T (0), im = T (0);
+            for (int i = 1; i < segmentCount; ++i)
+            {
+                const auto& a = kernelSegments[static_cast<size_t> (i)];
+                const auto& b = inputSegments[static_cast<size_t> (olderSlot (i))];
+                const T nextRe = re + a.real()[k] * b.real()[k] - a.imag()[k] * b.imag()[k];
+                const T nextIm = im + a.real()[k] * b.imag()[k] + a.imag()[k] * b.real()[k];
+                re = nextRe;
+                im = nextIm;
+            }
+            sumRe[k] = re;
+            sumIm[k] = im;
+        }
+    }
+
+    /** Slot of inputSegments holding the input spectrum of i blocks back (0 < i < segmentCount). */
+    int olderSlot (int i) const
+    {
+        const int slot = current + i;
+        return slot < segmentCount ? slot : slot - segmentCount;
+    }
+
+    template <typename V>
+    static void loadVector (V& v, const T* p)
+    {
+        std::memcpy (&v, p, sizeof (V));
     }
 
     /** destination = accumulator + a * b, bin by bin (destination may be the accumulator). */

@@ -7,6 +7,8 @@
 
 #include <fftw3.h>
 
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -39,6 +41,212 @@ void importBuildWisdom()
         imported = true;
         fftw_import_wisdom_from_string (fftwRealTransformWisdom);
     }
+}
+
+// The passes between the caller's layouts and FFTW's (samples widened to double and back, bins
+// interleaved to split or packed form with the sign and the inverse scale applied) are the wrapper's
+// whole cost over the bare transform. Each is one loop written so that the compiler vectorises it; the
+// loops are compiled twice, for the baseline instruction set and for AVX2, and the AVX2 set is chosen
+// once per process where the processor has it. Both sets do the same exact operations (conversions,
+// sign changes, products with the scale), so the results do not depend on the choice.
+#define CORVANE_FFT_LOOP inline __attribute__ ((always_inline))
+
+template <typename T>
+CORVANE_FFT_LOOP void widenLoop (const T* __restrict source, double* __restrict destination, std::size_t n)
+{
+    for (std::size_t j = 0; j < n; ++j)
+        destination[j] = static_cast<double> (source[j]);
+}
+
+template <typename T>
+CORVANE_FFT_LOOP void narrowLoop (const double* __restrict source, T* __restrict destination, std::size_t n, double scale)
+{
+    if (scale == 1.0)
+        for (std::size_t j = 0; j < n; ++j)
+            destination[j] = static_cast<T> (source[j]);
+    else
+        for (std::size_t j = 0; j < n; ++j)
+            destination[j] = static_cast<T> (source[j] * scale);
+}
+
+// Four-lane vectors (GCC/Clang vector extensions): two of them hold four interleaved bins. They compile to
+// whatever the instruction set of the calling loop offers (two SSE2 registers or one AVX register).
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef long long Bits4 __attribute__ ((vector_size (32)));
+
+template <typename T>
+struct Lanes;
+template <>
+struct Lanes<double>
+{
+    using Vector = Double4;
+};
+template <>
+struct Lanes<float>
+{
+    using Vector = Float4;
+};
+
+// Vectors travel by reference: passing 32-byte vectors by value would depend on the instruction set.
+template <typename V, typename T>
+CORVANE_FFT_LOOP void load4 (V& v, const T* p)
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+template <typename T, typename V>
+CORVANE_FFT_LOOP void store4 (T* p, const V& v)
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** Flips the signs of lanes 1 and 3 (the imaginary parts of two bins). */
+CORVANE_FFT_LOOP void conjugatePair (Double4& v)
+{
+    const Bits4 imaginarySigns = {0, static_cast<long long> (0x8000000000000000ull), 0,
+                                  static_cast<long long> (0x8000000000000000ull)};
+    v = reinterpret_cast<Double4> (reinterpret_cast<Bits4> (v) ^ imaginarySigns);
+}
+
+/** Interleaved bins (re, im) to two arrays. */
+template <typename T>
+CORVANE_FFT_LOOP void binsToSplitLoop (const double* __restrict bins, T* __restrict real, T* __restrict imag, std::size_t count)
+{
+    using V = typename Lanes<T>::Vector;
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        Double4 a, b;
+        load4 (a, bins + 2 * k);
+        load4 (b, bins + 2 * k + 4);
+        store4 (real + k, __builtin_convertvector (__builtin_shufflevector (a, b, 0, 2, 4, 6), V));
+        store4 (imag + k, __builtin_convertvector (__builtin_shufflevector (a, b, 1, 3, 5, 7), V));
+    }
+    for (; k < count; ++k)
+    {
+        real[k] = static_cast<T> (bins[2 * k]);
+        imag[k] = static_cast<T> (bins[2 * k + 1]);
+    }
+}
+
+/** Two arrays to interleaved bins, each value times scale. */
+template <typename T>
+CORVANE_FFT_LOOP void splitToBinsLoop (const T* __restrict real, const T* __restrict imag, double* __restrict bins, std::size_t count,
+                                      double scale)
+{
+    using V = typename Lanes<T>::Vector;
+    const Double4 g = {scale, scale, scale, scale};
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        V re, im;
+        load4 (re, real + k);
+        load4 (im, imag + k);
+        const Double4 scaledRe = __builtin_convertvector (re, Double4) * g;
+        const Double4 scaledIm = __builtin_convertvector (im, Double4) * g;
+        store4 (bins + 2 * k, __builtin_shufflevector (scaledRe, scaledIm, 0, 4, 1, 5));
+        store4 (bins + 2 * k + 4, __builtin_shufflevector (scaledRe, scaledIm, 2, 6, 3, 7));
+    }
+    for (; k < count; ++k)
+    {
+        bins[2 * k] = static_cast<double> (real[k]) * scale;
+        bins[2 * k + 1] = static_cast<double> (imag[k]) * scale;
+    }
+}
+
+/** Interleaved bins to the packed layout: imaginary parts negated. */
+template <typename T>
+CORVANE_FFT_LOOP void binsToPackedLoop (const double* __restrict bins, T* __restrict packed, std::size_t count)
+{
+    using V = typename Lanes<T>::Vector;
+    const std::size_t n = 2 * count;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        Double4 v;
+        load4 (v, bins + j);
+        conjugatePair (v);
+        store4 (packed + j, __builtin_convertvector (v, V));
+    }
+    for (; j < n; j += 2)
+    {
+        packed[j] = static_cast<T> (bins[j]);
+        packed[j + 1] = static_cast<T> (-bins[j + 1]);
+    }
+}
+
+/** The packed layout to interleaved bins: imaginary parts negated, each value times scale. */
+template <typename T>
+CORVANE_FFT_LOOP void packedToBinsLoop (const T* __restrict packed, double* __restrict bins, std::size_t count, double scale)
+{
+    using V = typename Lanes<T>::Vector;
+    const Double4 g = {scale, scale, scale, scale};
+    const std::size_t n = 2 * count;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        V p;
+        load4 (p, packed + j);
+        Double4 v = __builtin_convertvector (p, Double4);
+        conjugatePair (v);
+        store4 (bins + j, v * g);
+    }
+    for (; j < n; j += 2)
+    {
+        bins[j] = static_cast<double> (packed[j]) * scale;
+        bins[j + 1] = -static_cast<double> (packed[j + 1]) * scale;
+    }
+}
+
+template <typename T>
+struct Conversions
+{
+    void (*widen) (const T*, double*, std::size_t);
+    void (*narrow) (const double*, T*, std::size_t, double);
+    void (*binsToSplit) (const double*, T*, T*, std::size_t);
+    void (*splitToBins) (const T*, const T*, double*, std::size_t, double);
+    void (*binsToPacked) (const double*, T*, std::size_t);
+    void (*packedToBins) (const T*, double*, std::size_t, double);
+};
+
+#define CORVANE_FFT_CONVERSION_SET(Name, ...)                                                                        \
+    template <typename T>                                                                                              \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        __VA_ARGS__ static void widen (const T* s, double* d, std::size_t n) { widenLoop (s, d, n); }                  \
+        __VA_ARGS__ static void narrow (const double* s, T* d, std::size_t n, double g) { narrowLoop (s, d, n, g); }   \
+        __VA_ARGS__ static void binsToSplit (const double* b, T* r, T* i, std::size_t c) { binsToSplitLoop (b, r, i, c); } \
+        __VA_ARGS__ static void splitToBins (const T* r, const T* i, double* b, std::size_t c, double g)               \
+        {                                                                                                              \
+            splitToBinsLoop (r, i, b, c, g);                                                                           \
+        }                                                                                                              \
+        __VA_ARGS__ static void binsToPacked (const double* b, T* p, std::size_t c) { binsToPackedLoop (b, p, c); }    \
+        __VA_ARGS__ static void packedToBins (const T* p, double* b, std::size_t c, double g)                          \
+        {                                                                                                              \
+            packedToBinsLoop (p, b, c, g);                                                                             \
+        }                                                                                                              \
+        static constexpr Conversions<T> set {widen, narrow, binsToSplit, splitToBins, binsToPacked, packedToBins};     \
+    };
+
+CORVANE_FFT_CONVERSION_SET (BaselineConversions)
+#if defined(__x86_64__) || defined(__i386__)
+CORVANE_FFT_CONVERSION_SET (Avx2Conversions, __attribute__ ((target ("avx2"))))
+#endif
+
+template <typename T>
+const Conversions<T>& conversions()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    if (avx2)
+        return Avx2Conversions<T>::set;
+#endif
+    return BaselineConversions<T>::set;
 }
 
 fftw_complex* bins (void* spectrum)
@@ -159,16 +367,11 @@ void OouraFFTProcessor::forwardPacked (T const* source, T* destination)
         return;
     runForward (source);
 
-    const auto* X = bins (spectrum);
+    // Bin k goes to positions 2k and 2k + 1 with its imaginary part negated; the imaginary parts of DC
+    // and Nyquist are exactly zero.
     const auto half = size / 2;
-    destination[0] = static_cast<T> (X[0][0]);
+    conversions<T>().binsToPacked (bins (spectrum)[0], destination, half + 1);
     destination[1] = T (0);
-    for (unsigned long k = 1; k < half; ++k)
-    {
-        destination[2 * k] = static_cast<T> (X[k][0]);
-        destination[2 * k + 1] = static_cast<T> (-X[k][1]);
-    }
-    destination[size] = static_cast<T> (X[half][0]);
     destination[size + 1] = T (0);
 }
 
@@ -179,13 +382,8 @@ void OouraFFTProcessor::forwardSplit (T const* source, T* real, T* imag)
         return;
     runForward (source);
 
-    const auto* X = bins (spectrum);
     const auto half = size / 2;
-    for (unsigned long k = 0; k <= half; ++k)
-    {
-        real[k] = static_cast<T> (X[k][0]);
-        imag[k] = static_cast<T> (X[k][1]);
-    }
+    conversions<T>().binsToSplit (bins (spectrum)[0], real, imag, half + 1);
     imag[0] = T (0);
     imag[half] = T (0);
 }
@@ -201,8 +399,7 @@ void OouraFFTProcessor::runForward (T const* source)
             fftw_execute_dft_r2c (static_cast<fftw_plan> (forwardPlan), const_cast<double*> (source), bins (spectrum));
             return;
         }
-    for (unsigned long j = 0; j < size; ++j)
-        workBuffer[j] = static_cast<double> (source[j]);
+    conversions<T>().widen (source, workBuffer, size);
     fftw_execute (static_cast<fftw_plan> (forwardPlan));
 }
 
@@ -210,24 +407,18 @@ template <typename T>
 void OouraFFTProcessor::runInverseScaled (T* destination)
 {
     // What the spectrum does not already carry (spectrumScale) is applied to the output.
-    const bool scaled = spectrumScale() != 1.0;
-    const double scale = inverseScaleFactor();
+    const double outputScale = spectrumScale() != 1.0 ? 1.0 : inverseScaleFactor();
     if constexpr (std::is_same_v<T, double>)
         if (fftw_alignment_of (destination) == fftw_alignment_of (workBuffer))
         {
             fftw_execute_dft_c2r (static_cast<fftw_plan> (inversePlan), bins (spectrum), destination);
-            if (! scaled)
+            if (outputScale != 1.0)
                 for (unsigned long j = 0; j < size; ++j)
-                    destination[j] *= scale;
+                    destination[j] *= outputScale;
             return;
         }
     fftw_execute (static_cast<fftw_plan> (inversePlan));
-    if (scaled)
-        for (unsigned long j = 0; j < size; ++j)
-            destination[j] = static_cast<T> (workBuffer[j]);
-    else
-        for (unsigned long j = 0; j < size; ++j)
-            destination[j] = static_cast<T> (workBuffer[j] * scale);
+    conversions<T>().narrow (workBuffer, destination, size, outputScale);
 }
 
 template <typename T>
@@ -235,16 +426,12 @@ void OouraFFTProcessor::inversePacked (T const* source, T* destination)
 {
     if (size == 0)
         return;
+    // Positions 0 .. n - 1 hold bins 0 .. n/2 - 1 (position 1 is ignored); the Nyquist value is at n.
     auto* X = bins (spectrum);
     const auto half = size / 2;
     const double scale = spectrumScale();
-    X[0][0] = static_cast<double> (source[0]) * scale;
+    conversions<T>().packedToBins (source, X[0], half, scale);
     X[0][1] = 0.0;
-    for (unsigned long k = 1; k < half; ++k)
-    {
-        X[k][0] = static_cast<double> (source[2 * k]) * scale;
-        X[k][1] = -static_cast<double> (source[2 * k + 1]) * scale;
-    }
     X[half][0] = static_cast<double> (source[size]) * scale;
     X[half][1] = 0.0;
     runInverseScaled (destination);
@@ -255,16 +442,13 @@ void OouraFFTProcessor::inverseSplit (T* destination, T const* real, T const* im
 {
     if (size == 0)
         return;
+    // imag[0] and imag[n/2] are not read.
     auto* X = bins (spectrum);
     const auto half = size / 2;
     const double scale = spectrumScale();
     X[0][0] = static_cast<double> (real[0]) * scale;
     X[0][1] = 0.0;
-    for (unsigned long k = 1; k < half; ++k)
-    {
-        X[k][0] = static_cast<double> (real[k]) * scale;
-        X[k][1] = static_cast<double> (imag[k]) * scale;
-    }
+    conversions<T>().splitToBins (real + 1, imag + 1, X[1], half - 1, scale);
     X[half][0] = static_cast<double> (real[half]) * scale;
     X[half][1] = 0.0;
     runInverseScaled (destination);
