@@ -170,11 +170,7 @@ public:
 
             fft.ifft (fftBuffer.data(), conv.real(), conv.imag());
 
-            const T* result = fftBuffer.data() + inputBufferFill;
-            const T* tail = overlap.data() + inputBufferFill;
-            T* out = output + processed;
-            for (int k = 0; k < chunk; ++k)
-                out[k] = result[k] + tail[k];
+            addInto (output + processed, fftBuffer.data() + inputBufferFill, overlap.data() + inputBufferFill, chunk);
 
             inputBufferFill += chunk;
             if (inputBufferFill == blockSize)
@@ -210,12 +206,55 @@ private:
     /** preMultiplied = the sum over i = 1 .. segmentCount - 1 of kernelSegments[i] times the input spectrum
         of i blocks back, accumulated bin by bin in the order of i. A group of bins stays in registers while
         all partitions are added to it, so the sum is read and written once instead of once a partition;
-        each bin sees the same operations in the same order as one multiply-add pass per partition. */
+        each bin sees the same operations in the same order as one multiply-add pass per partition. The
+        loop is compiled for the baseline instruction set and, on x86, for AVX2 (chosen once per process);
+        neither contracts products into fused multiply-adds, so both give the same sums bit for bit. */
     void accumulateOlderPartitions()
     {
-        const int n = complexSize;
-        T* sumRe = preMultiplied.real();
-        T* sumIm = preMultiplied.imag();
+        const Partitions partitions {kernelSegments.data(), inputSegments.data(), segmentCount, current};
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (instructionSet != InstructionSetScalar)
+        {
+            static const bool avx2 = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx2") != 0;
+            }();
+            if (avx2)
+            {
+                accumulateAvx2 (partitions, preMultiplied.real(), preMultiplied.imag(), complexSize);
+                return;
+            }
+        }
+#endif
+        accumulateBaseline (partitions, preMultiplied.real(), preMultiplied.imag(), complexSize);
+    }
+
+    struct Partitions
+    {
+        const ComplexVector<T>* kernels;
+        const ComplexVector<T>* inputs;
+        int count;
+        int current;
+
+        /** The input spectrum of i blocks back (0 < i < count). */
+        const ComplexVector<T>& older (int i) const
+        {
+            const int slot = current + i;
+            return inputs[slot < count ? slot : slot - count];
+        }
+    };
+
+    static void accumulateBaseline (const Partitions& p, T* sumRe, T* sumIm, int n) { accumulate (p, sumRe, sumIm, n); }
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__ ((target ("avx2"))) static void accumulateAvx2 (const Partitions& p, T* sumRe, T* sumIm, int n)
+    {
+        accumulate (p, sumRe, sumIm, n);
+    }
+#endif
+
+    __attribute__ ((always_inline)) static inline void accumulate (const Partitions& p, T* sumRe, T* sumIm, int n)
+    {
         int k = 0;
         if constexpr (instructionSet != InstructionSetScalar)
         {
@@ -224,10 +263,10 @@ private:
             for (; k + lanes <= n; k += lanes)
             {
                 V re {}, im {};
-                for (int i = 1; i < segmentCount; ++i)
+                for (int i = 1; i < p.count; ++i)
                 {
-                    const auto& a = kernelSegments[static_cast<size_t> (i)];
-                    const auto& b = inputSegments[static_cast<size_t> (olderSlot (i))];
+                    const auto& a = p.kernels[i];
+                    const auto& b = p.older (i);
                     V aRe, aIm, bRe, bIm;
                     loadVector (aRe, a.real() + k);
                     loadVector (aIm, a.imag() + k);
@@ -245,10 +284,10 @@ private:
         for (; k < n; ++k)
         {
             T re = T (0), im = T (0);
-            for (int i = 1; i < segmentCount; ++i)
+            for (int i = 1; i < p.count; ++i)
             {
-                const auto& a = kernelSegments[static_cast<size_t> (i)];
-                const auto& b = inputSegments[static_cast<size_t> (olderSlot (i))];
+                const auto& a = p.kernels[i];
+                const auto& b = p.older (i);
                 const T nextRe = re + a.real()[k] * b.real()[k] - a.imag()[k] * b.imag()[k];
                 const T nextIm = im + a.real()[k] * b.imag()[k] + a.imag()[k] * b.real()[k];
                 re = nextRe;
@@ -259,15 +298,8 @@ private:
         }
     }
 
-    /** Slot of inputSegments holding the input spectrum of i blocks back (0 < i < segmentCount). */
-    int olderSlot (int i) const
-    {
-        const int slot = current + i;
-        return slot < segmentCount ? slot : slot - segmentCount;
-    }
-
     template <typename V>
-    static void loadVector (V& v, const T* p)
+    __attribute__ ((always_inline)) static inline void loadVector (V& v, const T* p)
     {
         std::memcpy (&v, p, sizeof (V));
     }
@@ -279,19 +311,61 @@ private:
         const int n = destination.size();
         const T* accRe = accumulator.real(); // may be the destination: same-index access only
         const T* accIm = accumulator.imag();
-        const T* __restrict aRe = a.real();
-        const T* __restrict aIm = a.imag();
-        const T* __restrict bRe = b.real();
-        const T* __restrict bIm = b.imag();
+        const T* aRe = a.real();
+        const T* aIm = a.imag();
+        const T* bRe = b.real();
+        const T* bIm = b.imag();
         T* dRe = destination.real();
         T* dIm = destination.imag();
-        for (int k = 0; k < n; ++k)
+        int k = 0;
+        if constexpr (instructionSet != InstructionSetScalar)
+        {
+            // Whole vectors are loaded before any is stored, so a destination that is the accumulator is fine.
+            using V = typename ConvolverDetail::VectorOf<T>::Type;
+            constexpr int lanes = static_cast<int> (sizeof (V) / sizeof (T));
+            for (; k + lanes <= n; k += lanes)
+            {
+                V sRe, sIm, xRe, xIm, yRe, yIm;
+                loadVector (sRe, accRe + k);
+                loadVector (sIm, accIm + k);
+                loadVector (xRe, aRe + k);
+                loadVector (xIm, aIm + k);
+                loadVector (yRe, bRe + k);
+                loadVector (yIm, bIm + k);
+                const V re = sRe + xRe * yRe - xIm * yIm;
+                const V im = sIm + xRe * yIm + xIm * yRe;
+                std::memcpy (dRe + k, &re, sizeof (V));
+                std::memcpy (dIm + k, &im, sizeof (V));
+            }
+        }
+        for (; k < n; ++k)
         {
             const T re = accRe[k] + aRe[k] * bRe[k] - aIm[k] * bIm[k];
             const T im = accIm[k] + aRe[k] * bIm[k] + aIm[k] * bRe[k];
             dRe[k] = re;
             dIm[k] = im;
         }
+    }
+
+    /** out = first + second, element by element; out may be neither of them. */
+    static void addInto (T* out, const T* first, const T* second, int n)
+    {
+        int k = 0;
+        if constexpr (instructionSet != InstructionSetScalar)
+        {
+            using V = typename ConvolverDetail::VectorOf<T>::Type;
+            constexpr int lanes = static_cast<int> (sizeof (V) / sizeof (T));
+            for (; k + lanes <= n; k += lanes)
+            {
+                V x, y;
+                loadVector (x, first + k);
+                loadVector (y, second + k);
+                const V sum = x + y;
+                std::memcpy (out + k, &sum, sizeof (V));
+            }
+        }
+        for (; k < n; ++k)
+            out[k] = first[k] + second[k];
     }
 
     std::vector<T> kernel;

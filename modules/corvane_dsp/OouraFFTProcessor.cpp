@@ -7,6 +7,10 @@
 
 #include <fftw3.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -234,6 +238,62 @@ CORVANE_FFT_CONVERSION_SET (BaselineConversions)
 CORVANE_FFT_CONVERSION_SET (Avx2Conversions, __attribute__ ((target ("avx2"))))
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The float split passes (the convolver's) in AVX by hand: two in-lane unpacks and two 128-bit lane
+// swaps for four bins, where the generic shuffles above compile to twice as many permutes.
+__attribute__ ((target ("avx2"))) void binsToSplitAvx2 (const double* bins, float* real, float* imag, std::size_t count)
+{
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m256d a = _mm256_loadu_pd (bins + 2 * k);     // r0 i0 r1 i1
+        const __m256d b = _mm256_loadu_pd (bins + 2 * k + 4); // r2 i2 r3 i3
+        const __m256d evenBins = _mm256_permute2f128_pd (a, b, 0x20); // r0 i0 r2 i2
+        const __m256d oddBins = _mm256_permute2f128_pd (a, b, 0x31);  // r1 i1 r3 i3
+        _mm_storeu_ps (real + k, _mm256_cvtpd_ps (_mm256_unpacklo_pd (evenBins, oddBins)));
+        _mm_storeu_ps (imag + k, _mm256_cvtpd_ps (_mm256_unpackhi_pd (evenBins, oddBins)));
+    }
+    for (; k < count; ++k)
+    {
+        real[k] = static_cast<float> (bins[2 * k]);
+        imag[k] = static_cast<float> (bins[2 * k + 1]);
+    }
+}
+
+__attribute__ ((target ("avx2"))) void splitToBinsAvx2 (const float* real, const float* imag, double* bins, std::size_t count,
+                                                        double scale)
+{
+    const __m256d g = _mm256_set1_pd (scale);
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m256d re = _mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (real + k)), g);
+        const __m256d im = _mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (imag + k)), g);
+        const __m256d evenBins = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
+        const __m256d oddBins = _mm256_unpackhi_pd (re, im);  // r1 i1 r3 i3
+        _mm256_storeu_pd (bins + 2 * k, _mm256_permute2f128_pd (evenBins, oddBins, 0x20));
+        _mm256_storeu_pd (bins + 2 * k + 4, _mm256_permute2f128_pd (evenBins, oddBins, 0x31));
+    }
+    for (; k < count; ++k)
+    {
+        bins[2 * k] = static_cast<double> (real[k]) * scale;
+        bins[2 * k + 1] = static_cast<double> (imag[k]) * scale;
+    }
+}
+
+template <typename T>
+constexpr Conversions<T> avx2Set()
+{
+    auto set = Avx2Conversions<T>::set;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        set.binsToSplit = binsToSplitAvx2;
+        set.splitToBins = splitToBinsAvx2;
+    }
+    return set;
+}
+#endif
+
 template <typename T>
 const Conversions<T>& conversions()
 {
@@ -243,8 +303,9 @@ const Conversions<T>& conversions()
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
+    static constexpr Conversions<T> avx2Conversions = avx2Set<T>();
     if (avx2)
-        return Avx2Conversions<T>::set;
+        return avx2Conversions;
 #endif
     return BaselineConversions<T>::set;
 }
