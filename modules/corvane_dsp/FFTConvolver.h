@@ -207,7 +207,7 @@ private:
         of i blocks back, accumulated bin by bin in the order of i. A group of bins stays in registers while
         all partitions are added to it, so the sum is read and written once instead of once a partition;
         each bin sees the same operations in the same order as one multiply-add pass per partition. The
-        loop is compiled for the baseline instruction set and, on x86, for AVX2 (chosen once per process);
+        loop is compiled for the baseline instruction set and, on x86, for AVX2 (OouraFFTProcessor::usesAvx2);
         neither contracts products into fused multiply-adds, so both give the same sums bit for bit. */
     void accumulateOlderPartitions()
     {
@@ -215,12 +215,7 @@ private:
 #if defined(__x86_64__) || defined(__i386__)
         if constexpr (instructionSet != InstructionSetScalar)
         {
-            static const bool avx2 = []
-            {
-                __builtin_cpu_init();
-                return __builtin_cpu_supports ("avx2") != 0;
-            }();
-            if (avx2)
+            if (OouraFFTProcessor::usesAvx2())
             {
                 accumulateAvx2 (partitions, preMultiplied.real(), preMultiplied.imag(), complexSize);
                 return;

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -50,9 +51,9 @@ void importBuildWisdom()
 // The passes between the caller's layouts and FFTW's (samples widened to double and back, bins
 // interleaved to split or packed form with the sign and the inverse scale applied) are the wrapper's
 // whole cost over the bare transform. Each is one loop written so that the compiler vectorises it; the
-// loops are compiled twice, for the baseline instruction set and for AVX2, and the AVX2 set is chosen
-// once per process where the processor has it. Both sets do the same exact operations (conversions,
-// sign changes, products with the scale), so the results do not depend on the choice.
+// loops are compiled twice, for the baseline instruction set and for AVX2, and the AVX2 set is used
+// where the processor has it (usesAvx2). Both sets do the same exact operations (conversions, sign
+// changes, products with the scale), so the results do not depend on the choice.
 #define CORVANE_FFT_LOOP inline __attribute__ ((always_inline))
 
 template <typename T>
@@ -294,8 +295,7 @@ constexpr Conversions<T> avx2Set()
 }
 #endif
 
-template <typename T>
-const Conversions<T>& conversions()
+bool processorHasAvx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool avx2 = []
@@ -303,8 +303,20 @@ const Conversions<T>& conversions()
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> avx2Allowed {true};
+
+template <typename T>
+const Conversions<T>& conversions()
+{
+#if defined(__x86_64__) || defined(__i386__)
     static constexpr Conversions<T> avx2Conversions = avx2Set<T>();
-    if (avx2)
+    if (OouraFFTProcessor::usesAvx2())
         return avx2Conversions;
 #endif
     return BaselineConversions<T>::set;
@@ -315,6 +327,16 @@ fftw_complex* bins (void* spectrum)
     return static_cast<fftw_complex*> (spectrum);
 }
 } // namespace
+
+bool OouraFFTProcessor::usesAvx2()
+{
+    return processorHasAvx2() && avx2Allowed.load (std::memory_order_relaxed);
+}
+
+void OouraFFTProcessor::setAvx2Allowed (bool allowed)
+{
+    avx2Allowed.store (allowed, std::memory_order_relaxed);
+}
 
 OouraFFTProcessor::OouraFFTProcessor (unsigned long n)
 {

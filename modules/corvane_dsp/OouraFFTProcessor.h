@@ -42,6 +42,14 @@ public:
     unsigned long getSize() const { return size; }
     bool isInitialized() const { return size != 0; }
 
+    /** Whether the passes between the callers' layouts and the transform's (and the convolver's
+        multiply-accumulate) run in AVX2: where the processor has it, unless switched off. Both code paths
+        give the same results bit for bit. */
+    static bool usesAvx2();
+    /** Switches the AVX2 code paths off or back on (they stay off on a processor without AVX2). For tests
+        and benchmarks that compare the two paths; not while other threads transform. */
+    static void setAvx2Allowed (bool allowed);
+
     /** 2/n in single precision, the scale of the published half-length inverse; 0 while unsized. */
     float getInverseScale() const { return inverseScale; }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -179,4 +180,37 @@ TEST (FFTConvolver, ProcessingAllocatesNothing)
     c.process (x.data(), x.data(), 4096);
     c.resetMemory();
     EXPECT_EQ (counter.heapOperations(), 0u);
+}
+
+// The scalar loops, the baseline vector loops and the AVX2 ones are separate code for the same operations
+// in the same order: all three give the same bits (bin counts 65, 129 and 513 leave a remainder after
+// whole vectors; 2048 taps at block 64 sum 31 partitions).
+TEST (FFTConvolver, ScalarVectorAndAvx2PathsGiveIdenticalResults)
+{
+    const auto h = noise (2048, 4, 0.1f);
+    const auto x = noise (6000, 5);
+    for (int block : {64, 128, 512})
+    {
+        SCOPED_TRACE (block);
+        const std::vector<int> calls {block, 1, 37, 3 * block + 5};
+        Corvane::FFTConvolver<float, Corvane::InstructionSetScalar> scalar (h.data(), 2048, block, 0.0f);
+        std::vector<float> scalarOut (x.size());
+        size_t pos = 0, p = 0;
+        while (pos < x.size())
+        {
+            const int n = (int)std::min<size_t> ((size_t)calls[p++ % calls.size()], x.size() - pos);
+            scalar.process (x.data() + pos, scalarOut.data() + pos, n);
+            pos += (size_t)n;
+        }
+
+        Convolver vectorised (h.data(), 2048, block, 0.0f);
+        const auto fast = runInCalls (vectorised, x, calls, false);
+        EXPECT_EQ (std::memcmp (fast.data(), scalarOut.data(), x.size() * sizeof (float)), 0);
+
+        Corvane::OouraFFTProcessor::setAvx2Allowed (false);
+        Convolver baseline (h.data(), 2048, block, 0.0f);
+        const auto slow = runInCalls (baseline, x, calls, false);
+        Corvane::OouraFFTProcessor::setAvx2Allowed (true);
+        EXPECT_EQ (std::memcmp (slow.data(), scalarOut.data(), x.size() * sizeof (float)), 0);
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -202,4 +203,64 @@ TEST (OouraFFTProcessor, InitializeKeepsOrReplacesAndTransformsAllocateNothing)
 
     fft.initialize (3); // odd lengths are refused: unsized again
     EXPECT_EQ (fft.getSize(), 0u);
+}
+
+namespace
+{
+// Every form's output, in order, at a start offset that changes the alignment.
+std::vector<double> allFormsOutput (OouraFFTProcessor& fft, size_t offset)
+{
+    const size_t n = fft.getSize();
+    const auto x = randomSignal (n + 1, (unsigned)(n + offset));
+    std::vector<double> out;
+    auto keep = [&out] (const auto* p, size_t count) { out.insert (out.end(), p, p + count); };
+
+    std::vector<double> d (n + 4), re (n / 2 + 1), im (n / 2 + 1);
+    std::copy (x.begin(), x.begin() + (long)n, d.begin() + (long)offset);
+    double* data = d.data() + offset;
+    fft.fft (data, re.data(), im.data());
+    keep (re.data(), re.size());
+    keep (im.data(), im.size());
+    fft.ifft (data, re.data(), im.data());
+    keep (data, n);
+    fft.fft (data);
+    keep (data, n + 2);
+    fft.ifft (data);
+    keep (data, n);
+
+    std::vector<float> f (n + 4), fr (n / 2 + 1), fi (n / 2 + 1), packed (n + 2);
+    std::copy (x.begin(), x.begin() + (long)n, f.begin() + (long)offset);
+    float* samples = f.data() + offset;
+    fft.fft (samples, fr.data(), fi.data());
+    keep (fr.data(), fr.size());
+    keep (fi.data(), fi.size());
+    fft.ifft (samples, fr.data(), fi.data());
+    keep (samples, n);
+    fft.fft (samples, packed.data());
+    keep (packed.data(), n + 2);
+    fft.ifft (samples, packed.data());
+    keep (samples, n);
+    return out;
+}
+} // namespace
+
+// The AVX2 passes and the baseline ones are separate code: both must give the same bits, for bin counts
+// that fill whole vectors and ones that leave a remainder, aligned and unaligned.
+TEST (OouraFFTProcessor, Avx2AndBaselinePathsGiveIdenticalResults)
+{
+    if (! OouraFFTProcessor::usesAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor: only the baseline path exists";
+    for (size_t n : {2u, 4u, 16u, 30u, 96u, 512u, 4096u})
+        for (size_t offset : {0u, 1u})
+        {
+            SCOPED_TRACE (testing::Message() << "n " << n << " offset " << offset);
+            OouraFFTProcessor fft (n); // one plan for both paths
+            const auto fast = allFormsOutput (fft, offset);
+            OouraFFTProcessor::setAvx2Allowed (false);
+            EXPECT_FALSE (OouraFFTProcessor::usesAvx2());
+            const auto baseline = allFormsOutput (fft, offset);
+            OouraFFTProcessor::setAvx2Allowed (true);
+            ASSERT_EQ (fast.size(), baseline.size());
+            EXPECT_EQ (std::memcmp (fast.data(), baseline.data(), fast.size() * sizeof (double)), 0);
+        }
 }
