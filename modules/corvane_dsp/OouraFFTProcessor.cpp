@@ -403,6 +403,7 @@ void OouraFFTProcessor::initialize (unsigned long n)
     if (n < 2 || (n & 1u) != 0 || n > (1ul << 30))
         return;
 
+    usesAvx2(); // settles the instruction-set check here rather than in a first transform
     const auto binCount = n / 2 + 1;
     workBuffer = static_cast<double*> (fftw_malloc (sizeof (double) * n));
     spectrum = fftw_malloc (sizeof (fftw_complex) * binCount);

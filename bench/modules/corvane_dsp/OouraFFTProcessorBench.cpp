@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace
@@ -52,6 +54,7 @@ BENCHMARK (BM_OouraFFT_DoublePackedRoundTrip)->Apply (fftSizes);
 static void BM_Reference_RawFFTW_DoubleRoundTrip (benchmark::State& state)
 {
     const int n = static_cast<int> (state.range (0));
+    Corvane::OouraFFTProcessor wrapper (static_cast<unsigned long> (n)); // loads the wrapper's wisdom: same plans
     auto* x = fftw_alloc_real (static_cast<size_t> (n));
     auto* X = fftw_alloc_complex (static_cast<size_t> (n / 2 + 1));
     auto forward = fftw_plan_dft_r2c_1d (n, x, X, FFTW_MEASURE);
@@ -95,3 +98,79 @@ static void BM_Reference_RawFFTWf_FloatRoundTrip (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
 BENCHMARK (BM_Reference_RawFFTWf_FloatRoundTrip)->Apply (fftSizes);
+
+// Side by side: the wrapper's float split and double packed round trips and raw FFTW (double and single
+// precision) of the same length, in batches taken in turn, each form's fastest batch kept. The counters
+// are the ratios of the fastest batches, which a busy machine disturbs far less than separate runs.
+// Counters: float_split_vs_fftw and double_packed_vs_fftw against raw double FFTW (the precision the
+// wrapper computes in), float_split_vs_fftwf against raw single-precision FFTW; *_ns the fastest times.
+static void BM_OouraFFT_SideBySideWithRawFFTW (benchmark::State& state)
+{
+    const auto n = static_cast<size_t> (state.range (0));
+    const int length = static_cast<int> (n);
+    Corvane::OouraFFTProcessor fft (n); // first: raw plans below then come from the same wisdom
+    std::vector<float> xf (n, 0.25f), re (n / 2 + 1), im (n / 2 + 1);
+    std::vector<double> xd (n + 2, 0.25);
+
+    auto* x = fftw_alloc_real (n);
+    auto* X = fftw_alloc_complex (n / 2 + 1);
+    auto forward = fftw_plan_dft_r2c_1d (length, x, X, FFTW_MEASURE);
+    auto inverse = fftw_plan_dft_c2r_1d (length, X, x, FFTW_MEASURE);
+    auto* xs = fftwf_alloc_real (n);
+    auto* Xs = fftwf_alloc_complex (n / 2 + 1);
+    auto forwardF = fftwf_plan_dft_r2c_1d (length, xs, Xs, FFTW_MEASURE);
+    auto inverseF = fftwf_plan_dft_c2r_1d (length, Xs, xs, FFTW_MEASURE);
+    std::fill (x, x + n, 0.25);
+    std::fill (xs, xs + n, 0.25f);
+
+    const int batch = std::max (1, 65536 / length);
+    auto fastest = [batch] (double& best, auto&& roundTrip)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i)
+            roundTrip();
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        best = std::min (best, took.count() / batch);
+    };
+    double split = 1e300, packed = 1e300, raw = 1e300, rawF = 1e300;
+    for (auto _ : state)
+    {
+        fastest (split, [&] {
+            fft.fft (xf.data(), re.data(), im.data());
+            fft.ifft (xf.data(), re.data(), im.data());
+        });
+        fastest (packed, [&] {
+            fft.fft (xd.data());
+            fft.ifft (xd.data());
+        });
+        fastest (raw, [&] {
+            fftw_execute (forward);
+            fftw_execute (inverse);
+        });
+        fastest (rawF, [&] {
+            fftwf_execute (forwardF);
+            fftwf_execute (inverseF);
+        });
+        benchmark::DoNotOptimize (xf.data());
+        benchmark::DoNotOptimize (xd.data());
+        benchmark::DoNotOptimize (x);
+        benchmark::DoNotOptimize (xs);
+    }
+    state.counters["float_split_vs_fftw"] = split / raw;
+    state.counters["double_packed_vs_fftw"] = packed / raw;
+    state.counters["float_split_vs_fftwf"] = split / rawF;
+    state.counters["float_split_ns"] = split;
+    state.counters["double_packed_ns"] = packed;
+    state.counters["fftw_ns"] = raw;
+    state.counters["fftwf_ns"] = rawF;
+
+    fftw_destroy_plan (forward);
+    fftw_destroy_plan (inverse);
+    fftw_free (x);
+    fftw_free (X);
+    fftwf_destroy_plan (forwardF);
+    fftwf_destroy_plan (inverseF);
+    fftwf_free (xs);
+    fftwf_free (Xs);
+}
+BENCHMARK (BM_OouraFFT_SideBySideWithRawFFTW)->Apply (fftSizes)->Iterations (200);
