@@ -123,7 +123,7 @@ static void BM_OouraFFT_SideBySideWithRawFFTW (benchmark::State& state)
     std::fill (x, x + n, 0.25);
     std::fill (xs, xs + n, 0.25f);
 
-    const int batch = std::max (1, 65536 / length);
+    const int batch = std::max (1, 16384 / length); // short batches: more of them run undisturbed
     auto fastest = [batch] (double& best, auto&& roundTrip)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -173,4 +173,4 @@ static void BM_OouraFFT_SideBySideWithRawFFTW (benchmark::State& state)
     fftwf_free (xs);
     fftwf_free (Xs);
 }
-BENCHMARK (BM_OouraFFT_SideBySideWithRawFFTW)->Apply (fftSizes)->Iterations (200);
+BENCHMARK (BM_OouraFFT_SideBySideWithRawFFTW)->Apply (fftSizes)->Iterations (1000);
