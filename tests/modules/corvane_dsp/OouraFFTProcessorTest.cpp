@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 using Corvane::OouraFFTProcessor;
@@ -207,39 +208,41 @@ TEST (OouraFFTProcessor, InitializeKeepsOrReplacesAndTransformsAllocateNothing)
 
 namespace
 {
-// Every form's output, in order, at a start offset that changes the alignment.
-std::vector<double> allFormsOutput (OouraFFTProcessor& fft, size_t offset)
+// Appends every form's output in precision T, in order, with the samples starting at an offset that
+// changes their alignment.
+template <typename T>
+void appendAllForms (OouraFFTProcessor& fft, const std::vector<double>& x, size_t offset, std::vector<double>& out)
 {
     const size_t n = fft.getSize();
-    const auto x = randomSignal (n + 1, (unsigned)(n + offset));
-    std::vector<double> out;
-    auto keep = [&out] (const auto* p, size_t count) { out.insert (out.end(), p, p + count); };
+    auto keep = [&out] (const T* p, size_t count) { out.insert (out.end(), p, p + count); };
+    std::vector<T> buffer (n + 4), re (n / 2 + 1), im (n / 2 + 1), packed (n + 2);
+    T* samples = buffer.data() + offset;
+    std::copy (x.begin(), x.begin() + (long)n, samples);
 
-    std::vector<double> d (n + 4), re (n / 2 + 1), im (n / 2 + 1);
-    std::copy (x.begin(), x.begin() + (long)n, d.begin() + (long)offset);
-    double* data = d.data() + offset;
-    fft.fft (data, re.data(), im.data());
+    fft.fft (samples, re.data(), im.data());
     keep (re.data(), re.size());
     keep (im.data(), im.size());
-    fft.ifft (data, re.data(), im.data());
-    keep (data, n);
-    fft.fft (data);
-    keep (data, n + 2);
-    fft.ifft (data);
-    keep (data, n);
-
-    std::vector<float> f (n + 4), fr (n / 2 + 1), fi (n / 2 + 1), packed (n + 2);
-    std::copy (x.begin(), x.begin() + (long)n, f.begin() + (long)offset);
-    float* samples = f.data() + offset;
-    fft.fft (samples, fr.data(), fi.data());
-    keep (fr.data(), fr.size());
-    keep (fi.data(), fi.size());
-    fft.ifft (samples, fr.data(), fi.data());
+    fft.ifft (samples, re.data(), im.data());
     keep (samples, n);
     fft.fft (samples, packed.data());
     keep (packed.data(), n + 2);
-    fft.ifft (samples, packed.data());
+    if constexpr (std::is_same_v<T, float>) // no out-of-place packed inverse in double
+    {
+        fft.ifft (samples, packed.data());
+        keep (samples, n);
+    }
+    fft.fft (samples);
+    keep (samples, n + 2);
+    fft.ifft (samples);
     keep (samples, n);
+}
+
+std::vector<double> allFormsOutput (OouraFFTProcessor& fft, size_t offset)
+{
+    const auto x = randomSignal (fft.getSize(), (unsigned)(fft.getSize() + offset));
+    std::vector<double> out;
+    appendAllForms<double> (fft, x, offset, out);
+    appendAllForms<float> (fft, x, offset, out);
     return out;
 }
 } // namespace
