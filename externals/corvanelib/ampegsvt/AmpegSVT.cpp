@@ -390,12 +390,23 @@ void AmpegSVT::onProcessMono (double* in, double* out, int n)
         out[i] = x * ultraHighTrim * ultraLowTrim * modeLevelTrim;
     }
 
+    // The mode equaliser's two bells and the output gain in one pass, the bells on local copies: the
+    // block's samples cannot alias them, so their states stay in registers, and the second bell's
+    // recursion overlaps the first one's at the next sample.
+    const double gain = outputGain;
     if (! KnobTaper::isSwitchOn (parameters[mode].value))
-        for (auto& f : modeEqFilters)
-            f.process (out, n);
-
-    for (int i = 0; i < n; ++i)
-        out[i] *= outputGain;
+    {
+        VicanekFilter<double> first = modeEqFilters[0], second = modeEqFilters[1];
+        for (int i = 0; i < n; ++i)
+            out[i] = second.process (first.process (out[i])) * gain;
+        modeEqFilters[0] = first;
+        modeEqFilters[1] = second;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] *= gain;
+    }
 }
 
 } // namespace CorvaneLib
