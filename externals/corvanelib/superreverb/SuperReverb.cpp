@@ -238,14 +238,40 @@ void SuperReverb::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
     recomputeMovedNetworks();
-    // Stage by stage over the block: every stage is causal with its own state, so this gives the same
-    // samples as running each sample through the whole chain, while the two factorised cascades run each
-    // of their sections over the whole block instead of dispatching every section at every sample.
+    // Stage by stage over stretches of the block: every stage is causal with its own state, so this gives
+    // the same samples as running each sample through the whole chain, while the factorised cascades run
+    // each of their sections over a stretch at a time. The two triode stages' Newton solves are long
+    // chains of dependent operations; the second stage's solve of one stretch runs interleaved with the
+    // first stage's solve of the next, so that the processor overlaps the two independent chains.
     for (int i = 0; i < count; ++i)
         out[i] = std::isfinite (in[i]) ? in[i] : 0.0; // a non-finite input is taken as silence
-    firstStage.process (out, out, count, &statistics);
-    tonestack->process (out, out, count);
-    secondStage.process (out, out, count, &statistics);
+    constexpr int budget = HDFullyBypassedCathodeTriodeStage::newtonSteps;
+    auto runFirst = [&] (double& v) {
+        v = firstStage.process (v);
+        statistics.add (firstStage.getLastIterationCount(), budget);
+    };
+    auto runSecond = [&] (double& v) {
+        v = secondStage.process (v);
+        statistics.add (secondStage.getLastIterationCount(), budget);
+    };
+    for (int i = 0; i < std::min (count, interleaveStretch); ++i)
+        runFirst (out[i]);
+    for (int start = 0; start < count; start += interleaveStretch)
+    {
+        const int length = std::min (interleaveStretch, count - start);
+        tonestack->process (out + start, out + start, length);
+        double* const current = out + start;         // through the tone stack, for the second stage
+        double* const next = current + length;       // the input, for the first stage
+        const int nextLength = std::max (0, std::min (interleaveStretch, count - start - length));
+        int j = 0;
+        for (; j < nextLength; ++j)
+        {
+            runFirst (next[j]);
+            runSecond (current[j]);
+        }
+        for (; j < length; ++j)
+            runSecond (current[j]);
+    }
     powerAmp->process (out, out, count);
     for (int i = 0; i < count; ++i)
     {

@@ -35,6 +35,8 @@ public:
     static constexpr double outputGain = 5e-4;
     /** The warm-up stops at the latest after this many seconds of simulated time. */
     static constexpr double maxWarmUpSeconds = 30.0;
+    /** Samples per stretch in which the second triode stage runs beside the first stage's next stretch. */
+    static constexpr int interleaveStretch = 16;
 
     using TonestackFilter = ParametricIIRFilter<double, 6, 5, TDFII, Bilinear>;
     using PowerAmpFilter = ParametricIIRFilter<double, 4, 2, TDFII, Bilinear>;
