@@ -383,30 +383,27 @@ void AmpegSVT::onProcessMono (double* in, double* out, int n)
         out[i] = powerAmpFilter->process (s * volume);
     }
     for (int i = 0; i < n; ++i)
-    {
-        double x = powerStage->process (out[i] * 0.025 * 0.25);
-        x = x * 4.0;
-        x = ultraLowBellFilter.process (x);
-        out[i] = x * ultraHighTrim * ultraLowTrim * modeLevelTrim;
-    }
+        out[i] = powerStage->process (out[i] * 0.025 * 0.25) * 4.0;
 
-    // The mode equaliser's two bells and the output gain in one pass, the bells on local copies: the
-    // block's samples cannot alias them, so their states stay in registers, and the second bell's
-    // recursion overlaps the first one's at the next sample.
-    const double gain = outputGain;
+    // The 50 Hz bell, the trims, the mode equaliser's two bells (while "Ch1 Mode" is off) and the output
+    // gain in one pass, the bells on local copies: the block's samples cannot alias them, so their states
+    // stay in registers, and the three recursions overlap from one sample to the next.
+    const double ultraHigh = ultraHighTrim, ultraLow = ultraLowTrim, modeLevel = modeLevelTrim, gain = outputGain;
+    VicanekFilter<double> bell = ultraLowBellFilter;
     if (! KnobTaper::isSwitchOn (parameters[mode].value))
     {
         VicanekFilter<double> first = modeEqFilters[0], second = modeEqFilters[1];
         for (int i = 0; i < n; ++i)
-            out[i] = second.process (first.process (out[i])) * gain;
+            out[i] = second.process (first.process (bell.process (out[i]) * ultraHigh * ultraLow * modeLevel)) * gain;
         modeEqFilters[0] = first;
         modeEqFilters[1] = second;
     }
     else
     {
         for (int i = 0; i < n; ++i)
-            out[i] *= gain;
+            out[i] = bell.process (out[i]) * ultraHigh * ultraLow * modeLevel * gain;
     }
+    ultraLowBellFilter = bell;
 }
 
 } // namespace CorvaneLib
