@@ -52,39 +52,6 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
 
 namespace
 {
-// One Newton step's elimination, inlined into the per-sample solve (the system then stays in registers).
-[[gnu::always_inline]] inline bool eliminate (const HDCommonFullyBypassedCathodeParallelTriodesStage::NewtonSystem& S,
-                                              double (&dx)[6])
-{
-    // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
-    const double r3 = S.j13 * S.inverse33;
-    const double r5 = S.j45 * S.inverse55;
-    const double j44 = S.j44 - r5 * S.j54;
-    const double f4 = S.F[4] - r5 * S.F[5];
-    const double inverse44 = 1.0 / j44;
-    const double r4 = S.j24 * inverse44;
-
-    // The remaining 3 x 3 system in (dx0, dx1, dx2), by cofactors.
-    const double a00 = S.j00, a01 = S.j01, a02 = S.j02;
-    const double a10 = S.j10, a11 = S.j11 - r3 * S.j31, a12 = S.j12;
-    const double a20 = S.j20, a21 = S.j21, a22 = S.j22 - r4 * S.j42;
-    const double b0 = S.F[0], b1 = S.F[1] - r3 * S.F[3], b2 = S.F[2] - r4 * f4;
-    const double c00 = a11 * a22 - a12 * a21;
-    const double c01 = a12 * a20 - a10 * a22;
-    const double c02 = a10 * a21 - a11 * a20;
-    const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
-    if (! (determinant != 0 && std::isfinite (determinant) && std::isfinite (inverse44)))
-        return false;
-    const double inverse = 1.0 / determinant;
-    dx[0] = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
-    dx[1] = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
-    dx[2] = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
-    dx[4] = (f4 - S.j42 * dx[2]) * inverse44;
-    dx[5] = (S.F[5] - S.j54 * dx[4]) * S.inverse55;
-    dx[3] = (S.F[3] - S.j31 * dx[1]) * S.inverse33;
-    return true;
-}
-
 // Both triodes' plate currents and derivatives in one pass: lane 0 is triode 1 (grid vg1, plate vp1),
 // lane 1 triode 2 (grid at ground, plate vp2), both on the shared cathode. Each lane does the same
 // operations in the same order as the law's own scalar evaluation, so the results are the same to the bit.
@@ -127,11 +94,66 @@ template <typename PlateLaw>
     law.calculatePlateCurrentAndDerivatives (0.0, vk, vp2, ip2, p2g, p2k, p2p);
     return {Pair{ip1, ip2}, Pair{p1g, p2g}, Pair{p1k, p2k}, Pair{p1p, p2p}};
 }
+
+/** One Newton step's solution over (vg1, vp1, vk, vo1, vp2, vo2), with the mirrored rows as pairs: the plate
+    rows (1, 4), their output-node columns (j13, j45), the output rows' plate columns (j31, j54) and the
+    output rows' reciprocal diagonals. Each output row gives its node's step from its plate's, so each plate
+    row is reduced by its output row first; then plate 2's row gives its step from the cathode's, leaving a
+    3 x 3 system in (vg1, vp1, vk) solved by cofactors (one division). False when the reduced system is
+    singular or not finite. Inlined into the per-sample solve, where the system stays in registers. */
+struct PairedStep
+{
+    double grid, cathode;
+    Pair plates, outputs;
+};
+
+[[gnu::always_inline]] inline bool eliminatePaired (double j00, double j01, double j02, double j10, double j12,
+                                                    double j20, double j21, double j22, double j24, double j42,
+                                                    Pair plateDiagonal, Pair plateToOutput, Pair outputToPlate,
+                                                    Pair inverseOutputRow, double F0, double F2, Pair plateResidual,
+                                                    Pair outputResidual, PairedStep& step)
+{
+    const Pair outputFactor = plateToOutput * inverseOutputRow;
+    const Pair diagonal = plateDiagonal - outputFactor * outputToPlate; // (a11, reduced j44)
+    const Pair right = plateResidual - outputFactor * outputResidual;   // (b1, reduced F4)
+    const double inverse44 = 1.0 / diagonal[1];
+    const double r4 = j24 * inverse44;
+
+    const double a00 = j00, a01 = j01, a02 = j02;
+    const double a10 = j10, a11 = diagonal[0], a12 = j12;
+    const double a20 = j20, a21 = j21, a22 = j22 - r4 * j42;
+    const double b0 = F0, b1 = right[0], b2 = F2 - r4 * right[1];
+    const double c00 = a11 * a22 - a12 * a21;
+    const double c01 = a12 * a20 - a10 * a22;
+    const double c02 = a10 * a21 - a11 * a20;
+    const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
+    if (! (determinant != 0 && std::isfinite (determinant) && std::isfinite (inverse44)))
+        return false;
+    const double inverse = 1.0 / determinant;
+    step.grid = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
+    const double dx1 = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
+    step.cathode = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
+    const double dx4 = (right[1] - j42 * step.cathode) * inverse44;
+    step.plates = Pair{dx1, dx4};
+    step.outputs = (outputResidual - outputToPlate * step.plates) * inverseOutputRow;
+    return true;
+}
 } // namespace
 
-bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& system, double (&dx)[6])
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
 {
-    return eliminate (system, dx);
+    PairedStep step;
+    if (! eliminatePaired (S.j00, S.j01, S.j02, S.j10, S.j12, S.j20, S.j21, S.j22, S.j24, S.j42, Pair{S.j11, S.j44},
+                           Pair{S.j13, S.j45}, Pair{S.j31, S.j54}, Pair{S.inverse33, S.inverse55}, S.F[0], S.F[2],
+                           Pair{S.F[1], S.F[4]}, Pair{S.F[3], S.F[5]}, step))
+        return false;
+    dx[0] = step.grid;
+    dx[1] = step.plates[0];
+    dx[2] = step.cathode;
+    dx[3] = step.outputs[0];
+    dx[4] = step.plates[1];
+    dx[5] = step.outputs[1];
+    return true;
 }
 
 bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
@@ -207,10 +229,6 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const 
     // Across each grid-plate capacitor before this sample (grid 2 is at ground) and across each coupling one.
     const Pair lastGP = {lastGP1, last.vp2};
     const Pair lastC = Pair{last.vp1, last.vp2} - Pair{last.vo1, last.vo2};
-    // Eliminating each output row from its plate row: the factor gC / (output row) and its product with gC.
-    const Pair outputFactor = gC * inverseOutputRow;
-    const Pair outputFactorTimesGC = outputFactor * gC;
-
     // Unknowns vg1, vk and the pairs (vp1, vp2), (vo1, vo2), started from the linear prediction.
     double vg1 = 2.0 * last.vg1 - beforeLast.vg1, vk = 2.0 * last.vk - beforeLast.vk;
     Pair plates = 2.0 * Pair{last.vp1, last.vp2} - Pair{beforeLast.vp1, beforeLast.vp2};
@@ -254,39 +272,24 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const 
         const Pair plateResidual = (supplyVoltage - plates) * inversePlateResistance - laws.ip + Pair{iGP[0], -iGP[1]} - iC;
         const Pair outputResidual = iC - outputs * inverseLoadResistance;
 
-        // Jacobian rows of grid 1 and the cathode; the plate rows' diagonals with the output rows eliminated.
+        // Jacobian rows of grid 1 and the cathode, the plate rows' diagonals; each coupling capacitor links
+        // its plate and output rows both ways.
         const double j00 = -inverseGridResistance - g1g - gGP, j01 = -g1p + gGP, j02 = -g1k;
         const double j10 = -p1g + gGP, j12 = -p1k;
         const double j20 = p1g + g1g, j21 = p1p + g1p, j22 = p1k + g1k + p2k - inverseCathodeResistance - gK;
-        const double j24 = p2p, j42 = -p2k;
-        const Pair plateDiagonal = -inversePlateResistance - laws.dVp - gGP - gC - outputFactorTimesGC;
-        const Pair plateRight = plateResidual - outputFactor * outputResidual;
+        const Pair plateDiagonal = -inversePlateResistance - laws.dVp - gGP - gC;
 
         ++steps;
         ++counter;
-        // Plate 2's row gives its step from the cathode's; what is left is 3 x 3 in (vg1, vp1, vk), by cofactors.
-        const double inverse44 = 1.0 / plateDiagonal[1];
-        const double r4 = j24 * inverse44;
-        const double a00 = j00, a01 = j01, a02 = j02;
-        const double a10 = j10, a11 = plateDiagonal[0], a12 = j12;
-        const double a20 = j20, a21 = j21, a22 = j22 - r4 * j42;
-        const double b0 = F0, b1 = plateRight[0], b2 = F2 - r4 * plateRight[1];
-        const double c00 = a11 * a22 - a12 * a21;
-        const double c01 = a12 * a20 - a10 * a22;
-        const double c02 = a10 * a21 - a11 * a20;
-        const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
-        if (! (determinant != 0 && std::isfinite (determinant) && std::isfinite (inverse44)))
+        PairedStep step;
+        if (! eliminatePaired (j00, j01, j02, j10, j12, j20, j21, j22, p2p, -p2k, plateDiagonal, gC, gC,
+                               inverseOutputRow, F0, F2, plateResidual, outputResidual, step))
         {
             counter = limit + 1; // force a damped restart
             continue;
         }
-        const double inverse = 1.0 / determinant;
-        const double dx0 = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
-        const double dx1 = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
-        const double dx2 = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
-        const double dx4 = (plateRight[1] - j42 * dx2) * inverse44;
-        const Pair plateStep = {dx1, dx4};
-        const Pair outputStep = (outputResidual - gC * plateStep) * inverseOutputRow;
+        const double dx0 = step.grid, dx2 = step.cathode;
+        const Pair plateStep = step.plates, outputStep = step.outputs;
 
         const double applied0 = stepFactor * dx0, applied2 = stepFactor * dx2;
         const Pair appliedPlates = stepFactor * plateStep, appliedOutputs = stepFactor * outputStep;
