@@ -133,17 +133,23 @@ AmpegSVT::AmpegSVT (float rate)
 
     // Circuit filters: each computes its coefficients once before it is wrapped.
     inputFilter = std::make_unique<AmpegSVTInputFilter> (rate, AmpegSVTInputFilter::defaultSourceImpedance);
+    auto interstageOwner = std::make_unique<AmpegSVTInterstage23Channel1> (rate, inputStage->getOutputImpedance());
+    interstageCircuit = interstageOwner.get();
+    auto midControlOwner = std::make_unique<AmpegSVTMidControlChannel1> (rate);
+    midControlCircuit = midControlOwner.get();
+    auto tonestackOwner = std::make_unique<AmpegSVTTonestackChannel1> (rate, gainStage->getOutputImpedance());
+    tonestackCircuit = tonestackOwner.get();
     interstageFilter = std::make_unique<InterstageWrapper> (
-        std::make_unique<AmpegSVTInterstage23Channel1> (rate, inputStage->getOutputImpedance()),
+        std::move (interstageOwner),
         InterstageWrapper::RootsAssociationPolicy::FF, InterstageWrapper::RootsSortingPolicy::Ascending,
         InterstageWrapper::FilterMemoryResetPolicy::TransferMemory, InterstageWrapper::CrossfadePolicy::Linear, 1000.0);
     midControlFilter = std::make_unique<MidControlWrapper> (
-        std::make_unique<AmpegSVTMidControlChannel1> (rate), MidControlWrapper::RootsAssociationPolicy::FF,
+        std::move (midControlOwner), MidControlWrapper::RootsAssociationPolicy::FF,
         MidControlWrapper::RootsSortingPolicy::Ascending, MidControlWrapper::FilterMemoryResetPolicy::TransferMemory,
         MidControlWrapper::CrossfadePolicy::Linear, 1000.0);
     powerAmpFilter = std::make_unique<AmpegSVTLinearizedPowerAmp> (AmpegSVTLinearizedPowerAmp::Output::First, rate);
     tonestackFilter = std::make_unique<TonestackWrapper> (
-        std::make_unique<AmpegSVTTonestackChannel1> (rate, gainStage->getOutputImpedance()),
+        std::move (tonestackOwner),
         TonestackWrapper::RootsAssociationPolicy::FF, TonestackWrapper::RootsSortingPolicy::Ascending,
         TonestackWrapper::FilterMemoryResetPolicy::TransferMemory, TonestackWrapper::CrossfadePolicy::Linear, 1000.0);
 
@@ -161,6 +167,7 @@ AmpegSVT::AmpegSVT (float rate)
         nameParameter (k, names[k], defaults[k]);
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
+    recomputeMovedNetworks();
 
     // Idle states of the loaded pairs at the default bias (−45 V, KT88 with its −12 V offset).
     for (PentodeType type : {EL34, SixL6GC, KT88})
@@ -207,11 +214,13 @@ void AmpegSVT::onParameterValueChange (int index, float value)
             break;
         }
         case gain:
-            interstageFilter->setParameter (0, value);
+            interstageCircuit->setParameter (0, value, false);
+            interstageMoved = true;
             break;
         case ultraLow:
         {
-            interstageFilter->setParameter (1, value);
+            interstageCircuit->setParameter (1, value, false);
+            interstageMoved = true;
             const int position = ModelParameterMapping::switchPosition (value, 3);
             ultraLowTrim = position == 1 ? 0.65 : 1.0;
             ultraLowBellFilter.gain = position == 2 ? ultraLowBellGain : 1.0f;
@@ -219,20 +228,25 @@ void AmpegSVT::onParameterValueChange (int index, float value)
             break;
         }
         case ultraHigh:
-            interstageFilter->setParameter (2, value);
+            interstageCircuit->setParameter (2, value, false);
+            interstageMoved = true;
             ultraHighTrim = KnobTaper::isSwitchOn (value) ? 1.0 : 1.75;
             break;
         case bass:
-            tonestackFilter->setParameter (0, value);
+            tonestackCircuit->setParameter (0, value, false);
+            tonestackMoved = true;
             break;
         case mids:
-            midControlFilter->setParameter (0, value);
+            midControlCircuit->setParameter (0, value, false);
+            midControlMoved = true;
             break;
         case midRange:
-            midControlFilter->setParameter (1, value);
+            midControlCircuit->setParameter (1, value, false);
+            midControlMoved = true;
             break;
         case treble:
-            tonestackFilter->setParameter (1, value);
+            tonestackCircuit->setParameter (1, value, false);
+            tonestackMoved = true;
             break;
         case volumeRow:
             volume = static_cast<double> (value);
@@ -314,10 +328,35 @@ void AmpegSVT::applyPendingChanges()
         setParameterValue (change.index, change.value);
 }
 
+void AmpegSVT::recomputeMovedNetworks()
+{
+    // Setting one stored knob again through the wrapper recomputes the network from all its stored
+    // knobs and hands the cascade the new coefficients (nothing when none changed).
+    if (interstageMoved)
+    {
+        interstageMoved = false;
+        interstageFilter->setParameter (0, interstageCircuit->getParameter (0));
+        ++networkRecomputations;
+    }
+    if (midControlMoved)
+    {
+        midControlMoved = false;
+        midControlFilter->setParameter (0, midControlCircuit->getParameter (0));
+        ++networkRecomputations;
+    }
+    if (tonestackMoved)
+    {
+        tonestackMoved = false;
+        tonestackFilter->setParameter (0, tonestackCircuit->getParameter (0));
+        ++networkRecomputations;
+    }
+}
+
 void AmpegSVT::onProcessMono (double* in, double* out, int n)
 {
     ScopedFlushToZero flushToZero;
     applyPendingChanges();
+    recomputeMovedNetworks();
     if (n <= 0)
         return;
 
@@ -344,19 +383,27 @@ void AmpegSVT::onProcessMono (double* in, double* out, int n)
         out[i] = powerAmpFilter->process (s * volume);
     }
     for (int i = 0; i < n; ++i)
-    {
-        double x = powerStage->process (out[i] * 0.025 * 0.25);
-        x = x * 4.0;
-        x = ultraLowBellFilter.process (x);
-        out[i] = x * ultraHighTrim * ultraLowTrim * modeLevelTrim;
-    }
+        out[i] = powerStage->process (out[i] * 0.025 * 0.25) * 4.0;
 
+    // The 50 Hz bell, the trims, the mode equaliser's two bells (while "Ch1 Mode" is off) and the output
+    // gain in one pass, the bells on local copies: the block's samples cannot alias them, so their states
+    // stay in registers, and the three recursions overlap from one sample to the next.
+    const double ultraHigh = ultraHighTrim, ultraLow = ultraLowTrim, modeLevel = modeLevelTrim, gain = outputGain;
+    VicanekFilter<double> bell = ultraLowBellFilter;
     if (! KnobTaper::isSwitchOn (parameters[mode].value))
-        for (auto& f : modeEqFilters)
-            f.process (out, n);
-
-    for (int i = 0; i < n; ++i)
-        out[i] *= outputGain;
+    {
+        VicanekFilter<double> first = modeEqFilters[0], second = modeEqFilters[1];
+        for (int i = 0; i < n; ++i)
+            out[i] = second.process (first.process (bell.process (out[i]) * ultraHigh * ultraLow * modeLevel)) * gain;
+        modeEqFilters[0] = first;
+        modeEqFilters[1] = second;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = bell.process (out[i]) * ultraHigh * ultraLow * modeLevel * gain;
+    }
+    ultraLowBellFilter = bell;
 }
 
 } // namespace CorvaneLib

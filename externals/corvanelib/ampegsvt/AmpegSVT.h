@@ -96,6 +96,11 @@ public:
     const InterstageWrapper& getInterstageFilter() const { return *interstageFilter; }
     const MidControlWrapper& getMidControlFilter() const { return *midControlFilter; }
     const TonestackWrapper& getTonestackFilter() const { return *tonestackFilter; }
+    /** How many times a factorised network (interstage, mid control, tone stack) was recomputed for knob
+        changes: the rows only store their knob positions, and each network whose knobs moved recomputes
+        once before the next block however many of them moved (a preset change moves them all at once). */
+    long getNetworkRecomputations() const { return networkRecomputations; }
+
     const CathodeFollowerUnbypassedCathodeInputStage& getInputStage() const { return *inputStage; }
     const UnbypassedCathodeTriodeStage& getGainStage() const { return *gainStage; }
     const CathodyneStage& getPhaseInverterStage() const { return *phaseInverterStage; }
@@ -106,6 +111,8 @@ protected:
 
 private:
     void applyPendingChanges();
+    /** Recomputes each factorised network whose knobs moved since the last block, once. */
+    void recomputeMovedNetworks();
     void setSaturation (float value);
     static VicanekFilter<double> peakingFilter (float rate, float frequency, float q, float gain);
 
@@ -114,6 +121,12 @@ private:
     std::unique_ptr<InterstageWrapper> interstageFilter;
     std::unique_ptr<MidControlWrapper> midControlFilter;
     std::unique_ptr<TonestackWrapper> tonestackFilter;
+    // The wrappers' own circuit networks (owned by them): the rows store knob positions here.
+    ParametricIIRFilter<double, 6, 3, TDFII>* interstageCircuit = nullptr;
+    ParametricIIRFilter<double, 4, 2, TDFII>* midControlCircuit = nullptr;
+    ParametricIIRFilter<double, 7, 2, TDFII>* tonestackCircuit = nullptr;
+    bool interstageMoved = false, midControlMoved = false, tonestackMoved = false;
+    long networkRecomputations = 0;
     std::unique_ptr<AmpegSVTLinearizedPowerAmp> powerAmpFilter;
     std::unique_ptr<CathodeFollowerUnbypassedCathodeInputStage> inputStage;
     std::unique_ptr<UnbypassedCathodeTriodeStage> gainStage;

@@ -7,6 +7,7 @@
 #include <framework/ScopedFlushToZero.h>
 
 #include <cmath>
+#include <utility>
 
 namespace CorvaneLib
 {
@@ -75,13 +76,18 @@ Bassman::Bassman (float rate)
 
     normalVolume = std::make_unique<NormalVolume> (std::make_unique<BassmanInterstage12Normal> (rate, inputStageImpedance));
     brightVolume = std::make_unique<BrightVolume> (std::make_unique<BassmanInterstage12Bright> (rate, inputStageImpedance));
-    powerAmp = std::make_unique<PowerAmp> (std::make_unique<BassmanLinearizedPowerAmp> (rate, powerAmpSourceImpedance));
-    toneStack = std::make_unique<ToneStack> (std::make_unique<BassmanTonestack> (rate, driverStage->getOutputImpedance()));
+    auto powerAmpOwner = std::make_unique<BassmanLinearizedPowerAmp> (rate, powerAmpSourceImpedance);
+    powerAmpCircuit = powerAmpOwner.get();
+    powerAmp = std::make_unique<PowerAmp> (std::move (powerAmpOwner));
+    auto toneStackOwner = std::make_unique<BassmanTonestack> (rate, driverStage->getOutputImpedance());
+    toneStackCircuit = toneStackOwner.get();
+    toneStack = std::make_unique<ToneStack> (std::move (toneStackOwner));
 
     for (int k = 0; k < numRows; ++k)
         nameParameter (k, rowTable[k].name, rowTable[k].defaultValue);
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
+    recomputeMovedNetworks();
 
     // Each tube pair's output transformer starts (and resets to) its idle plate difference.
     for (auto type : {EL34, SixL6GC, KT88})
@@ -154,13 +160,16 @@ void Bassman::onParameterValueChange (int index, float value)
         case bassRow:
         case midsRow:
         case trebleRow:
-            toneStack->setParameter (index - bassRow, value);
+            toneStackCircuit->setParameter (index - bassRow, value, false);
+            toneStackMoved = true;
             break;
         case presenceRow:
-            powerAmp->setParameter (1, value);
+            powerAmpCircuit->setParameter (1, value, false);
+            powerAmpMoved = true;
             break;
         case volumeRow:
-            powerAmp->setParameter (0, value);
+            powerAmpCircuit->setParameter (0, value, false);
+            powerAmpMoved = true;
             break;
         case biasMainRow:
         case biasPushRow:
@@ -170,6 +179,24 @@ void Bassman::onParameterValueChange (int index, float value)
             break;
         default:
             break;
+    }
+}
+
+void Bassman::recomputeMovedNetworks()
+{
+    // Setting one stored knob again through the cascade recomputes the network from all its stored
+    // knobs and hands the cascade the new coefficients (nothing when none changed).
+    if (toneStackMoved)
+    {
+        toneStackMoved = false;
+        toneStack->setParameter (0, toneStackCircuit->getParameter (0));
+        ++networkRecomputations;
+    }
+    if (powerAmpMoved)
+    {
+        powerAmpMoved = false;
+        powerAmp->setParameter (0, powerAmpCircuit->getParameter (0));
+        ++networkRecomputations;
     }
 }
 
@@ -197,6 +224,7 @@ double Bassman::processSample (double x, int channelToRun)
 void Bassman::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
+    recomputeMovedNetworks();
     // Stage by stage over the block: every stage is causal with its own state, so this gives the same
     // samples as running each sample through the whole chain, while the factorised networks run each of
     // their sections over the whole block instead of dispatching every section at every sample.

@@ -73,6 +73,10 @@ public:
     void onMemoryReset() override;
 
     int getChannel() const { return channel; }
+    /** How many times a tone-stack or power-amplifier network was recomputed for knob changes: the rows
+        only store their knob positions, and each network whose knobs moved recomputes once before the
+        next block however many of them moved (a preset change moves them all at once). */
+    long getNetworkRecomputations() const { return networkRecomputations; }
     /** Passes the last warm-up took (at a quarter of the rate, both channels per pass). */
     long getWarmUpPasses() const { return warmUpPasses; }
 
@@ -91,6 +95,8 @@ private:
     /** One sample through the whole chain with the given channel's volume network. */
     double processSample (double x, int channelToRun);
     void warmUp();
+    /** Recomputes each network whose knobs moved since the last block, once. */
+    void recomputeMovedNetworks();
 
     int channel = 0;
     long warmUpPasses = 0;
@@ -98,6 +104,11 @@ private:
     std::unique_ptr<BrightVolume> brightVolume;
     std::unique_ptr<ToneStack> toneStack;
     std::unique_ptr<PowerAmp> powerAmp;
+    // The cascades' own circuit networks (owned by them): the rows store knob positions here.
+    BassmanTonestack* toneStackCircuit = nullptr;
+    BassmanLinearizedPowerAmp* powerAmpCircuit = nullptr;
+    bool toneStackMoved = false, powerAmpMoved = false;
+    long networkRecomputations = 0;
     std::unique_ptr<HDCommonFullyBypassedCathodeParallelTriodesStage> inputStage;
     std::unique_ptr<CathodeFollowerUnbypassedCathodeInputStage> driverStage;
     std::unique_ptr<ParametricPushPullPentodeCoupledStages> powerStage;

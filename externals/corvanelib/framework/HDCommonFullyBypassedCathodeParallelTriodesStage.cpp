@@ -52,23 +52,77 @@ void HDCommonFullyBypassedCathodeParallelTriodesStage::resetMemory()
 
 namespace
 {
-// One Newton step's elimination, inlined into the per-sample solve (the system then stays in registers).
-[[gnu::always_inline]] inline bool eliminate (const HDCommonFullyBypassedCathodeParallelTriodesStage::NewtonSystem& S,
-                                              double (&dx)[6])
-{
-    // Row 3 gives dx3 from dx1, row 5 gives dx5 from dx4, then row 4 gives dx4 from dx2.
-    const double r3 = S.j13 * S.inverse33;
-    const double r5 = S.j45 * S.inverse55;
-    const double j44 = S.j44 - r5 * S.j54;
-    const double f4 = S.F[4] - r5 * S.F[5];
-    const double inverse44 = 1.0 / j44;
-    const double r4 = S.j24 * inverse44;
+// Both triodes' plate currents and derivatives in one pass: lane 0 is triode 1 (grid vg1, plate vp1),
+// lane 1 triode 2 (grid at ground, plate vp2), both on the shared cathode. Each lane does the same
+// operations in the same order as the law's own scalar evaluation, so the results are the same to the bit.
+using Pair = double __attribute__ ((vector_size (16)));
+using PairMask = long long __attribute__ ((vector_size (16)));
 
-    // The remaining 3 x 3 system in (dx0, dx1, dx2), by cofactors.
-    const double a00 = S.j00, a01 = S.j01, a02 = S.j02;
-    const double a10 = S.j10, a11 = S.j11 - r3 * S.j31, a12 = S.j12;
-    const double a20 = S.j20, a21 = S.j21, a22 = S.j22 - r4 * S.j42;
-    const double b0 = S.F[0], b1 = S.F[1] - r3 * S.F[3], b2 = S.F[2] - r4 * f4;
+struct PlatePair
+{
+    Pair ip, dVg, dVk, dVp;
+};
+
+[[gnu::always_inline]] inline PlatePair platePair (const CorvaneTriodePlateCurrentModel& law, double vg1, double vk,
+                                                   double vp1, double vp2)
+{
+    const auto& P = law.getCorvaneParameters();
+    const Pair vgk = Pair{vg1, 0.0} - vk;
+    const Pair vpk = Pair{vp1, vp2} - vk;
+    const Pair E = P.quadraticCoefficient * vgk * vgk + P.mu * vgk + P.offsetVoltage + vpk;
+    const Pair q = 1.0 / (P.kneeVoltage + vpk);
+    const Pair Pv = P.perveanceSlope * vgk + P.perveance;
+    const Pair rootE = {std::sqrt (E[0]), std::sqrt (E[1])};
+    const Pair E15 = E * rootE;
+    const Pair ip = vpk * q * Pv * E15;
+    const Pair dE = 2.0 * P.quadraticCoefficient * vgk;
+    const Pair dVg = ((dE + P.mu) * 1.5 * Pv * rootE + P.perveanceSlope * E15) * vpk * q;
+    const Pair dVk = -q * (vpk * P.perveanceSlope * E15 + E15 * Pv - ip) - (dE + 1.0 + P.mu) * 1.5 * vpk * q * Pv * rootE;
+    const Pair dVp = (E15 * Pv - ip) * q + 1.5 * vpk * q * Pv * rootE;
+    // No current (and no slope) where E <= 0 or the current would come out negative; NaN counts as no current.
+    const PairMask conducting = (E > 0.0) & ~(ip < 0.0);
+    auto masked = [&] (Pair v) { return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (v) & conducting); };
+    return {masked (ip), masked (dVg), masked (dVk), masked (dVp)};
+}
+
+// Any other plate law: the two triodes one after the other through its interface.
+template <typename PlateLaw>
+[[gnu::always_inline]] inline PlatePair platePair (const PlateLaw& law, double vg1, double vk, double vp1, double vp2)
+{
+    double ip1, p1g, p1k, p1p, ip2, p2g, p2k, p2p;
+    law.calculatePlateCurrentAndDerivatives (vg1, vk, vp1, ip1, p1g, p1k, p1p);
+    law.calculatePlateCurrentAndDerivatives (0.0, vk, vp2, ip2, p2g, p2k, p2p);
+    return {Pair{ip1, ip2}, Pair{p1g, p2g}, Pair{p1k, p2k}, Pair{p1p, p2p}};
+}
+
+/** One Newton step's solution over (vg1, vp1, vk, vo1, vp2, vo2), with the mirrored rows as pairs: the plate
+    rows (1, 4), their output-node columns (j13, j45), the output rows' plate columns (j31, j54) and the
+    output rows' reciprocal diagonals. Each output row gives its node's step from its plate's, so each plate
+    row is reduced by its output row first; then plate 2's row gives its step from the cathode's, leaving a
+    3 x 3 system in (vg1, vp1, vk) solved by cofactors (one division). False when the reduced system is
+    singular or not finite. Inlined into the per-sample solve, where the system stays in registers. */
+struct PairedStep
+{
+    double grid, cathode;
+    Pair plates, outputs;
+};
+
+[[gnu::always_inline]] inline bool eliminatePaired (double j00, double j01, double j02, double j10, double j12,
+                                                    double j20, double j21, double j22, double j24, double j42,
+                                                    Pair plateDiagonal, Pair plateToOutput, Pair outputToPlate,
+                                                    Pair inverseOutputRow, double F0, double F2, Pair plateResidual,
+                                                    Pair outputResidual, PairedStep& step)
+{
+    const Pair outputFactor = plateToOutput * inverseOutputRow;
+    const Pair diagonal = plateDiagonal - outputFactor * outputToPlate; // (a11, reduced j44)
+    const Pair right = plateResidual - outputFactor * outputResidual;   // (b1, reduced F4)
+    const double inverse44 = 1.0 / diagonal[1];
+    const double r4 = j24 * inverse44;
+
+    const double a00 = j00, a01 = j01, a02 = j02;
+    const double a10 = j10, a11 = diagonal[0], a12 = j12;
+    const double a20 = j20, a21 = j21, a22 = j22 - r4 * j42;
+    const double b0 = F0, b1 = right[0], b2 = F2 - r4 * right[1];
     const double c00 = a11 * a22 - a12 * a21;
     const double c01 = a12 * a20 - a10 * a22;
     const double c02 = a10 * a21 - a11 * a20;
@@ -76,19 +130,30 @@ namespace
     if (! (determinant != 0 && std::isfinite (determinant) && std::isfinite (inverse44)))
         return false;
     const double inverse = 1.0 / determinant;
-    dx[0] = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
-    dx[1] = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
-    dx[2] = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
-    dx[4] = (f4 - S.j42 * dx[2]) * inverse44;
-    dx[5] = (S.F[5] - S.j54 * dx[4]) * S.inverse55;
-    dx[3] = (S.F[3] - S.j31 * dx[1]) * S.inverse33;
+    step.grid = (b0 * c00 + a01 * (a12 * b2 - b1 * a22) + a02 * (b1 * a21 - a11 * b2)) * inverse;
+    const double dx1 = (a00 * (b1 * a22 - a12 * b2) + b0 * c01 + a02 * (a10 * b2 - b1 * a20)) * inverse;
+    step.cathode = (a00 * (a11 * b2 - b1 * a21) + a01 * (b1 * a20 - a10 * b2) + b0 * c02) * inverse;
+    const double dx4 = (right[1] - j42 * step.cathode) * inverse44;
+    step.plates = Pair{dx1, dx4};
+    step.outputs = (outputResidual - outputToPlate * step.plates) * inverseOutputRow;
     return true;
 }
 } // namespace
 
-bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& system, double (&dx)[6])
+bool HDCommonFullyBypassedCathodeParallelTriodesStage::solveNewtonStep (const NewtonSystem& S, double (&dx)[6])
 {
-    return eliminate (system, dx);
+    PairedStep step;
+    if (! eliminatePaired (S.j00, S.j01, S.j02, S.j10, S.j12, S.j20, S.j21, S.j22, S.j24, S.j42, Pair{S.j11, S.j44},
+                           Pair{S.j13, S.j45}, Pair{S.j31, S.j54}, Pair{S.inverse33, S.inverse55}, S.F[0], S.F[2],
+                           Pair{S.F[1], S.F[4]}, Pair{S.F[3], S.F[5]}, step))
+        return false;
+    dx[0] = step.grid;
+    dx[1] = step.plates[0];
+    dx[2] = step.cathode;
+    dx[3] = step.outputs[0];
+    dx[4] = step.plates[1];
+    dx[5] = step.outputs[1];
+    return true;
 }
 
 bool HDCommonFullyBypassedCathodeParallelTriodesStage::settleToOperatingPoint()
@@ -143,30 +208,31 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::process (double x)
 template <typename GridLaw, typename PlateLaw>
 double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const GridLaw& grid, const PlateLaw& plate)
 {
-    // Locals, so that nothing in the loop makes the compiler reload the members.
-    const double gGP = this->gGP, gK = this->gK, gC1 = this->gC1, gC2 = this->gC2;
-    const double outputRow1 = this->outputRow1, outputRow2 = this->outputRow2;
-    const double inverseOutputRow1 = this->inverseOutputRow1, inverseOutputRow2 = this->inverseOutputRow2;
+    // The two halves of the circuit that mirror each other (plate 1 / plate 2, output 1 / output 2, their
+    // coupling capacitors and output rows) are carried as pairs: each lane does what the scalar equations
+    // do, in the same order, and the loop keeps half as many values live. Locals, so that nothing in the
+    // loop makes the compiler reload the members.
+    const double gGP = this->gGP, gK = this->gK;
     const double inverseGridResistance = this->inverseGridResistance;
-    const double inversePlateResistance1 = this->inversePlateResistance1;
-    const double inversePlateResistance2 = this->inversePlateResistance2;
     const double inverseCathodeResistance = this->inverseCathodeResistance;
-    const double inverseLoadResistance1 = this->inverseLoadResistance1;
-    const double inverseLoadResistance2 = this->inverseLoadResistance2;
-    const double supplyVoltage1 = c.supplyVoltage1, supplyVoltage2 = c.supplyVoltage2;
-    const double gridPlateHistory1 = this->gridPlateHistory1, gridPlateHistory2 = this->gridPlateHistory2;
     const double cathodeHistory = this->cathodeHistory;
-    const double couplingHistory1 = this->couplingHistory1, couplingHistory2 = this->couplingHistory2;
     const Nodes last = this->last, beforeLast = this->beforeLast;
+    const Pair gC = {this->gC1, this->gC2};
+    const Pair inverseOutputRow = {this->inverseOutputRow1, this->inverseOutputRow2};
+    const Pair inversePlateResistance = {this->inversePlateResistance1, this->inversePlateResistance2};
+    const Pair inverseLoadResistance = {this->inverseLoadResistance1, this->inverseLoadResistance2};
+    const Pair supplyVoltage = {c.supplyVoltage1, c.supplyVoltage2};
+    const Pair gridPlateHistory = {this->gridPlateHistory1, this->gridPlateHistory2};
+    const Pair couplingHistory = {this->couplingHistory1, this->couplingHistory2};
 
     const double lastGP1 = last.vg1 - last.vp1;
-    const double lastC1 = last.vp1 - last.vo1;
-    const double lastC2 = last.vp2 - last.vo2;
-
-    // Unknowns (vg1, vp1, vk, vo1, vp2, vo2), started from the linear prediction.
-    double v[6] = {2.0 * last.vg1 - beforeLast.vg1, 2.0 * last.vp1 - beforeLast.vp1, 2.0 * last.vk - beforeLast.vk,
-                   2.0 * last.vo1 - beforeLast.vo1, 2.0 * last.vp2 - beforeLast.vp2, 2.0 * last.vo2 - beforeLast.vo2};
-    const double previous[6] = {last.vg1, last.vp1, last.vk, last.vo1, last.vp2, last.vo2};
+    // Across each grid-plate capacitor before this sample (grid 2 is at ground) and across each coupling one.
+    const Pair lastGP = {lastGP1, last.vp2};
+    const Pair lastC = Pair{last.vp1, last.vp2} - Pair{last.vo1, last.vo2};
+    // Unknowns vg1, vk and the pairs (vp1, vp2), (vo1, vo2), started from the linear prediction.
+    double vg1 = 2.0 * last.vg1 - beforeLast.vg1, vk = 2.0 * last.vk - beforeLast.vk;
+    Pair plates = 2.0 * Pair{last.vp1, last.vp2} - Pair{beforeLast.vp1, beforeLast.vp2};
+    Pair outputs = 2.0 * Pair{last.vo1, last.vo2} - Pair{beforeLast.vo1, beforeLast.vo2};
 
     double stepFactor = 1.0;
     int limit = 5;
@@ -179,62 +245,75 @@ double HDCommonFullyBypassedCathodeParallelTriodesStage::solve (double x, const 
         {
             // Restart from the previous sample's solution with a shorter step and a longer budget.
             stepFactor *= restartDamping;
-            for (int k = 0; k < 6; ++k)
-                v[k] = previous[k];
+            vg1 = last.vg1;
+            vk = last.vk;
+            plates = Pair{last.vp1, last.vp2};
+            outputs = Pair{last.vo1, last.vo2};
             limit *= 2;
             counter = 0;
             ++restarts;
         }
 
-        const double vg1 = v[0], vp1 = v[1], vk = v[2], vo1 = v[3], vp2 = v[4], vo2 = v[5];
-        double ig1, g1g, g1k, g1p, ip1, p1g, p1k, p1p, ip2, p2g, p2k, p2p;
+        const double vp1 = plates[0], vp2 = plates[1];
+        double ig1, g1g, g1k, g1p;
         grid.calculateGridCurrentAndDerivatives (vg1, vk, vp1, ig1, g1g, g1k, g1p);
-        plate.calculatePlateCurrentAndDerivatives (vg1, vk, vp1, ip1, p1g, p1k, p1p);
-        plate.calculatePlateCurrentAndDerivatives (0.0, vk, vp2, ip2, p2g, p2k, p2p);
+        const PlatePair laws = platePair (plate, vg1, vk, vp1, vp2);
+        const double ip1 = laws.ip[0], p1g = laws.dVg[0], p1k = laws.dVk[0], p1p = laws.dVp[0];
+        const double ip2 = laws.ip[1], p2k = laws.dVk[1], p2p = laws.dVp[1];
 
-        const double iGP1 = gGP * ((vg1 - vp1) - lastGP1) - gridPlateHistory1; // grid 1 to plate 1
-        const double iGP2 = gGP * (vp2 - last.vp2) - gridPlateHistory2;        // plate 2 to its grounded grid
-        const double iC1 = gC1 * ((vp1 - vo1) - lastC1) - couplingHistory1;
-        const double iC2 = gC2 * ((vp2 - vo2) - lastC2) - couplingHistory2;
+        // Grid 1 to plate 1 and plate 2 to its grounded grid; the coupling capacitors; the cathode's.
+        const Pair iGP = gGP * ((Pair{vg1, vp2} - Pair{vp1, 0.0}) - lastGP) - gridPlateHistory;
+        const Pair iC = gC * ((plates - outputs) - lastC) - couplingHistory;
         const double iK = gK * (vk - last.vk) - cathodeHistory;
 
-        const NewtonSystem system{
-            -inverseGridResistance - g1g - gGP, -g1p + gGP, -g1k,
-            -p1g + gGP, -inversePlateResistance1 - p1p - gGP - gC1, -p1k, gC1,
-            p1g + g1g, p1p + g1p, p1k + g1k + p2k - inverseCathodeResistance - gK, p2p,
-            gC1, outputRow1,
-            -p2k, -inversePlateResistance2 - p2p - gGP - gC2, gC2,
-            gC2, outputRow2,
-            {
-                (x - vg1) * inverseGridResistance - ig1 - iGP1,
-                (supplyVoltage1 - vp1) * inversePlateResistance1 - ip1 + iGP1 - iC1,
-                ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK,
-                iC1 - vo1 * inverseLoadResistance1,
-                (supplyVoltage2 - vp2) * inversePlateResistance2 - ip2 - iGP2 - iC2,
-                iC2 - vo2 * inverseLoadResistance2,
-            },
-            inverseOutputRow1, inverseOutputRow2};
-        double dx[6];
+        // Residuals: grid 1, cathode, the plate pair and the output pair.
+        const double F0 = (x - vg1) * inverseGridResistance - ig1 - iGP[0];
+        const double F2 = ip1 + ig1 + ip2 - vk * inverseCathodeResistance - iK;
+        const Pair plateResidual = (supplyVoltage - plates) * inversePlateResistance - laws.ip + Pair{iGP[0], -iGP[1]} - iC;
+        const Pair outputResidual = iC - outputs * inverseLoadResistance;
+
+        // Jacobian rows of grid 1 and the cathode, the plate rows' diagonals; each coupling capacitor links
+        // its plate and output rows both ways.
+        const double j00 = -inverseGridResistance - g1g - gGP, j01 = -g1p + gGP, j02 = -g1k;
+        const double j10 = -p1g + gGP, j12 = -p1k;
+        const double j20 = p1g + g1g, j21 = p1p + g1p, j22 = p1k + g1k + p2k - inverseCathodeResistance - gK;
+        const Pair plateDiagonal = -inversePlateResistance - laws.dVp - gGP - gC;
+
         ++steps;
         ++counter;
-        if (!eliminate (system, dx))
+        PairedStep step;
+        if (! eliminatePaired (j00, j01, j02, j10, j12, j20, j21, j22, p2p, -p2k, plateDiagonal, gC, gC,
+                               inverseOutputRow, F0, F2, plateResidual, outputResidual, step))
         {
             counter = limit + 1; // force a damped restart
             continue;
         }
-        bool small = true;
-        for (int k = 0; k < 6; ++k)
-        {
-            const double applied = stepFactor * dx[k];
-            v[k] -= applied;
-            small &= std::abs (applied) <= newtonTolerance; // no early out: every unknown moves anyway
-        }
+        const double dx0 = step.grid, dx2 = step.cathode;
+        const Pair plateStep = step.plates, outputStep = step.outputs;
+
+        const double applied0 = stepFactor * dx0, applied2 = stepFactor * dx2;
+        const Pair appliedPlates = stepFactor * plateStep, appliedOutputs = stepFactor * outputStep;
+        vg1 -= applied0;
+        vk -= applied2;
+        plates -= appliedPlates;
+        outputs -= appliedOutputs;
+        // No early out: every unknown moves anyway.
+        const bool small = std::abs (applied0) <= newtonTolerance && std::abs (applied2) <= newtonTolerance
+                           && std::abs (appliedPlates[0]) <= newtonTolerance && std::abs (appliedPlates[1]) <= newtonTolerance
+                           && std::abs (appliedOutputs[0]) <= newtonTolerance && std::abs (appliedOutputs[1]) <= newtonTolerance;
         if (small)
         {
             converged = true;
             break;
         }
     } while (limit < 100);
+    double v[6] = {vg1, plates[0], vk, outputs[0], plates[1], outputs[1]};
+    const double previous[6] = {last.vg1, last.vp1, last.vk, last.vo1, last.vp2, last.vo2};
+    const double lastC1 = lastC[0], lastC2 = lastC[1];
+    const double supplyVoltage1 = c.supplyVoltage1, supplyVoltage2 = c.supplyVoltage2;
+    const double gC1 = this->gC1, gC2 = this->gC2;
+    const double gridPlateHistory1 = gridPlateHistory[0], gridPlateHistory2 = gridPlateHistory[1];
+    const double couplingHistory1 = couplingHistory[0], couplingHistory2 = couplingHistory[1];
     lastIterations = steps;
     lastRestarts = restarts;
 

@@ -69,6 +69,7 @@ SuperReverb::SuperReverb (float rate, const PowerStageCurves* curves)
     nameParameter (12, "Pentodes Type", 0.5f);
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
+    recomputeMovedNetworks();
 
     settlePowerStage();
     warmUp();
@@ -169,9 +170,23 @@ void SuperReverb::onSampleRateChange (float rate)
     powerAmp->setSampleRate (rate);
 }
 
-void SuperReverb::applyTonestack (int parameter, float value) { tonestack->setParameter (parameter, value); }
-
-void SuperReverb::applyPowerAmp (int parameter, float value) { powerAmp->setParameter (parameter, value); }
+void SuperReverb::recomputeMovedNetworks()
+{
+    // Setting one stored knob again through the cascade recomputes the network from all its stored
+    // knobs and hands the cascade the new coefficients (nothing when none changed).
+    if (tonestackMoved)
+    {
+        tonestackMoved = false;
+        tonestack->setParameter (0, tonestackFilter->getParameter (0));
+        ++networkRecomputations;
+    }
+    if (powerAmpMoved)
+    {
+        powerAmpMoved = false;
+        powerAmp->setParameter (0, powerAmpFilter->getParameter (0));
+        ++networkRecomputations;
+    }
+}
 
 void SuperReverb::onParameterValueChange (int index, float value)
 {
@@ -187,13 +202,16 @@ void SuperReverb::onParameterValueChange (int index, float value)
         case 4:
         case 5:
         case 6:
-            applyTonestack (tonestackParameterOfRow[index - 2], value);
+            tonestackFilter->setParameter (tonestackParameterOfRow[index - 2], value, false);
+            tonestackMoved = true;
             break;
         case 7:
-            applyPowerAmp (SuperReverbLinearizedPowerAmpWithPresence::presence, value);
+            powerAmpFilter->setParameter (SuperReverbLinearizedPowerAmpWithPresence::presence, value, false);
+            powerAmpMoved = true;
             break;
         case 8:
-            applyPowerAmp (SuperReverbLinearizedPowerAmpWithPresence::volume, value);
+            powerAmpFilter->setParameter (SuperReverbLinearizedPowerAmpWithPresence::volume, value, false);
+            powerAmpMoved = true;
             break;
         case 9:  // "Bias Main"
         case 10: // "Bias Push"
@@ -219,21 +237,40 @@ void SuperReverb::onMemoryReset()
 void SuperReverb::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
+    recomputeMovedNetworks();
+    // Stage by stage over stretches of the block: every stage is causal with its own state, so this gives
+    // the same samples as running each sample through the whole chain, while the factorised cascades run
+    // each of their sections over a stretch at a time. The two triode stages' Newton solves are long
+    // chains of dependent operations; the second stage's solve of one stretch runs interleaved with the
+    // first stage's solve of the next, so that the processor overlaps the two independent chains.
+    for (int i = 0; i < count; ++i)
+        out[i] = std::isfinite (in[i]) ? in[i] : 0.0; // a non-finite input is taken as silence
     constexpr int budget = HDFullyBypassedCathodeTriodeStage::newtonSteps;
-    // Stage by stage over the block: every stage is causal with its own state, so this gives the same
-    // samples as running each sample through the whole chain, while the two factorised cascades run each
-    // of their sections over the whole block instead of dispatching every section at every sample.
-    for (int i = 0; i < count; ++i)
-    {
-        const double x = in[i];
-        out[i] = firstStage.process (std::isfinite (x) ? x : 0.0); // a non-finite input is taken as silence
+    auto runFirst = [&] (double& v) {
+        v = firstStage.process (v);
         statistics.add (firstStage.getLastIterationCount(), budget);
-    }
-    tonestack->process (out, out, count);
-    for (int i = 0; i < count; ++i)
-    {
-        out[i] = secondStage.process (out[i]);
+    };
+    auto runSecond = [&] (double& v) {
+        v = secondStage.process (v);
         statistics.add (secondStage.getLastIterationCount(), budget);
+    };
+    for (int i = 0; i < std::min (count, interleaveStretch); ++i)
+        runFirst (out[i]);
+    for (int start = 0; start < count; start += interleaveStretch)
+    {
+        const int length = std::min (interleaveStretch, count - start);
+        tonestack->process (out + start, out + start, length);
+        double* const current = out + start;         // through the tone stack, for the second stage
+        double* const next = current + length;       // the input, for the first stage
+        const int nextLength = std::max (0, std::min (interleaveStretch, count - start - length));
+        int j = 0;
+        for (; j < nextLength; ++j)
+        {
+            runFirst (next[j]);
+            runSecond (current[j]);
+        }
+        for (; j < length; ++j)
+            runSecond (current[j]);
     }
     powerAmp->process (out, out, count);
     for (int i = 0; i < count; ++i)

@@ -35,6 +35,8 @@ public:
     static constexpr double outputGain = 5e-4;
     /** The warm-up stops at the latest after this many seconds of simulated time. */
     static constexpr double maxWarmUpSeconds = 30.0;
+    /** Samples per stretch in which the second triode stage runs beside the first stage's next stretch. */
+    static constexpr int interleaveStretch = 16;
 
     using TonestackFilter = ParametricIIRFilter<double, 6, 5, TDFII, Bilinear>;
     using PowerAmpFilter = ParametricIIRFilter<double, 4, 2, TDFII, Bilinear>;
@@ -71,6 +73,11 @@ public:
     /** Samples the warm-up ran at a quarter of the construction rate. */
     long long getWarmUpSamples() const { return warmUpSamples; }
 
+    /** How many times the tone stack or the power amplifier network was recomputed for knob changes: the
+        rows only store their knob positions, and each network whose knobs moved recomputes once before
+        the next block however many of them moved (a preset change moves them all at once). */
+    long getNetworkRecomputations() const { return networkRecomputations; }
+
     const NewtonStatistics& getNewtonStatistics() const { return statistics; }
     void clearNewtonStatistics() { statistics = {}; }
 
@@ -78,8 +85,8 @@ protected:
     void onProcessMono (double* in, double* out, int count) override;
 
 private:
-    void applyTonestack (int parameter, float value);
-    void applyPowerAmp (int parameter, float value);
+    /** Recomputes each network whose knobs moved since the last block, once. */
+    void recomputeMovedNetworks();
     void loadCurves (const PowerStageCurves& curves);
     void settlePowerStage();
     void warmUp();
@@ -92,6 +99,8 @@ private:
     HDFullyBypassedCathodeTriodeStage firstStage;
     HDFullyBypassedCathodeTriodeStage secondStage;
     ParametricPushPullPentodeCoupledStages powerStage;
+    bool tonestackMoved = false, powerAmpMoved = false;
+    long networkRecomputations = 0;
     long long warmUpSamples = 0;
     NewtonStatistics statistics;
 };

@@ -5,6 +5,7 @@
 
 #include <ampegsvt/AmpegSVT.h>
 #include <framework/ScopedFlushToZero.h>
+#include <support/PresetSwitchTiming.h>
 
 #include <benchmark/benchmark.h>
 
@@ -78,9 +79,25 @@ void movingKnob (benchmark::State& state)
     state.counters["worst block us"] = worst / 1000.0;
     state.counters["block budget us"] = 1e6 * blockSize / benchRate;
 }
+
+/** A preset change before every block: gain, tone and mid knobs move at once (each factorised network
+    recomputes once for them), with the worst block against the block's budget. */
+void presetSwitch (benchmark::State& state)
+{
+    CorvaneLib::ScopedFlushToZero flush;
+    CorvaneLib::AmpegSVT model (benchRate);
+    using A = CorvaneLib::AmpegSVT;
+    const auto timing = Corvane::Testing::timePresetSwitches (
+        model, benchRate, {A::gain, A::bass, A::mids, A::midRange, A::treble, A::volumeRow}, blockSize,
+        [&] { return state.KeepRunning(); });
+    state.counters["ns/sample"] = timing.meanNanosecondsPerSample;
+    state.counters["worst block us"] = timing.worstBlockNanoseconds / 1000.0;
+    state.counters["block budget us"] = 1e6 * blockSize / benchRate;
+}
 } // namespace
 
 BENCHMARK (steadyProcessing)->Unit (benchmark::kMicrosecond);
+BENCHMARK (presetSwitch)->Unit (benchmark::kMicrosecond);
 BENCHMARK (movingKnob)
     ->Arg (CorvaneLib::AmpegSVT::bass)
     ->Arg (CorvaneLib::AmpegSVT::gain)

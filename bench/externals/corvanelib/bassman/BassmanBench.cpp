@@ -7,6 +7,7 @@
 #include <framework/ScopedFlushToZero.h>
 
 #include <support/GuitarSignal.h>
+#include <support/PresetSwitchTiming.h>
 
 #include <benchmark/benchmark.h>
 
@@ -175,6 +176,22 @@ void runMovingKnob (benchmark::State& state)
     state.counters["block_budget_us"] = 1e6 * blockSize / fs;
 }
 
+/** A preset change before every block: all tone, volume and power-amplifier knobs move at once (each
+    network recomputes once for them), with the worst block against the block's real-time budget. */
+void BM_BassmanPresetSwitchEveryBlock (benchmark::State& state)
+{
+    ScopedFlushToZero flush;
+    Bassman model (static_cast<float> (fs));
+    const auto timing = Corvane::Testing::timePresetSwitches (
+        model, fs,
+        {Bassman::gainRow, Bassman::bassRow, Bassman::midsRow, Bassman::trebleRow, Bassman::presenceRow,
+         Bassman::volumeRow},
+        blockSize, [&] { return state.KeepRunning(); });
+    state.counters["ns_per_sample"] = timing.meanNanosecondsPerSample;
+    state.counters["worst_block_us"] = timing.worstBlockNanoseconds / 1000.0;
+    state.counters["block_budget_us"] = 1e6 * blockSize / fs;
+}
+
 void BM_BassmanNormal (benchmark::State& state) { runModel (state, 0); }
 void BM_BassmanBright (benchmark::State& state) { runModel (state, 1); }
 } // namespace
@@ -188,6 +205,7 @@ BENCHMARK (runMovingKnob)
     ->Arg (Bassman::volumeRow)
     ->Arg (Bassman::gainRow)
     ->ArgName ("row");
+BENCHMARK (BM_BassmanPresetSwitchEveryBlock);
 BENCHMARK (runInputStage)->Name ("BM_BassmanInputStage")->Arg (1)->Arg (10)->Arg (50);
 BENCHMARK (BM_NewtonStepStructured);
 BENCHMARK (BM_NewtonStepDenseReference);

@@ -7,6 +7,7 @@
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 #include <superreverb/SuperReverbTriodeModels.h>
 #include "../../../../tests/support/GuitarSignal.h"
+#include <support/PresetSwitchTiming.h>
 #include "../../../../tests/support/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
@@ -87,6 +88,20 @@ BENCHMARK (BM_SuperReverb_Guitar12dB);
 
 static void BM_SuperReverb_TrebleMovesEveryBlock (benchmark::State& state) { runModel (state, 0.5, true); }
 BENCHMARK (BM_SuperReverb_TrebleMovesEveryBlock);
+
+/** A preset change before every block: the channel volume, tone, presence and master volume knobs move at
+    once (each network recomputes once for them), with the worst block against the block's budget. */
+static void BM_SuperReverb_PresetSwitchEveryBlock (benchmark::State& state)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    auto model = SuperReverbTesting::makeModel (fs);
+    const auto timing = Corvane::Testing::timePresetSwitches (*model, fs, {2, 4, 5, 6, 7, 8}, blockSize,
+                                                              [&] { return state.KeepRunning(); });
+    state.counters["ns/sample"] = timing.meanNanosecondsPerSample;
+    state.counters["worst_block_us"] = timing.worstBlockNanoseconds / 1000.0;
+    state.counters["block_period_us"] = 1e6 * blockSize / fs;
+}
+BENCHMARK (BM_SuperReverb_PresetSwitchEveryBlock);
 
 /** One preamp stage on its own, settled first, on the guitar signal. */
 template <typename Stage>

@@ -2,6 +2,7 @@
 
 #include <ampegsvt/AmpegSVT.h>
 #include <support/AllocationCounter.h>
+#include <support/KnobBatchCheck.h>
 #include <support/ScopedFlushDenormals.h>
 
 #include <gtest/gtest.h>
@@ -396,4 +397,22 @@ TEST (AmpegSVTModel, BlockSizeDoesNotChangeTheSamples)
             single->processMono (in.data() + i, b.data() + i, 1);
         ASSERT_EQ (a, b) << "block " << block;
     }
+}
+
+// A preset change sets many knobs in one go: each factorised network (interstage, mid control, tone stack)
+// recomputes once for all of them and the amplifier sounds exactly as if they had been set one by one.
+TEST (AmpegSVTModel, KnobsSetTogetherRecomputeEachNetworkOnce)
+{
+    Corvane::Testing::ScopedFlushDenormals flush;
+    auto together = makeModel (176400.0f);
+    auto oneByOne = makeModel (176400.0f);
+    Corvane::Testing::expectKnobBatchesMatchOneByOne (
+        *together, *oneByOne, 176400.0,
+        {{{{AmpegSVT::gain, 0.8f}, {AmpegSVT::ultraLow, 1.0f}, {AmpegSVT::ultraHigh, 1.0f}, {AmpegSVT::bass, 0.2f},
+           {AmpegSVT::mids, 0.9f}, {AmpegSVT::midRange, 0.1f}, {AmpegSVT::treble, 0.7f}, {AmpegSVT::volumeRow, 0.6f}},
+          3},
+         {{{AmpegSVT::bass, 0.6f}, {AmpegSVT::treble, 0.3f}}, 1},
+         {{{AmpegSVT::mids, 0.4f}, {AmpegSVT::midRange, 0.8f}, {AmpegSVT::gain, 0.3f}}, 2},
+         {{{AmpegSVT::ultraLow, 0.5f}}, 1},
+         {{{AmpegSVT::mode, 1.0f}, {AmpegSVT::saturation, 0.3f}}, 0}});
 }

@@ -1,5 +1,6 @@
 #include "ModelSignals.h"
 
+#include <support/KnobBatchCheck.h>
 #include <support/ScopedFlushDenormals.h>
 
 #include <gtest/gtest.h>
@@ -242,4 +243,22 @@ TEST (Bassman, NonFiniteInputNeverReachesTheOutput)
     for (double v : y)
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (peak (y, 2048), 1e-3);
+}
+
+// A preset change sets many knobs in one go: each network recomputes once for all of them and the amplifier
+// sounds exactly as if they had been set one by one.
+TEST (BassmanKnobs, KnobsSetTogetherRecomputeEachNetworkOnce)
+{
+    Corvane::Testing::ScopedFlushDenormals flush;
+    Bassman together (static_cast<float> (rate)), oneByOne (static_cast<float> (rate));
+    using B = Bassman;
+    Corvane::Testing::expectKnobBatchesMatchOneByOne (
+        together, oneByOne, rate,
+        {{{{B::bassRow, 0.1f}, {B::midsRow, 0.9f}, {B::trebleRow, 0.3f}, {B::presenceRow, 0.7f}, {B::volumeRow, 0.8f},
+           {B::gainRow, 0.9f}},
+          2},
+         {{{B::bassRow, 0.6f}, {B::trebleRow, 0.8f}}, 1},
+         {{{B::volumeRow, 0.3f}, {B::presenceRow, 0.1f}, {B::modeRow, 1.0f}}, 1},
+         {{{B::midsRow, 0.2f}}, 1},
+         {{{B::modeRow, 0.0f}, {B::biasMainRow, 0.3f}}, 0}});
 }

@@ -1,10 +1,17 @@
 #include <framework/HDCommonFullyBypassedCathodeParallelTriodesStage.h>
 #include <framework/LinearSystem.h>
 
+#include "TestTubes.h"
+
+#include <support/ScopedFlushDenormals.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
+#include <vector>
 
 using namespace CorvaneLib;
 using Stage = HDCommonFullyBypassedCathodeParallelTriodesStage;
@@ -55,4 +62,83 @@ TEST (ParallelTriodesNewtonStep, AgreesWithDenseElimination)
     singular.inverse33 = singular.inverse55 = -1;
     double dx[6];
     EXPECT_FALSE (Stage::solveNewtonStep (singular, dx));
+}
+
+namespace
+{
+// The in-house plate law behind a class of its own: the stage cannot recognise it, so it evaluates the two
+// triodes one after the other through the law's interface instead of both at once.
+class PlateLawThroughItsInterface final : public TriodePlateCurrentModel
+{
+public:
+    explicit PlateLawThroughItsInterface (const TriodePlateCurrentModel& law)
+        : inner (law)
+    {
+    }
+    const void* getParameters() const override { return inner.getParameters(); }
+    double calculatePlateCurrent (double g, double k, double p) const override { return inner.calculatePlateCurrent (g, k, p); }
+    double calculatePlateCurrent1stDerivativeByVp (double g, double k, double p) const override
+    {
+        return inner.calculatePlateCurrent1stDerivativeByVp (g, k, p);
+    }
+    double calculatePlateCurrent1stDerivativeByVg (double g, double k, double p) const override
+    {
+        return inner.calculatePlateCurrent1stDerivativeByVg (g, k, p);
+    }
+    double calculatePlateCurrent1stDerivativeByVk (double g, double k, double p) const override
+    {
+        return inner.calculatePlateCurrent1stDerivativeByVk (g, k, p);
+    }
+    void calculatePlateCurrentAndDerivatives (double g, double k, double p, double& ip, double& dg, double& dk,
+                                              double& dp) const override
+    {
+        inner.calculatePlateCurrentAndDerivatives (g, k, p, ip, dg, dk, dp);
+    }
+
+private:
+    const TriodePlateCurrentModel& inner;
+};
+} // namespace
+
+// The stage evaluates both triodes' in-house plate laws at once; through the law's own interface, one
+// triode after the other, every sample, node and iteration count must come out the same to the bit: on
+// guitar-like drive, on steps violent enough to need damped restarts and the whole budget, and on
+// non-finite input.
+TEST (ParallelTriodesNewtonStep, BothPlateLawsAtOnceGiveTheLawsOwnSolves)
+{
+    Corvane::Testing::ScopedFlushDenormals flush;
+    auto& tubes = TestTubes::triodes();
+    PlateLawThroughItsInterface plateLaw (tubes.hdModel.plateCurrentModel);
+    TriodeModel throughInterface{tubes.hdModel.gridCurrentModel, plateLaw, tubes.hdModel.components};
+    Stage::Components c;
+    c.supplyVoltage1 = c.supplyVoltage2 = 325;
+    c.cathodeCapacitance = 2.5e-4;
+    c.couplingCapacitance1 = c.couplingCapacitance2 = 1e-6;
+    Stage paired (tubes.hdModel, 176400.0, c), single (throughInterface, 176400.0, c);
+    ASSERT_TRUE (paired.settleToOperatingPoint());
+    ASSERT_TRUE (single.settleToOperatingPoint());
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::function<double (int)> drives[] = {
+        [] (int n) { return 2.0 * std::sin (0.01 * n) + 0.5 * std::sin (0.07 * n); },
+        [] (int n) { return (n / 7) % 2 == 0 ? 300.0 : -300.0; },
+        [] (int n) { return (n / 3) % 2 == 0 ? 1e6 : -1e6; },
+        [nan] (int n) { return n % 13 == 0 ? nan : 80.0 * std::sin (0.2 * n); },
+    };
+    int restarts = 0;
+    for (const auto& drive : drives)
+    {
+        for (int n = 0; n < 4000; ++n)
+        {
+            const double x = drive (n);
+            ASSERT_EQ (paired.process (x), single.process (x)) << "sample " << n;
+            const auto &a = paired.getLastNodes(), &b = single.getLastNodes();
+            ASSERT_EQ (std::vector<double> ({a.vg1, a.vp1, a.vk, a.vo1, a.vp2, a.vo2}),
+                       std::vector<double> ({b.vg1, b.vp1, b.vk, b.vo1, b.vp2, b.vo2}))
+                << "sample " << n;
+            ASSERT_EQ (paired.getLastIterationCount(), single.getLastIterationCount()) << "sample " << n;
+            restarts += paired.getLastRestartCount();
+        }
+    }
+    EXPECT_GT (restarts, 0); // the violent steps did reach the damped restarts
 }

@@ -2,6 +2,7 @@
 #include "ModelFixture.h"
 
 #include <superreverb/SuperReverb.h>
+#include <support/KnobBatchCheck.h>
 #include <support/ScopedFlushDenormals.h>
 
 #include <gtest/gtest.h>
@@ -219,4 +220,20 @@ TEST (SuperReverb, PowerStageCurvesAreLoadedPushAndPullTheRightWayRound)
         EXPECT_NEAR (pair.getPushStage().plateVoltageAt (-500.0), 465.0, 1e-3) << r.type; // cut off: the supply
         EXPECT_TRUE (pair.getPushStage().hasGridCurrentCurve() && pair.getPullStage().hasScreenCurrentCurve());
     }
+}
+
+// A preset change sets many knobs in one go: each network recomputes once for all of them and the amplifier
+// sounds exactly as if they had been set one by one. Rows 2..6 reach the tone stack, 7 and 8 the power amp.
+TEST (SuperReverb, KnobsSetTogetherRecomputeEachNetworkOnce)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    auto together = makeModel (rate);
+    auto oneByOne = makeModel (rate);
+    Corvane::Testing::expectKnobBatchesMatchOneByOne (
+        *together, *oneByOne, rate,
+        {{{{2, 0.8f}, {3, 0.0f}, {4, 0.2f}, {5, 0.9f}, {6, 0.4f}, {7, 0.6f}, {8, 0.7f}}, 2},
+         {{{4, 0.7f}, {6, 0.9f}, {3, 1.0f}}, 1},
+         {{{8, 0.4f}, {7, 0.2f}}, 1},
+         {{{5, 0.3f}}, 1},
+         {{{1, 1.0f}, {9, 0.4f}}, 0}});
 }
