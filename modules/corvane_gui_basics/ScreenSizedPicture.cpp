@@ -156,6 +156,31 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     }
 }
 
+void ScreenSizedPicture::releasePixels()
+{
+    if (fetch == nullptr || ! holdsPixels())
+        return;
+    copy = {};
+    full = {};
+    copyOrigin = {};
+    copyWidth = copyFrameHeight = 0;
+    if (released != nullptr)
+        released();
+}
+
+void ScreenSizedPicture::holdFullPicture()
+{
+    if (fetch == nullptr || copy.isValid() || full.isValid())
+        return;
+    full = fetch();
+    if (notFetchedYet)
+    {
+        notFetchedYet = false;
+        width = full.getWidth();
+        height = full.getHeight();
+    }
+}
+
 juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& image)
 {
     if (! image.isValid())

@@ -209,6 +209,34 @@ void BaseAmpComponent::paintFace (juce::Graphics& g)
     shadow.draw (g, bounds);
 }
 
+void BaseAmpComponent::releasePictures()
+{
+    skin.releasePixels();
+    shadow.releasePixels();
+    for (auto& placed : controls)
+        if (auto* knob = dynamic_cast<FilmStripKnob*> (placed.widget.get()))
+            knob->releaseStripPixels();
+}
+
+void BaseAmpComponent::holdPictures()
+{
+    skin.holdFullPicture();
+    shadow.holdFullPicture();
+    for (auto& placed : controls)
+        if (auto* knob = dynamic_cast<FilmStripKnob*> (placed.widget.get()))
+            knob->holdFullStrip();
+}
+
+bool BaseAmpComponent::holdsPictures() const
+{
+    if (skin.holdsPixels())
+        return true;
+    for (const auto& placed : controls)
+        if (const auto* knob = dynamic_cast<const FilmStripKnob*> (placed.widget.get()); knob != nullptr && knob->holdsStripPixels())
+            return true;
+    return false;
+}
+
 void BaseAmpComponent::refreshFace()
 {
     for (int index : face.refreshOrder)

@@ -40,6 +40,17 @@ public:
         slider's own range, without notification: nothing is written back and no gesture starts. */
     void synchronizeKnobValue (juce::Slider& slider, int parameterIndex) const;
 
+    /** Lets go of the face's screen-sized pictures (front plate, shadow, knob strips) while it is hidden;
+        its controls and their values stay. The next paint makes the pictures again. */
+    void releasePictures();
+    /** Fetches the full pictures of a face whose pictures were let go, so that its next paint only
+        resamples them (decode the face's group first to have them decoded on several threads). */
+    void holdPictures();
+    /** Whether the face holds the pixels of its front plate or of any knob strip. */
+    bool holdsPictures() const;
+    /** The archive group of the face's pictures. */
+    juce::String getPictureGroup() const { return face.group; }
+
 protected:
     enum class Kind
     {
