@@ -206,6 +206,14 @@ juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& i
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
 }
 
+std::vector<std::pair<juce::String, size_t>> ScreenSizedPicture::describeSharedCopies()
+{
+    std::vector<std::pair<juce::String, size_t>> described;
+    for (const auto& [key, shared] : sharedCopies())
+        described.emplace_back (key, static_cast<size_t> (shared.copy.getWidth()) * static_cast<size_t> (shared.copy.getHeight()) * 4u);
+    return described;
+}
+
 void ScreenSizedPicture::releaseUnusedCopies()
 {
     auto& shared = sharedCopies();

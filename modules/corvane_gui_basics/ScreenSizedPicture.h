@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 /** A picture kept at the size it is drawn on screen.
 
@@ -74,6 +76,9 @@ public:
     /** The rectangle around the pixels of an ARGB picture that are not fully transparent (empty when
         there are none). */
     static juce::Rectangle<int> findVisibleBounds (const juce::Image& picture);
+
+    /** The shared copies held now, by "<name>|<width>|<frame height>|<frames>", with their pixel bytes. */
+    static std::vector<std::pair<juce::String, size_t>> describeSharedCopies();
 
     /** Lets go of every shared copy nobody holds any more. */
     static void releaseUnusedCopies();
