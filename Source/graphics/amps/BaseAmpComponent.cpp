@@ -209,32 +209,32 @@ void BaseAmpComponent::paintFace (juce::Graphics& g)
     shadow.draw (g, bounds);
 }
 
+void BaseAmpComponent::forEachKnob (const std::function<void (FilmStripKnob&)>& action) const
+{
+    for (const auto& placed : controls)
+        if (auto* knob = dynamic_cast<FilmStripKnob*> (placed.widget.get()))
+            action (*knob);
+}
+
 void BaseAmpComponent::releasePictures()
 {
     skin.releasePixels();
     shadow.releasePixels();
-    for (auto& placed : controls)
-        if (auto* knob = dynamic_cast<FilmStripKnob*> (placed.widget.get()))
-            knob->releaseStripPixels();
+    forEachKnob ([] (FilmStripKnob& knob) { knob.releaseStripPixels(); });
 }
 
 void BaseAmpComponent::holdPictures()
 {
     skin.holdFullPicture();
     shadow.holdFullPicture();
-    for (auto& placed : controls)
-        if (auto* knob = dynamic_cast<FilmStripKnob*> (placed.widget.get()))
-            knob->holdFullStrip();
+    forEachKnob ([] (FilmStripKnob& knob) { knob.holdFullStrip(); });
 }
 
 bool BaseAmpComponent::holdsPictures() const
 {
-    if (skin.holdsPixels())
-        return true;
-    for (const auto& placed : controls)
-        if (const auto* knob = dynamic_cast<const FilmStripKnob*> (placed.widget.get()); knob != nullptr && knob->holdsStripPixels())
-            return true;
-    return false;
+    bool holds = skin.holdsPixels();
+    forEachKnob ([&holds] (FilmStripKnob& knob) { holds = holds || knob.holdsStripPixels(); });
+    return holds;
 }
 
 void BaseAmpComponent::refreshFace()

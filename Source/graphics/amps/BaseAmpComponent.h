@@ -5,9 +5,11 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/SliderMidiAware.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class FilmStripKnob;
 class QRVVelmoraQJAudioApplication;
 
 /** The face of one amplifier model: its front plate (skin) with the knobs, switches and buttons of that
@@ -122,6 +124,8 @@ private:
     };
 
     juce::AudioProcessorParameter* parameter (int index) const;
+    /** Runs the action on every knob of the face. */
+    void forEachKnob (const std::function<void (FilmStripKnob&)>& action) const;
     void addBoundControl (Placed& placed);
     void addPowerControl (Placed& placed);
     void resetKnobs();
