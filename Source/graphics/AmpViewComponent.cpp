@@ -85,7 +85,7 @@ void AmpViewComponent::onIdle()
 
     const int n = modelIndexFor (processor.getParameters()[ApplicationParameters::AmpModel]->getValue());
     if (n >= 0)
-        getPanel (n);
+        showModel (n);
     for (int i = 0; i < modelCount; ++i)
         if (auto& panel = panels[static_cast<size_t> (i)])
             panel->setVisible (i == n);
@@ -95,6 +95,26 @@ void AmpViewComponent::onIdle()
         modelButton.setButtonText (text);
 
     selector.idle (false);
+}
+
+void AmpViewComponent::showModel (int model)
+{
+    if (model == shownModel)
+        return;
+    const bool built = isPanelBuilt (model);
+    auto& panel = getPanel (model);
+    if (built && ! panel.holdsPictures())
+    {
+        // Decoded on several threads and held until the face holds them itself.
+        const auto pictures = BinaryResources::decodeGroup (panel.getPictureGroup());
+        panel.holdPictures();
+    }
+    if (shownModel >= 0)
+        previousModel = shownModel;
+    shownModel = model;
+    for (int i = 0; i < modelCount; ++i)
+        if (auto& other = panels[static_cast<size_t> (i)]; other != nullptr && i != shownModel && i != previousModel)
+            other->releasePictures();
 }
 
 void AmpViewComponent::onResize()

@@ -15,7 +15,9 @@ class QRVVelmoraQJAudioApplication;
     opens the model selector over the page.
 
     A face is built, and its pictures decoded, the first time it is shown (or asked for), so opening the
-    window decodes one face, not six.
+    window decodes one face, not six. Only the face showing and the one shown before it keep their
+    screen-sized pictures (switching between two models costs no decoding); the other faces let theirs go
+    and decode them again, on several threads, when shown again.
 
     The page never writes the model itself: the selector does, and the page follows the parameter on
     every idle pass (preset loads, MIDI and undo included). Only the face that is showing refreshes its
@@ -48,13 +50,20 @@ public:
     /** Whether a model's face has been built (faces are built when first shown). */
     bool isPanelBuilt (int model) const { return panels[static_cast<size_t> (model)] != nullptr; }
 
+    /** The face shown before the one showing now (-1 for none): the other one that keeps its pictures. */
+    int getPreviousModel() const { return previousModel; }
+
 private:
     void openSelector();
+    /** Follows a change of the model shown: brings back the pictures of the face shown now if it had let
+        them go, and lets go of those of every face but it and the one shown before it. */
+    void showModel (int model);
 
     QRVVelmoraQJAudioApplication& processor;
     juce::TextButton modelButton;
     std::array<std::unique_ptr<BaseAmpComponent>, modelCount> panels;
     ModelSelectorComponent selector;
+    int shownModel = -1, previousModel = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpViewComponent)
 };

@@ -8,6 +8,10 @@
 //   ("rss_before_mb"), after construction, after the first paint and after the visit.
 // BM_Editor_ViewsCold: each page built and painted on its own, in the order the editor holds them, so
 //   every picture counts once, for the page that asks for it first: "<page>_ms" and "<page>_mb".
+// BM_Editor_ModelSwitch: the amplifier page at the window's opening size, the time from a change of model
+//   to the new face painted: "first_show_ms" (each face the first time: built and decoded), "previous_ms"
+//   (back to the face shown before, which keeps its pictures) and "let_go_ms" (back to a face that let
+//   its pictures go), each the mean over the six models; "rss_mb" after the runs.
 // BM_Pictures_Decode: every picture of every archive decoded through a fresh loader; "<group>_ms" and
 //   "decoded_mb" (the pixels at four bytes each).
 // There is no reference implementation of the window.
@@ -146,6 +150,43 @@ void BM_Editor_ViewsCold (benchmark::State& state)
     }
 }
 BENCHMARK (BM_Editor_ViewsCold)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Editor_ModelSwitch (benchmark::State& state)
+{
+    Session session;
+    auto& p = *session.processor;
+    for (auto _ : state)
+    {
+        AmpViewComponent view (p, "Amp View");
+        view.setSize (1200, 675);
+        view.setVisible (true);
+        const auto show = [&] (int model) {
+            const auto t = Clock::now();
+            p.getParameters()[ApplicationParameters::AmpModel]->setValueNotifyingHost ((static_cast<float> (model) + 0.5f) / 6.0f);
+            view.idle (true);
+            paintOnce (view);
+            const double ms = millisecondsSince (t);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // the let-go sweeps
+            return ms;
+        };
+        double first = 0.0, previous = 0.0, letGo = 0.0;
+        for (int model = 0; model < AmpViewComponent::modelCount; ++model)
+            first += show (model);
+        // From model m to m - 1 (shown just before: kept), then on to m - 3 (let go two shows ago).
+        for (int model = 0; model < AmpViewComponent::modelCount; ++model)
+        {
+            show (model);
+            show ((model + 1) % AmpViewComponent::modelCount);
+            previous += show (model);
+            letGo += show ((model + 3) % AmpViewComponent::modelCount);
+        }
+        state.counters["first_show_ms"] = first / AmpViewComponent::modelCount;
+        state.counters["previous_ms"] = previous / AmpViewComponent::modelCount;
+        state.counters["let_go_ms"] = letGo / AmpViewComponent::modelCount;
+        state.counters["rss_mb"] = residentMegabytes();
+    }
+}
+BENCHMARK (BM_Editor_ModelSwitch)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_Pictures_Decode (benchmark::State& state)
 {

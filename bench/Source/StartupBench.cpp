@@ -18,7 +18,9 @@
 // BM_Visit_Window (same needs): the window opened, then every amplifier face, the model selector, the
 //   pedal board, the cabinet page and the tuner, input-level and MIDI settings panels shown and painted
 //   in turn, then the amplifier page again: "visited_rss_mb" is the resident memory after the visit
-//   (and 2 s of settling), "opened_rss_mb" before it.
+//   (and 2 s of settling), "opened_rss_mb" before it; each with its parts "_rss_anon_mb", "_rss_file_mb",
+//   "_rss_shmem_mb", the heap in use, "_heap_used_mb", and the shared screen-sized picture copies held,
+//   "_picture_copies_mb".
 // BM_Launch_Application (same needs): the real application started as a new process, timed from just
 //   before the launch to its window's first paint ("launch_to_paint_s", from the test probe's note of
 //   that paint), and its resident memory 3 s later ("launch_rss_mb"). The application runs one instance
@@ -36,6 +38,8 @@
 #include "graphics/AmpViewComponent.h"
 #include "graphics/ModelSelectorComponent.h"
 #include "graphics/resources/BinaryResources.h"
+
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -292,11 +296,36 @@ void print (const std::string& name, double value)
     std::printf ("figure %s %.6f\n", name.c_str(), value);
 }
 
-double residentMegabytes()
+/** A "<field>: <n> kB" line of /proc/self/status in megabytes (0 when absent). */
+double statusMegabytes (const char* field)
 {
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    const int at = status.indexOf ("VmRSS:");
-    return at < 0 ? 0.0 : status.substring (at + 6).trim().getDoubleValue() / 1024.0;
+    const int at = status.indexOf (juce::String (field) + ":");
+    return at < 0 ? 0.0 : status.substring (at + static_cast<int> (std::strlen (field)) + 1).trim().getDoubleValue() / 1024.0;
+}
+
+double residentMegabytes()
+{
+    return statusMegabytes ("VmRSS");
+}
+
+/** The resident memory and its parts: anonymous (heap, stacks), file pages (code, archives) and shared
+    memory (the JACK server's port segment, which its client library maps and locks whole). With
+    ARDMOOR_BENCH_SMAPS set, /proc/self/smaps is also copied to "<that path>.<label>". */
+void printResident (const std::string& label)
+{
+    print (label + "_rss_mb", residentMegabytes());
+    print (label + "_rss_anon_mb", statusMegabytes ("RssAnon"));
+    print (label + "_rss_file_mb", statusMegabytes ("RssFile"));
+    print (label + "_rss_shmem_mb", statusMegabytes ("RssShmem"));
+    const auto heap = mallinfo2();
+    print (label + "_heap_used_mb", static_cast<double> (heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0));
+    size_t copies = 0;
+    for (const auto& described : ScreenSizedPicture::describeSharedCopies())
+        copies += described.second;
+    print (label + "_picture_copies_mb", static_cast<double> (copies) / (1024.0 * 1024.0));
+    if (const char* path = std::getenv ("ARDMOOR_BENCH_SMAPS"); path != nullptr && *path != 0)
+        juce::File (juce::String (path) + "." + label).replaceWithText (juce::File ("/proc/self/smaps").loadFileAsString());
 }
 
 int childProcessor (Clock::time_point start)
@@ -528,16 +557,12 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0, boo
     if (visit)
     {
         runMessageLoopFor (2.0);
-        print ("opened_rss_mb", residentMegabytes());
-        const auto heap = mallinfo2();
-        print ("opened_heap_used_mb", static_cast<double> (heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0));
+        printResident ("opened");
         const auto from = Clock::now();
         visitEverything (*window);
         print ("visit_s", since (from));
         runMessageLoopFor (2.0);
-        print ("visited_rss_mb", residentMegabytes());
-        const auto after = mallinfo2();
-        print ("visited_heap_used_mb", static_cast<double> (after.uordblks + after.hblkhd) / (1024.0 * 1024.0));
+        printResident ("visited");
     }
 
     if (idleSeconds > 0.0)

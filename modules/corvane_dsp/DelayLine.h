@@ -88,12 +88,14 @@ public:
     }
 
     /** Makes room for delays up to d samples without changing the delay (outside processing: may allocate,
-        and clears the line when it grows). */
+        and clears the line when it grows). The room is exactly what is asked for: reserved lines are the
+        long ones (seconds of delay, every sample written and so resident), where doubling would leave up
+        to half of the line unused. */
     void reserve (int d)
     {
         if (d < capacity)
             return;
-        grow (d);
+        allocate (static_cast<long long> (d) + 1);
         writeIndex = delaySamples % capacity;
         placeReadIndex();
     }
@@ -361,6 +363,12 @@ private:
         long long c = std::max (capacity, 1);
         while (c <= d)
             c *= 2;
+        allocate (c);
+    }
+
+    /** A zeroed buffer of c samples (at most 2^31 - 1). */
+    void allocate (long long c)
+    {
         c = std::min<long long> (c, std::numeric_limits<int>::max());
         buffer.reset (new T[static_cast<size_t> (c)]());
         capacity = static_cast<int> (c);

@@ -17,6 +17,14 @@ public:
         the size it is drawn (see ScreenSizedPicture; `name` shares that copy with other knobs). */
     void setStripSource (const juce::String& name, ScreenSizedPicture::Fetch fetch, std::function<void()> released = {});
 
+    /** Lets go of the strip's pixels while the knob is hidden (only with a strip source; see
+        ScreenSizedPicture::releasePixels); the next paint brings them back. */
+    void releaseStripPixels() { strip.releasePixels(); }
+    /** Fetches the full strip now when the knob holds no copy (see ScreenSizedPicture::holdFullPicture). */
+    void holdFullStrip() { strip.holdFullPicture(); }
+    /** Whether the knob holds any of its strip's pixels. */
+    bool holdsStripPixels() const { return strip.holdsPixels(); }
+
     /** The frame drawn for the current value, 0..frameCount - 1 (reversed strips counted from the end). */
     int getCurrentFrameIndex() const;
 

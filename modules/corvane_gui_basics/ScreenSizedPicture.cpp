@@ -156,6 +156,31 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     }
 }
 
+void ScreenSizedPicture::releasePixels()
+{
+    if (fetch == nullptr || ! holdsPixels())
+        return;
+    copy = {};
+    full = {};
+    copyOrigin = {};
+    copyWidth = copyFrameHeight = 0;
+    if (released != nullptr)
+        released();
+}
+
+void ScreenSizedPicture::holdFullPicture()
+{
+    if (fetch == nullptr || copy.isValid() || full.isValid())
+        return;
+    full = fetch();
+    if (notFetchedYet)
+    {
+        notFetchedYet = false;
+        width = full.getWidth();
+        height = full.getHeight();
+    }
+}
+
 juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& image)
 {
     if (! image.isValid())
@@ -179,6 +204,14 @@ juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& i
         }
     }
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+std::vector<std::pair<juce::String, size_t>> ScreenSizedPicture::describeSharedCopies()
+{
+    std::vector<std::pair<juce::String, size_t>> described;
+    for (const auto& [key, shared] : sharedCopies())
+        described.emplace_back (key, static_cast<size_t> (shared.copy.getWidth()) * static_cast<size_t> (shared.copy.getHeight()) * 4u);
+    return described;
 }
 
 void ScreenSizedPicture::releaseUnusedCopies()

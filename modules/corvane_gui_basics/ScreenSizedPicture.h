@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 /** A picture kept at the size it is drawn on screen.
 
@@ -59,9 +61,24 @@ public:
     /** The screen-sized copy drawn last (its visible rectangle for a single picture); invalid before. */
     const juce::Image& getScreenCopy() const { return copy; }
 
+    /** Lets go of the screen-sized copy and of the full picture, for a picture that can be fetched again
+        (a page that is hidden): it then holds no pixels, and the next draw fetches the full picture and
+        makes the copy again, the same as before. Nothing for a picture without a way to fetch it. */
+    void releasePixels();
+
+    /** Fetches the full picture now when there is no copy to draw, so that the next draw only resamples
+        it (the caller may have it decoded on other threads first). */
+    void holdFullPicture();
+
+    /** Whether any pixels are held (the full picture or a screen-sized copy). */
+    bool holdsPixels() const { return full.isValid() || copy.isValid(); }
+
     /** The rectangle around the pixels of an ARGB picture that are not fully transparent (empty when
         there are none). */
     static juce::Rectangle<int> findVisibleBounds (const juce::Image& picture);
+
+    /** The shared copies held now, by "<name>|<width>|<frame height>|<frames>", with their pixel bytes. */
+    static std::vector<std::pair<juce::String, size_t>> describeSharedCopies();
 
     /** Lets go of every shared copy nobody holds any more. */
     static void releaseUnusedCopies();

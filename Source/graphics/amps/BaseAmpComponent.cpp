@@ -209,6 +209,34 @@ void BaseAmpComponent::paintFace (juce::Graphics& g)
     shadow.draw (g, bounds);
 }
 
+void BaseAmpComponent::forEachKnob (const std::function<void (FilmStripKnob&)>& action) const
+{
+    for (const auto& placed : controls)
+        if (auto* knob = dynamic_cast<FilmStripKnob*> (placed.widget.get()))
+            action (*knob);
+}
+
+void BaseAmpComponent::releasePictures()
+{
+    skin.releasePixels();
+    shadow.releasePixels();
+    forEachKnob ([] (FilmStripKnob& knob) { knob.releaseStripPixels(); });
+}
+
+void BaseAmpComponent::holdPictures()
+{
+    skin.holdFullPicture();
+    shadow.holdFullPicture();
+    forEachKnob ([] (FilmStripKnob& knob) { knob.holdFullStrip(); });
+}
+
+bool BaseAmpComponent::holdsPictures() const
+{
+    bool holds = skin.holdsPixels();
+    forEachKnob ([&holds] (FilmStripKnob& knob) { holds = holds || knob.holdsStripPixels(); });
+    return holds;
+}
+
 void BaseAmpComponent::refreshFace()
 {
     for (int index : face.refreshOrder)

@@ -5,9 +5,11 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/SliderMidiAware.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class FilmStripKnob;
 class QRVVelmoraQJAudioApplication;
 
 /** The face of one amplifier model: its front plate (skin) with the knobs, switches and buttons of that
@@ -39,6 +41,17 @@ public:
     /** Sets the slider from host parameter parameterIndex (clamped to 0..1), mapped linearly onto the
         slider's own range, without notification: nothing is written back and no gesture starts. */
     void synchronizeKnobValue (juce::Slider& slider, int parameterIndex) const;
+
+    /** Lets go of the face's screen-sized pictures (front plate, shadow, knob strips) while it is hidden;
+        its controls and their values stay. The next paint makes the pictures again. */
+    void releasePictures();
+    /** Fetches the full pictures of a face whose pictures were let go, so that its next paint only
+        resamples them (decode the face's group first to have them decoded on several threads). */
+    void holdPictures();
+    /** Whether the face holds the pixels of its front plate or of any knob strip. */
+    bool holdsPictures() const;
+    /** The archive group of the face's pictures. */
+    juce::String getPictureGroup() const { return face.group; }
 
 protected:
     enum class Kind
@@ -111,6 +124,8 @@ private:
     };
 
     juce::AudioProcessorParameter* parameter (int index) const;
+    /** Runs the action on every knob of the face. */
+    void forEachKnob (const std::function<void (FilmStripKnob&)>& action) const;
     void addBoundControl (Placed& placed);
     void addPowerControl (Placed& placed);
     void resetKnobs();

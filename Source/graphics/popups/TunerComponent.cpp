@@ -135,6 +135,9 @@ void TunerComponent::onVisibilityChanged()
     else
     {
         dropReferenceField();
+        // The panel's face and knob strip are made again, at the drawn size, when it opens next.
+        background.releasePixels();
+        sensitivityKnob.releaseStripPixels();
     }
     BasePopupComponent::onVisibilityChanged();
 }

@@ -140,6 +140,50 @@ TEST (ScreenSizedPicture, NamedCopiesAreSharedWhileHeldAndLetGoAfterwards)
     ScreenSizedPicture::releaseUnusedCopies();
 }
 
+// A hidden page lets go of its pixels: the picture then holds none (its shared copy goes with the last
+// holder), and the next draw fetches the picture again and draws exactly what it drew before. Held in
+// advance (decoded elsewhere), the next draw fetches nothing more. A picture that cannot be fetched again
+// keeps its pixels.
+TEST (ScreenSizedPicture, LetsGoOfItsPixelsAndDrawsTheSameAfterwards)
+{
+    const auto full = detailedPicture (64, 32);
+    int fetched = 0, released = 0;
+    const juce::Rectangle<float> area (0.0f, 0.0f, 64.0f, 32.0f);
+    ScreenSizedPicture picture ("hidden page", [&] { ++fetched; return full; }, [&] { ++released; });
+    const auto draw = [&] { return drawn (32, 16, 0.5f, [&] (juce::Graphics& g) { picture.draw (g, area); }); };
+    const auto before = draw();
+    EXPECT_TRUE (picture.holdsPixels());
+    EXPECT_EQ (released, 1);
+
+    picture.releasePixels();
+    EXPECT_FALSE (picture.holdsPixels());
+    EXPECT_FALSE (picture.getScreenCopy().isValid());
+    EXPECT_EQ (released, 2);
+    picture.releasePixels(); // nothing more to let go
+    EXPECT_EQ (released, 2);
+    ScreenSizedPicture::releaseUnusedCopies();
+
+    EXPECT_EQ (largestDifference (draw(), before), 0);
+    EXPECT_EQ (fetched, 2);
+    EXPECT_TRUE (picture.holdsPixels());
+
+    picture.releasePixels();
+    ScreenSizedPicture::releaseUnusedCopies();
+    picture.holdFullPicture();
+    EXPECT_EQ (fetched, 3);
+    EXPECT_TRUE (picture.getFullPicture().isValid());
+    EXPECT_EQ (largestDifference (draw(), before), 0);
+    EXPECT_EQ (fetched, 3);                              // the held picture was resampled, not fetched again
+    EXPECT_FALSE (picture.getFullPicture().isValid()); // and let go once the copy was made
+
+    ScreenSizedPicture kept (full);
+    drawn (32, 16, 0.5f, [&] (juce::Graphics& g) { kept.draw (g, area); });
+    kept.releasePixels();
+    EXPECT_TRUE (kept.getFullPicture().isValid());
+    EXPECT_TRUE (kept.getScreenCopy().isValid());
+    ScreenSizedPicture::releaseUnusedCopies();
+}
+
 // A lamp drawn over a whole panel keeps only the rectangle around it, and draws the same.
 TEST (ScreenSizedPicture, SinglePictureKeepsOnlyItsVisibleRectangle)
 {

@@ -132,6 +132,55 @@ TEST_F (AmpView, FacesHoldTheirPicturesAtTheDrawnSizeAndPaintWithoutDecoding)
         EXPECT_FALSE (loader.isDecoded (Corvane::String ("Amp 4"), Corvane::String (name))) << name;
 }
 
+// Only the face showing and the one shown before it keep their pictures: a face further back lets them
+// go, holds no pixels, and paints exactly as before when it shows again.
+TEST_F (AmpView, FacesFurtherBackLetGoOfTheirPicturesAndPaintTheSameWhenShownAgain)
+{
+    const auto paint = [this] { return view->createComponentSnapshot (view->getLocalBounds()); };
+    const auto show = [this, &paint] (int model) {
+        set (ampModel, (static_cast<float> (model) + 0.5f) / 6.0f);
+        view->onIdle();
+        const auto shot = paint();
+        Corvane::Testing::pumpMessages();
+        return shot;
+    };
+    const auto holding = [this] {
+        std::vector<int> faces;
+        for (int i = 0; i < AmpViewComponent::modelCount; ++i)
+            if (view->isPanelBuilt (i) && view->getPanel (i).holdsPictures())
+                faces.push_back (i);
+        return faces;
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    view->setSize (1200, 675);
+    view->setVisible (true);
+
+    const auto first = show (0);
+    show (1);
+    EXPECT_EQ (holding(), (std::vector<int> { 0, 1 }));
+    show (0); // back and forth between two models lets go of nothing
+    EXPECT_EQ (holding(), (std::vector<int> { 0, 1 }));
+    show (2);
+    EXPECT_EQ (holding(), (std::vector<int> { 0, 2 }));
+    show (4);
+    EXPECT_EQ (holding(), (std::vector<int> { 2, 4 }));
+    EXPECT_EQ (view->getPreviousModel(), 2);
+    EXPECT_TRUE (view->isPanelBuilt (0)); // its controls stay, only the pictures went
+
+    // shown again, the face is the same to the pixel, and the one two steps back lets go in turn
+    EXPECT_TRUE (samePixels (show (0), first));
+    EXPECT_EQ (holding(), (std::vector<int> { 0, 4 }));
+    EXPECT_EQ (view->getPreviousModel(), 4);
+}
+
 TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)
 {
     const char* names[]{"RhythmAmp1", "RhythmAmp2", "LeadAmp1", "CleanAmp1", "CleanAmp2", "Amp6"};

@@ -1,6 +1,7 @@
 // The tuner panels: note names, the spoken reading, the reference field, the mute switch and knob, and a
 // played tone read back from the panel.
 #include "PopupTestSupport.h"
+#include "modules/corvane_gui_basics/WidgetTestSupport.h"
 
 #include "graphics/popups/TunerComponent.h"
 #include "graphics/popups/TunerMiniComponent.h"
@@ -151,4 +152,27 @@ TEST_F (TunerPanel, SharpSignIsDrawnBesideTheLetter)
     const int sharp = ink ("A#");
     EXPECT_GT (letter, 100);
     EXPECT_GT (sharp, letter + 100); // the '#' adds visible ink of its own
+}
+
+// The closed panel holds none of its pictures' pixels; opened again it paints exactly as before.
+TEST_F (TunerPanel, ClosedPanelLetsGoOfItsPicturesAndPaintsTheSameWhenOpenedAgain)
+{
+    TunerComponent panel (app());
+    panel.setSize (panel.getWidth() * 3 / 4, panel.getHeight() * 3 / 4);
+    panel.setVisible (true);
+    const auto before = Corvane::Testing::paintOf (panel);
+    EXPECT_TRUE (panel.getSensitivityKnob().holdsStripPixels());
+
+    panel.setVisible (false);
+    EXPECT_FALSE (panel.getSensitivityKnob().holdsStripPixels());
+    Corvane::Testing::pumpMessages();
+
+    panel.setVisible (true);
+    const auto after = Corvane::Testing::paintOf (panel);
+    ASSERT_EQ (after.getBounds(), before.getBounds());
+    int differing = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            differing += after.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }

@@ -116,7 +116,7 @@ TEST (LongPlateReverb, TimeAndPreDelayFadeOver500MsToASilentStartingReverberator
     EXPECT_EQ (standby.getAllpass (0).line.getDelaySamples(), 106);
     EXPECT_EQ (standby.getExcursion(), 12);
     EXPECT_EQ (standby.getPreDelayLine().getDelaySamples(), 8820);
-    EXPECT_EQ (standby.getPreDelayLine().getCapacity(), 14112);
+    EXPECT_EQ (standby.getPreDelayLine().getCapacity(), 8821); // the room reserved for 200 ms, exactly
 
     // 22050 samples in all: 43 blocks of 512 make 22016, the 44th ends the fade and swaps roles.
     runBlocks (*r, 42);
