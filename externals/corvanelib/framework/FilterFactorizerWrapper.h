@@ -131,17 +131,32 @@ public:
         CoefficientsRecord before;
         readCircuit (before);
         circuitFilter->setParameter (index, value, true);
-        const SampleType* b = circuitFilter->getLaplaceNumerator();
-        const SampleType* a = circuitFilter->getLaplaceDenominator();
-        for (int k = 0; k <= N; ++k)
-        {
-            if (! (b[k] == before.numerator[k]) || ! (a[k] == before.denominator[k]))
-            {
-                publish();
-                return;
-            }
-        }
+        publishIfChanged (before);
     }
+
+    /** Stores a knob of the circuit without recomputing it: the circuit recomputes once for all the knobs
+        stored so, at the next applyDeferredParameters(). Several knobs moved together (a preset) then
+        cost one recomputation, with the same coefficients as setting them one by one. */
+    void setParameterDeferred (int index, float value)
+    {
+        circuitFilter->setParameter (index, value, false);
+        parametersPending = true;
+    }
+
+    /** Recomputes the circuit once for the knobs stored by setParameterDeferred() and publishes the new
+        coefficients when any of them changed; nothing when no knob waits. */
+    void applyDeferredParameters()
+    {
+        if (! parametersPending)
+            return;
+        parametersPending = false;
+        CoefficientsRecord before;
+        readCircuit (before);
+        circuitFilter->setParameter (0, circuitFilter->getParameter (0), true);
+        publishIfChanged (before);
+    }
+
+    bool hasDeferredParameters() const { return parametersPending; }
 
     /** New rate: the circuit recomputes, the crossfade keeps its duration, the set is published so
         the next sample rebuilds every section at the new rate. Never while process() runs. */
@@ -649,6 +664,20 @@ protected:
     }
 
     /** Reader side: swap the used record with the latest and refactorise from it. */
+    void publishIfChanged (const CoefficientsRecord& before)
+    {
+        const SampleType* b = circuitFilter->getLaplaceNumerator();
+        const SampleType* a = circuitFilter->getLaplaceDenominator();
+        for (int k = 0; k <= N; ++k)
+        {
+            if (! (b[k] == before.numerator[k]) || ! (a[k] == before.denominator[k]))
+            {
+                publish();
+                return;
+            }
+        }
+    }
+
     void takeNewestSet()
     {
         const std::uint32_t previous = latestSlot.exchange (std::uint32_t (usedSlot), std::memory_order_acq_rel);
@@ -1172,6 +1201,7 @@ protected:
     int spareSlot = 2;                                ///< knob thread only
     int rejectedSets = 0;
     int factorisations = 0;
+    bool parametersPending = false;                   ///< knob thread only
 };
 
 } // namespace CorvaneLib
