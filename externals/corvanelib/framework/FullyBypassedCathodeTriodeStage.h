@@ -32,9 +32,11 @@ protected:
         const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
-        const double ip = plateCurrentCurve->evaluate (v - s.vk);
+        const double ip = plateCurrentCurve->evaluateShortChain (v - s.vk);
         s.ip = ip;
-        s.vk += samplePeriod * (ig + ip - s.vk * reciprocals.cathodeResistance) * inverseCathodeCapacitance;
+        // The step factor T / Ck does not wait on the new current, so the cathode update costs one
+        // multiplication after it.
+        s.vk += (samplePeriod * inverseCathodeCapacitance) * ((ig + ip) - s.vk * reciprocals.cathodeResistance);
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return b.process (s.vp) * outputScale;
     }

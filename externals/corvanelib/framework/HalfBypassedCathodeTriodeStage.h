@@ -29,12 +29,12 @@ protected:
         const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
-        const double ip = plateCurrentCurve->evaluate (v - s.vk);
+        const double ip = plateCurrentCurve->evaluateShortChain (v - s.vk);
         s.ip = ip;
-        s.vk += samplePeriod *
+        // The factors that do not wait on the new current are formed apart from it.
+        s.vk += (samplePeriod * inverseCathodeCapacitance) *
                 ((1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance) * (ig + ip) -
-                 s.vk * inverseBypassedCathodeResistance) *
-                inverseCathodeCapacitance;
+                 s.vk * inverseBypassedCathodeResistance);
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return b.process (s.vp) * outputScale;
     }

@@ -43,6 +43,17 @@ public:
         return interpolator.evaluate (x);
     }
 
+    /** evaluate() with the interpolator's shorter dependency chain inside the data (rounding apart, the
+        same curve). */
+    double evaluateShortChain (double x) const
+    {
+        if (x <= firstAbscissa)
+            return left.evaluate (x);
+        if (x >= lastAbscissa)
+            return right.evaluate (x);
+        return interpolator.evaluateShortChain (x);
+    }
+
     int size() const { return interpolator.size(); }
     const double* getAbscissae() const { return interpolator.getAbscissae(); }
     const double* getOrdinates() const { return interpolator.getOrdinates(); }
