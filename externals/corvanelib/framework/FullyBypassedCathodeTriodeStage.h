@@ -34,9 +34,10 @@ protected:
         s.vg = v;
         const double ip = plateCurrentCurve->evaluateShortChain (v - s.vk);
         s.ip = ip;
-        // The step factor T / Ck does not wait on the new current, so the cathode update costs one
-        // multiplication after it.
-        s.vk += (samplePeriod * inverseCathodeCapacitance) * ((ig + ip) - s.vk * reciprocals.cathodeResistance);
+        // Forward Euler on Ck: vk + T/Ck (ig + ip - vk/Rk), with the factors that do not wait on the new
+        // current formed apart, so the update costs one addition, one multiplication and one addition.
+        const double step = samplePeriod * inverseCathodeCapacitance;
+        s.vk = s.vk * (1.0 - step * reciprocals.cathodeResistance) + step * (ig + ip);
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return b.process (s.vp) * outputScale;
     }

@@ -31,10 +31,11 @@ protected:
         s.vg = v;
         const double ip = plateCurrentCurve->evaluateShortChain (v - s.vk);
         s.ip = ip;
-        // The factors that do not wait on the new current are formed apart from it.
-        s.vk += (samplePeriod * inverseCathodeCapacitance) *
-                ((1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance) * (ig + ip) -
-                 s.vk * inverseBypassedCathodeResistance);
+        // Forward Euler on Ck: vk + T/Ck ((1 + Ru/Rb) (ig + ip) - vk/Rb), with the factors that do not wait
+        // on the new current formed apart.
+        const double step = samplePeriod * inverseCathodeCapacitance;
+        const double currentGain = step * (1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance);
+        s.vk = s.vk * (1.0 - step * inverseBypassedCathodeResistance) + currentGain * (ig + ip);
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return b.process (s.vp) * outputScale;
     }
