@@ -20,10 +20,15 @@ public:
         voltages and the blocker's memory stay in registers for the whole block. */
     void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
 
+    /** The per-sample step for a loop that runs several stages sample by sample (finish() it after);
+        only while hasRunner(). */
+    Runner<FullyBypassedCathodeTriodeStage> makeRunner() { return Runner<FullyBypassedCathodeTriodeStage> (*this); }
+
     double getCathodeCapacitance() const { return cathodeCapacitance; }
 
 protected:
     friend class BaseBypassedCathodeTriodeStage;
+    friend class BaseBypassedCathodeTriodeStage::Runner<FullyBypassedCathodeTriodeStage>;
 
     template <typename GridLaw>
     double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const

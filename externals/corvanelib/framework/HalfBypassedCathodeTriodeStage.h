@@ -19,8 +19,13 @@ public:
     /** A block, sample for sample the same as process() (in and out may be the same array). */
     void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
 
+    /** The per-sample step for a loop that runs several stages sample by sample (finish() it after);
+        only while hasRunner(). */
+    Runner<HalfBypassedCathodeTriodeStage> makeRunner() { return Runner<HalfBypassedCathodeTriodeStage> (*this); }
+
 protected:
     friend class BaseBypassedCathodeTriodeStage;
+    friend class BaseBypassedCathodeTriodeStage::Runner<HalfBypassedCathodeTriodeStage>;
 
     template <typename GridLaw>
     double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
