@@ -134,9 +134,9 @@ void BaseBypassedCathodeTriodeStage::settleIdleOnCurve()
     for (int i = 0; i < 50; ++i)
     {
         const double h = 1e-4;
-        const double f = vk - rk * plateCurrentCurve->evaluate (-vk);
+        const double f = vk - rk * plateCurrentCurve->evaluateShortChain (-vk);
         const double slope =
-            1.0 + rk * (plateCurrentCurve->evaluate (-vk + h) - plateCurrentCurve->evaluate (-vk - h)) / (2.0 * h);
+            1.0 + rk * (plateCurrentCurve->evaluateShortChain (-vk + h) - plateCurrentCurve->evaluateShortChain (-vk - h)) / (2.0 * h);
         if (! (std::isfinite (f) && std::isfinite (slope)) || slope == 0.0)
             return;
         const double step = f / slope;
@@ -146,7 +146,7 @@ void BaseBypassedCathodeTriodeStage::settleIdleOnCurve()
     }
     if (! std::isfinite (vk))
         return;
-    const double ip = plateCurrentCurve->evaluate (-vk);
+    const double ip = plateCurrentCurve->evaluateShortChain (-vk);
     idleStatus.vg = 0.0;
     idleStatus.ig = 0.0;
     idleStatus.vk = vk;

@@ -32,6 +32,35 @@ public:
 
     const RegressionModel& getPlateCurrentCurve() const { return *plateCurrentCurve; }
 
+    /** Whether the stage runs the smooth grid law that makeRunner() needs. */
+    bool hasRunner() const { return zoelzerGridLaw != nullptr; }
+
+    /** A stage's per-sample step with its node voltages and blocker memory in locals, for loops that run
+        several stages sample by sample; finish() hands them back. Only while hasRunner(). */
+    template <typename Stage>
+    class Runner
+    {
+    public:
+        explicit Runner (Stage& owner)
+            : stage (owner), grid (*owner.zoelzerGridLaw), s (owner.status), b (owner.blocker)
+        {
+        }
+
+        double operator() (double vin) { return stage.step (grid, s, b, vin); }
+
+        void finish()
+        {
+            stage.status = s;
+            stage.blocker = b;
+        }
+
+    private:
+        Stage& stage;
+        const ZoelzerTriodeGridCurrentModel& grid;
+        TriodeStageStatus s;
+        DCBlocker b;
+    };
+
 protected:
     /** Runs a per-sample step with the model's grid law: through its concrete type when it is the smooth
         law every curve-based stage uses (so the compiler inlines it), through the interface otherwise. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <framework/BaseCathodeFollowerCoupledStage.h>
+#include <framework/CurveStageRunner.h>
 #include <framework/RegressionModel.h>
 
 #include <memory>
@@ -22,9 +23,14 @@ public:
     /** A block, sample for sample the same as process() (in and out may be the same array). */
     void process (const double* in, double* out, int count)
     {
-        const RegressionModel& curve = *outputCurve;
-        blocker.processBlock ([&curve] (double v) { return curve.evaluate (v); }, in, out, count, outputScale);
+        CurveStageRunner run = makeRunner();
+        for (int i = 0; i < count; ++i)
+            out[i] = run (in[i]);
+        run.finish();
     }
+
+    /** The per-sample step for a loop that runs several stages sample by sample (finish() it after). */
+    CurveStageRunner makeRunner() { return CurveStageRunner (*outputCurve, blocker, outputScale); }
 
     const RegressionModel& getOutputCurve() const { return *outputCurve; }
 

@@ -37,6 +37,21 @@ public:
         return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
     }
 
+    /** The spline at x inside [x0, x(n-1)] with a shorter chain of dependent operations, for a stage whose
+        next sample waits on this value: the position in the segment comes from the segment index instead
+        of the stored abscissa, and the cubic is summed as two halves. Differs from evaluate() by
+        rounding only. */
+    double evaluateShortChain (double x) const
+    {
+        const double position = (x - xs[0]) * inverseSpacing;
+        int i = position >= 1.0 ? static_cast<int> (position) : 0;
+        if (i > n - 2)
+            i = n - 2;
+        const double t = position - static_cast<double> (i);
+        const double* c = coefficients.get() + segmentStride * i;
+        return (c[0] + t * c[1]) + (t * t) * (c[2] + t * c[3]);
+    }
+
     int size() const { return n; }
     const double* getAbscissae() const { return xs.get(); }
     const double* getOrdinates() const { return ys.get(); }

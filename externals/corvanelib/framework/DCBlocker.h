@@ -30,23 +30,44 @@ public:
         return y;
     }
 
+    /** The blocker's step with its coefficient and memory in locals, for loops that run several stages
+        sample by sample; finish() hands the memory back. */
+    class Runner
+    {
+    public:
+        explicit Runner (DCBlocker& owner)
+            : blocker (owner), c (owner.coefficient), x1 (owner.lastInput), y1 (owner.lastOutput)
+        {
+        }
+
+        double operator() (double x)
+        {
+            const double y = c * (y1 + x - x1);
+            x1 = x;
+            y1 = y;
+            return y;
+        }
+
+        void finish()
+        {
+            blocker.lastInput = x1;
+            blocker.lastOutput = y1;
+        }
+
+    private:
+        DCBlocker& blocker;
+        double c, x1, y1;
+    };
+
     /** A block: out[i] = process (shape (in[i])) * scale, with the memory in registers for the whole block
         (the same samples as one by one; in and out may be the same array). */
     template <typename Shape>
     void processBlock (const Shape& shape, const double* in, double* out, int count, double scale)
     {
-        const double c = coefficient;
-        double x1 = lastInput, y1 = lastOutput;
+        Runner run (*this);
         for (int i = 0; i < count; ++i)
-        {
-            const double x = shape (in[i]);
-            const double y = c * (y1 + x - x1);
-            x1 = x;
-            y1 = y;
-            out[i] = y * scale;
-        }
-        lastInput = x1;
-        lastOutput = y1;
+            out[i] = run (shape (in[i])) * scale;
+        run.finish();
     }
 
     /** Memory := reset values. */

@@ -131,17 +131,32 @@ public:
         CoefficientsRecord before;
         readCircuit (before);
         circuitFilter->setParameter (index, value, true);
-        const SampleType* b = circuitFilter->getLaplaceNumerator();
-        const SampleType* a = circuitFilter->getLaplaceDenominator();
-        for (int k = 0; k <= N; ++k)
-        {
-            if (! (b[k] == before.numerator[k]) || ! (a[k] == before.denominator[k]))
-            {
-                publish();
-                return;
-            }
-        }
+        publishIfChanged (before);
     }
+
+    /** Stores a knob of the circuit without recomputing it: the circuit recomputes once for all the knobs
+        stored so, at the next applyDeferredParameters(). Several knobs moved together (a preset) then
+        cost one recomputation, with the same coefficients as setting them one by one. */
+    void setParameterDeferred (int index, float value)
+    {
+        circuitFilter->setParameter (index, value, false);
+        parametersPending = true;
+    }
+
+    /** Recomputes the circuit once for the knobs stored by setParameterDeferred() and publishes the new
+        coefficients when any of them changed; nothing when no knob waits. */
+    void applyDeferredParameters()
+    {
+        if (! parametersPending)
+            return;
+        parametersPending = false;
+        CoefficientsRecord before;
+        readCircuit (before);
+        circuitFilter->setParameter (0, circuitFilter->getParameter (0), true);
+        publishIfChanged (before);
+    }
+
+    bool hasDeferredParameters() const { return parametersPending; }
 
     /** New rate: the circuit recomputes, the crossfade keeps its duration, the set is published so
         the next sample rebuilds every section at the new rate. Never while process() runs. */
@@ -173,9 +188,10 @@ public:
     }
 
     /** A block (in and out may be the same array): sample for sample the same as process(), except that a
-        set published by another thread while the block runs waits for the next block. Outside crossfades
-        each section runs over the whole stretch before the next one, so the processor can overlap the
-        sections' recursions instead of waiting on the whole cascade at every sample. */
+        set published by another thread while the block runs waits for the next block. Each section runs
+        over the whole stretch before the next one, so the processor can overlap the sections' recursions
+        instead of waiting on the whole cascade at every sample; during a crossfade both cascades run so
+        over the stretch and are mixed after. */
     void process (const SampleType* in, SampleType* out, int count)
     {
         int i = 0;
@@ -185,11 +201,10 @@ public:
                 takeNewestSet();
             if (crossfading)
             {
-                out[i] = crossfadeSample (in[i]);
-                ++i;
+                i += crossfadeStretch (in + i, out + i, std::min (count - i, crossfadeStretchLength));
                 continue;
             }
-            runCascade (in + i, out + i, count - i);
+            runCascade (activeSections, activeCount, in + i, out + i, count - i);
             i = count;
         }
     }
@@ -649,6 +664,20 @@ protected:
     }
 
     /** Reader side: swap the used record with the latest and refactorise from it. */
+    void publishIfChanged (const CoefficientsRecord& before)
+    {
+        const SampleType* b = circuitFilter->getLaplaceNumerator();
+        const SampleType* a = circuitFilter->getLaplaceDenominator();
+        for (int k = 0; k <= N; ++k)
+        {
+            if (! (b[k] == before.numerator[k]) || ! (a[k] == before.denominator[k]))
+            {
+                publish();
+                return;
+            }
+        }
+    }
+
     void takeNewestSet()
     {
         const std::uint32_t previous = latestSlot.exchange (std::uint32_t (usedSlot), std::memory_order_acq_rel);
@@ -862,11 +891,11 @@ protected:
         runners[mask] (sections, in, out, count);
     }
 
-    /** The active cascade over a stretch: runs of up to maxFusedSections first- and second-order sections
-        fused into one loop each; any other section on its own. */
-    void runCascade (const SampleType* in, SampleType* out, int count)
+    /** A cascade (the active or the fading list) over a stretch: runs of up to maxFusedSections first- and
+        second-order sections fused into one loop each; any other section on its own. */
+    static void runCascade (Section* const* list, int listCount, const SampleType* in, SampleType* out, int count)
     {
-        if (activeCount == 0)
+        if (listCount == 0)
         {
             if (in != out)
                 std::copy (in, in + count, out);
@@ -874,19 +903,19 @@ protected:
         }
         const SampleType* source = in;
         int k = 0;
-        while (k < activeCount)
+        while (k < listCount)
         {
             int group = 0, mask = 0;
-            while (group < maxFusedSections && k + group < activeCount)
+            while (group < maxFusedSections && k + group < listCount)
             {
-                const int sectionOrder = activeSections[k + group]->order;
+                const int sectionOrder = list[k + group]->order;
                 if (sectionOrder != 1 && sectionOrder != 2)
                     break;
                 if (sectionOrder == 1)
                     mask |= 1 << group;
                 ++group;
             }
-            Section* const* sections = activeSections + k;
+            Section* const* sections = list + k;
             switch (group)
             {
                 case 1:
@@ -900,7 +929,7 @@ protected:
                     break;
                 default:
                 {
-                    Section* section = activeSections[k];
+                    Section* section = list[k];
                     for (int j = 0; j < count; ++j)
                         out[j] = runSection (section, source[j]);
                     group = 1;
@@ -910,6 +939,40 @@ protected:
             k += group;
             source = out;
         }
+    }
+
+    /** Longest stretch of a crossfade run at once (the stack buffers' length). */
+    static constexpr int crossfadeStretchLength = 64;
+
+    /** Up to `count` samples of the running crossfade, sample for sample the same as crossfadeSample():
+        the weights are stepped first (the crossfade may end inside the stretch), then both cascades run
+        over the crossfading samples and are mixed. Returns the number of samples done. */
+    int crossfadeStretch (const SampleType* in, SampleType* out, int count)
+    {
+        if (crossfadePosition == 0.0 && filterMemoryResetPolicy == FilterMemoryResetPolicy::TransferAndResetAtCrossfade)
+            for (int i = 0; i < activeCount; ++i)
+                activeSections[i]->resetMemory();
+
+        double weights[crossfadeStretchLength];
+        int m = 0;
+        while (m < count && crossfading)
+        {
+            const double w = crossfadePosition;
+            weights[m++] = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
+            crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (crossfadeLength));
+            if (crossfadePosition >= 1.0)
+            {
+                crossfading = false;
+                crossfadePosition = 0.0;
+            }
+        }
+
+        SampleType newOut[crossfadeStretchLength], oldOut[crossfadeStretchLength];
+        runCascade (activeSections, activeCount, in, newOut, m);
+        runCascade (inactiveSections, inactiveCount, in, oldOut, m);
+        for (int j = 0; j < m; ++j)
+            out[j] = oldOut[j] * SampleType (1.0 - weights[j]) + newOut[j] * SampleType (weights[j]);
+        return m;
     }
 
     SampleType crossfadeSample (SampleType x)
@@ -1138,6 +1201,7 @@ protected:
     int spareSlot = 2;                                ///< knob thread only
     int rejectedSets = 0;
     int factorisations = 0;
+    bool parametersPending = false;                   ///< knob thread only
 };
 
 } // namespace CorvaneLib

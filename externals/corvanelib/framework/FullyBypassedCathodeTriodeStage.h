@@ -20,10 +20,15 @@ public:
         voltages and the blocker's memory stay in registers for the whole block. */
     void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
 
+    /** The per-sample step for a loop that runs several stages sample by sample (finish() it after);
+        only while hasRunner(). */
+    Runner<FullyBypassedCathodeTriodeStage> makeRunner() { return Runner<FullyBypassedCathodeTriodeStage> (*this); }
+
     double getCathodeCapacitance() const { return cathodeCapacitance; }
 
 protected:
     friend class BaseBypassedCathodeTriodeStage;
+    friend class BaseBypassedCathodeTriodeStage::Runner<FullyBypassedCathodeTriodeStage>;
 
     template <typename GridLaw>
     double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
@@ -32,9 +37,12 @@ protected:
         const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
-        const double ip = plateCurrentCurve->evaluate (v - s.vk);
+        const double ip = plateCurrentCurve->evaluateShortChain (v - s.vk);
         s.ip = ip;
-        s.vk += samplePeriod * (ig + ip - s.vk * reciprocals.cathodeResistance) * inverseCathodeCapacitance;
+        // Forward Euler on Ck: vk + T/Ck (ig + ip - vk/Rk), with the factors that do not wait on the new
+        // current formed apart, so the update costs one addition, one multiplication and one addition.
+        const double step = samplePeriod * inverseCathodeCapacitance;
+        s.vk = s.vk * (1.0 - step * reciprocals.cathodeResistance) + step * (ig + ip);
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return b.process (s.vp) * outputScale;
     }

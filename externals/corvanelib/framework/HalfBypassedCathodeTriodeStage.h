@@ -19,8 +19,13 @@ public:
     /** A block, sample for sample the same as process() (in and out may be the same array). */
     void process (const double* in, double* out, int count) { runBlock (*this, in, out, count); }
 
+    /** The per-sample step for a loop that runs several stages sample by sample (finish() it after);
+        only while hasRunner(). */
+    Runner<HalfBypassedCathodeTriodeStage> makeRunner() { return Runner<HalfBypassedCathodeTriodeStage> (*this); }
+
 protected:
     friend class BaseBypassedCathodeTriodeStage;
+    friend class BaseBypassedCathodeTriodeStage::Runner<HalfBypassedCathodeTriodeStage>;
 
     template <typename GridLaw>
     double step (const GridLaw& grid, TriodeStageStatus& s, DCBlocker& b, double vin) const
@@ -29,12 +34,13 @@ protected:
         const double ig = grid.calculateGridCurrentDirect (v, s.vk, components.gridResistance, reciprocals.gridResistance);
         s.ig = ig;
         s.vg = v;
-        const double ip = plateCurrentCurve->evaluate (v - s.vk);
+        const double ip = plateCurrentCurve->evaluateShortChain (v - s.vk);
         s.ip = ip;
-        s.vk += samplePeriod *
-                ((1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance) * (ig + ip) -
-                 s.vk * inverseBypassedCathodeResistance) *
-                inverseCathodeCapacitance;
+        // Forward Euler on Ck: vk + T/Ck ((1 + Ru/Rb) (ig + ip) - vk/Rb), with the factors that do not wait
+        // on the new current formed apart.
+        const double step = samplePeriod * inverseCathodeCapacitance;
+        const double currentGain = step * (1.0 + unbypassedCathodeResistance * inverseBypassedCathodeResistance);
+        s.vk = s.vk * (1.0 - step * inverseBypassedCathodeResistance) + currentGain * (ig + ip);
         s.vp = ip * inverseACLoadLineSlope + acCutoffVpk + s.vk;
         return b.process (s.vp) * outputScale;
     }

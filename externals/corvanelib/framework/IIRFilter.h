@@ -57,6 +57,14 @@ public:
 
     using BaseIIRFilter<SampleType>::process;
 
+    /** The per-sample step of the transposed direct form with the present coefficients, for a loop that
+        runs several stages sample by sample (finish() it after). */
+    template <typename S = Structure<SampleType>, typename = std::enable_if_t<std::is_same_v<S, TDFII<SampleType>>>>
+    typename TDFII<SampleType>::template Runner<N> makeRunner()
+    {
+        return typename TDFII<SampleType>::template Runner<N> (structure, zetaNumerator, zetaDenominator);
+    }
+
     void getDigitalImpulseResponse (SampleType* out, int length, float rate) const override
     {
         SampleType denominator[N + 1];

@@ -36,11 +36,14 @@ public:
 
     double evaluate (double x) const
     {
-        if (x <= firstAbscissa)
-            return left.evaluate (x);
-        if (x >= lastAbscissa)
-            return right.evaluate (x);
-        return interpolator.evaluate (x);
+        return evaluateWith (x, [this] (double inside) { return interpolator.evaluate (inside); });
+    }
+
+    /** evaluate() with the interpolator's shorter dependency chain inside the data (rounding apart, the
+        same curve). */
+    double evaluateShortChain (double x) const
+    {
+        return evaluateWith (x, [this] (double inside) { return interpolator.evaluateShortChain (inside); });
     }
 
     int size() const { return interpolator.size(); }
@@ -50,6 +53,17 @@ public:
     const LinearExtrapolator<double>& getRightExtrapolator() const { return right; }
 
 private:
+    /** The straight line outside the data on either side, `spline` inside it. */
+    template <typename Spline>
+    double evaluateWith (double x, const Spline& spline) const
+    {
+        if (x <= firstAbscissa)
+            return left.evaluate (x);
+        if (x >= lastAbscissa)
+            return right.evaluate (x);
+        return spline (x);
+    }
+
     static int validated (const double* abscissae, const double* ordinates, int n);
 
     LinearExtrapolator<double> left;

@@ -43,31 +43,56 @@ public:
         return run (x, b, a, state.get(), order);
     }
 
+    /** The recurrence of an order known at compile time (equal to this realisation's) with coefficients
+        and state in locals, for loops that run several stages sample by sample; finish() hands the state
+        back. The coefficient arrays are read when the runner is made. */
+    template <int Order>
+    class Runner
+    {
+        static_assert (Order >= 1, "a runner needs state");
+
+    public:
+        Runner (TDFII& owner, const SampleType* b, const SampleType* a)
+            : realisation (owner)
+        {
+            for (int i = 0; i <= Order; ++i)
+            {
+                bb[i] = b[i];
+                aa[i] = a[i];
+            }
+            for (int i = 0; i < Order; ++i)
+                s[i] = owner.state[static_cast<size_t> (i)];
+        }
+
+        SampleType operator() (SampleType x)
+        {
+            const SampleType y = bb[0] * x + s[0];
+            for (int i = 1; i < Order; ++i)
+                s[i - 1] = bb[i] * x + s[i] - aa[i] * y;
+            s[Order - 1] = bb[Order] * x - aa[Order] * y;
+            return y;
+        }
+
+        void finish()
+        {
+            for (int i = 0; i < Order; ++i)
+                realisation.state[static_cast<size_t> (i)] = s[i];
+        }
+
+    private:
+        TDFII& realisation;
+        SampleType bb[Order + 1], aa[Order + 1], s[Order];
+    };
+
     /** A block of an order known at compile time (equal to this realisation's), sample for sample the same
         as process() (in and out may be the same array); coefficients and state stay in registers. */
     template <int Order>
     void processBlock (const SampleType* in, SampleType* out, int count, const SampleType* b, const SampleType* a)
     {
-        static_assert (Order >= 1, "a block needs state");
-        SampleType bb[Order + 1], aa[Order + 1], s[Order];
-        for (int i = 0; i <= Order; ++i)
-        {
-            bb[i] = b[i];
-            aa[i] = a[i];
-        }
-        for (int i = 0; i < Order; ++i)
-            s[i] = state[static_cast<size_t> (i)];
+        Runner<Order> run (*this, b, a);
         for (int j = 0; j < count; ++j)
-        {
-            const SampleType x = in[j];
-            const SampleType y = bb[0] * x + s[0];
-            for (int i = 1; i < Order; ++i)
-                s[i - 1] = bb[i] * x + s[i] - aa[i] * y;
-            s[Order - 1] = bb[Order] * x - aa[Order] * y;
-            out[j] = y;
-        }
-        for (int i = 0; i < Order; ++i)
-            state[static_cast<size_t> (i)] = s[i];
+            out[j] = run (in[j]);
+        run.finish();
     }
 
     void reset()

@@ -42,8 +42,13 @@ public:
         if (vk > v)
             return 0.0;
         const double vin = v;
-        const double T = 1923250.0 * r * (vin - vk) + 9409.0 * r * r + 48500000.0 * r + 62500000000.0;
-        v = (2000.0 * std::sqrt (T) + 7693.0 * r * vk - 194000.0 * r - 5e8) * g / 7693.0;
+        // v = (2000 sqrt (T) + 7693 r vk - 194000 r - 5e8) g / 7693 with
+        // T = 1923250 r (vin - vk) + 9409 r^2 + 48500000 r + 62500000000, arranged so that everything not
+        // depending on vk (the stage's previous state) is formed apart: the next sample waits only on the
+        // subtraction, one multiply-add, the square root and one more multiply-add.
+        const double scale = g / 7693.0;
+        const double T = (1923250.0 * r) * (vin - vk) + ((9409.0 * r + 48500000.0) * r + 62500000000.0);
+        v = (2000.0 * scale) * std::sqrt (T) + ((r * g) * vk + (-194000.0 * r - 5e8) * scale);
         return (vin - v) * g;
     }
 

@@ -103,6 +103,7 @@ Jcm800::Jcm800 (float rate)
     nameParameter (pentodesTypeRow, "Pentodes Type", 0.0f);
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
+    applyDeferredParameters();
 
     warmUp();
 }
@@ -204,19 +205,19 @@ void Jcm800::onParameterValueChange (int index, float value)
             break;
         }
         case bassRow:
-            tonestack->setParameter (0, value);
+            tonestack->setParameterDeferred (0, value);
             break;
         case midsRow:
-            tonestack->setParameter (1, value);
+            tonestack->setParameterDeferred (1, value);
             break;
         case trebleRow:
-            tonestack->setParameter (2, value);
+            tonestack->setParameterDeferred (2, value);
             break;
         case presenceRow:
-            powerAmp->setParameter (1, value);
+            powerAmp->setParameterDeferred (1, value);
             break;
         case volumeRow:
-            powerAmp->setParameter (0, value);
+            powerAmp->setParameterDeferred (0, value);
             break;
         case biasMainRow:
         case biasPushRow:
@@ -261,9 +262,16 @@ void Jcm800::processStretch (double* x, int count)
     powerStage->process (x, x, scratch, count);
 }
 
+void Jcm800::applyDeferredParameters()
+{
+    tonestack->applyDeferredParameters();
+    powerAmp->applyDeferredParameters();
+}
+
 void Jcm800::onProcessMono (double* in, double* out, int count)
 {
     ScopedFlushToZero flushToZero;
+    applyDeferredParameters();
     for (int start = 0; start < count; start += chunkSize)
     {
         const int n = std::min (chunkSize, count - start);

@@ -94,6 +94,10 @@ public:
 protected:
     void onProcessMono (double* in, double* out, int count) override;
 
+    /** Knob moves store their positions only; the networks they move recompute here, once each, before a
+        block's first sample (a preset moving many knobs costs one recomputation per network). */
+    void applyDeferredParameters();
+
 private:
     void loadPentodeCurves();
     void warmUp();

@@ -103,6 +103,7 @@ Plexi1987::Plexi1987 (float rate)
     nameParameter (pentodesTypeRow, "Pentodes Type", 0.0f);
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
+    applyDeferredParameters();
 
     warmUp();
 }
@@ -210,11 +211,18 @@ void Plexi1987::processStretch (double* x, int count)
         x[i] = std::isfinite (x[i]) ? x[i] * outputGain : 0.0;
 }
 
+void Plexi1987::applyDeferredParameters()
+{
+    toneStack->applyDeferredParameters();
+    powerAmp->applyDeferredParameters();
+}
+
 void Plexi1987::onProcessMono (double* in, double* out, int count)
 {
     if (count <= 0)
         return;
     ScopedFlushToZero flushToZero;
+    applyDeferredParameters();
     for (int start = 0; start < count; start += chunkSize)
     {
         const int n = std::min (chunkSize, count - start);
@@ -299,19 +307,19 @@ void Plexi1987::onParameterValueChange (int index, float v)
             break;
         }
         case bassRow:
-            toneStack->setParameter (0, v);
+            toneStack->setParameterDeferred (0, v);
             break;
         case midsRow:
-            toneStack->setParameter (1, v);
+            toneStack->setParameterDeferred (1, v);
             break;
         case trebleRow:
-            toneStack->setParameter (2, v);
+            toneStack->setParameterDeferred (2, v);
             break;
         case presenceRow:
-            powerAmp->setParameter (0, v);
+            powerAmp->setParameterDeferred (0, v);
             break;
         case volumeRow:
-            toneStack->setParameter (3, v);
+            toneStack->setParameterDeferred (3, v);
             break;
         case biasMainRow:
         case biasPushRow:

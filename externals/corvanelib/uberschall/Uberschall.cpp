@@ -1,6 +1,7 @@
 #include <uberschall/Uberschall.h>
 
 #include <framework/ModelParameterMapping.h>
+#include <framework/SampleBySampleChain.h>
 #include <framework/ScopedFlushToZero.h>
 #include <uberschall/UberschallTriodeModels.h>
 
@@ -147,6 +148,7 @@ Uberschall::Uberschall (float rate)
     nameParameter (pentodesTypeRow, "Pentodes Type", 0.5f);
     for (int i = 0; i < numRows; ++i)
         onParameterValueChange (i, parameters[i].value);
+    applyDeferredParameters();
 
     // Idle grids of the three tubes at the default bias (KT88 runs 12 V lower).
     powerStage->getStages (PentodeType::EL34).setIdleState (-45.0, -45.0);
@@ -265,44 +267,46 @@ void Uberschall::onParameterValueChange (int index, float v)
             break;
         }
         case cleanGainRow:
-            cleanInterstage12->setParameter (1, v, true);
+            cleanInterstage12->setParameter (1, v, false);
+            cleanInterstagePending = true;
             break;
         case cleanBassRow:
-            cleanInterstage12->setParameter (0, v, true);
+            cleanInterstage12->setParameter (0, v, false);
+            cleanInterstagePending = true;
             break;
         case cleanMidsRow:
-            cleanTonestack->setParameter (0, v);
+            cleanTonestack->setParameterDeferred (0, v);
             break;
         case cleanTrebleRow:
-            cleanTonestack->setParameter (1, v);
+            cleanTonestack->setParameterDeferred (1, v);
             break;
         case cleanPresenceRow:
-            cleanTonestack->setParameter (2, v);
+            cleanTonestack->setParameterDeferred (2, v);
             break;
         case cleanVolumeRow:
-            cleanTonestack->setParameter (3, v);
+            cleanTonestack->setParameterDeferred (3, v);
             break;
         case leadGainRow:
-            leadInterstage12->setParameter (0, v);
+            leadInterstage12->setParameterDeferred (0, v);
             break;
         case leadBassRow:
-            leadTonestack->setParameter (0, v);
+            leadTonestack->setParameterDeferred (0, v);
             break;
         case leadMidsRow:
-            leadTonestack->setParameter (1, v);
+            leadTonestack->setParameterDeferred (1, v);
             break;
         case leadTrebleRow:
-            leadTonestack->setParameter (2, v);
+            leadTonestack->setParameterDeferred (2, v);
             break;
         case leadPresenceRow:
-            leadPowerAmp->setParameter (0, v);
-            cleanPowerAmp->setParameter (0, v);
+            leadPowerAmp->setParameterDeferred (0, v);
+            cleanPowerAmp->setParameterDeferred (0, v);
             break;
         case leadVolumeRow:
-            leadTonestack->setParameter (3, v);
+            leadTonestack->setParameterDeferred (3, v);
             break;
         case leadShapeRow:
-            leadTonestack->setParameter (4, v);
+            leadTonestack->setParameterDeferred (4, v);
             break;
         case biasMainRow:
         case biasPushRow:
@@ -313,6 +317,20 @@ void Uberschall::onParameterValueChange (int index, float v)
         default:
             break;
     }
+}
+
+void Uberschall::applyDeferredParameters()
+{
+    if (cleanInterstagePending)
+    {
+        cleanInterstagePending = false;
+        cleanInterstage12->setParameter (0, cleanInterstage12->getParameter (0), true);
+    }
+    leadInterstage12->applyDeferredParameters();
+    leadTonestack->applyDeferredParameters();
+    cleanTonestack->applyDeferredParameters();
+    leadPowerAmp->applyDeferredParameters();
+    cleanPowerAmp->applyDeferredParameters();
 }
 
 void Uberschall::onMemoryReset()
@@ -337,10 +355,22 @@ void Uberschall::onMemoryReset()
 
 void Uberschall::processClean (double* x, int count)
 {
-    inputFilter->process (x, x, count);
-    v1->process (x, x, count);
-    cleanInterstage12->process (x, x, count);
-    cleanV2->process (x, x, count);
+    if (! (v1->hasRunner() && cleanV2->hasRunner()))
+    {
+        inputFilter->process (x, x, count);
+        v1->process (x, x, count);
+        cleanInterstage12->process (x, x, count);
+        cleanV2->process (x, x, count);
+    }
+    else
+    {
+        auto input = inputFilter->makeRunner();
+        auto first = v1->makeRunner();
+        runSampleBySample (x, count, input, first);
+        auto interstage = cleanInterstage12->makeRunner();
+        auto second = cleanV2->makeRunner();
+        runSampleBySample (x, count, interstage, second);
+    }
     cleanTonestack->process (x, x, count);
     phaseInverter->process (x, x, count);
     cleanPowerAmp->process (x, x, count);
@@ -349,14 +379,31 @@ void Uberschall::processClean (double* x, int count)
 
 void Uberschall::processLead (double* x, int count)
 {
-    inputFilter->process (x, x, count);
-    v1->process (x, x, count);
-    leadInterstage12->process (x, x, count);
-    leadV2->process (x, x, count);
-    leadInterstage23->process (x, x, count);
-    leadV3->process (x, x, count);
-    leadInterstage34->process (x, x, count);
-    leadV4->process (x, x, count);
+    if (! (v1->hasRunner() && leadV2->hasRunner() && leadV3->hasRunner()))
+    {
+        inputFilter->process (x, x, count);
+        v1->process (x, x, count);
+        leadInterstage12->process (x, x, count);
+        leadV2->process (x, x, count);
+        leadInterstage23->process (x, x, count);
+        leadV3->process (x, x, count);
+        leadInterstage34->process (x, x, count);
+        leadV4->process (x, x, count);
+    }
+    else
+    {
+        auto input = inputFilter->makeRunner();
+        auto first = v1->makeRunner();
+        runSampleBySample (x, count, input, first);
+        leadInterstage12->process (x, x, count);
+        auto second = leadV2->makeRunner();
+        auto interstage23 = leadInterstage23->makeRunner();
+        runSampleBySample (x, count, second, interstage23);
+        auto third = leadV3->makeRunner();
+        auto interstage34 = leadInterstage34->makeRunner();
+        auto fourth = leadV4->makeRunner();
+        runSampleBySample (x, count, third, interstage34, fourth);
+    }
     leadTonestack->process (x, x, count);
     phaseInverter->process (x, x, count);
     leadPowerAmp->process (x, x, count);
@@ -369,6 +416,7 @@ void Uberschall::onProcessMono (double* in, double* out, int n)
     if (n <= 0)
         return;
     const ScopedFlushToZero flushDenormals;
+    applyDeferredParameters();
 
     for (int start = 0; start < n; start += chunkSize)
     {

@@ -96,6 +96,10 @@ public:
 protected:
     void onProcessMono (double* in, double* out, int n) override;
 
+    /** Knob moves store their positions only; the networks they move recompute here, once each, before a
+        block's first sample (a preset moving many knobs costs one recomputation per network). */
+    void applyDeferredParameters();
+
 private:
     void createInterstageFilters();
     void createTonestacks();
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<CleanTonestackWrapper> cleanTonestack;
 
     int channel = 0;
+    bool cleanInterstagePending = false;
     double scratch[chunkSize] = {};
 };
 

@@ -1,6 +1,7 @@
 // Cost of the two-channel amplifier model at the oversampled rate (176.4 kHz): nanoseconds per sample
 // of each channel, the stereo cost per host sample at 48 kHz with four-times oversampling, and the
-// worst 64-sample block while a tone-stack knob moves every block (each move refactorises the stack).
+// worst 64-sample block while a tone-stack knob moves every block (each move refactorises the stack), and
+// the blocks that follow a preset switch (all channel knobs at once).
 
 #include <uberschall/Uberschall.h>
 
@@ -119,8 +120,59 @@ void BM_LeadBlocksWhileTrebleMoves (benchmark::State& state)
     // A 64-sample block at 176.4 kHz lasts 362.8 us.
     state.counters["worst_block_share_of_realtime"] = worst / (blockSize * 1e9 / benchRate);
 }
+
+/** A preset switch: all thirteen channel knobs take new positions before one 64-sample block, every
+    tenth block, alternating between two presets, on the channel the range argument names (0 clean,
+    1 lead). Mean block cost of the switch blocks and of the blocks between, in thread CPU time. */
+void BM_PresetSwitchBlocks (benchmark::State& state)
+{
+    using U = CorvaneLib::Uberschall;
+    Corvane::Testing::ScopedFlushDenormals flush;
+    auto model = makeModel (float (state.range (0)));
+    const auto input = guitarLikeInput (4096, 0.3);
+    std::vector<double> buffer (blockSize);
+    const int rows[] = {U::cleanGainRow, U::cleanBassRow,   U::cleanMidsRow,     U::cleanTrebleRow, U::cleanPresenceRow,
+                        U::cleanVolumeRow, U::leadGainRow,  U::leadBassRow,      U::leadMidsRow,    U::leadTrebleRow,
+                        U::leadPresenceRow, U::leadVolumeRow, U::leadShapeRow};
+    double switchTotal = 0.0, otherTotal = 0.0, worst = 0.0;
+    long switches = 0, others = 0, block = 0;
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        std::copy_n (input.begin() + static_cast<long> (position), blockSize, buffer.begin());
+        position = (position + blockSize) % (input.size() - blockSize);
+        const bool presetSwitch = block % 10 == 0;
+        const double start = threadNanoseconds();
+        if (presetSwitch)
+        {
+            const bool second = (block / 10) % 2 == 1;
+            int k = 0;
+            for (int row : rows)
+                model->setParameterValue (row, second ? 0.2f + 0.05f * float (k++) : 0.8f - 0.05f * float (k++));
+        }
+        model->processMono (buffer.data(), buffer.data(), blockSize);
+        const double ns = threadNanoseconds() - start;
+        benchmark::DoNotOptimize (buffer.data());
+        if (presetSwitch)
+        {
+            switchTotal += ns;
+            worst = std::max (worst, ns);
+            ++switches;
+        }
+        else
+        {
+            otherTotal += ns;
+            ++others;
+        }
+        ++block;
+    }
+    state.counters["switch_block_mean_ns"] = switchTotal / double (std::max (1L, switches));
+    state.counters["switch_block_worst_ns"] = worst;
+    state.counters["other_block_mean_ns"] = otherTotal / double (std::max (1L, others));
+}
 } // namespace
 
 BENCHMARK (BM_CleanChannelPerOversampledSample);
 BENCHMARK (BM_LeadChannelPerOversampledSample);
 BENCHMARK (BM_LeadBlocksWhileTrebleMoves)->Iterations (20000);
+BENCHMARK (BM_PresetSwitchBlocks)->Arg (0)->Arg (1)->Iterations (20000);

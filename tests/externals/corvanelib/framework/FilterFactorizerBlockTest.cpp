@@ -6,9 +6,13 @@ using namespace CorvaneLibTests;
 
 // A block through the wrapper gives the same samples, to the bit, as the same samples one by one: with
 // real and complex roots (first- and second-order sections), across refactorisations with and without a
-// crossfade, and with blocks that start and end inside a crossfade.
+// crossfade, and with blocks that start and end inside a crossfade, for each crossfade shape and
+// memory policy.
 template <int N>
-void expectBlocksMatchSamples (unsigned seed)
+void expectBlocksMatchSamples (unsigned seed,
+                               typename Wrapper<N>::CrossfadePolicy crossfade = Wrapper<N>::CrossfadePolicy::Linear,
+                               typename Wrapper<N>::FilterMemoryResetPolicy memory =
+                                   Wrapper<N>::FilterMemoryResetPolicy::TransferMemory)
 {
     std::mt19937 rng (seed);
     const auto den0 = expand (randomRoots (rng, N, 60.0, 9000.0, true));
@@ -22,7 +26,8 @@ void expectBlocksMatchSamples (unsigned seed)
         for (auto* v : {&d0, &n0, &d1, &n1})
             v->resize (N + 1, 0.0);
         circuit->setSets (d0.data(), n0.data(), d1.data(), n1.data());
-        return std::make_unique<Wrapper<N>> (std::move (circuit));
+        return std::make_unique<Wrapper<N>> (std::move (circuit), Wrapper<N>::RootsAssociationPolicy::FF,
+                                             Wrapper<N>::RootsSortingPolicy::Ascending, memory, crossfade, 1000.0);
     };
     auto blockWise = makeWrapper();
     auto sampleWise = makeWrapper();
@@ -59,4 +64,8 @@ TEST (FilterFactorizerBlock, SameSamplesAsOneByOne)
     expectBlocksMatchSamples<4> (1);
     expectBlocksMatchSamples<6> (2);
     expectBlocksMatchSamples<7> (3);
+    using W = Wrapper<6>;
+    expectBlocksMatchSamples<6> (4, W::CrossfadePolicy::Curved, W::FilterMemoryResetPolicy::TransferMemory);
+    expectBlocksMatchSamples<6> (5, W::CrossfadePolicy::Linear, W::FilterMemoryResetPolicy::TransferAndResetAtCrossfade);
+    expectBlocksMatchSamples<6> (6, W::CrossfadePolicy::Curved, W::FilterMemoryResetPolicy::NoMemoryTransfer);
 }

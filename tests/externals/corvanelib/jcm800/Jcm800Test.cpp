@@ -4,6 +4,7 @@
 #include <jcm800/Jcm800TriodeModels.h>
 
 #include "Jcm800Schematics.h"
+#include <support/KnobBatchCheck.h>
 #include <support/ScopedFlushDenormals.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,22 @@ TEST (Jcm800Test, NonNumbersAtTheInputDoNotStick)
             ASSERT_TRUE (std::isfinite (v));
         EXPECT_GT (std::abs (toneAt (x, 440.0, 44100.0, 4410)), 1e-3);
         EXPECT_EQ (model.getGainNetwork (1).getTargetValue (0), 1.0f);
+    }
+}
+
+TEST (Jcm800, APresetSwitchGivesTheSameSamplesAsTheKnobsMovedOneByOne)
+{
+    for (float mode : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE (mode);
+        Corvane::Testing::expectKnobBatchesMatchKnobByKnob (
+            [mode] {
+                auto model = std::make_unique<Jcm800> (highRate);
+                model->setParameterValue (Jcm800::modeRow, mode);
+                return model;
+            },
+            {Jcm800::gainRow, Jcm800::bassRow, Jcm800::midsRow, Jcm800::trebleRow, Jcm800::presenceRow,
+             Jcm800::volumeRow});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <plexi1987/Plexi1987TriodeModels.h>
 
 #include <framework/ScopedFlushToZero.h>
+#include <support/KnobBatchCheck.h>
 
 #include <gtest/gtest.h>
 
@@ -469,4 +470,20 @@ TEST (Plexi1987, RateChangeReratesEveryPartAndKeepsTheSound)
         level[m] = harmonics (y, toneHz, toneSpan / 2, 1, newRate)[1];
     }
     EXPECT_NEAR (20 * std::log10 (level[0] / level[1]), 0.0, 0.05);
+}
+
+TEST (Plexi1987, APresetSwitchGivesTheSameSamplesAsTheKnobsMovedOneByOne)
+{
+    for (float channel : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE (channel);
+        Corvane::Testing::expectKnobBatchesMatchKnobByKnob (
+            [channel] {
+                auto model = std::make_unique<Plexi1987> (176400.0f);
+                model->setParameterValue (Plexi1987::channelRow, channel);
+                return model;
+            },
+            {Plexi1987::gainRow, Plexi1987::bassRow, Plexi1987::midsRow, Plexi1987::trebleRow, Plexi1987::presenceRow,
+             Plexi1987::volumeRow});
+    }
 }

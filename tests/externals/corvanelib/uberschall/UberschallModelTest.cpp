@@ -1,6 +1,7 @@
 #include <uberschall/Uberschall.h>
 
 #include <support/AllocationCounter.h>
+#include <support/KnobBatchCheck.h>
 #include <support/ScopedFlushDenormals.h>
 
 #include <gtest/gtest.h>
@@ -292,4 +293,22 @@ TEST_F (UberschallModel, WrappedNetworksRefactoriseOnlyWhenTheirCoefficientsChan
     model->setParameterValue (Uberschall::channelRow, 0.0f);
     sine (0.0, 1000, 0, 512);
     EXPECT_EQ (model->getCleanPowerAmp().getFactorisationCount(), cleanPresence + 1);
+}
+
+TEST (UberschallKnobs, APresetSwitchGivesTheSameSamplesAsTheKnobsMovedOneByOne)
+{
+    for (float channel : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE (channel);
+        Corvane::Testing::expectKnobBatchesMatchKnobByKnob (
+            [channel] {
+                auto model = std::make_unique<Uberschall> (176400.0f);
+                model->setParameterValue (Uberschall::channelRow, channel);
+                return model;
+            },
+            {Uberschall::cleanGainRow, Uberschall::cleanBassRow, Uberschall::cleanMidsRow, Uberschall::cleanTrebleRow,
+             Uberschall::cleanPresenceRow, Uberschall::cleanVolumeRow, Uberschall::leadGainRow, Uberschall::leadBassRow,
+             Uberschall::leadMidsRow, Uberschall::leadTrebleRow, Uberschall::leadPresenceRow, Uberschall::leadVolumeRow,
+             Uberschall::leadShapeRow});
+    }
 }
