@@ -716,6 +716,38 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
     cabSimulator.setSampleRate (rate);
 }
 
+void QRVVelmoraQJAudioApplication::prepareToPlay (double sampleRate, int blockSize)
+{
+    Corvane::juce_ext::AudioApplication::prepareToPlay (sampleRate, blockSize);
+    if (warmUpOnPrepare && blockSize >= 1)
+        warmUp (blockSize);
+}
+
+void QRVVelmoraQJAudioApplication::warmUp (int blockSize)
+{
+    // No block runs while the host prepares.
+    for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+        getAmpSimulator (i).applyPendingChanges();
+    // The amplifier models are not run: a reset does not bring a model back to the operating point it
+    // was built at, so running them would change what is heard.
+    const juce::ScopedNoDenormals noDenormals;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
+             &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &cabSimulator })
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            buffer.clear();
+            module->processMono (left, left, blockSize);
+            buffer.clear();
+            module->processStereo (left, right, left, right, blockSize);
+        }
+        module->resetMemory();
+    }
+}
+
 void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
 {
     markChainChanged();

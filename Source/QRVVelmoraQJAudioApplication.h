@@ -75,6 +75,14 @@ public:
     Corvane::Result onMetadataValueChangeRequested (const Corvane::String& key, const Corvane::Variant& value) override;
     void onMetadataValueChanged (const Corvane::String& key, const Corvane::Variant& value) override;
     void onSessionMetadataValueChanged (const Corvane::String& key, const Corvane::Variant& value) override;
+    /** Prepares the chain for the rate and block size, then warms it up on the preparing thread, so the
+        first block played costs what a steady one does and sounds as it would without the warm-up: the
+        amplifiers' knob changes waiting for a block are applied (the right amplifier's pile up while mono
+        routing leaves it idle), and every other module of the mono and stereo paths runs silent blocks
+        (its code and memory first touched here) and has its memory reset afterwards. */
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    /** On by default; tests compare against a chain prepared without it. */
+    void setWarmUpOnPrepare (bool enabled) { warmUpOnPrepare = enabled; }
     void onMemoryReset() override;
     void onSampleRateChange (float rate) override;
     void onBlockSizeChange (int blockSize) override;
@@ -136,6 +144,7 @@ private:
     /** Samples of silent input and quiet output before the chain may be skipped: a second, and the longest
         delay so an echo still travelling through a line comes out first. */
     std::int64_t quietSamplesNeeded() const;
+    void warmUp (int blockSize);
     /** Audio thread, running the chain again: the reverbs' modulation catches up on the skipped samples. */
     void catchUpSkippedSamples (bool stereo);
 
@@ -185,6 +194,7 @@ private:
     // Skipping the chain on silence. The counter is bumped from any thread; the rest is the audio thread's.
     std::atomic<unsigned> chainChanges { 0 };
     std::atomic<bool> idleSkipEnabled { true };
+    bool warmUpOnPrepare = true;
     std::atomic<bool> skippingChain { false };
     unsigned chainChangesSeen = 0;
     std::int64_t quietSamples = 0;   ///< consecutive samples of silent input and quiet chain output

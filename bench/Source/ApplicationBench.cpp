@@ -18,6 +18,11 @@
 // block itself carried): the offending operation.
 // There is no reference implementation of the whole chain; the "steady" scenarios (the same chain, nothing
 // moving, mono and stereo routing) are the reference in the same run: what a scenario's worst block adds over it is the operations'.
+// "first_block_cpu_ratio" is the first block after prepareToPlay (the chain is warmed up when prepared;
+// APP_BENCH_NO_WARMUP=1 prepares without, the reference). APP_BENCH_BLOCK_LOG=<file> appends a line per
+// block (scenario, block size, index, start on the steady clock in seconds, CPU ratio, page faults), to
+// match a worst block against `perf record -k CLOCK_MONOTONIC` samples of the "audio" thread: a block
+// with no samples for most of its CPU time was held up outside the process (the virtual machine).
 // BM_MachineWorstBlock is the machine's own floor: the same pacing with a fixed amount of arithmetic per
 // block (about 15 % of the period, the same every block), so its worst and 99.9th-percentile CPU ratios
 // over its mean say how much a shared or virtual machine alone lengthens a block that does nothing new.
@@ -130,6 +135,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         auto processor = std::make_unique<QRVVelmoraQJAudioApplication>();
         auto& p = *processor;
         p.setPlayConfigDetails (2, 2, rate, n);
+        p.setWarmUpOnPrepare (std::getenv ("APP_BENCH_NO_WARMUP") == nullptr);
         p.prepareToPlay (rate, n);
         p.setMetadataValue (ApplicationMetadata::Routing, Corvane::Variant (scenario == microphoneStereo || scenario == steadyStereo ? "Stereo" : "Mono"));
         Corvane::Variant bindings;
@@ -143,6 +149,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
         std::vector<unsigned> operations (static_cast<size_t> (totalBlocks), 0u);
         std::vector<long> faults (static_cast<size_t> (totalBlocks), 0);
+        std::vector<double> starts (static_cast<size_t> (totalBlocks), 0.0);
         const bool midiOnMicrophone = scenario == microphoneMono || scenario == microphoneStereo || scenario == everything;
         std::thread audio ([&] {
             pthread_setname_np (pthread_self(), "audio"); // for profilers: perf report --comm audio
@@ -164,6 +171,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
                 operations[static_cast<size_t> (b)] = issued.exchange (0) | (midiOnMicrophone ? midiMicrophone : 0u);
                 const long faultsBefore = threadPageFaults();
                 const auto start = Clock::now();
+                starts[static_cast<size_t> (b)] = std::chrono::duration<double> (start.time_since_epoch()).count();
                 const double startCpu = threadCpuSeconds();
                 {
                     const juce::ScopedLock lock (p.getCallbackLock());
@@ -218,6 +226,13 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         }
         audio.join();
 
+        if (const char* log = std::getenv ("APP_BENCH_BLOCK_LOG"))
+            if (FILE* f = std::fopen (log, "a"))
+            {
+                for (size_t b = 0; b < static_cast<size_t> (totalBlocks); ++b)
+                    std::fprintf (f, "%d %d %zu %.9f %.4f %ld\n", int (scenario), n, b, starts[b], cpuTimes[b] / period.count(), faults[b]);
+                std::fclose (f);
+            }
         const auto worstCpu = std::max_element (cpuTimes.begin(), cpuTimes.end()) - cpuTimes.begin();
         const auto worstWall = std::max_element (wallTimes.begin(), wallTimes.end()) - wallTimes.begin();
         // What happened in the 20 ms before the worst block ended: a kernel or a cabinet is taken over a
@@ -232,6 +247,7 @@ void BM_ApplicationWorstBlock (benchmark::State& state)
         state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
         state.counters["worst_cpu_ratio"] = cpuTimes[static_cast<size_t> (worstCpu)] / period.count();
         state.counters["worst_cpu_block"] = static_cast<double> (worstCpu);
+        state.counters["first_block_cpu_ratio"] = cpuTimes.front() / period.count();
         state.counters["page_faults"] = static_cast<double> (std::accumulate (faults.begin(), faults.end(), 0L));
         state.counters["worst_block_faults"] = static_cast<double> (*std::max_element (faults.begin(), faults.end()));
         const auto p999 = static_cast<size_t> (0.999 * (totalBlocks - 1));

@@ -3,6 +3,7 @@
 #include <corvane_dsp/DelayLine.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Corvane
@@ -71,6 +72,15 @@ public:
 
     void process (const T* input, T* output, int n)
     {
+        if (mix == 0.0f)
+        {
+            // Dry only: the line still takes the input, so switching the delay in later reads the same
+            // past; nothing is read from it.
+            line.writeBlock (input, n);
+            if (output != input && n > 0)
+                std::memmove (output, input, sizeof (T) * static_cast<size_t> (n));
+            return;
+        }
         const T wet = static_cast<T> (mix);
         const T dry = static_cast<T> (1.0f - mix);
         if (readMode == ReadMode::integer)

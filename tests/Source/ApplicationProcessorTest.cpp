@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -306,6 +307,73 @@ TEST_F (ApplicationProcessor, SteadyStateProcessingAllocatesNothing)
             processor->processBlock (buffer, midi);
         }
         EXPECT_EQ (counter.heapOperations(), 0u) << routing;
+    }
+}
+
+TEST_F (ApplicationProcessor, WarmUpOnPrepareLeavesWhatIsHeardBitIdentical)
+{
+    // The same preset prepared with and without the warm-up must play the same samples from the first
+    // block on, at two rates and two block sizes, for presets of every routing and with effects on.
+    banksFolder().deleteRecursively();
+    auto render = [] (bool warmUp, int bank, int program, double rate, int n) {
+        QRVVelmoraQJAudioApplication p;
+        p.setWarmUpOnPrepare (warmUp);
+        p.setPlayConfigDetails (2, 2, rate, n);
+        p.setCurrentBank (p.getProgramBanks()[bank].getName(), false);
+        p.setCurrentProgram (program, true);
+        p.prepareToPlay (rate, n);
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (int b = 0; b < 24; ++b)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = b < 20 ? 0.3f * std::sin (0.05f * float (b * n + i)) : 0.0f;
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, -0.5f * x);
+            }
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+        }
+        return out;
+    };
+    // The first factory preset of each routing, and one with the delay or reverb on.
+    struct Case
+    {
+        int bank = -1, program = -1;
+        double rate;
+        int n;
+    } cases[4] = { { -1, -1, 48000.0, 64 }, { -1, -1, 44100.0, 256 }, { -1, -1, 96000.0, 128 }, { -1, -1, 48000.0, 64 } };
+    {
+        auto& p = make();
+        auto& banks = p.getProgramBanks();
+        for (int b = 0; b < banks.size(); ++b)
+            for (int i = 0; i < banks[b].size(); ++i)
+            {
+                p.setCurrentBank (banks[b].getName(), false);
+                p.setCurrentProgram (i, true);
+                const auto& program = p.getCurrentProgramObject();
+                const bool effects = program.getParameterValue (P::DelayStatus) >= 0.5f || program.getParameterValue (P::ReverbStatus) >= 0.5f;
+                for (int k : { p.getRouting(), effects ? 3 : -1 })
+                    if (k >= 0 && cases[k].bank < 0)
+                        cases[k].bank = b, cases[k].program = i;
+            }
+    }
+    processor.reset();
+    for (const auto& c : cases)
+    {
+        ASSERT_GE (c.bank, 0);
+        SCOPED_TRACE (testing::Message() << "bank " << c.bank << " program " << c.program << " rate " << c.rate << " n " << c.n);
+        const auto cold = render (false, c.bank, c.program, c.rate, c.n);
+        const auto warm = render (true, c.bank, c.program, c.rate, c.n);
+        ASSERT_EQ (cold.size(), warm.size());
+        size_t differing = 0, first = cold.size();
+        for (size_t i = 0; i < cold.size(); ++i)
+            if (std::memcmp (&cold[i], &warm[i], sizeof (float)) != 0)
+                first = std::min (first, i), ++differing;
+        EXPECT_EQ (differing, 0u) << "first at " << first;
     }
 }
 

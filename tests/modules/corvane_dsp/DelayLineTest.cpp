@@ -1,4 +1,5 @@
 #include <corvane_dsp/DelayLine.h>
+#include <corvane_dsp/DelayMixer.h>
 #include <corvane_dsp/FractionalTappedDelayLine.h>
 
 #include <gtest/gtest.h>
@@ -208,5 +209,41 @@ TEST (FractionalTappedDelayLine, BlockProcessingMatchesSampleBySampleProcessing)
         }
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_EQ (got[i], expected[i]) << shortTap << " " << i;
+    }
+}
+
+TEST (DelayMixer, DryOnlyPassesTheInputAndKeepsFillingTheLineForALaterSwitchIn)
+{
+    // While the mix is 0 the output is the input; switched in afterwards, the mixer plays the input of
+    // d samples earlier, the samples written while dry included (blocks longer than the line among them).
+    using Mixer = Corvane::DelayMixer<float>;
+    for (const auto mode : { Mixer::ReadMode::integer, Mixer::ReadMode::fractional })
+    {
+        SCOPED_TRACE (mode == Mixer::ReadMode::integer ? "integer" : "fractional");
+        constexpr int d = 10;
+        Mixer mixer (44100.0f);
+        mixer.setReadMode (mode);
+        mixer.setParameter (1, static_cast<float> (d));
+        mixer.setParameter (2, 0.0f);
+        const int capacity = mixer.getLine().getCapacity();
+        std::vector<float> x;
+        int k = 0;
+        for (int n : { 64, capacity + 37, 5, 256 })
+        {
+            std::vector<float> in (static_cast<size_t> (n)), out (static_cast<size_t> (n), -1.0f);
+            for (auto& v : in)
+                v = static_cast<float> (++k);
+            x.insert (x.end(), in.begin(), in.end());
+            mixer.process (in.data(), out.data(), n);
+            ASSERT_EQ (out, in);
+        }
+        mixer.setParameter (2, 1.0f);
+        std::vector<float> in (64), out (64);
+        for (auto& v : in)
+            v = static_cast<float> (++k);
+        x.insert (x.end(), in.begin(), in.end());
+        mixer.process (in.data(), out.data(), 64);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_NEAR (out[size_t (i)], x[x.size() - 64 + size_t (i) - d], 1.0e-3) << i;
     }
 }
