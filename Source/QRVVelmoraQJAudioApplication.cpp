@@ -799,6 +799,12 @@ bool isRunning (const Corvane::AudioProcessor& module)
     return mode != ProcessingMode::Bypass && mode != ProcessingMode::Mute;
 }
 
+/** A meter whose level is zero: zeros leave it there. */
+bool isAtRest (const ChainPeakDetector& meter)
+{
+    return meter.getMemory() == 0.0f;
+}
+
 bool isInTemporaryMode (const Corvane::AudioProcessor& module)
 {
     const auto mode = module.getEffectiveProcessingMode();
@@ -900,22 +906,27 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     const bool playZeros = silentInput && mayPlayZeros();
     skippingChain.store (playZeros, std::memory_order_relaxed);
 
-    // Input stage.
+    // Input stage. A meter at rest stays at rest over a block of zeros, so its per-sample law is not run
+    // then (nor is the held peak raised by zeros).
     if (n >= 1)
     {
-        inputPeakHolder.raise (ch0, n);
+        if (! silentInput)
+            inputPeakHolder.raise (ch0, n);
 
         juce::FloatVectorOperations::multiply (ch0, inGain, n);
         if (stereo)
             juce::FloatVectorOperations::multiply (ch1, inGain, n);
 
+        const bool zerosIn = silentInput && std::isfinite (inGain);
         if (stereo)
         {
-            ChainPeakDetector::rectifyAndProcessPair (inputMeterLeft, ch0, inputMeterRight, ch1, n);
+            if (! (zerosIn && isAtRest (inputMeterLeft) && isAtRest (inputMeterRight)))
+                ChainPeakDetector::rectifyAndProcessPair (inputMeterLeft, ch0, inputMeterRight, ch1, n);
         }
         else
         {
-            inputMeterLeft.rectifyAndProcess (ch0, n);
+            if (! (zerosIn && isAtRest (inputMeterLeft)))
+                inputMeterLeft.rectifyAndProcess (ch0, n);
             inputMeterRight.setMemory (0.0f);
         }
     }
@@ -985,12 +996,18 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     juce::FloatVectorOperations::multiply (ch0, outGain, n);
     if (twoOut)
         juce::FloatVectorOperations::multiply (ch1, outGain, n);
+    const bool zerosOut = playZeros && std::isfinite (outGain);
     if (n >= 1)
     {
         if (twoOut)
-            ChainPeakDetector::rectifyAndProcessPair (outputMeterLeft, ch0, outputMeterRight, ch1, n);
-        else
+        {
+            if (! (zerosOut && isAtRest (outputMeterLeft) && isAtRest (outputMeterRight)))
+                ChainPeakDetector::rectifyAndProcessPair (outputMeterLeft, ch0, outputMeterRight, ch1, n);
+        }
+        else if (! (zerosOut && isAtRest (outputMeterLeft)))
+        {
             outputMeterLeft.rectifyAndProcess (ch0, n);
+        }
     }
     if (! twoOut)
         outputMeterRight.setMemory (outputMeterLeft.getMemory());

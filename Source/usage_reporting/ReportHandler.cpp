@@ -4,6 +4,7 @@
 #include "utils/PrivateFolder.h"
 
 #include <pthread.h>
+#include <algorithm>
 #include <iostream>
 #include <random>
 
@@ -86,11 +87,26 @@ ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> manager, bool st
 
 ReportHandler::~ReportHandler()
 {
-    stopFlag = true;
+    requestStop();
     if (writerThread.joinable())
         writerThread.join();
     if (uploaderThread.joinable())
         uploaderThread.join();
+}
+
+void ReportHandler::requestStop()
+{
+    {
+        const std::lock_guard<std::mutex> lock (sleepMutex);
+        stopFlag = true;
+    }
+    sleepCondition.notify_all();
+}
+
+void ReportHandler::sleepUntil (Clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock (sleepMutex);
+    sleepCondition.wait_until (lock, until, [this] { return stopFlag.load(); });
 }
 
 void ReportHandler::openStorage()
@@ -231,7 +247,7 @@ void ReportHandler::threadFuncInsertLocalDb()
     openStorage();
     while (! stopFlag)
         if (! tryProcessSingleEntry (Clock::now()))
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            sleepUntil (Clock::now() + std::chrono::milliseconds (100));
     while (tryProcessSingleEntry (Clock::now()))
     {
     }
@@ -300,9 +316,18 @@ bool ReportHandler::tryUploadPass (Clock::time_point now)
     return true;
 }
 
+ReportHandler::Clock::time_point ReportHandler::getNextUploadPassTime()
+{
+    const std::lock_guard<std::mutex> pass (uploadPassMutex);
+    return std::max (lastUpload + uploadInterval, lastUploadCheck + checkInterval);
+}
+
 void ReportHandler::threadFuncUploadToOB()
 {
+    // Between passes that did nothing the uploader sleeps until the next pass can do something; once that
+    // time has come (no account signed in yet, no database) it looks again every 100 ms.
+    constexpr auto poll = std::chrono::milliseconds (100);
     while (! stopFlag)
         if (! tryUploadPass (Clock::now()))
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            sleepUntil (std::max (getNextUploadPassTime(), Clock::now() + poll));
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,9 +55,12 @@ public:
     /** One uploader pass; true when it sent a request. One pass runs at a time: a call while another
         thread's pass is running returns false at once. */
     bool tryUploadPass (Clock::time_point now);
-    /** Sets the stop flag: retries are abandoned and an upload in progress is cancelled (the destructor's
-        first step). */
-    void requestStop() { stopFlag = true; }
+    /** Sets the stop flag and wakes the sleeping threads: retries are abandoned and an upload in progress
+        is cancelled (the destructor's first step). */
+    void requestStop();
+    /** When the uploader's next pass can do more than return at once: once both the upload interval
+        since the last upload and the check interval since the last check have passed. */
+    Clock::time_point getNextUploadPassTime();
     /** Closes and writes every open row (what the writer does at shutdown). */
     void closeAllOpenRows();
 
@@ -74,6 +78,8 @@ private:
     void openStorage();
     void insertNewRow (const PluginProcReport& report, const char* retryName);
     void writeRow (const LocalDbReport& row, const char* retryName);
+    /** Sleeps until the time or a stop request, whichever comes first. */
+    void sleepUntil (Clock::time_point until);
 
     std::shared_ptr<AutoLoginManager> autoLoginManager;
     std::string databasePath;
@@ -81,6 +87,8 @@ private:
     std::atomic<std::uint32_t> nextPluginInstanceId;
     moodycamel::ConcurrentQueue<PluginProcReport> queue;
     std::atomic<bool> stopFlag { false };
+    std::mutex sleepMutex;
+    std::condition_variable sleepCondition;
     std::atomic<std::int64_t> droppedReports { 0 };
     std::thread writerThread;
     std::thread uploaderThread;

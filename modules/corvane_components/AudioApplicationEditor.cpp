@@ -140,6 +140,56 @@ void AudioApplicationEditor::idle (bool force)
         onIdle();
 }
 
+void AudioApplicationEditor::timerCallback()
+{
+    if (pacedInterval > 0)
+    {
+        // The watch over the blank: when it stopped coming (the window went), the timer runs the passes
+        // again at their own interval.
+        if (juce::Time::getMillisecondCounterHiRes() - lastVBlankMs > vBlankSilenceMs)
+            stopPacing();
+        return;
+    }
+    // In a window, the next passes may ride on its vertical blank (the first blank takes them over).
+    if (vBlank == nullptr && getPeer() != nullptr)
+        vBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { onVBlank(); });
+    idle (false);
+}
+
+void AudioApplicationEditor::onVBlank()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double blankPeriod = lastVBlankMs > 0.0 ? now - lastVBlankMs : 0.0;
+    lastVBlankMs = now;
+    if (! isTimerRunning())
+        return; // the owner stopped the passes
+    if (pacedInterval == 0 || getTimerInterval() != watchIntervalMs)
+    {
+        // Started, or started anew at another interval: the blank takes the passes over, the timer only
+        // watches that the blank keeps coming.
+        pacedInterval = getTimerInterval();
+        startTimer (watchIntervalMs);
+    }
+    if (lastPacedPassMs > 0.0 && now - lastPacedPassMs < static_cast<double> (pacedInterval) - 0.5 * blankPeriod)
+        return;
+    lastPacedPassMs = now;
+    idle (false);
+}
+
+void AudioApplicationEditor::stopPacing()
+{
+    startTimer (pacedInterval);
+    pacedInterval = 0;
+    lastVBlankMs = lastPacedPassMs = 0.0;
+}
+
+void AudioApplicationEditor::parentHierarchyChanged()
+{
+    // Taken out of its window: the timer runs the passes again at once.
+    if (pacedInterval > 0 && getPeer() == nullptr)
+        stopPacing();
+}
+
 void AudioApplicationEditor::visibilityChanged()
 {
     if (isVisible())

@@ -20,7 +20,15 @@ namespace juce_ext
     out against a reference size.
 
     The timer is not started here: the owner starts it, or a parent editor drives a child by calling its
-    idle() from its own onIdle(). Message thread only. */
+    idle() from its own onIdle(). Message thread only.
+
+    While the editor is in a window, its passes ride on the window's vertical blank, which the window
+    runs anyway to put repaints on screen: from the first blank after the timer started, a pass runs on
+    the first blank at least the timer's interval (less half a blank period) after the last one, and the
+    timer only looks four times a second that the blank still comes. One timer wake-up then serves both
+    the screen and the pass instead of each waking the message thread on its own. When the editor
+    leaves its window, or the blank stops, the timer runs the passes again at their interval; starting
+    the timer anew while the blank paces the passes changes their interval, stopping it stops them. */
 class AudioApplicationEditor : public juce::AudioProcessorEditor,
                                public juce::Slider::Listener,
                                public juce::Button::Listener,
@@ -67,7 +75,7 @@ public:
     virtual void onResize() {}
     virtual void onVisibilityChanged() {}
 
-    void timerCallback() override { idle (false); }
+    void timerCallback() override;
 
     /** One idle tick: skipped while not showing unless forced; the highest-priority pass every tick,
         onIdle every idleDivider-th tick. The window's own state (mapped, not minimised) is a question to
@@ -77,16 +85,30 @@ public:
 
     void resized() override { onResize(); }
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     std::uint64_t getIdleTickCount() const { return idleTickCount; }
 
+    /** True while the window's vertical blank, not the timer, runs this editor's passes. */
+    bool arePassesPacedByVBlank() const { return pacedInterval > 0; }
+    /** The passes' interval: the timer's, or while the blank paces them, the one they had on the timer. */
+    int getIdleInterval() const { return pacedInterval > 0 ? pacedInterval : getTimerInterval(); }
+
 private:
     bool isShowingInPass() const;
+    void onVBlank();
+    void stopPacing();
 
     AudioApplication& application;
     std::unique_ptr<ComponentResizeHelper> resizeHelper;
     int idleDivider = 1;
     std::uint64_t idleTickCount = 0;
+    // Pacing by the vertical blank: the timer's interval (0 before the first blank), when the last blank
+    // and the last paced pass came (milliseconds, high resolution; 0 before the first).
+    static constexpr int watchIntervalMs = 250, vBlankSilenceMs = 100;
+    int pacedInterval = 0;
+    double lastVBlankMs = 0.0, lastPacedPassMs = 0.0;
+    std::unique_ptr<juce::VBlankAttachment> vBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioApplicationEditor)
 };

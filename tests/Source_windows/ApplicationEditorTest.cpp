@@ -400,3 +400,47 @@ TEST_F (ApplicationEditorTest, NameDialogKeepsTheKeyboardFocusWhenTheWindowRegai
     }
     e.removeFromDesktop();
 }
+
+TEST_F (ApplicationEditorTest, IdlePassesRideOnTheWindowsBlankAndTheTimerTakesOverOutsideIt)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display: runs under Xvfb";
+    editor.reset (dynamic_cast<Editor*> (processor->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    auto& e = *editor;
+    ASSERT_TRUE (e.isTimerRunning());
+    const int interval = e.getTimerInterval();
+    EXPECT_FALSE (e.arePassesPacedByVBlank()) << "no window yet";
+
+    // Runs the loop until the passes are paced by the blank (or a few seconds went by); the passes made
+    // in the following half second.
+    const auto pacedPassesOverHalfASecond = [&]
+    {
+        for (int i = 0; i < 150 && ! e.arePassesPacedByVBlank(); ++i)
+            settle();
+        const auto before = e.getIdleTickCount();
+        settle (500);
+        return e.getIdleTickCount() - before;
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "first window" : "window made again");
+        e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        e.setVisible (true);
+        const auto passes = pacedPassesOverHalfASecond();
+        EXPECT_TRUE (e.arePassesPacedByVBlank());
+        EXPECT_EQ (e.getIdleInterval(), interval);
+        EXPECT_GT (e.getTimerInterval(), interval) << "the timer only watches the blank";
+        // About 15 at 30 a second; a loaded machine may drop some blanks.
+        EXPECT_GE (passes, 5u);
+        EXPECT_LE (passes, 20u);
+
+        // Without its window the timer runs the passes again at its own interval, within its watch.
+        e.removeFromDesktop();
+        for (int i = 0; i < 100 && e.arePassesPacedByVBlank(); ++i)
+            settle();
+        EXPECT_FALSE (e.arePassesPacedByVBlank());
+        EXPECT_EQ (e.getTimerInterval(), interval);
+    }
+}

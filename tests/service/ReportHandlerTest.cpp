@@ -216,8 +216,12 @@ TEST_F (PipelineFixture, UploadsWaitForTheirGatesAndSendAtMostFiftyRows)
 {
     addClosedRows (9, "a@b.c");
     addClosedRows (30, "other@b.c");
+    // The uploader thread sleeps until the next pass that can get past the gates.
+    EXPECT_LE (handler->getNextUploadPassTime(), t0 + 360s);
+    EXPECT_GT (handler->getNextUploadPassTime(), t0 + 359s);
     EXPECT_FALSE (handler->tryUploadPass (t0 + 359s)) << "not before 360 s";
     EXPECT_FALSE (handler->tryUploadPass (t0 + 361s)) << "9 rows are too few";
+    EXPECT_EQ (handler->getNextUploadPassTime(), t0 + 376s) << "the next check";
     addClosedRows (111, "a@b.c"); // 120 of the session's account
     EXPECT_FALSE (handler->tryUploadPass (t0 + 370s)) << "15 s between checks";
     EXPECT_TRUE (uploads().empty());
@@ -226,6 +230,7 @@ TEST_F (PipelineFixture, UploadsWaitForTheirGatesAndSendAtMostFiftyRows)
     EXPECT_EQ (uploads().size(), 1u);
     EXPECT_EQ (entriesIn (uploads().back()), 50);
     EXPECT_EQ (handler->getStorage()->countRows (2, "a@b.c"), 70);
+    EXPECT_EQ (handler->getNextUploadPassTime(), t0 + 376s + 360s) << "the next upload";
 
     EXPECT_FALSE (handler->tryUploadPass (t0 + 376s + 359s)) << "360 s between uploads";
     EXPECT_TRUE (handler->tryUploadPass (t0 + 376s + 360s));

@@ -49,8 +49,6 @@ MidiSettingsComponent::MidiSettingsComponent (QRVVelmoraQJAudioApplication& p)
     reminder.setSize (800, 36);
     addChildComponent (reminder);
 
-    addAndMakeVisible (tooltips);
-
     showGlobalTab (true);
     setReferenceSize (referenceWidth, referenceHeight);
 }
@@ -66,8 +64,17 @@ void MidiSettingsComponent::refreshContent()
 
 void MidiSettingsComponent::onVisibilityChanged()
 {
-    if (isVisible())
-        refreshContent();
+    if (! isVisible())
+    {
+        tooltips.reset();
+        return;
+    }
+    if (tooltips == nullptr)
+    {
+        tooltips = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+        addAndMakeVisible (*tooltips);
+    }
+    refreshContent();
 }
 
 void MidiSettingsComponent::paint (juce::Graphics& g)

@@ -7,6 +7,7 @@
 #include <corvane_core/values/Result.h>
 
 #include <functional>
+#include <memory>
 
 /** The MIDI bindings panel, with two tabs: "Global Bindings" (the special-feature table above the global
     parameter table, and Import / Export of the global bindings file) and "Preset Bindings" (the current
@@ -33,7 +34,8 @@ public:
 
     /** Reloads the global, the special and the preset table, in that order. */
     void refreshContent();
-    /** Shown: refreshContent(). Hidden: nothing (no modal state, no dimmer). */
+    /** Shown: refreshContent() and the panel's tooltip window made. Hidden: the tooltip window goes (no
+        modal state, no dimmer either way). */
     void onVisibilityChanged() override;
 
     void paint (juce::Graphics& g) override;
@@ -83,7 +85,10 @@ private:
     MidiSettingsTableListBox presetTable;
     MidiSettingsSpecialBindingsTableListBox specialTable;
     juce::Label reminder { "reminder", "* Remember to save the current Preset to persist the MIDI Bindings" };
-    juce::TooltipWindow tooltips { nullptr, 700 };
+    // A tooltip window polls the mouse several times a second for as long as it exists, so the panel has
+    // one only while it is shown; it is made when the panel appears, not when the mouse enters it (one
+    // made in the middle of the mouse's return from a file dialog swallowed the next click).
+    std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<juce::FileChooser> chooser;
     bool globalTabActive = true;
 };

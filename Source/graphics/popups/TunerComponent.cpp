@@ -173,10 +173,15 @@ void TunerComponent::onIdle()
 
     if (referenceField != nullptr && ! referenceField->hasKeyboardFocus (true))
     {
-        const juce::String text = TunerReadout::formatFrequency (
-            numberOf (processor.getSessionMetadataValue (Session::TunerFrequency)));
-        if (text != referenceField->getText())
-            referenceField->setText (text, false);
+        // The text is made again only when the stored frequency changes.
+        const double frequency = numberOf (processor.getSessionMetadataValue (Session::TunerFrequency));
+        if (! (frequency == formattedFrequency))
+        {
+            formattedFrequency = frequency;
+            formattedFrequencyText = TunerReadout::formatFrequency (frequency);
+        }
+        if (formattedFrequencyText != referenceField->getText())
+            referenceField->setText (formattedFrequencyText, false);
     }
 
     const double position = tuner.getCurrentPitchSmoothed();

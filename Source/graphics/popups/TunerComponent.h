@@ -3,6 +3,8 @@
 #include "graphics/popups/BasePopupComponent.h"
 #include "graphics/popups/TunerNoteLabel.h"
 
+#include <limits>
+
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/FilmStripIconButton.h>
 #include <corvane_gui_basics/FilmStripKnob.h>
@@ -61,6 +63,8 @@ private:
     FilmStripKnob sensitivityKnob;
     KnobListeningValueLabel sensitivityValue;
     std::unique_ptr<juce::TextEditor> referenceField;
+    double formattedFrequency = std::numeric_limits<double>::quiet_NaN(); // what formattedFrequencyText shows
+    juce::String formattedFrequencyText;
     juce::Label muteCaption { "muteCaption", "MUTE" };
     juce::Label sensitivityCaption { "sensitivityCaption", "SENSITIVITY" };
     juce::Label referenceCaption { "referenceCaption", "REFERENCE" };
