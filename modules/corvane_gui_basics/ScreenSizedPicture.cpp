@@ -1,6 +1,9 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
+#include <algorithm>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -17,6 +20,11 @@ std::map<juce::String, SharedCopy>& sharedCopies()
     return copies;
 }
 
+/** Threads a copy is drawn with: the first paint makes every copy at once, on the message thread. */
+int copyThreads()
+{
+    return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+}
 } // namespace
 
 ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCount)
@@ -115,18 +123,7 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     if (! full.isValid())
         return;
 
-    const int frameHeight = height / frames;
-    juce::Image made (juce::Image::ARGB, newWidth, newFrameHeight * frames, true);
-    {
-        juce::Graphics out (made);
-        for (int f = 0; f < frames; ++f)
-        {
-            // Clipped to the frame first: otherwise each frame is clipped against the whole strip.
-            const juce::Graphics::ScopedSaveState state (out);
-            out.reduceClipRegion (0, f * newFrameHeight, newWidth, newFrameHeight);
-            out.drawImage (full, 0, f * newFrameHeight, newWidth, newFrameHeight, 0, f * frameHeight, width, frameHeight);
-        }
-    }
+    juce::Image made = resample (full, frames, newWidth, newFrameHeight, copyThreads());
     juce::Point<int> origin;
     if (frames == 1)
     {
@@ -154,6 +151,38 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
         if (released != nullptr)
             released();
     }
+}
+
+juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameCount, int newWidth, int newFrameHeight, int bands)
+{
+    const int count = juce::jmax (1, frameCount);
+    const int frameHeight = picture.getHeight() / count;
+    const int total = newFrameHeight * count;
+    juce::Image made (juce::Image::ARGB, newWidth, total, true);
+    // Each band of rows is drawn by its own thread into the same image. A row's pixels depend only on the
+    // row (the resampler walks each row on its own), so the bands together give exactly the pixels one
+    // pass gives.
+    const auto drawBand = [&] (int top, int bottom) {
+        juce::Graphics out (made);
+        out.reduceClipRegion (0, top, newWidth, bottom - top);
+        for (int f = top / newFrameHeight; f < count && f * newFrameHeight < bottom; ++f)
+        {
+            // Clipped to the frame first: otherwise each frame is clipped against the whole strip.
+            const juce::Graphics::ScopedSaveState state (out);
+            out.reduceClipRegion (0, f * newFrameHeight, newWidth, newFrameHeight);
+            out.drawImage (picture, 0, f * newFrameHeight, newWidth, newFrameHeight, 0, f * frameHeight, picture.getWidth(),
+                           frameHeight);
+        }
+    };
+    // Bands of fewer than 64 rows are not worth a thread.
+    const int used = juce::jlimit (1, juce::jmax (1, total / 64), bands);
+    std::vector<std::thread> helpers;
+    for (int b = 1; b < used; ++b)
+        helpers.emplace_back (drawBand, total * b / used, total * (b + 1) / used);
+    drawBand (0, total / used);
+    for (auto& helper : helpers)
+        helper.join();
+    return made;
 }
 
 juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& image)

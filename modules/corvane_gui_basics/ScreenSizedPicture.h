@@ -63,6 +63,10 @@ public:
         there are none). */
     static juce::Rectangle<int> findVisibleBounds (const juce::Image& picture);
 
+    /** The picture (a strip of `frameCount` frames stacked vertically) resampled to frames of
+        `copyWidth` x `copyFrameHeight`, drawn by up to `bands` threads at once (each its own rows). */
+    static juce::Image resample (const juce::Image& picture, int frameCount, int copyWidth, int copyFrameHeight, int bands = 1);
+
     /** Lets go of every shared copy nobody holds any more. */
     static void releaseUnusedCopies();
 
