@@ -73,13 +73,15 @@ struct StartPictures
 {
     ~StartPictures()
     {
-        if (decoder.joinable())
-            decoder.join();
+        for (auto& decoder : decoders)
+            if (decoder.joinable())
+                decoder.join();
     }
 
     std::mutex mutex;
-    std::thread decoder;
+    std::vector<std::thread> decoders;
     std::vector<juce::Image> held;
+    bool commonStarted = false;
 };
 
 StartPictures& startPictures()
@@ -87,15 +89,37 @@ StartPictures& startPictures()
     static StartPictures pictures;
     return pictures;
 }
-} // namespace
 
-std::vector<juce::Image> decodeGroup (const juce::String& group)
+/** The catalogue's entries of a group. */
+std::vector<const ResourceCatalogue::Entry*> groupEntries (const juce::String& group)
 {
     std::vector<const ResourceCatalogue::Entry*> wanted;
     for (const auto& entry : ResourceCatalogue::entries)
         if (group == entry.group)
             wanted.push_back (&entry);
-    return decodeAll (wanted);
+    return wanted;
+}
+
+/** Decodes the entries on a thread of their own (which uses helpers) and holds them with the start
+    pictures. */
+void startDecoding (std::vector<const ResourceCatalogue::Entry*> wanted)
+{
+    // The loader is made first, so that it outlives the decoders at exit.
+    PluginResourceLoader::getInstance();
+    auto& start = startPictures();
+    const std::lock_guard<std::mutex> lock (start.mutex);
+    start.decoders.emplace_back ([wanted = std::move (wanted), &start] {
+        juce::Thread::setCurrentThreadName ("Picture decoder");
+        auto images = decodeAll (wanted);
+        const std::lock_guard<std::mutex> held (start.mutex);
+        start.held.insert (start.held.end(), images.begin(), images.end());
+    });
+}
+} // namespace
+
+std::vector<juce::Image> decodeGroup (const juce::String& group)
+{
+    return decodeAll (groupEntries (group));
 }
 
 void prefetchStartPictures()
@@ -109,32 +133,36 @@ void prefetchStartPictures()
     for (const auto& entry : ResourceCatalogue::entries)
         if (! juce::String (entry.group).startsWith ("Amp ") && later.count (entry.name) == 0)
             wanted.push_back (&entry);
-    // The loader is made first, so that it outlives the decoder at exit.
-    PluginResourceLoader::getInstance();
     auto& start = startPictures();
-    const std::lock_guard<std::mutex> lock (start.mutex);
-    if (start.decoder.joinable() || ! start.held.empty())
-        return;
-    start.decoder = std::thread ([wanted, &start] {
-        juce::Thread::setCurrentThreadName ("Picture decoder");
-        auto images = decodeAll (wanted);
-        const std::lock_guard<std::mutex> held (start.mutex);
-        start.held = std::move (images);
-    });
+    {
+        const std::lock_guard<std::mutex> lock (start.mutex);
+        if (start.commonStarted)
+            return;
+        start.commonStarted = true;
+    }
+    startDecoding (wanted);
+}
+
+void prefetchGroup (const juce::String& group)
+{
+    startDecoding (groupEntries (group));
 }
 
 void releaseStartPictures()
 {
     auto& start = startPictures();
-    std::thread decoder;
+    std::vector<std::thread> decoders;
     {
         const std::lock_guard<std::mutex> lock (start.mutex);
-        decoder = std::move (start.decoder);
+        decoders = std::move (start.decoders);
+        start.decoders.clear();
     }
-    if (decoder.joinable())
-        decoder.join();
+    for (auto& decoder : decoders)
+        if (decoder.joinable())
+            decoder.join();
     {
         const std::lock_guard<std::mutex> lock (start.mutex);
+        start.commonStarted = false;
         if (start.held.empty())
             return;
         start.held.clear();
