@@ -47,16 +47,31 @@ ScreenSizedPicture::Fetch fetcher (const juce::String& group, const juce::String
     return [group, name] { return getImage (group, name); };
 }
 
+/** What identifies an entry's picture among the screen-sized copies: entries with the same bytes share
+    their copies. */
+juce::String sharedName (const juce::String& group, const juce::String& name)
+{
+    const auto shared = PluginResourceLoader::getInstance().getSharedName (Corvane::juce_ext::fromJuceString (group),
+                                                                           Corvane::juce_ext::fromJuceString (name));
+    return shared.isNotEmpty() ? shared : group + "/" + name;
+}
+
 /** Decodes the catalogue's entries on up to four threads (this one among them) and returns them. */
 std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::Entry*>& wanted)
 {
-    std::vector<juce::Image> images (wanted.size());
+    // Entries with the same bytes are one picture: decoded once.
+    std::vector<const ResourceCatalogue::Entry*> distinct;
+    std::set<juce::String> seen;
+    for (const auto* entry : wanted)
+        if (seen.insert (sharedName (entry->group, entry->name)).second)
+            distinct.push_back (entry);
+    std::vector<juce::Image> images (distinct.size());
     std::atomic<size_t> next { 0 };
     const auto work = [&] {
-        for (size_t i = next++; i < wanted.size(); i = next++)
-            images[i] = getImage (wanted[i]->group, wanted[i]->name);
+        for (size_t i = next++; i < distinct.size(); i = next++)
+            images[i] = getImage (distinct[i]->group, distinct[i]->name);
     };
-    const size_t threads = std::min<size_t> (wanted.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+    const size_t threads = std::min<size_t> (distinct.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back (work);
@@ -174,13 +189,13 @@ void releaseStartPictures()
 ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, bool decodeNow)
 {
     if (decodeNow)
-        return ScreenSizedPicture (getImage (group, name), 1, group + "/" + name, fetcher (group, name), releaseSoon);
-    return ScreenSizedPicture (group + "/" + name, fetcher (group, name), releaseSoon);
+        return ScreenSizedPicture (getImage (group, name), 1, sharedName (group, name), fetcher (group, name), releaseSoon);
+    return ScreenSizedPicture (sharedName (group, name), fetcher (group, name), releaseSoon);
 }
 
 void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name)
 {
-    knob.setStripSource (group + "/" + name, fetcher (group, name), releaseSoon);
+    knob.setStripSource (sharedName (group, name), fetcher (group, name), releaseSoon);
 }
 
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name)
