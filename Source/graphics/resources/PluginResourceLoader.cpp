@@ -1,5 +1,7 @@
 #include "graphics/resources/PluginResourceLoader.h"
 
+#include "graphics/resources/PngDecoder.h"
+
 #include <PluginProperties.h>
 
 #include <corvane_core/memory/Singleton.h>
@@ -259,7 +261,7 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
         decoding.insert (key);
     }
     // Decoded outside the lock, so that several threads decode different pictures at once.
-    const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
+    const juce::Image image = PngDecoder::load (bytes->getData(), static_cast<size_t> (bytes->getSize()));
     ++decodeCount;
     // The decoded picture is what is kept: the file's pages it came from need not stay resident.
     archive.releasePages (*bytes);
