@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -178,7 +179,16 @@ juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameC
     const int used = juce::jlimit (1, juce::jmax (1, total / 64), bands);
     std::vector<std::thread> helpers;
     for (int b = 1; b < used; ++b)
-        helpers.emplace_back (drawBand, total * b / used, total * (b + 1) / used);
+    {
+        try
+        {
+            helpers.emplace_back (drawBand, total * b / used, total * (b + 1) / used);
+        }
+        catch (const std::system_error&)
+        {
+            drawBand (total * b / used, total * (b + 1) / used); // no thread to be had: drawn here
+        }
+    }
     drawBand (0, total / used);
     for (auto& helper : helpers)
         helper.join();
