@@ -1,6 +1,7 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,54 @@ std::map<juce::String, SharedCopy>& sharedCopies()
     static std::map<juce::String, SharedCopy> copies;
     return copies;
 }
+
+/** The pixels of an ARGB image seen through an image of their own. A drawing thread that writes its
+    own rows of the copy draws into one of these, so that no two threads share the copy's bookkeeping
+    (each drawing step notifies the image's listeners, which is not safe from two threads at once). */
+class BorrowedPixels : public juce::ImagePixelData
+{
+public:
+    explicit BorrowedPixels (const juce::Image::BitmapData& target)
+        : ImagePixelData (juce::Image::ARGB, target.width, target.height), pixels (target.data), lineStride (target.lineStride),
+          pixelStride (target.pixelStride)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = static_cast<size_t> (x) * static_cast<size_t> (pixelStride) + static_cast<size_t> (y) * static_cast<size_t> (lineStride);
+        bitmap.data = pixels + offset;
+        bitmap.size = static_cast<size_t> (height) * static_cast<size_t> (lineStride) - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    ImagePixelData::Ptr clone() override
+    {
+        // A copy owns its pixels.
+        juce::Image copy (juce::Image::ARGB, width, height, false);
+        const juce::Image::BitmapData out (copy, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            std::memcpy (out.getLinePointer (y), pixels + static_cast<size_t> (y) * static_cast<size_t> (lineStride),
+                         static_cast<size_t> (width) * static_cast<size_t> (pixelStride));
+        return copy.getPixelData();
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    juce::uint8* const pixels;
+    const int lineStride, pixelStride;
+};
 
 /** Threads a copy is drawn with: the first paint makes every copy at once, on the message thread. */
 int copyThreads()
@@ -160,11 +209,13 @@ juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameC
     const int frameHeight = picture.getHeight() / count;
     const int total = newFrameHeight * count;
     juce::Image made (juce::Image::ARGB, newWidth, total, true);
-    // Each band of rows is drawn by its own thread into the same image. A row's pixels depend only on the
+    // Each band of rows is drawn by its own thread into the same pixels. A row's pixels depend only on the
     // row (the resampler walks each row on its own), so the bands together give exactly the pixels one
     // pass gives.
+    const juce::Image::BitmapData target (made, juce::Image::BitmapData::readWrite);
     const auto drawBand = [&] (int top, int bottom) {
-        juce::Graphics out (made);
+        juce::Image band (new BorrowedPixels (target));
+        juce::Graphics out (band);
         out.reduceClipRegion (0, top, newWidth, bottom - top);
         for (int f = top / newFrameHeight; f < count && f * newFrameHeight < bottom; ++f)
         {
