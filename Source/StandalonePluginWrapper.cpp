@@ -44,13 +44,16 @@ void StandalonePluginWrapper::anotherInstanceStarted (const juce::String&)
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindow()
 {
-    return createWindowWith ([] {
-        auto* processor = createPluginFilter();
-        // The amplifier face the window opens on is decoded while the audio device opens.
-        if (auto* application = dynamic_cast<QRVVelmoraQJAudioApplication*> (processor))
-            AmpViewComponent::prefetchShownFace (*application);
-        return processor;
-    });
+    return createWindowWith (createProcessor);
+}
+
+juce::AudioProcessor* StandalonePluginWrapper::createProcessor()
+{
+    auto* processor = createPluginFilter();
+    // The amplifier face the window opens on is decoded while the audio device opens.
+    if (auto* application = dynamic_cast<QRVVelmoraQJAudioApplication*> (processor))
+        AmpViewComponent::prefetchShownFace (*application);
+    return processor;
 }
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePluginHolder::ProcessorFactory processorFactory)
