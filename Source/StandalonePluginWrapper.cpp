@@ -1,5 +1,7 @@
 #include "StandalonePluginWrapper.h"
 
+#include "QRVVelmoraQJAudioApplication.h"
+#include "graphics/AmpViewComponent.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,7 +44,16 @@ void StandalonePluginWrapper::anotherInstanceStarted (const juce::String&)
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindow()
 {
-    return createWindowWith (createPluginFilter);
+    return createWindowWith (createProcessor);
+}
+
+juce::AudioProcessor* StandalonePluginWrapper::createProcessor()
+{
+    auto* processor = createPluginFilter();
+    // The amplifier face the window opens on is decoded while the audio device opens.
+    if (auto* application = dynamic_cast<QRVVelmoraQJAudioApplication*> (processor))
+        AmpViewComponent::prefetchShownFace (*application);
+    return processor;
 }
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePluginHolder::ProcessorFactory processorFactory)

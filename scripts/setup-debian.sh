@@ -11,7 +11,7 @@ PACKAGES=(
   libjack-jackd2-dev libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libxtst-dev libgl-dev
   libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
-  libsqlcipher-dev sqlcipher sqlite3 libconcurrentqueue-dev libsoxr-dev libfftw3-dev libssl-dev
+  libsqlcipher-dev sqlcipher sqlite3 libconcurrentqueue-dev libsoxr-dev libfftw3-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dseg xvfb xauth imagemagick sox jackd2
   python3 python3-sympy python3-numpy python3-matplotlib unicode-data locales

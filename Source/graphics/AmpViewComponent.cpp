@@ -43,7 +43,7 @@ BaseAmpComponent& AmpViewComponent::getPanel (int model)
     if (panel != nullptr)
         return *panel;
     // The face's pictures are decoded on several threads first; the face then finds them decoded.
-    const auto pictures = BinaryResources::decodeGroup ("Amp " + juce::String (model + 1));
+    const auto pictures = BinaryResources::decodeGroup (faceGroup (model));
     switch (model)
     {
         case 0: panel = std::make_unique<UberschallComponent> (processor, "RhythmAmp1"); break;
@@ -58,6 +58,22 @@ BaseAmpComponent& AmpViewComponent::getPanel (int model)
     if (auto* helper = getResizeHelper())
         helper->setPosition (*panel, 0, 0);
     return *panel;
+}
+
+juce::String AmpViewComponent::faceGroup (int model)
+{
+    return "Amp " + juce::String (model + 1);
+}
+
+void AmpViewComponent::prefetchShownFace (QRVVelmoraQJAudioApplication& p)
+{
+    using M = ApplicationMetadata;
+    const auto& view = p.getSessionMetadataValue (M::Session::ActiveView);
+    if (view.isString() && ! view.stringValue().equals (M::Session::Value::ActiveViewAmp))
+        return;
+    const int model = modelIndexFor (p.getParameters()[ApplicationParameters::AmpModel]->getValue());
+    if (model >= 0)
+        BinaryResources::prefetchGroup (faceGroup (model));
 }
 
 int AmpViewComponent::modelIndexFor (float value)

@@ -36,6 +36,13 @@ public:
         -1 (no face) for a value that names no model. */
     static int modelIndexFor (float amplifierModelValue);
 
+    /** The image archive group of a model's face. */
+    static juce::String faceGroup (int model);
+
+    /** Starts decoding, on worker threads, the face of the processor's amplifier model when the window
+        opens on the amplifier page, so that the face is ready by the time the window is built. */
+    static void prefetchShownFace (QRVVelmoraQJAudioApplication& processor);
+
     void paint (juce::Graphics&) override {}
     void onIdle() override;
     void onResize() override;

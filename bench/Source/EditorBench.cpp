@@ -14,6 +14,8 @@
 //   its pictures go), each the mean over the six models; "rss_mb" after the runs.
 // BM_Pictures_Decode: every picture of every archive decoded through a fresh loader; "<group>_ms" and
 //   "decoded_mb" (the pixels at four bytes each).
+// BM_Pictures_DecodeSideBySide: every distinct picture decoded by the window's PNG decoder and by the
+//   general one (JUCE over libpng) on the same bytes: "fast_ms", "general_ms" per round and their ratio.
 // There is no reference implementation of the window.
 
 #include "QRVVelmoraQJAudioApplication.h"
@@ -23,6 +25,7 @@
 #include "graphics/CabViewComponent.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/PluginResourceLoader.h"
+#include "graphics/resources/PngDecoder.h"
 #include "graphics/resources/ResourceCatalogue.h"
 
 #include <PluginProperties.h>
@@ -35,8 +38,10 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -219,4 +224,34 @@ void BM_Pictures_Decode (benchmark::State& state)
     }
 }
 BENCHMARK (BM_Pictures_Decode)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pictures_DecodeSideBySide (benchmark::State& state)
+{
+    useTemporaryHome();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& properties = Corvane::Singleton<PluginProperties const>::getInstance();
+    const juce::File folder (juce::String::fromUTF8 (properties.getBinaryResourcesFolder().getFullPath().getCharPointer()));
+    PluginResourceLoader loader (folder, juce::String::fromUTF8 (properties.getBinaryResourcesExtension().getCharPointer()));
+    std::set<juce::String> seen;
+    std::vector<const PluginResourceLoader::Archive::Bytes*> files;
+    for (const auto& entry : ResourceCatalogue::entries)
+        if (seen.insert (loader.getSharedName (Corvane::String (entry.group), Corvane::String (entry.name))).second)
+            files.push_back (loader.getArchive (Corvane::String (entry.group)).getBinaryFile (Corvane::String (entry.name)));
+    double fast = 0.0, general = 0.0;
+    for (auto _ : state)
+        for (const auto* bytes : files)
+        {
+            auto t = Clock::now();
+            benchmark::DoNotOptimize (PngDecoder::decode (bytes->getData(), static_cast<size_t> (bytes->getSize())));
+            fast += millisecondsSince (t);
+            t = Clock::now();
+            benchmark::DoNotOptimize (juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize())));
+            general += millisecondsSince (t);
+        }
+    const auto rounds = static_cast<double> (state.iterations());
+    state.counters["fast_ms"] = fast / rounds;
+    state.counters["general_ms"] = general / rounds;
+    state.counters["general_over_fast"] = general / fast;
+}
+BENCHMARK (BM_Pictures_DecodeSideBySide)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

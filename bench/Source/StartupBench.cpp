@@ -34,6 +34,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "StandalonePluginEditor.h"
+#include "StandalonePluginWrapper.h"
 #include "application/ApplicationParameters.h"
 #include "graphics/AmpViewComponent.h"
 #include "graphics/ModelSelectorComponent.h"
@@ -526,7 +527,8 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0, boo
     juce::ApplicationProperties properties;
     properties.setStorageParameters (options);
 
-    // As the application does: the window's common pictures are decoded while the processor is built.
+    // As the application does: the window's common pictures are decoded while the processor is built, its
+    // amplifier face while the device opens.
     BinaryResources::prefetchStartPictures();
     juce::Array<StandalonePluginHolder::PluginInOuts> channels;
     channels.add ({ 2, 2 });
@@ -534,7 +536,7 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0, boo
     channels.add ({ 1, 1 });
     auto window = std::make_unique<StandalonePluginEditor> (applicationName, juce::Colours::black,
                                                             properties.getUserSettings(), false, juce::String(),
-                                                            nullptr, channels, false, createPluginFilter);
+                                                            nullptr, channels, false, StandalonePluginWrapper::createProcessor);
     print ("window_construct_s", since (start));
 
     FirstCallbackProbe callback;

@@ -1,6 +1,11 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -17,6 +22,59 @@ std::map<juce::String, SharedCopy>& sharedCopies()
     return copies;
 }
 
+/** The pixels of an ARGB image seen through an image of their own. A drawing thread that writes its
+    own rows of the copy draws into one of these, so that no two threads share the copy's bookkeeping
+    (each drawing step notifies the image's listeners, which is not safe from two threads at once). */
+class BorrowedPixels : public juce::ImagePixelData
+{
+public:
+    explicit BorrowedPixels (const juce::Image::BitmapData& target)
+        : ImagePixelData (juce::Image::ARGB, target.width, target.height), pixels (target.data), lineStride (target.lineStride),
+          pixelStride (target.pixelStride)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const auto offset = static_cast<size_t> (x) * static_cast<size_t> (pixelStride) + static_cast<size_t> (y) * static_cast<size_t> (lineStride);
+        bitmap.data = pixels + offset;
+        bitmap.size = static_cast<size_t> (height) * static_cast<size_t> (lineStride) - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    ImagePixelData::Ptr clone() override
+    {
+        // A copy owns its pixels.
+        juce::Image copy (juce::Image::ARGB, width, height, false);
+        const juce::Image::BitmapData out (copy, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            std::memcpy (out.getLinePointer (y), pixels + static_cast<size_t> (y) * static_cast<size_t> (lineStride),
+                         static_cast<size_t> (width) * static_cast<size_t> (pixelStride));
+        return copy.getPixelData();
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    juce::uint8* const pixels;
+    const int lineStride, pixelStride;
+};
+
+/** Threads a copy is drawn with: the first paint makes every copy at once, on the message thread. */
+int copyThreads()
+{
+    return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+}
 } // namespace
 
 ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCount)
@@ -115,18 +173,7 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     if (! full.isValid())
         return;
 
-    const int frameHeight = height / frames;
-    juce::Image made (juce::Image::ARGB, newWidth, newFrameHeight * frames, true);
-    {
-        juce::Graphics out (made);
-        for (int f = 0; f < frames; ++f)
-        {
-            // Clipped to the frame first: otherwise each frame is clipped against the whole strip.
-            const juce::Graphics::ScopedSaveState state (out);
-            out.reduceClipRegion (0, f * newFrameHeight, newWidth, newFrameHeight);
-            out.drawImage (full, 0, f * newFrameHeight, newWidth, newFrameHeight, 0, f * frameHeight, width, frameHeight);
-        }
-    }
+    juce::Image made = resample (full, frames, newWidth, newFrameHeight, copyThreads());
     juce::Point<int> origin;
     if (frames == 1)
     {
@@ -179,6 +226,49 @@ void ScreenSizedPicture::holdFullPicture()
         width = full.getWidth();
         height = full.getHeight();
     }
+}
+
+juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameCount, int newWidth, int newFrameHeight, int bands)
+{
+    const int count = juce::jmax (1, frameCount);
+    const int frameHeight = picture.getHeight() / count;
+    const int total = newFrameHeight * count;
+    juce::Image made (juce::Image::ARGB, newWidth, total, true);
+    // Each band of rows is drawn by its own thread into the same pixels. A row's pixels depend only on the
+    // row (the resampler walks each row on its own), so the bands together give exactly the pixels one
+    // pass gives.
+    const juce::Image::BitmapData target (made, juce::Image::BitmapData::readWrite);
+    const auto drawBand = [&] (int top, int bottom) {
+        juce::Image band (new BorrowedPixels (target));
+        juce::Graphics out (band);
+        out.reduceClipRegion (0, top, newWidth, bottom - top);
+        for (int f = top / newFrameHeight; f < count && f * newFrameHeight < bottom; ++f)
+        {
+            // Clipped to the frame first: otherwise each frame is clipped against the whole strip.
+            const juce::Graphics::ScopedSaveState state (out);
+            out.reduceClipRegion (0, f * newFrameHeight, newWidth, newFrameHeight);
+            out.drawImage (picture, 0, f * newFrameHeight, newWidth, newFrameHeight, 0, f * frameHeight, picture.getWidth(),
+                           frameHeight);
+        }
+    };
+    // Bands of fewer than 64 rows are not worth a thread.
+    const int used = juce::jlimit (1, juce::jmax (1, total / 64), bands);
+    std::vector<std::thread> helpers;
+    for (int b = 1; b < used; ++b)
+    {
+        try
+        {
+            helpers.emplace_back (drawBand, total * b / used, total * (b + 1) / used);
+        }
+        catch (const std::system_error&)
+        {
+            drawBand (total * b / used, total * (b + 1) / used); // no thread to be had: drawn here
+        }
+    }
+    drawBand (0, total / used);
+    for (auto& helper : helpers)
+        helper.join();
+    return made;
 }
 
 juce::Rectangle<int> ScreenSizedPicture::findVisibleBounds (const juce::Image& image)

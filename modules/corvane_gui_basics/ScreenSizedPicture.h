@@ -80,6 +80,10 @@ public:
     /** The shared copies held now, by "<name>|<width>|<frame height>|<frames>", with their pixel bytes. */
     static std::vector<std::pair<juce::String, size_t>> describeSharedCopies();
 
+    /** The picture (a strip of `frameCount` frames stacked vertically) resampled to frames of
+        `copyWidth` x `copyFrameHeight`, drawn by up to `bands` threads at once (each its own rows). */
+    static juce::Image resample (const juce::Image& picture, int frameCount, int copyWidth, int copyFrameHeight, int bands = 1);
+
     /** Lets go of every shared copy nobody holds any more. */
     static void releaseUnusedCopies();
 

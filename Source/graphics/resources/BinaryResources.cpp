@@ -47,16 +47,31 @@ ScreenSizedPicture::Fetch fetcher (const juce::String& group, const juce::String
     return [group, name] { return getImage (group, name); };
 }
 
+/** What identifies an entry's picture among the screen-sized copies: entries with the same bytes share
+    their copies. */
+juce::String sharedName (const juce::String& group, const juce::String& name)
+{
+    const auto shared = PluginResourceLoader::getInstance().getSharedName (Corvane::juce_ext::fromJuceString (group),
+                                                                           Corvane::juce_ext::fromJuceString (name));
+    return shared.isNotEmpty() ? shared : group + "/" + name;
+}
+
 /** Decodes the catalogue's entries on up to four threads (this one among them) and returns them. */
 std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::Entry*>& wanted)
 {
-    std::vector<juce::Image> images (wanted.size());
+    // Entries with the same bytes are one picture: decoded once.
+    std::vector<const ResourceCatalogue::Entry*> distinct;
+    std::set<juce::String> seen;
+    for (const auto* entry : wanted)
+        if (seen.insert (sharedName (entry->group, entry->name)).second)
+            distinct.push_back (entry);
+    std::vector<juce::Image> images (distinct.size());
     std::atomic<size_t> next { 0 };
     const auto work = [&] {
-        for (size_t i = next++; i < wanted.size(); i = next++)
-            images[i] = getImage (wanted[i]->group, wanted[i]->name);
+        for (size_t i = next++; i < distinct.size(); i = next++)
+            images[i] = getImage (distinct[i]->group, distinct[i]->name);
     };
-    const size_t threads = std::min<size_t> (wanted.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+    const size_t threads = std::min<size_t> (distinct.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back (work);
@@ -73,13 +88,15 @@ struct StartPictures
 {
     ~StartPictures()
     {
-        if (decoder.joinable())
-            decoder.join();
+        for (auto& decoder : decoders)
+            if (decoder.joinable())
+                decoder.join();
     }
 
     std::mutex mutex;
-    std::thread decoder;
+    std::vector<std::thread> decoders;
     std::vector<juce::Image> held;
+    bool commonStarted = false;
 };
 
 StartPictures& startPictures()
@@ -87,15 +104,37 @@ StartPictures& startPictures()
     static StartPictures pictures;
     return pictures;
 }
-} // namespace
 
-std::vector<juce::Image> decodeGroup (const juce::String& group)
+/** The catalogue's entries of a group. */
+std::vector<const ResourceCatalogue::Entry*> groupEntries (const juce::String& group)
 {
     std::vector<const ResourceCatalogue::Entry*> wanted;
     for (const auto& entry : ResourceCatalogue::entries)
         if (group == entry.group)
             wanted.push_back (&entry);
-    return decodeAll (wanted);
+    return wanted;
+}
+
+/** Decodes the entries on a thread of their own (which uses helpers) and holds them with the start
+    pictures. */
+void startDecoding (std::vector<const ResourceCatalogue::Entry*> wanted)
+{
+    // The loader is made first, so that it outlives the decoders at exit.
+    PluginResourceLoader::getInstance();
+    auto& start = startPictures();
+    const std::lock_guard<std::mutex> lock (start.mutex);
+    start.decoders.emplace_back ([wanted = std::move (wanted), &start] {
+        juce::Thread::setCurrentThreadName ("Picture decoder");
+        auto images = decodeAll (wanted);
+        const std::lock_guard<std::mutex> held (start.mutex);
+        start.held.insert (start.held.end(), images.begin(), images.end());
+    });
+}
+} // namespace
+
+std::vector<juce::Image> decodeGroup (const juce::String& group)
+{
+    return decodeAll (groupEntries (group));
 }
 
 void prefetchStartPictures()
@@ -109,32 +148,36 @@ void prefetchStartPictures()
     for (const auto& entry : ResourceCatalogue::entries)
         if (! juce::String (entry.group).startsWith ("Amp ") && later.count (entry.name) == 0)
             wanted.push_back (&entry);
-    // The loader is made first, so that it outlives the decoder at exit.
-    PluginResourceLoader::getInstance();
     auto& start = startPictures();
-    const std::lock_guard<std::mutex> lock (start.mutex);
-    if (start.decoder.joinable() || ! start.held.empty())
-        return;
-    start.decoder = std::thread ([wanted, &start] {
-        juce::Thread::setCurrentThreadName ("Picture decoder");
-        auto images = decodeAll (wanted);
-        const std::lock_guard<std::mutex> held (start.mutex);
-        start.held = std::move (images);
-    });
+    {
+        const std::lock_guard<std::mutex> lock (start.mutex);
+        if (start.commonStarted)
+            return;
+        start.commonStarted = true;
+    }
+    startDecoding (wanted);
+}
+
+void prefetchGroup (const juce::String& group)
+{
+    startDecoding (groupEntries (group));
 }
 
 void releaseStartPictures()
 {
     auto& start = startPictures();
-    std::thread decoder;
+    std::vector<std::thread> decoders;
     {
         const std::lock_guard<std::mutex> lock (start.mutex);
-        decoder = std::move (start.decoder);
+        decoders = std::move (start.decoders);
+        start.decoders.clear();
     }
-    if (decoder.joinable())
-        decoder.join();
+    for (auto& decoder : decoders)
+        if (decoder.joinable())
+            decoder.join();
     {
         const std::lock_guard<std::mutex> lock (start.mutex);
+        start.commonStarted = false;
         if (start.held.empty())
             return;
         start.held.clear();
@@ -146,13 +189,13 @@ void releaseStartPictures()
 ScreenSizedPicture getScreenSizedPicture (const juce::String& group, const juce::String& name, bool decodeNow)
 {
     if (decodeNow)
-        return ScreenSizedPicture (getImage (group, name), 1, group + "/" + name, fetcher (group, name), releaseSoon);
-    return ScreenSizedPicture (group + "/" + name, fetcher (group, name), releaseSoon);
+        return ScreenSizedPicture (getImage (group, name), 1, sharedName (group, name), fetcher (group, name), releaseSoon);
+    return ScreenSizedPicture (sharedName (group, name), fetcher (group, name), releaseSoon);
 }
 
 void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const juce::String& name)
 {
-    knob.setStripSource (group + "/" + name, fetcher (group, name), releaseSoon);
+    knob.setStripSource (sharedName (group, name), fetcher (group, name), releaseSoon);
 }
 
 std::unique_ptr<juce::Drawable> getDrawableImage (const juce::String& name)

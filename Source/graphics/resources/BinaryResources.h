@@ -37,7 +37,11 @@ void keepStripAtDrawnSize (FilmStripKnob& knob, const juce::String& group, const
     processor; they are held until releaseStartPictures(). Later calls do nothing. */
 void prefetchStartPictures();
 
-/** Lets go of what prefetchStartPictures() decoded (waiting for its decoder first); nothing when nothing
+/** Starts decoding every catalogued picture of a group on worker threads, held like the start pictures
+    until releaseStartPictures(). */
+void prefetchGroup (const juce::String& group);
+
+/** Lets go of what prefetchStartPictures() and prefetchGroup() decoded (waiting for its decoder first); nothing when nothing
     was prefetched. Message thread. */
 void releaseStartPictures();
 

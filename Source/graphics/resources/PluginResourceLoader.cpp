@@ -1,10 +1,13 @@
 #include "graphics/resources/PluginResourceLoader.h"
 
+#include "graphics/resources/PngDecoder.h"
+
 #include <PluginProperties.h>
 
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/text/JuceStringConversion.h>
 
+#include <cstring>
 #include <iostream>
 #include <malloc.h>
 #include <iterator>
@@ -82,6 +85,7 @@ PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
             return; // the directory is damaged: the entries read so far stay
         const auto* record = file + at;
         const auto method = read16 (record + 10);
+        const auto checksum = read32 (record + 16);
         const std::int64_t packed = read32 (record + 20);
         const std::int64_t declared = read32 (record + 24);
         const std::int64_t nameLength = read16 (record + 28);
@@ -109,6 +113,7 @@ PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
             continue;
         }
         Bytes bytes;
+        bytes.checksum = checksum;
         if (method == 0)
         {
             // Stored: read in place. A declared size other than the stored one means damage.
@@ -144,6 +149,18 @@ PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
 
 void PluginResourceLoader::Archive::addEntry (const juce::String& name, Bytes bytes)
 {
+    bytes.sharedName = Corvane::juce_ext::fromJuceString (name);
+    // An entry with the same bytes as an earlier one (the knobs of a face share one strip) shares its
+    // name, so that the picture is decoded and resampled once.
+    for (const auto* earlier : entryBytes)
+        if (earlier->size == bytes.size && earlier->checksum == bytes.checksum
+            && std::memcmp (earlier->data, bytes.data, static_cast<size_t> (bytes.size)) == 0)
+        {
+            bytes.sharedName = earlier->sharedName;
+            releasePages (*earlier);
+            releasePages (bytes);
+            break;
+        }
     auto* stored = new Bytes (bytes);
     entryBytes.add (stored);
     // A later entry of the same name replaces the earlier one.
@@ -203,10 +220,17 @@ void PluginResourceLoader::releaseUnheld()
     releaseUnheldLocked();
 }
 
+juce::String PluginResourceLoader::getSharedName (const Corvane::String& group, const Corvane::String& name)
+{
+    const auto* bytes = getArchive (group).getBinaryFile (name);
+    return bytes == nullptr ? juce::String() : group.toJuceString() + "/" + bytes->getSharedName().toJuceString();
+}
+
 bool PluginResourceLoader::isDecoded (const Corvane::String& group, const Corvane::String& name)
 {
+    const juce::String key = getSharedName (group, name);
     const std::lock_guard<std::mutex> lock (mutex);
-    return decoded.count (group.toJuceString() + "/" + name.toJuceString()) != 0;
+    return decoded.count (key) != 0;
 }
 
 void PluginResourceLoader::releaseUnheldLocked()
@@ -223,7 +247,7 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
         return {};
     // Decoded once per loader. JUCE's process-wide image cache is keyed by the address of the bytes, which
     // a later loader's archive may reuse: it would hand back a picture of an archive that is gone.
-    const juce::String key = group.toJuceString() + "/" + name.toJuceString();
+    const juce::String key = group.toJuceString() + "/" + bytes->getSharedName().toJuceString();
     {
         std::unique_lock<std::mutex> lock (mutex);
         // A picture another thread is decoding is waited for, not decoded twice.
@@ -237,7 +261,7 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
         decoding.insert (key);
     }
     // Decoded outside the lock, so that several threads decode different pictures at once.
-    const juce::Image image = juce::ImageFileFormat::loadFrom (bytes->getData(), static_cast<size_t> (bytes->getSize()));
+    const juce::Image image = PngDecoder::load (bytes->getData(), static_cast<size_t> (bytes->getSize()));
     ++decodeCount;
     // The decoded picture is what is kept: the file's pages it came from need not stay resident.
     archive.releasePages (*bytes);

@@ -38,11 +38,16 @@ public:
         public:
             const unsigned char* getData() const { return data; }
             std::int64_t getSize() const { return size; }
+            /** The name of the archive's first entry with these very bytes: entries whose bytes are the
+                same share one decoded picture. */
+            const Corvane::String& getSharedName() const { return sharedName; }
 
         private:
             friend class Archive;
             const unsigned char* data = nullptr;
             std::int64_t size = 0;
+            std::uint32_t checksum = 0;
+            Corvane::String sharedName;
             Corvane::HeapBlock<unsigned char>* inflated = nullptr; ///< owned by the archive's blocks
         };
 
@@ -82,6 +87,10 @@ public:
         A picture nobody else holds is dropped when another one is decoded, so whoever paints a picture
         holds it (asking on every paint could decode it again). */
     juce::Image getImage (const Corvane::String& group, const Corvane::String& name);
+
+    /** The name that identifies an entry's picture among pictures that are the same: "<group>/<name>"
+        of the group's first entry with the same bytes (an empty string for a missing entry). */
+    juce::String getSharedName (const Corvane::String& group, const Corvane::String& name);
 
     /** Lets go of the decoded pictures nobody but the loader holds. */
     void releaseUnheld();

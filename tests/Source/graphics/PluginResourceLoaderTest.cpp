@@ -27,10 +27,10 @@ struct TempFolder
     ~TempFolder() { dir.deleteRecursively(); }
 };
 
-juce::MemoryBlock pngBytes (int w, int h)
+juce::MemoryBlock pngBytes (int w, int h, juce::Colour colour = juce::Colours::red)
 {
     juce::Image img (juce::Image::ARGB, w, h, true);
-    img.clear (img.getBounds(), juce::Colours::red);
+    img.clear (img.getBounds(), colour);
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (img, out);
     return out.getMemoryBlock();
@@ -173,6 +173,33 @@ TEST (PluginResourceLoader, EntryNamesMatchExactlyIncludingCaseAndFolder)
                   { "sub/Icon.png", true }, { "Icon.png", false }, { "Missing.png", false } };
     for (const auto& c : cases)
         EXPECT_EQ (loader.getImage (cs ("G"), cs (c.name)).isValid(), c.found) << c.name;
+}
+
+// Entries whose bytes are the same are one picture: one shared name, one decode, the same pixels;
+// entries of the same size with other bytes stay apart.
+TEST (PluginResourceLoader, EntriesWithTheSameBytesShareOnePicture)
+{
+    for (const int level : { 0, 9 })
+    {
+        SCOPED_TRACE (level);
+        TempFolder temp;
+        writeZip (temp.dir.getChildFile ("G.rsc"),
+                  { { "A.png", pngBytes (4, 4) }, { "B.png", pngBytes (4, 4) }, { "C.png", pngBytes (4, 4, juce::Colours::blue) } },
+                  level);
+        PluginResourceLoader loader (temp.dir, "rsc");
+        EXPECT_EQ (loader.getSharedName (cs ("G"), cs ("A.png")), "G/A.png");
+        EXPECT_EQ (loader.getSharedName (cs ("G"), cs ("B.png")), "G/A.png");
+        EXPECT_EQ (loader.getSharedName (cs ("G"), cs ("C.png")), "G/C.png");
+        EXPECT_EQ (loader.getSharedName (cs ("G"), cs ("D.png")), "");
+
+        const auto a = loader.getImage (cs ("G"), cs ("A.png"));
+        const auto b = loader.getImage (cs ("G"), cs ("B.png"));
+        const auto c = loader.getImage (cs ("G"), cs ("C.png"));
+        EXPECT_EQ (loader.getDecodeCount(), 2);
+        EXPECT_EQ (a.getPixelData(), b.getPixelData());
+        EXPECT_EQ (c.getPixelAt (1, 1), juce::Colours::blue);
+        EXPECT_TRUE (loader.isDecoded (cs ("G"), cs ("B.png")));
+    }
 }
 
 TEST (PluginResourceLoader, DamagedEntriesAreSkippedAndTheRestLoad)

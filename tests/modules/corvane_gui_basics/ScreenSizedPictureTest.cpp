@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -235,4 +236,28 @@ TEST (ScreenSizedPicture, StripFramesDoNotBleedAndAKnobWorksFromItsCopy)
     EXPECT_FALSE (knob.hitTest (5, 20));
     EXPECT_TRUE (knob.hitTest (35, 20));
     ScreenSizedPicture::releaseUnusedCopies();
+}
+
+// Drawing a copy's rows on several threads gives exactly the pixels one pass gives, for a single picture
+// and a strip, at sizes whose bands and frames do not line up.
+TEST (ScreenSizedPicture, CopyDrawnInBandsEqualsOnePass)
+{
+    const struct
+    {
+        int w, h, frames, copyWidth, copyFrameHeight;
+    } cases[] = { { 640, 360, 1, 481, 271 }, { 320, 180 * 7, 7, 121, 67 }, { 200, 100 * 3, 3, 200, 100 } };
+    for (const auto& c : cases)
+    {
+        const auto full = detailedPicture (c.w, c.h);
+        const auto once = ScreenSizedPicture::resample (full, c.frames, c.copyWidth, c.copyFrameHeight, 1);
+        for (const int bands : { 2, 3, 4 })
+        {
+            const auto banded = ScreenSizedPicture::resample (full, c.frames, c.copyWidth, c.copyFrameHeight, bands);
+            ASSERT_EQ (banded.getBounds(), once.getBounds());
+            const juce::Image::BitmapData a (once, juce::Image::BitmapData::readOnly), b (banded, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < once.getHeight(); ++y)
+                ASSERT_EQ (0, std::memcmp (a.getLinePointer (y), b.getLinePointer (y), static_cast<size_t> (once.getWidth()) * 4))
+                    << c.w << "x" << c.h << " in " << bands << " bands, row " << y;
+        }
+    }
 }
