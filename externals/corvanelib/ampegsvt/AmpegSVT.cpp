@@ -214,13 +214,11 @@ void AmpegSVT::onParameterValueChange (int index, float value)
             break;
         }
         case gain:
-            interstageCircuit->setParameter (0, value, false);
-            interstageMoved = true;
+            interstageFilter->setParameterDeferred (0, value);
             break;
         case ultraLow:
         {
-            interstageCircuit->setParameter (1, value, false);
-            interstageMoved = true;
+            interstageFilter->setParameterDeferred (1, value);
             const int position = ModelParameterMapping::switchPosition (value, 3);
             ultraLowTrim = position == 1 ? 0.65 : 1.0;
             ultraLowBellFilter.gain = position == 2 ? ultraLowBellGain : 1.0f;
@@ -228,25 +226,20 @@ void AmpegSVT::onParameterValueChange (int index, float value)
             break;
         }
         case ultraHigh:
-            interstageCircuit->setParameter (2, value, false);
-            interstageMoved = true;
+            interstageFilter->setParameterDeferred (2, value);
             ultraHighTrim = KnobTaper::isSwitchOn (value) ? 1.0 : 1.75;
             break;
         case bass:
-            tonestackCircuit->setParameter (0, value, false);
-            tonestackMoved = true;
+            tonestackFilter->setParameterDeferred (0, value);
             break;
         case mids:
-            midControlCircuit->setParameter (0, value, false);
-            midControlMoved = true;
+            midControlFilter->setParameterDeferred (0, value);
             break;
         case midRange:
-            midControlCircuit->setParameter (1, value, false);
-            midControlMoved = true;
+            midControlFilter->setParameterDeferred (1, value);
             break;
         case treble:
-            tonestackCircuit->setParameter (1, value, false);
-            tonestackMoved = true;
+            tonestackFilter->setParameterDeferred (1, value);
             break;
         case volumeRow:
             volume = static_cast<double> (value);
@@ -330,26 +323,10 @@ void AmpegSVT::applyPendingChanges()
 
 void AmpegSVT::recomputeMovedNetworks()
 {
-    // Setting one stored knob again through the wrapper recomputes the network from all its stored
-    // knobs and hands the cascade the new coefficients (nothing when none changed).
-    if (interstageMoved)
-    {
-        interstageMoved = false;
-        interstageFilter->setParameter (0, interstageCircuit->getParameter (0));
-        ++networkRecomputations;
-    }
-    if (midControlMoved)
-    {
-        midControlMoved = false;
-        midControlFilter->setParameter (0, midControlCircuit->getParameter (0));
-        ++networkRecomputations;
-    }
-    if (tonestackMoved)
-    {
-        tonestackMoved = false;
-        tonestackFilter->setParameter (0, tonestackCircuit->getParameter (0));
-        ++networkRecomputations;
-    }
+    // Each network whose knobs moved recomputes once, however many of them moved.
+    for (const bool recomputed : { interstageFilter->applyDeferredParameters(), midControlFilter->applyDeferredParameters(),
+                                   tonestackFilter->applyDeferredParameters() })
+        networkRecomputations += recomputed ? 1 : 0;
 }
 
 void AmpegSVT::onProcessMono (double* in, double* out, int n)

@@ -125,7 +125,6 @@ private:
     ParametricIIRFilter<double, 6, 3, TDFII>* interstageCircuit = nullptr;
     ParametricIIRFilter<double, 4, 2, TDFII>* midControlCircuit = nullptr;
     ParametricIIRFilter<double, 7, 2, TDFII>* tonestackCircuit = nullptr;
-    bool interstageMoved = false, midControlMoved = false, tonestackMoved = false;
     long networkRecomputations = 0;
     std::unique_ptr<AmpegSVTLinearizedPowerAmp> powerAmpFilter;
     std::unique_ptr<CathodeFollowerUnbypassedCathodeInputStage> inputStage;

@@ -160,16 +160,13 @@ void Bassman::onParameterValueChange (int index, float value)
         case bassRow:
         case midsRow:
         case trebleRow:
-            toneStackCircuit->setParameter (index - bassRow, value, false);
-            toneStackMoved = true;
+            toneStack->setParameterDeferred (index - bassRow, value);
             break;
         case presenceRow:
-            powerAmpCircuit->setParameter (1, value, false);
-            powerAmpMoved = true;
+            powerAmp->setParameterDeferred (1, value);
             break;
         case volumeRow:
-            powerAmpCircuit->setParameter (0, value, false);
-            powerAmpMoved = true;
+            powerAmp->setParameterDeferred (0, value);
             break;
         case biasMainRow:
         case biasPushRow:
@@ -184,20 +181,9 @@ void Bassman::onParameterValueChange (int index, float value)
 
 void Bassman::recomputeMovedNetworks()
 {
-    // Setting one stored knob again through the cascade recomputes the network from all its stored
-    // knobs and hands the cascade the new coefficients (nothing when none changed).
-    if (toneStackMoved)
-    {
-        toneStackMoved = false;
-        toneStack->setParameter (0, toneStackCircuit->getParameter (0));
-        ++networkRecomputations;
-    }
-    if (powerAmpMoved)
-    {
-        powerAmpMoved = false;
-        powerAmp->setParameter (0, powerAmpCircuit->getParameter (0));
-        ++networkRecomputations;
-    }
+    // Each network whose knobs moved recomputes once, however many of them moved.
+    for (const bool recomputed : { toneStack->applyDeferredParameters(), powerAmp->applyDeferredParameters() })
+        networkRecomputations += recomputed ? 1 : 0;
 }
 
 void Bassman::onMemoryReset()

@@ -107,7 +107,6 @@ private:
     // The cascades' own circuit networks (owned by them): the rows store knob positions here.
     BassmanTonestack* toneStackCircuit = nullptr;
     BassmanLinearizedPowerAmp* powerAmpCircuit = nullptr;
-    bool toneStackMoved = false, powerAmpMoved = false;
     long networkRecomputations = 0;
     std::unique_ptr<HDCommonFullyBypassedCathodeParallelTriodesStage> inputStage;
     std::unique_ptr<CathodeFollowerUnbypassedCathodeInputStage> driverStage;

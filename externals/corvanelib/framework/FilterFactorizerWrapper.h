@@ -144,16 +144,17 @@ public:
     }
 
     /** Recomputes the circuit once for the knobs stored by setParameterDeferred() and publishes the new
-        coefficients when any of them changed; nothing when no knob waits. */
-    void applyDeferredParameters()
+        coefficients when any of them changed; nothing when no knob waits. True when it recomputed. */
+    bool applyDeferredParameters()
     {
         if (! parametersPending)
-            return;
+            return false;
         parametersPending = false;
         CoefficientsRecord before;
         readCircuit (before);
         circuitFilter->setParameter (0, circuitFilter->getParameter (0), true);
         publishIfChanged (before);
+        return true;
     }
 
     bool hasDeferredParameters() const { return parametersPending; }

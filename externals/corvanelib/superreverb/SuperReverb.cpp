@@ -172,20 +172,9 @@ void SuperReverb::onSampleRateChange (float rate)
 
 void SuperReverb::recomputeMovedNetworks()
 {
-    // Setting one stored knob again through the cascade recomputes the network from all its stored
-    // knobs and hands the cascade the new coefficients (nothing when none changed).
-    if (tonestackMoved)
-    {
-        tonestackMoved = false;
-        tonestack->setParameter (0, tonestackFilter->getParameter (0));
-        ++networkRecomputations;
-    }
-    if (powerAmpMoved)
-    {
-        powerAmpMoved = false;
-        powerAmp->setParameter (0, powerAmpFilter->getParameter (0));
-        ++networkRecomputations;
-    }
+    // Each network whose knobs moved recomputes once, however many of them moved.
+    for (const bool recomputed : { tonestack->applyDeferredParameters(), powerAmp->applyDeferredParameters() })
+        networkRecomputations += recomputed ? 1 : 0;
 }
 
 void SuperReverb::onParameterValueChange (int index, float value)
@@ -202,16 +191,13 @@ void SuperReverb::onParameterValueChange (int index, float value)
         case 4:
         case 5:
         case 6:
-            tonestackFilter->setParameter (tonestackParameterOfRow[index - 2], value, false);
-            tonestackMoved = true;
+            tonestack->setParameterDeferred (tonestackParameterOfRow[index - 2], value);
             break;
         case 7:
-            powerAmpFilter->setParameter (SuperReverbLinearizedPowerAmpWithPresence::presence, value, false);
-            powerAmpMoved = true;
+            powerAmp->setParameterDeferred (SuperReverbLinearizedPowerAmpWithPresence::presence, value);
             break;
         case 8:
-            powerAmpFilter->setParameter (SuperReverbLinearizedPowerAmpWithPresence::volume, value, false);
-            powerAmpMoved = true;
+            powerAmp->setParameterDeferred (SuperReverbLinearizedPowerAmpWithPresence::volume, value);
             break;
         case 9:  // "Bias Main"
         case 10: // "Bias Push"

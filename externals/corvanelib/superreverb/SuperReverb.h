@@ -99,7 +99,6 @@ private:
     HDFullyBypassedCathodeTriodeStage firstStage;
     HDFullyBypassedCathodeTriodeStage secondStage;
     ParametricPushPullPentodeCoupledStages powerStage;
-    bool tonestackMoved = false, powerAmpMoved = false;
     long networkRecomputations = 0;
     long long warmUpSamples = 0;
     NewtonStatistics statistics;
