@@ -47,7 +47,9 @@ TEST_F (StandaloneTestProbeTest, MidiLines)
         const auto messages = StandaloneTestProbe::parseMidiLines (c.line);
         ASSERT_EQ (messages.size(), c.bytes > 0 ? 1 : 0) << c.line;
         if (c.bytes > 0)
+        {
             EXPECT_EQ (messages[0].getRawDataSize(), c.bytes) << c.line;
+        }
     }
     const auto both = StandaloneTestProbe::parseMidiLines ("B0 07 64\nnonsense\r\nC0 05\n");
     ASSERT_EQ (both.size(), 2);

@@ -194,7 +194,9 @@ TEST (PngDecoder, OtherKindsAndDamageFallBackToTheGeneralDecoder)
         const auto expected = reference (c.png);
         ASSERT_EQ (loaded.isValid(), expected.isValid());
         if (expected.isValid())
+        {
             EXPECT_TRUE (samePixels (loaded, expected));
+        }
     }
 }
 

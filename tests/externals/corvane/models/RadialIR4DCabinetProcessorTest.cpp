@@ -47,11 +47,15 @@ TEST (RadialIR4DCabinetProcessor, CellsAndWeightsOfPositions)
                 EXPECT_EQ (z, c.z1);
             }
             if (k == 0)
+            {
                 EXPECT_EQ (z, c.z0);
+            }
         }
         EXPECT_NEAR (onRadius, 1.0f, 1e-5f) << c.x << "," << c.y;
         if (c.fullSide >= 0)
+        {
             EXPECT_NEAR (onSide, 1.0f, 1e-5f) << c.x << "," << c.y;
+        }
     }
     // Many positions: the weights always sum to 1.
     for (float x = -1.0f; x <= 1.0f; x += 0.13f)

@@ -127,9 +127,13 @@ TEST (SorvanRoutes, MonoToStereoAndStereoSplitTheChainsWithThePanWithAndWithoutT
         EXPECT_LT (relativeError (left, expectedLeft), 1e-4) << road << " pan " << c.pan << " delay " << c.delay;
         EXPECT_LT (relativeError (right, expectedRight), 1e-4) << road << " pan " << c.pan << " delay " << c.delay;
         if (c.pan == 0.0f)
+        {
             EXPECT_EQ (*std::max_element (right.begin(), right.end()), 0.0f);
+        }
         if (c.pan == 1.0f)
+        {
             EXPECT_EQ (*std::max_element (left.begin(), left.end()), 0.0f);
+        }
     }
 }
 

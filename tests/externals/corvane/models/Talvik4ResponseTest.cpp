@@ -142,7 +142,9 @@ TEST (Talvik4Parameters, TableOfTheEngineItsCrossfaderAndBothCores)
             EXPECT_EQ (range.maximum, row.maximum) << holder << " " << row.name;
             EXPECT_EQ (range.scaleType, row.scale) << holder << " " << row.name;
             if (row.scale != linear)
+            {
                 EXPECT_EQ (range.curveParameter1, row.factor) << holder << " " << row.name;
+            }
             EXPECT_FLOAT_EQ (component->getParameterDefaultValue (i), row.defaultNormalised) << holder << " " << row.name;
             EXPECT_FLOAT_EQ (component->getParameterValue (i), row.defaultNormalised) << holder << " " << row.name;
             EXPECT_NEAR (component->getParameterValueInRange (i), row.defaultValue, 1e-3f) << holder << " " << row.name;

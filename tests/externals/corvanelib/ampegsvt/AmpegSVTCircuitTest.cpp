@@ -102,7 +102,9 @@ TEST (AmpegSVTCircuit, ControlsShapeTheResponseLikeTheCircuit)
                       - gainDb ({{AmpegSVT::mids, 0.5f}, {AmpegSVT::midRange, range}}, centres[k]);
         for (int k = 0; k < 3; ++k)
             if (k != position)
+            {
                 EXPECT_GT (lift[position], lift[k] + 3.0) << "range " << position;
+            }
         EXPECT_GT (lift[position], 12.0) << "range " << position;
     }
 

@@ -100,9 +100,13 @@ TEST (MidiLearnHandlerTest, LearningFollowsTheConflictRules)
         TempFolder folder;
         MidiLearnHandler handler (bindingPrototype(), folder.file ("bindings.json"), "MIDI Bindings");
         if (c.preset != nullptr)
+        {
             ASSERT_TRUE (handler.importBindingsFromJSON (json (c.preset), true).isOK()) << c.what;
+        }
         if (c.global != nullptr)
+        {
             ASSERT_TRUE (handler.importBindingsFromJSON (json (c.global), false).isOK()) << c.what;
+        }
 
         const Variant data = c.data != nullptr ? json (c.data) : Variant();
         handler.startLearningLoop (MidiBinding (c.scope, c.target, MidiMessageType::None, -1, 0.0f, 1.0f, data, false),
