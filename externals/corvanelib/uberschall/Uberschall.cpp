@@ -8,6 +8,7 @@
 #include <pentode_curves/UberschallCurves.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace CorvaneLib
@@ -124,6 +125,8 @@ Uberschall::Uberschall (float rate)
 
     createInterstageFilters();
     createTonestacks();
+    // The triode stages run through their runners, which the model's triode set (Zoelzer grid law) has.
+    assert (v1->hasRunner() && leadV2->hasRunner() && leadV3->hasRunner() && cleanV2->hasRunner());
 
     channel = 0;
 
@@ -355,22 +358,13 @@ void Uberschall::onMemoryReset()
 
 void Uberschall::processClean (double* x, int count)
 {
-    if (! (v1->hasRunner() && cleanV2->hasRunner()))
-    {
-        inputFilter->process (x, x, count);
-        v1->process (x, x, count);
-        cleanInterstage12->process (x, x, count);
-        cleanV2->process (x, x, count);
-    }
-    else
-    {
-        auto input = inputFilter->makeRunner();
-        auto first = v1->makeRunner();
-        runSampleBySample (x, count, input, first);
-        auto interstage = cleanInterstage12->makeRunner();
-        auto second = cleanV2->makeRunner();
-        runSampleBySample (x, count, interstage, second);
-    }
+    // Each triode stage runs in one loop with the small network before or after it.
+    auto input = inputFilter->makeRunner();
+    auto first = v1->makeRunner();
+    runSampleBySample (x, count, input, first);
+    auto interstage = cleanInterstage12->makeRunner();
+    auto second = cleanV2->makeRunner();
+    runSampleBySample (x, count, interstage, second);
     cleanTonestack->process (x, x, count);
     phaseInverter->process (x, x, count);
     cleanPowerAmp->process (x, x, count);
@@ -379,31 +373,17 @@ void Uberschall::processClean (double* x, int count)
 
 void Uberschall::processLead (double* x, int count)
 {
-    if (! (v1->hasRunner() && leadV2->hasRunner() && leadV3->hasRunner()))
-    {
-        inputFilter->process (x, x, count);
-        v1->process (x, x, count);
-        leadInterstage12->process (x, x, count);
-        leadV2->process (x, x, count);
-        leadInterstage23->process (x, x, count);
-        leadV3->process (x, x, count);
-        leadInterstage34->process (x, x, count);
-        leadV4->process (x, x, count);
-    }
-    else
-    {
-        auto input = inputFilter->makeRunner();
-        auto first = v1->makeRunner();
-        runSampleBySample (x, count, input, first);
-        leadInterstage12->process (x, x, count);
-        auto second = leadV2->makeRunner();
-        auto interstage23 = leadInterstage23->makeRunner();
-        runSampleBySample (x, count, second, interstage23);
-        auto third = leadV3->makeRunner();
-        auto interstage34 = leadInterstage34->makeRunner();
-        auto fourth = leadV4->makeRunner();
-        runSampleBySample (x, count, third, interstage34, fourth);
-    }
+    auto input = inputFilter->makeRunner();
+    auto first = v1->makeRunner();
+    runSampleBySample (x, count, input, first);
+    leadInterstage12->process (x, x, count);
+    auto second = leadV2->makeRunner();
+    auto interstage23 = leadInterstage23->makeRunner();
+    runSampleBySample (x, count, second, interstage23);
+    auto third = leadV3->makeRunner();
+    auto interstage34 = leadInterstage34->makeRunner();
+    auto fourth = leadV4->makeRunner();
+    runSampleBySample (x, count, third, interstage34, fourth);
     leadTonestack->process (x, x, count);
     phaseInverter->process (x, x, count);
     leadPowerAmp->process (x, x, count);
