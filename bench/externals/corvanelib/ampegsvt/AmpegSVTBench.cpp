@@ -5,7 +5,7 @@
 
 #include <ampegsvt/AmpegSVT.h>
 #include <framework/ScopedFlushToZero.h>
-#include <support/PresetSwitchTiming.h>
+#include <support/BlockTiming.h>
 
 #include <benchmark/benchmark.h>
 
@@ -55,28 +55,11 @@ void movingKnob (benchmark::State& state)
     CorvaneLib::ScopedFlushToZero flush;
     const int row = int (state.range (0));
     CorvaneLib::AmpegSVT model (benchRate);
-    const auto signal = testSignal (blockSize * 64);
-    std::vector<double> block (blockSize);
-    size_t offset = 0;
-    int step = 0;
-    double worst = 0, total = 0;
-    long blocks = 0;
-    for (auto _ : state)
-    {
-        std::copy_n (signal.begin() + long (offset), blockSize, block.begin());
-        const auto start = std::chrono::steady_clock::now();
-        model.setParameterValue (row, float (step % 21) / 20.0f);
-        model.processMono (block.data(), block.data(), blockSize);
-        const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize (block.data());
-        worst = std::max (worst, ns);
-        total += ns;
-        ++blocks;
-        ++step;
-        offset = (offset + blockSize) % signal.size();
-    }
-    state.counters["ns/sample"] = total / double (blocks * blockSize);
-    state.counters["worst block us"] = worst / 1000.0;
+    const auto timing = Corvane::Testing::timeBlocks (
+        model, testSignal (blockSize * 64), blockSize, [&] { return state.KeepRunning(); },
+        [&] (long block) { model.setParameterValue (row, float (block % 21) / 20.0f); });
+    state.counters["ns/sample"] = timing.meanNanosecondsPerSample;
+    state.counters["worst block us"] = timing.worstBlockNanoseconds / 1000.0;
     state.counters["block budget us"] = 1e6 * blockSize / benchRate;
 }
 

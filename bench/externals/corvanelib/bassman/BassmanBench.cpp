@@ -7,7 +7,7 @@
 #include <framework/ScopedFlushToZero.h>
 
 #include <support/GuitarSignal.h>
-#include <support/PresetSwitchTiming.h>
+#include <support/BlockTiming.h>
 
 #include <benchmark/benchmark.h>
 
@@ -150,29 +150,14 @@ void runMovingKnob (benchmark::State& state)
     const int row = int (state.range (0));
     Bassman model (static_cast<float> (fs));
     model.setParameterValue (Bassman::gainRow, 0.8f);
-    const auto input = Corvane::Testing::guitarSignal (fs, 1.0);
-    std::vector<double> block (blockSize);
-    size_t position = 0;
-    double knob = 0.0, worst = 0.0, total = 0.0;
-    long blocks = 0;
-    for (auto _ : state)
-    {
-        if (position + blockSize > input.size())
-            position = 0;
-        std::copy_n (input.begin() + long (position), blockSize, block.begin());
-        position += blockSize;
-        knob = knob >= 1.0 ? 0.0 : knob + 0.01;
-        const auto start = std::chrono::steady_clock::now();
-        model.setParameterValue (row, static_cast<float> (knob));
-        model.processMono (block.data(), block.data(), blockSize);
-        const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize (block.data());
-        worst = std::max (worst, ns);
-        total += ns;
-        ++blocks;
-    }
-    state.counters["ns_per_sample"] = total / double (std::max (1L, blocks) * blockSize);
-    state.counters["worst_block_us"] = worst / 1000.0;
+    double knob = 0.0;
+    const auto timing = Corvane::Testing::timeBlocks (
+        model, Corvane::Testing::guitarSignal (fs, 1.0), blockSize, [&] { return state.KeepRunning(); }, [&] (long) {
+            knob = knob >= 1.0 ? 0.0 : knob + 0.01;
+            model.setParameterValue (row, static_cast<float> (knob));
+        });
+    state.counters["ns_per_sample"] = timing.meanNanosecondsPerSample;
+    state.counters["worst_block_us"] = timing.worstBlockNanoseconds / 1000.0;
     state.counters["block_budget_us"] = 1e6 * blockSize / fs;
 }
 

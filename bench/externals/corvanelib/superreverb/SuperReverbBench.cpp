@@ -7,7 +7,7 @@
 #include <framework/HDFullyBypassedCathodeTriodeStage.h>
 #include <superreverb/SuperReverbTriodeModels.h>
 #include "../../../../tests/support/GuitarSignal.h"
-#include <support/PresetSwitchTiming.h>
+#include <support/BlockTiming.h>
 #include "../../../../tests/support/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
