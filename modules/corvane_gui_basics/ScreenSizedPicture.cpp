@@ -1,10 +1,10 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
+#include <corvane_gui_basics/RunOnThreads.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace
@@ -70,11 +70,6 @@ private:
     const int lineStride, pixelStride;
 };
 
-/** Threads a copy is drawn with: the first paint makes every copy at once, on the message thread. */
-int copyThreads()
-{
-    return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
-}
 } // namespace
 
 ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCount)
@@ -173,7 +168,7 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     if (! full.isValid())
         return;
 
-    juce::Image made = resample (full, frames, newWidth, newFrameHeight, copyThreads());
+    juce::Image made = resample (full, frames, newWidth, newFrameHeight, pictureThreads());
     juce::Point<int> origin;
     if (frames == 1)
     {
@@ -253,21 +248,7 @@ juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameC
     };
     // Bands of fewer than 64 rows are not worth a thread.
     const int used = juce::jlimit (1, juce::jmax (1, total / 64), bands);
-    std::vector<std::thread> helpers;
-    for (int b = 1; b < used; ++b)
-    {
-        try
-        {
-            helpers.emplace_back (drawBand, total * b / used, total * (b + 1) / used);
-        }
-        catch (const std::system_error&)
-        {
-            drawBand (total * b / used, total * (b + 1) / used); // no thread to be had: drawn here
-        }
-    }
-    drawBand (0, total / used);
-    for (auto& helper : helpers)
-        helper.join();
+    runOnThreads (used, [&] (int b) { drawBand (total * b / used, total * (b + 1) / used); });
     return made;
 }
 

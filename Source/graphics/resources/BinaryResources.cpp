@@ -4,6 +4,7 @@
 #include "graphics/resources/ResourceCatalogue.h"
 
 #include <corvane_core/text/JuceStringConversion.h>
+#include <corvane_gui_basics/RunOnThreads.h>
 
 #include <algorithm>
 #include <malloc.h>
@@ -71,13 +72,8 @@ std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::E
         for (size_t i = next++; i < distinct.size(); i = next++)
             images[i] = getImage (distinct[i]->group, distinct[i]->name);
     };
-    const size_t threads = std::min<size_t> (distinct.size(), std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back (work);
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    const int threads = std::min (static_cast<int> (distinct.size()), pictureThreads());
+    runOnThreads (threads, [&] (int) { work(); });
     // The decoders' scratch memory went back to the helpers' heaps: hand it back to the system.
     malloc_trim (0);
     return images;
