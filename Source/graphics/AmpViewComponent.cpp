@@ -122,7 +122,7 @@ void AmpViewComponent::showModel (int model)
     if (built && ! panel.holdsPictures())
     {
         // Decoded on several threads and held until the face holds them itself.
-        const auto pictures = BinaryResources::decodeGroup (panel.getPictureGroup());
+        const auto pictures = BinaryResources::decodeGroup (faceGroup (model));
         panel.holdPictures();
     }
     if (shownModel >= 0)

@@ -50,8 +50,6 @@ public:
     void holdPictures();
     /** Whether the face holds the pixels of its front plate or of any knob strip. */
     bool holdsPictures() const;
-    /** The archive group of the face's pictures. */
-    juce::String getPictureGroup() const { return face.group; }
 
 protected:
     enum class Kind
