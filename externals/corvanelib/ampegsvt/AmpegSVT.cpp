@@ -46,6 +46,7 @@ PushPullPentodeCoupledStagesComponents powerStageComponents()
     plate voltage (the stages copy the tables). */
 void loadTubeCurves (ParametricPushPullPentodeCoupledStages& stage)
 {
+    constexpr auto inPlace = RegressionModel::Storage::reference; // generated tables, compiled into the program
     using namespace AmpegSVTCurves;
     struct Curve
     {
@@ -85,12 +86,12 @@ void loadTubeCurves (ParametricPushPullPentodeCoupledStages& stage)
         auto& pair = stage.getStages (tube.type);
         auto& push = pair.getPushStage();
         auto& pull = pair.getPullStage();
-        push.initGridCurrentInterpolator (tube.grid[0].x, tube.grid[0].y, tube.grid[0].n);
-        pull.initGridCurrentInterpolator (tube.grid[1].x, tube.grid[1].y, tube.grid[1].n);
-        push.initScreenCurrentInterpolator (tube.screen[0].x, tube.screen[0].y, tube.screen[0].n);
-        pull.initScreenCurrentInterpolator (tube.screen[1].x, tube.screen[1].y, tube.screen[1].n);
-        push.initPlateVoltageInterpolator (tube.plate[0].x, tube.plate[0].y, tube.plate[0].n);
-        pull.initPlateVoltageInterpolator (tube.plate[1].x, tube.plate[1].y, tube.plate[1].n);
+        push.initGridCurrentInterpolator (tube.grid[0].x, tube.grid[0].y, tube.grid[0].n, inPlace);
+        pull.initGridCurrentInterpolator (tube.grid[1].x, tube.grid[1].y, tube.grid[1].n, inPlace);
+        push.initScreenCurrentInterpolator (tube.screen[0].x, tube.screen[0].y, tube.screen[0].n, inPlace);
+        pull.initScreenCurrentInterpolator (tube.screen[1].x, tube.screen[1].y, tube.screen[1].n, inPlace);
+        push.initPlateVoltageInterpolator (tube.plate[0].x, tube.plate[0].y, tube.plate[0].n, inPlace);
+        pull.initPlateVoltageInterpolator (tube.plate[1].x, tube.plate[1].y, tube.plate[1].n, inPlace);
     }
 }
 

@@ -36,12 +36,13 @@ struct Side
 
 void loadPair (PushPullPentodeCoupledStages& pair, const Side& push, const Side& pull)
 {
-    pair.getPushStage().initGridCurrentInterpolator (push.gridX, push.gridY, push.gridN);
-    pair.getPullStage().initGridCurrentInterpolator (pull.gridX, pull.gridY, pull.gridN);
-    pair.getPushStage().initScreenCurrentInterpolator (push.screenX, push.screenY, push.screenN);
-    pair.getPullStage().initScreenCurrentInterpolator (pull.screenX, pull.screenY, pull.screenN);
-    pair.getPushStage().initPlateVoltageInterpolator (push.plateX, push.plateY, push.plateN);
-    pair.getPullStage().initPlateVoltageInterpolator (pull.plateX, pull.plateY, pull.plateN);
+    constexpr auto inPlace = RegressionModel::Storage::reference; // generated tables, compiled into the program
+    pair.getPushStage().initGridCurrentInterpolator (push.gridX, push.gridY, push.gridN, inPlace);
+    pair.getPullStage().initGridCurrentInterpolator (pull.gridX, pull.gridY, pull.gridN, inPlace);
+    pair.getPushStage().initScreenCurrentInterpolator (push.screenX, push.screenY, push.screenN, inPlace);
+    pair.getPullStage().initScreenCurrentInterpolator (pull.screenX, pull.screenY, pull.screenN, inPlace);
+    pair.getPushStage().initPlateVoltageInterpolator (push.plateX, push.plateY, push.plateN, inPlace);
+    pair.getPullStage().initPlateVoltageInterpolator (pull.plateX, pull.plateY, pull.plateN, inPlace);
 }
 
 #define BASSMAN_SIDE(tube, side)                                                                                 \

@@ -112,6 +112,7 @@ Jcm800::~Jcm800() = default;
 
 void Jcm800::loadPentodeCurves()
 {
+    constexpr auto inPlace = RegressionModel::Storage::reference; // generated tables, compiled into the program
     const CurveSet sets[] = {JCM800_CURVE_SET (EL34, el34), JCM800_CURVE_SET (SixL6GC, gc6l6),
                              JCM800_CURVE_SET (KT88, kt88)};
     for (const auto& c : sets)
@@ -119,12 +120,12 @@ void Jcm800::loadPentodeCurves()
         auto& pair = powerStage->getStages (c.type);
         auto& push = pair.getPushStage();
         auto& pull = pair.getPullStage();
-        push.initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN);
-        pull.initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN);
-        push.initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN);
-        pull.initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN);
-        push.initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN);
-        pull.initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN);
+        push.initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN, inPlace);
+        pull.initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN, inPlace);
+        push.initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN, inPlace);
+        pull.initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN, inPlace);
+        push.initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN, inPlace);
+        pull.initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN, inPlace);
     }
 }
 

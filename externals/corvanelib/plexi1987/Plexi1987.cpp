@@ -122,6 +122,7 @@ Plexi1987::~Plexi1987()
 
 void Plexi1987::loadPowerStageCurves()
 {
+    constexpr auto inPlace = RegressionModel::Storage::reference; // generated tables, compiled into the program
     struct Curve
     {
         const double* x;
@@ -162,12 +163,12 @@ void Plexi1987::loadPowerStageCurves()
         auto& pair = powerStage->getStages (t.type);
         auto& push = pair.getPushStage();
         auto& pull = pair.getPullStage();
-        push.initGridCurrentInterpolator (t.gridPush.x, t.gridPush.y, t.gridPush.n);
-        pull.initGridCurrentInterpolator (t.gridPull.x, t.gridPull.y, t.gridPull.n);
-        push.initScreenCurrentInterpolator (t.screenPush.x, t.screenPush.y, t.screenPush.n);
-        pull.initScreenCurrentInterpolator (t.screenPull.x, t.screenPull.y, t.screenPull.n);
-        push.initPlateVoltageInterpolator (t.platePush.x, t.platePush.y, t.platePush.n);
-        pull.initPlateVoltageInterpolator (t.platePull.x, t.platePull.y, t.platePull.n);
+        push.initGridCurrentInterpolator (t.gridPush.x, t.gridPush.y, t.gridPush.n, inPlace);
+        pull.initGridCurrentInterpolator (t.gridPull.x, t.gridPull.y, t.gridPull.n, inPlace);
+        push.initScreenCurrentInterpolator (t.screenPush.x, t.screenPush.y, t.screenPush.n, inPlace);
+        pull.initScreenCurrentInterpolator (t.screenPull.x, t.screenPull.y, t.screenPull.n, inPlace);
+        push.initPlateVoltageInterpolator (t.platePush.x, t.platePush.y, t.platePush.n, inPlace);
+        pull.initPlateVoltageInterpolator (t.platePull.x, t.platePull.y, t.platePull.n, inPlace);
         powerStage->setIdleStateFromSettings (t.type);
     }
 }

@@ -163,6 +163,7 @@ Uberschall::~Uberschall() = default;
 
 void Uberschall::loadPowerStageCurves()
 {
+    constexpr auto inPlace = RegressionModel::Storage::reference; // generated tables, compiled into the program
     using namespace UberschallCurves;
     struct Curves
     {
@@ -199,12 +200,12 @@ void Uberschall::loadPowerStageCurves()
     for (const auto& c : all)
     {
         auto& pair = powerStage->getStages (c.type);
-        pair.getPushStage().initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN);
-        pair.getPullStage().initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN);
-        pair.getPushStage().initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN);
-        pair.getPullStage().initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN);
-        pair.getPushStage().initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN);
-        pair.getPullStage().initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN);
+        pair.getPushStage().initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN, inPlace);
+        pair.getPullStage().initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN, inPlace);
+        pair.getPushStage().initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN, inPlace);
+        pair.getPullStage().initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN, inPlace);
+        pair.getPushStage().initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN, inPlace);
+        pair.getPullStage().initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN, inPlace);
     }
 }
 
