@@ -133,12 +133,17 @@ public:
     static constexpr double rightTapMillis[7] = { 11.86116, 121.8709, 41.26205, 89.81553, 70.93175, 11.25634, 4.06572 };
     static constexpr double excursionMillis = 0.53761;
 
+    /** The early lines' own delay at 44100 Hz: 200 ms, three times the longest early tap (67.1 ms), so that
+        blocks of several thousand samples still run whole (a tap plus a block must fit the line's room of
+        twice this), without a second of memory per line that no tap reads. */
+    static constexpr int earlyLineSamples = 8820;
+
     explicit DattorroReverb (float r)
         : sampleRate (r)
         , lfoPeriodSamples (static_cast<int> (r))
         , lfoPhaseIncrement (1.0 / static_cast<double> (r))
-        , earlyLeft (44100, 44100.0f)
-        , earlyRight (44100, 44100.0f)
+        , earlyLeft (earlyLineSamples, 44100.0f)
+        , earlyRight (earlyLineSamples, 44100.0f)
         , preDelayLine (static_cast<int> (std::ceil (10.0f * r / 1000.0f)), r)
         , tankDelays { { DelayLine<T> (DelayLine<T>::millisToSamples (149.62534, r), r),
                          DelayLine<T> (DelayLine<T>::millisToSamples (124.99579, r), r),

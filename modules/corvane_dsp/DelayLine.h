@@ -1,5 +1,7 @@
 #pragma once
 
+#include <corvane_dsp/ZeroedBuffer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,9 @@ namespace Corvane
 
     A line built for d samples has room for 2d samples (capacity), read index 0 and write index d.
     Invariant: writeIndex - readIndex == delaySamples (mod capacity) and delaySamples < capacity.
+
+    Memory: the buffer starts zeroed without being written (ZeroedBuffer), so the pages of a long line
+    become resident only as the line's write position first reaches them.
 
     Real-time use: resize() allocates only when the new delay does not fit the capacity. Owners that change
     delays while audio runs call reserve() beforehand (outside processing) for the largest delay they can
@@ -34,7 +39,7 @@ public:
         if (delay >= 1)
         {
             capacity = delay > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max() : 2 * delay;
-            buffer.reset (new T[static_cast<size_t> (capacity)]());
+            buffer = ZeroedBuffer<T> (static_cast<size_t> (capacity));
         }
         writeIndex = delaySamples = delay;
         if (capacity == 0)
@@ -51,7 +56,7 @@ public:
         {
             sampleRate = other.sampleRate;
             capacity = other.capacity;
-            buffer.reset (capacity > 0 ? new T[static_cast<size_t> (capacity)] : nullptr);
+            buffer = ZeroedBuffer<T> (static_cast<size_t> (std::max (capacity, 0)));
             if (capacity > 0)
                 std::memcpy (buffer.get(), other.buffer.get(), sizeof (T) * static_cast<size_t> (capacity));
             readIndex = other.readIndex;
@@ -370,7 +375,7 @@ private:
     void allocate (long long c)
     {
         c = std::min<long long> (c, std::numeric_limits<int>::max());
-        buffer.reset (new T[static_cast<size_t> (c)]());
+        buffer = ZeroedBuffer<T> (static_cast<size_t> (c));
         capacity = static_cast<int> (c);
         fresh = capacity;
     }
@@ -388,7 +393,7 @@ private:
     }
 
     float sampleRate;
-    std::unique_ptr<T[]> buffer;
+    ZeroedBuffer<T> buffer; // long lines take memory only where they have been written
     int capacity = 0;
     int readIndex = 0;
     int writeIndex = 0;

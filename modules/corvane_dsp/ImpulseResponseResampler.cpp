@@ -5,9 +5,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace Corvane
 {
+
+struct ImpulseResponseResampler::Converter
+{
+    Converter (soxr_t made, float source, float destination)
+        : soxr (made), sourceRate (source), destinationRate (destination)
+    {
+    }
+    ~Converter() { soxr_delete (soxr); }
+    Converter (const Converter&) = delete;
+    Converter& operator= (const Converter&) = delete;
+
+    const soxr_t soxr;
+    const float sourceRate, destinationRate;
+    std::mutex use; // one conversion at a time
+};
+
+namespace
+{
+std::mutex convertersLock;
+} // namespace
+
+std::vector<std::weak_ptr<ImpulseResponseResampler::Converter>>& ImpulseResponseResampler::liveConverters()
+{
+    // The converters of this process, one per rate pair in use.
+    static std::vector<std::weak_ptr<Converter>> converters;
+    return converters;
+}
+
+std::shared_ptr<ImpulseResponseResampler::Converter> ImpulseResponseResampler::findConverter (float sourceRate,
+                                                                                             float destinationRate)
+{
+    auto& converters = liveConverters();
+    converters.erase (std::remove_if (converters.begin(), converters.end(), [] (const auto& c) { return c.expired(); }),
+                      converters.end());
+    for (const auto& c : converters)
+        if (auto found = c.lock(); found != nullptr && found->sourceRate == sourceRate && found->destinationRate == destinationRate)
+            return found;
+    return nullptr;
+}
 
 ImpulseResponseResampler::ImpulseResponseResampler() = default;
 
@@ -18,9 +59,7 @@ ImpulseResponseResampler::~ImpulseResponseResampler()
 
 void ImpulseResponseResampler::release()
 {
-    if (converter != nullptr)
-        soxr_delete (static_cast<soxr_t> (converter));
-    converter = nullptr;
+    converter.reset();
     preparedSource = preparedDestination = 0.0f;
 }
 
@@ -32,6 +71,16 @@ bool ImpulseResponseResampler::prepare (float sourceRate, float destinationRate)
     if (! (sourceRate > 0.0f) || ! (destinationRate > 0.0f) || ! std::isfinite (sourceRate)
         || ! std::isfinite (destinationRate) || sourceRate == destinationRate)
         return false;
+    {
+        const std::lock_guard<std::mutex> guard (convertersLock);
+        converter = findConverter (sourceRate, destinationRate);
+    }
+    if (converter != nullptr)
+    {
+        preparedSource = sourceRate;
+        preparedDestination = destinationRate;
+        return true;
+    }
     // The recipe of OneShotResampler: very high quality, linear phase, pass band to 98 % of the lower
     // Nyquist frequency.
     soxr_quality_spec_t quality = soxr_quality_spec (SOXR_VHQ, 0);
@@ -47,7 +96,16 @@ bool ImpulseResponseResampler::prepare (float sourceRate, float destinationRate)
             soxr_delete (created);
         return false;
     }
-    converter = created;
+    auto made = std::make_shared<Converter> (created, sourceRate, destinationRate);
+    {
+        const std::lock_guard<std::mutex> guard (convertersLock);
+        converter = findConverter (sourceRate, destinationRate); // built meanwhile by another thread: one for all
+        if (converter == nullptr)
+        {
+            converter = made;
+            liveConverters().push_back (made);
+        }
+    }
     preparedSource = sourceRate;
     preparedDestination = destinationRate;
     return true;
@@ -61,7 +119,8 @@ bool ImpulseResponseResampler::resample (const float* source, int sourceLength, 
         return OneShotResampler::resample (source, sourceLength, destination, destinationLength, sourceRate,
                                            destinationRate);
 
-    auto* soxr = static_cast<soxr_t> (converter);
+    const std::lock_guard<std::mutex> inUse (converter->use);
+    soxr_t soxr = converter->soxr;
     std::fill (destination, destination + destinationLength, 0.0f);
     if (soxr_clear (soxr) != nullptr)
         return OneShotResampler::resample (source, sourceLength, destination, destinationLength, sourceRate,

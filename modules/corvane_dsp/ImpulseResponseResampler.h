@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 namespace Corvane
 {
 
@@ -11,7 +14,12 @@ namespace Corvane
     the rate changes and reuses it for every rendering. resample() converts the whole source at once and
     writes exactly destinationLength samples; the level is not scaled.
 
-    One thread at a time. prepare() allocates; resample() runs the prepared converter.
+    Converters are shared: every resampler prepared for the same rate pair uses one converter (a
+    very-high-quality one holds about 2 MB of filter tables), taken by one resample() at a time, which
+    clears it first, so sharing changes no result. The converter goes with its last user.
+
+    One thread at a time per resampler (several resamplers on several threads are fine). prepare()
+    allocates; resample() runs the prepared converter.
 */
 class ImpulseResponseResampler
 {
@@ -36,9 +44,15 @@ public:
                    float destinationRate);
 
 private:
+    struct Converter;
+    /** A live converter for the rates (under the converters' lock), or none. */
+    static std::shared_ptr<Converter> findConverter (float sourceRate, float destinationRate);
+    /** Every converter made, alive or gone (under the converters' lock). */
+    static std::vector<std::weak_ptr<Converter>>& liveConverters();
+
     void release();
 
-    void* converter = nullptr; // soxr_t
+    std::shared_ptr<Converter> converter; // shared with every resampler prepared for the same rates
     float preparedSource = 0.0f;
     float preparedDestination = 0.0f;
 };

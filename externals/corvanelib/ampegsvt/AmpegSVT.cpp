@@ -3,6 +3,7 @@
 #include <ampegsvt/AmpegSVTTriodeModels.h>
 #include <framework/KnobTaper.h>
 #include <framework/ModelParameterMapping.h>
+#include <framework/PentodeCurveSet.h>
 #include <framework/ScopedFlushToZero.h>
 
 #include <cmath>
@@ -42,56 +43,13 @@ PushPullPentodeCoupledStagesComponents powerStageComponents()
     return {side, side};
 }
 
-/** Eighteen interpolator loads: EL34, 6L6GC and KT88, each push and pull grid current, screen current and
-    plate voltage (the stages copy the tables). */
+/** Eighteen curves: EL34, 6L6GC and KT88, each push and pull grid current, screen current and plate voltage
+    (read in place from the generated tables). */
 void loadTubeCurves (ParametricPushPullPentodeCoupledStages& stage)
 {
-    using namespace AmpegSVTCurves;
-    struct Curve
-    {
-        const double *x, *y;
-        const int& n;
-    };
-    struct TubeCurves
-    {
-        PentodeType type;
-        Curve grid[2], screen[2], plate[2]; // push, pull
-    };
-    const TubeCurves tubes[3] = {
-        {EL34,
-         {{el34_grid_current_push_x, el34_grid_current_push_y, el34_grid_current_push_size},
-          {el34_grid_current_pull_x, el34_grid_current_pull_y, el34_grid_current_pull_size}},
-         {{el34_screen_current_push_x, el34_screen_current_push_y, el34_screen_current_push_size},
-          {el34_screen_current_pull_x, el34_screen_current_pull_y, el34_screen_current_pull_size}},
-         {{el34_plate_voltage_push_x, el34_plate_voltage_push_y, el34_plate_voltage_push_size},
-          {el34_plate_voltage_pull_x, el34_plate_voltage_pull_y, el34_plate_voltage_pull_size}}},
-        {SixL6GC,
-         {{gc6l6_grid_current_push_x, gc6l6_grid_current_push_y, gc6l6_grid_current_push_size},
-          {gc6l6_grid_current_pull_x, gc6l6_grid_current_pull_y, gc6l6_grid_current_pull_size}},
-         {{gc6l6_screen_current_push_x, gc6l6_screen_current_push_y, gc6l6_screen_current_push_size},
-          {gc6l6_screen_current_pull_x, gc6l6_screen_current_pull_y, gc6l6_screen_current_pull_size}},
-         {{gc6l6_plate_voltage_push_x, gc6l6_plate_voltage_push_y, gc6l6_plate_voltage_push_size},
-          {gc6l6_plate_voltage_pull_x, gc6l6_plate_voltage_pull_y, gc6l6_plate_voltage_pull_size}}},
-        {KT88,
-         {{kt88_grid_current_push_x, kt88_grid_current_push_y, kt88_grid_current_push_size},
-          {kt88_grid_current_pull_x, kt88_grid_current_pull_y, kt88_grid_current_pull_size}},
-         {{kt88_screen_current_push_x, kt88_screen_current_push_y, kt88_screen_current_push_size},
-          {kt88_screen_current_pull_x, kt88_screen_current_pull_y, kt88_screen_current_pull_size}},
-         {{kt88_plate_voltage_push_x, kt88_plate_voltage_push_y, kt88_plate_voltage_push_size},
-          {kt88_plate_voltage_pull_x, kt88_plate_voltage_pull_y, kt88_plate_voltage_pull_size}}}};
-
-    for (const auto& tube : tubes)
-    {
-        auto& pair = stage.getStages (tube.type);
-        auto& push = pair.getPushStage();
-        auto& pull = pair.getPullStage();
-        push.initGridCurrentInterpolator (tube.grid[0].x, tube.grid[0].y, tube.grid[0].n);
-        pull.initGridCurrentInterpolator (tube.grid[1].x, tube.grid[1].y, tube.grid[1].n);
-        push.initScreenCurrentInterpolator (tube.screen[0].x, tube.screen[0].y, tube.screen[0].n);
-        pull.initScreenCurrentInterpolator (tube.screen[1].x, tube.screen[1].y, tube.screen[1].n);
-        push.initPlateVoltageInterpolator (tube.plate[0].x, tube.plate[0].y, tube.plate[0].n);
-        pull.initPlateVoltageInterpolator (tube.plate[1].x, tube.plate[1].y, tube.plate[1].n);
-    }
+    const PentodeCurveSet sets[] = CORVANELIB_PENTODE_CURVE_SETS (AmpegSVTCurves);
+    for (const auto& set : sets)
+        set.loadInto (stage);
 }
 
 // Single-precision gains of the three bells: +3 dB, +6.8 dB and one float step below −9 dB.

@@ -1,6 +1,6 @@
 #include <bassman/BassmanPowerStageCurves.h>
 
-
+#include <framework/PentodeCurveSet.h>
 #include <pentode_curves/BassmanCurves.h>
 
 namespace CorvaneLib
@@ -21,47 +21,11 @@ PushPullPentodeCoupledStagesComponents BassmanPowerStageCurves::components()
     return {side, side};
 }
 
-namespace
-{
-// One tube's three curves (x, y, point count each), as the generated tables give them.
-struct Side
-{
-    const double *gridX, *gridY;
-    int gridN;
-    const double *screenX, *screenY;
-    int screenN;
-    const double *plateX, *plateY;
-    int plateN;
-};
-
-void loadPair (PushPullPentodeCoupledStages& pair, const Side& push, const Side& pull)
-{
-    pair.getPushStage().initGridCurrentInterpolator (push.gridX, push.gridY, push.gridN);
-    pair.getPullStage().initGridCurrentInterpolator (pull.gridX, pull.gridY, pull.gridN);
-    pair.getPushStage().initScreenCurrentInterpolator (push.screenX, push.screenY, push.screenN);
-    pair.getPullStage().initScreenCurrentInterpolator (pull.screenX, pull.screenY, pull.screenN);
-    pair.getPushStage().initPlateVoltageInterpolator (push.plateX, push.plateY, push.plateN);
-    pair.getPullStage().initPlateVoltageInterpolator (pull.plateX, pull.plateY, pull.plateN);
-}
-
-#define BASSMAN_SIDE(tube, side)                                                                                 \
-    Side                                                                                                         \
-    {                                                                                                            \
-        BassmanCurves::tube##_grid_current_##side##_x, BassmanCurves::tube##_grid_current_##side##_y,            \
-            BassmanCurves::tube##_grid_current_##side##_size, BassmanCurves::tube##_screen_current_##side##_x,   \
-            BassmanCurves::tube##_screen_current_##side##_y, BassmanCurves::tube##_screen_current_##side##_size, \
-            BassmanCurves::tube##_plate_voltage_##side##_x, BassmanCurves::tube##_plate_voltage_##side##_y,      \
-            BassmanCurves::tube##_plate_voltage_##side##_size                                                    \
-    }
-} // namespace
-
 void BassmanPowerStageCurves::load (ParametricPushPullPentodeCoupledStages& stage)
 {
-    loadPair (stage.getStages (EL34), BASSMAN_SIDE (el34, push), BASSMAN_SIDE (el34, pull));
-    loadPair (stage.getStages (SixL6GC), BASSMAN_SIDE (gc6l6, push), BASSMAN_SIDE (gc6l6, pull));
-    loadPair (stage.getStages (KT88), BASSMAN_SIDE (kt88, push), BASSMAN_SIDE (kt88, pull));
+    const PentodeCurveSet sets[] = CORVANELIB_PENTODE_CURVE_SETS (BassmanCurves);
+    for (const auto& set : sets)
+        set.loadInto (stage);
 }
-
-#undef BASSMAN_SIDE
 
 } // namespace CorvaneLib

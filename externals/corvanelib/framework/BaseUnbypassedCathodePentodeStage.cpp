@@ -27,20 +27,23 @@ void BaseUnbypassedCathodePentodeStage::initialize (bool)
                       : (plateOutputImpedance + components.loadResistance) / components.loadResistance;
 }
 
-void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y, int n)
+void BaseUnbypassedCathodePentodeStage::initPlateVoltageInterpolator (const double* x, const double* y, int n,
+                                                                  RegressionModel::Storage storage)
 {
-    plateVoltageCurve = RegressionModel::sharedCopy (x, y, n);
+    plateVoltageCurve = RegressionModel::shared (x, y, n, storage);
 }
 
-void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y, int n)
+void BaseUnbypassedCathodePentodeStage::initGridCurrentInterpolator (const double* x, const double* y, int n,
+                                                                  RegressionModel::Storage storage)
 {
-    gridCurrentCurve = RegressionModel::sharedCopy (x, y, n);
+    gridCurrentCurve = RegressionModel::shared (x, y, n, storage);
     gridCurrentPresent = true;
 }
 
-void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y, int n)
+void BaseUnbypassedCathodePentodeStage::initScreenCurrentInterpolator (const double* x, const double* y, int n,
+                                                                  RegressionModel::Storage storage)
 {
-    screenCurrentCurve = RegressionModel::sharedCopy (x, y, n);
+    screenCurrentCurve = RegressionModel::shared (x, y, n, storage);
 }
 
 } // namespace CorvaneLib

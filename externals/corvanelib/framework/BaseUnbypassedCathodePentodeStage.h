@@ -33,11 +33,15 @@ public:
     double getPlateOutputImpedance() const { return plateOutputImpedance; }
     double getCathodeOutputImpedance() const { return cathodeOutputImpedance; }
 
-    /** Copy the caller's n points into a new curve. Throw std::invalid_argument for tables the curve
+    /** Build a curve from the caller's n points: a copy of them, or (Storage::reference, for the tables
+        compiled into the program) read in place. Throw std::invalid_argument for tables the curve
         cannot fit (fewer than 2 points, abscissae not increasing, non-finite values). */
-    void initPlateVoltageInterpolator (const double* x, const double* y, int n);
-    void initGridCurrentInterpolator (const double* x, const double* y, int n);
-    void initScreenCurrentInterpolator (const double* x, const double* y, int n);
+    void initPlateVoltageInterpolator (const double* x, const double* y, int n,
+                                       RegressionModel::Storage storage = RegressionModel::Storage::copy);
+    void initGridCurrentInterpolator (const double* x, const double* y, int n,
+                                      RegressionModel::Storage storage = RegressionModel::Storage::copy);
+    void initScreenCurrentInterpolator (const double* x, const double* y, int n,
+                                        RegressionModel::Storage storage = RegressionModel::Storage::copy);
 
     bool hasPlateVoltageCurve() const { return plateVoltageCurve != nullptr; }
     bool hasGridCurrentCurve() const { return gridCurrentPresent; }

@@ -7,16 +7,33 @@ namespace CorvaneLib
 {
 
 CubicInterpolator::CubicInterpolator (Table& abscissae, Table& ordinates, int count)
+    : ownedXs (abscissae)
+    , ownedYs (ordinates)
+    , xs (ownedXs.get())
+    , ys (ownedYs.get())
+    , n (count)
+    , coefficients (StandardAllocator::allocate<double> (4 * static_cast<std::int64_t> (count)))
+    , inverseSpacing (1.0 / (xs[1] - xs[0]))
+{
+    fit();
+}
+
+CubicInterpolator::CubicInterpolator (const double* abscissae, const double* ordinates, int count)
     : xs (abscissae)
     , ys (ordinates)
     , n (count)
     , coefficients (StandardAllocator::allocate<double> (4 * static_cast<std::int64_t> (count)))
-    , inverseSpacing (1.0 / (xs.get()[1] - xs.get()[0]))
+    , inverseSpacing (1.0 / (xs[1] - xs[0]))
+{
+    fit();
+}
+
+void CubicInterpolator::fit()
 {
     if (coefficients.get() == nullptr)
         throw std::bad_alloc();
-    const double* x = xs.get();
-    const double* y = ys.get();
+    const double* x = xs;
+    const double* y = ys;
 
     // Second derivatives of the natural spline (both ends 0): the classic tridiagonal sweep.
     std::vector<double> M (static_cast<size_t> (n), 0.0), u (static_cast<size_t> (n), 0.0);

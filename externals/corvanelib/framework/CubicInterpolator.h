@@ -18,6 +18,10 @@ public:
     /** Takes over both arrays (n >= 2 points, strictly increasing abscissae); the sources are left empty.
         Taken by reference so that nothing changes hands before the owner has checked the data. */
     CubicInterpolator (Table& abscissae, Table& ordinates, int n);
+
+    /** Reads the caller's arrays in place instead (n >= 2 points, strictly increasing abscissae): they must
+        outlive the interpolator, as tables compiled into the program do. Only the coefficients are held. */
+    CubicInterpolator (const double* abscissae, const double* ordinates, int n);
     virtual ~CubicInterpolator() = default;
 
     CubicInterpolator (const CubicInterpolator&) = delete;
@@ -32,7 +36,7 @@ public:
         int i = position >= 1.0 ? static_cast<int> (position) : 0;
         if (i > n - 2)
             i = n - 2;
-        const double t = (x - xs.get()[i]) * inverseSpacing;
+        const double t = (x - xs[i]) * inverseSpacing;
         const double* c = coefficients.get() + segmentStride * i;
         return c[0] + t * (c[1] + t * (c[2] + t * c[3]));
     }
@@ -53,14 +57,18 @@ public:
     }
 
     int size() const { return n; }
-    const double* getAbscissae() const { return xs.get(); }
-    const double* getOrdinates() const { return ys.get(); }
+    const double* getAbscissae() const { return xs; }
+    const double* getOrdinates() const { return ys; }
 
 private:
     static constexpr int segmentStride = 4;
 
-    Table xs;
-    Table ys;
+    void fit();
+
+    Table ownedXs; // empty when the caller's arrays are read in place
+    Table ownedYs;
+    const double* xs;
+    const double* ys;
     int n;
     Table coefficients; // 4 per segment, 4n zero-filled, n - 1 segments used
     double inverseSpacing;

@@ -38,6 +38,17 @@ RegressionModel::Table RegressionModel::allocateTable (int n)
 RegressionModel::RegressionModel (Table abscissae, Table ordinates, int n)
     : interpolator ((validated (abscissae.get(), ordinates.get(), n), abscissae), ordinates, n)
 {
+    fitEnds (n);
+}
+
+RegressionModel::RegressionModel (const double* abscissae, const double* ordinates, int n)
+    : interpolator ((validated (abscissae, ordinates, n), abscissae), ordinates, n)
+{
+    fitEnds (n);
+}
+
+void RegressionModel::fitEnds (int n)
+{
     const double* x = interpolator.getAbscissae();
     const double* y = interpolator.getOrdinates();
     left.fit (x[0], y[0], x[1], y[1]);
@@ -56,8 +67,8 @@ std::unique_ptr<RegressionModel> RegressionModel::fromCopies (const double* absc
     return std::make_unique<RegressionModel> (x, y, n);
 }
 
-std::shared_ptr<const RegressionModel> RegressionModel::sharedCopy (const double* abscissae, const double* ordinates,
-                                                                    int n)
+std::shared_ptr<const RegressionModel> RegressionModel::shared (const double* abscissae, const double* ordinates, int n,
+                                                                Storage storage)
 {
     validated (abscissae, ordinates, n);
 
@@ -70,8 +81,10 @@ std::shared_ptr<const RegressionModel> RegressionModel::sharedCopy (const double
                       curves.end());
         for (const auto& c : curves)
             if (auto curve = c.lock())
-                if (curve->size() == n && std::equal (abscissae, abscissae + n, curve->getAbscissae())
-                    && std::equal (ordinates, ordinates + n, curve->getOrdinates()))
+                if (curve->size() == n
+                    && ((curve->getAbscissae() == abscissae && curve->getOrdinates() == ordinates)
+                        || (std::equal (abscissae, abscissae + n, curve->getAbscissae())
+                            && std::equal (ordinates, ordinates + n, curve->getOrdinates()))))
                     return curve;
         return nullptr;
     };
@@ -81,7 +94,11 @@ std::shared_ptr<const RegressionModel> RegressionModel::sharedCopy (const double
         if (auto found = find())
             return found;
     }
-    std::shared_ptr<const RegressionModel> made = fromCopies (abscissae, ordinates, n);
+    std::shared_ptr<const RegressionModel> made;
+    if (storage == Storage::reference)
+        made = std::make_shared<const RegressionModel> (abscissae, ordinates, n);
+    else
+        made = fromCopies (abscissae, ordinates, n);
     const std::lock_guard<std::mutex> guard (lock);
     if (auto found = find()) // built meanwhile by another thread: one curve for all
         return found;

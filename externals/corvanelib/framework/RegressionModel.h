@@ -15,6 +15,13 @@ class RegressionModel
 public:
     using Table = CubicInterpolator::Table;
 
+    /** How a curve holds the points it is built from. */
+    enum class Storage
+    {
+        copy,     ///< its own copy of the caller's arrays
+        reference ///< the caller's arrays, read in place: they outlive the curve (tables compiled into the program)
+    };
+
     /** A zero-filled table of n doubles for a builder to fill and hand over. */
     static Table allocateTable (int n);
 
@@ -23,6 +30,9 @@ public:
         the arrays are freed then too. */
     RegressionModel (Table abscissae, Table ordinates, int n);
 
+    /** Reads the caller's tables in place (same checks): they must outlive the curve. */
+    RegressionModel (const double* abscissae, const double* ordinates, int n);
+
     /** Copies the caller's tables (same checks). */
     static std::unique_ptr<RegressionModel> fromCopies (const double* abscissae, const double* ordinates, int n);
 
@@ -30,7 +40,16 @@ public:
         one is handed out again instead of a new copy (a curve never changes once built). The amplifier
         models build their power-stage curves from the same tables for the left and the right channel,
         so this halves the memory and the work they take. Thread-safe; not for the audio thread. */
-    static std::shared_ptr<const RegressionModel> sharedCopy (const double* abscissae, const double* ordinates, int n);
+    static std::shared_ptr<const RegressionModel> sharedCopy (const double* abscissae, const double* ordinates, int n)
+    {
+        return shared (abscissae, ordinates, n, Storage::copy);
+    }
+
+    /** sharedCopy, with a choice of storage: the power-stage curves are built from tables compiled into the
+        program, which a curve can read in place rather than hold a second copy of. A curve found equal to
+        the tables is handed out whatever its own storage (its points never change). */
+    static std::shared_ptr<const RegressionModel> shared (const double* abscissae, const double* ordinates, int n,
+                                                          Storage storage);
 
     virtual ~RegressionModel() = default;
 
@@ -65,6 +84,7 @@ private:
     }
 
     static int validated (const double* abscissae, const double* ordinates, int n);
+    void fitEnds (int n);
 
     LinearExtrapolator<double> left;
     LinearExtrapolator<double> right;

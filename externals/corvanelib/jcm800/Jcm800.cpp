@@ -1,6 +1,7 @@
 #include <jcm800/Jcm800.h>
 
 #include <framework/ModelParameterMapping.h>
+#include <framework/PentodeCurveSet.h>
 #include <framework/ScopedFlushToZero.h>
 #include <jcm800/Jcm800TriodeModels.h>
 #include <pentode_curves/Jcm800Curves.h>
@@ -38,33 +39,6 @@ PushPullPentodeCoupledStagesComponents powerStageComponents()
     return {side, side};
 }
 
-/** The three curves of one tube type, push side then pull side. */
-struct CurveSet
-{
-    PentodeType type;
-    const double *gridPushX, *gridPushY;
-    int gridPushN;
-    const double *gridPullX, *gridPullY;
-    int gridPullN;
-    const double *screenPushX, *screenPushY;
-    int screenPushN;
-    const double *screenPullX, *screenPullY;
-    int screenPullN;
-    const double *platePushX, *platePushY;
-    int platePushN;
-    const double *platePullX, *platePullY;
-    int platePullN;
-};
-
-#define JCM800_CURVE(tube, curve, side) Jcm800Curves::tube##_##curve##_##side##_x, Jcm800Curves::tube##_##curve##_##side##_y, \
-                                        Jcm800Curves::tube##_##curve##_##side##_size
-#define JCM800_CURVE_SET(type, tube)                                                                      \
-    CurveSet                                                                                              \
-    {                                                                                                     \
-        type, JCM800_CURVE (tube, grid_current, push), JCM800_CURVE (tube, grid_current, pull),          \
-            JCM800_CURVE (tube, screen_current, push), JCM800_CURVE (tube, screen_current, pull),        \
-            JCM800_CURVE (tube, plate_voltage, push), JCM800_CURVE (tube, plate_voltage, pull)           \
-    }
 } // namespace
 
 Jcm800::Jcm800 (float rate)
@@ -112,20 +86,9 @@ Jcm800::~Jcm800() = default;
 
 void Jcm800::loadPentodeCurves()
 {
-    const CurveSet sets[] = {JCM800_CURVE_SET (EL34, el34), JCM800_CURVE_SET (SixL6GC, gc6l6),
-                             JCM800_CURVE_SET (KT88, kt88)};
-    for (const auto& c : sets)
-    {
-        auto& pair = powerStage->getStages (c.type);
-        auto& push = pair.getPushStage();
-        auto& pull = pair.getPullStage();
-        push.initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN);
-        pull.initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN);
-        push.initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN);
-        pull.initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN);
-        push.initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN);
-        pull.initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN);
-    }
+    const PentodeCurveSet sets[] = CORVANELIB_PENTODE_CURVE_SETS (Jcm800Curves);
+    for (const auto& set : sets)
+        set.loadInto (*powerStage);
 }
 
 void Jcm800::warmUp()

@@ -2,6 +2,7 @@
 #include <plexi1987/Plexi1987TriodeModels.h>
 
 #include <framework/ModelParameterMapping.h>
+#include <framework/PentodeCurveSet.h>
 #include <framework/ScopedFlushToZero.h>
 
 #include <algorithm>
@@ -122,53 +123,11 @@ Plexi1987::~Plexi1987()
 
 void Plexi1987::loadPowerStageCurves()
 {
-    struct Curve
+    const PentodeCurveSet sets[] = CORVANELIB_PENTODE_CURVE_SETS (Plexi1987Curves);
+    for (const auto& set : sets)
     {
-        const double* x;
-        const double* y;
-        int n;
-    };
-    struct TubeCurves
-    {
-        PentodeType type;
-        Curve gridPush, gridPull, screenPush, screenPull, platePush, platePull;
-    };
-    namespace C = Plexi1987Curves;
-    const TubeCurves tubes[] = {
-        {EL34,
-         {C::el34_grid_current_push_x, C::el34_grid_current_push_y, C::el34_grid_current_push_size},
-         {C::el34_grid_current_pull_x, C::el34_grid_current_pull_y, C::el34_grid_current_pull_size},
-         {C::el34_screen_current_push_x, C::el34_screen_current_push_y, C::el34_screen_current_push_size},
-         {C::el34_screen_current_pull_x, C::el34_screen_current_pull_y, C::el34_screen_current_pull_size},
-         {C::el34_plate_voltage_push_x, C::el34_plate_voltage_push_y, C::el34_plate_voltage_push_size},
-         {C::el34_plate_voltage_pull_x, C::el34_plate_voltage_pull_y, C::el34_plate_voltage_pull_size}},
-        {SixL6GC,
-         {C::gc6l6_grid_current_push_x, C::gc6l6_grid_current_push_y, C::gc6l6_grid_current_push_size},
-         {C::gc6l6_grid_current_pull_x, C::gc6l6_grid_current_pull_y, C::gc6l6_grid_current_pull_size},
-         {C::gc6l6_screen_current_push_x, C::gc6l6_screen_current_push_y, C::gc6l6_screen_current_push_size},
-         {C::gc6l6_screen_current_pull_x, C::gc6l6_screen_current_pull_y, C::gc6l6_screen_current_pull_size},
-         {C::gc6l6_plate_voltage_push_x, C::gc6l6_plate_voltage_push_y, C::gc6l6_plate_voltage_push_size},
-         {C::gc6l6_plate_voltage_pull_x, C::gc6l6_plate_voltage_pull_y, C::gc6l6_plate_voltage_pull_size}},
-        {KT88,
-         {C::kt88_grid_current_push_x, C::kt88_grid_current_push_y, C::kt88_grid_current_push_size},
-         {C::kt88_grid_current_pull_x, C::kt88_grid_current_pull_y, C::kt88_grid_current_pull_size},
-         {C::kt88_screen_current_push_x, C::kt88_screen_current_push_y, C::kt88_screen_current_push_size},
-         {C::kt88_screen_current_pull_x, C::kt88_screen_current_pull_y, C::kt88_screen_current_pull_size},
-         {C::kt88_plate_voltage_push_x, C::kt88_plate_voltage_push_y, C::kt88_plate_voltage_push_size},
-         {C::kt88_plate_voltage_pull_x, C::kt88_plate_voltage_pull_y, C::kt88_plate_voltage_pull_size}},
-    };
-    for (const auto& t : tubes)
-    {
-        auto& pair = powerStage->getStages (t.type);
-        auto& push = pair.getPushStage();
-        auto& pull = pair.getPullStage();
-        push.initGridCurrentInterpolator (t.gridPush.x, t.gridPush.y, t.gridPush.n);
-        pull.initGridCurrentInterpolator (t.gridPull.x, t.gridPull.y, t.gridPull.n);
-        push.initScreenCurrentInterpolator (t.screenPush.x, t.screenPush.y, t.screenPush.n);
-        pull.initScreenCurrentInterpolator (t.screenPull.x, t.screenPull.y, t.screenPull.n);
-        push.initPlateVoltageInterpolator (t.platePush.x, t.platePush.y, t.platePush.n);
-        pull.initPlateVoltageInterpolator (t.platePull.x, t.platePull.y, t.platePull.n);
-        powerStage->setIdleStateFromSettings (t.type);
+        set.loadInto (*powerStage);
+        powerStage->setIdleStateFromSettings (set.type);
     }
 }
 

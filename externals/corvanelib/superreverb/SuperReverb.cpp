@@ -94,11 +94,15 @@ PushPullPentodeCoupledStagesComponents SuperReverb::powerStageComponents()
 
 void SuperReverb::loadCurves (const PowerStageCurves& curves)
 {
-    auto load = [] (BaseUnbypassedCathodePentodeStage& stage, void (BaseUnbypassedCathodePentodeStage::*init) (
-                                                                   const double*, const double*, int),
-                    const PowerStageCurves::Curve& c) {
+    // The model's own generated tables are compiled in and read in place; other tables are copied.
+    const auto storage = &curves == &SuperReverbCurveTables::get() ? RegressionModel::Storage::reference
+                                                                   : RegressionModel::Storage::copy;
+    auto load = [storage] (BaseUnbypassedCathodePentodeStage& stage,
+                           void (BaseUnbypassedCathodePentodeStage::*init) (const double*, const double*, int,
+                                                                             RegressionModel::Storage),
+                           const PowerStageCurves::Curve& c) {
         if (c.size > 0)
-            (stage.*init) (c.x, c.y, c.size);
+            (stage.*init) (c.x, c.y, c.size, storage);
     };
     for (int t = 0; t < PowerStageCurves::numTubes; ++t)
     {

@@ -1,6 +1,7 @@
 #include <uberschall/Uberschall.h>
 
 #include <framework/ModelParameterMapping.h>
+#include <framework/PentodeCurveSet.h>
 #include <framework/SampleBySampleChain.h>
 #include <framework/ScopedFlushToZero.h>
 #include <uberschall/UberschallTriodeModels.h>
@@ -163,49 +164,9 @@ Uberschall::~Uberschall() = default;
 
 void Uberschall::loadPowerStageCurves()
 {
-    using namespace UberschallCurves;
-    struct Curves
-    {
-        PentodeType type;
-        const double *gridPushX, *gridPushY;
-        int gridPushN;
-        const double *gridPullX, *gridPullY;
-        int gridPullN;
-        const double *screenPushX, *screenPushY;
-        int screenPushN;
-        const double *screenPullX, *screenPullY;
-        int screenPullN;
-        const double *platePushX, *platePushY;
-        int platePushN;
-        const double *platePullX, *platePullY;
-        int platePullN;
-    };
-#define CORVANE_UBERSCHALL_CURVES(tube)                                                                            \
-    Curves                                                                                                         \
-    {                                                                                                              \
-        PentodeType::EL34, tube##_grid_current_push_x, tube##_grid_current_push_y, tube##_grid_current_push_size, \
-            tube##_grid_current_pull_x, tube##_grid_current_pull_y, tube##_grid_current_pull_size,                 \
-            tube##_screen_current_push_x, tube##_screen_current_push_y, tube##_screen_current_push_size,           \
-            tube##_screen_current_pull_x, tube##_screen_current_pull_y, tube##_screen_current_pull_size,           \
-            tube##_plate_voltage_push_x, tube##_plate_voltage_push_y, tube##_plate_voltage_push_size,              \
-            tube##_plate_voltage_pull_x, tube##_plate_voltage_pull_y, tube##_plate_voltage_pull_size               \
-    }
-    Curves all[3] = {CORVANE_UBERSCHALL_CURVES (el34), CORVANE_UBERSCHALL_CURVES (gc6l6),
-                     CORVANE_UBERSCHALL_CURVES (kt88)};
-#undef CORVANE_UBERSCHALL_CURVES
-    all[1].type = PentodeType::SixL6GC;
-    all[2].type = PentodeType::KT88;
-
-    for (const auto& c : all)
-    {
-        auto& pair = powerStage->getStages (c.type);
-        pair.getPushStage().initGridCurrentInterpolator (c.gridPushX, c.gridPushY, c.gridPushN);
-        pair.getPullStage().initGridCurrentInterpolator (c.gridPullX, c.gridPullY, c.gridPullN);
-        pair.getPushStage().initScreenCurrentInterpolator (c.screenPushX, c.screenPushY, c.screenPushN);
-        pair.getPullStage().initScreenCurrentInterpolator (c.screenPullX, c.screenPullY, c.screenPullN);
-        pair.getPushStage().initPlateVoltageInterpolator (c.platePushX, c.platePushY, c.platePushN);
-        pair.getPullStage().initPlateVoltageInterpolator (c.platePullX, c.platePullY, c.platePullN);
-    }
+    const PentodeCurveSet sets[] = CORVANELIB_PENTODE_CURVE_SETS (UberschallCurves);
+    for (const auto& set : sets)
+        set.loadInto (*powerStage);
 }
 
 void Uberschall::createInterstageFilters()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -153,4 +154,30 @@ TEST (RegressionModel, SharedCopiesOfEqualTablesAreOneCurveWhileItLives)
 
     const double same[] = { 1.0, 1.0, 2.0 }, ys[] = { 0, 1, 2 };
     EXPECT_THROW (RegressionModel::sharedCopy (same, ys, 3), std::invalid_argument);
+}
+
+TEST (RegressionModel, CurvesReadingTablesInPlaceEqualCopiedOnesAndAreSharedWithThem)
+{
+    // Tables that outlive the curve (as compiled-in ones do) are read where they are: no copy is held,
+    // every value equals the copied curve's to the bit, and equal tables still give one curve whichever
+    // storage asked first.
+    static const double x[] = { -4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0 };
+    static const double y[] = { 0.0, 0.1, 0.5, 1.4, 2.9, 5.1, 8.0 };
+    const auto copied = RegressionModel::fromCopies (x, y, 7);
+    auto inPlace = RegressionModel::shared (x, y, 7, RegressionModel::Storage::reference);
+    EXPECT_EQ (inPlace->getAbscissae(), x);
+    EXPECT_EQ (inPlace->getOrdinates(), y);
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const double at = -5.0 + 0.005 * i;
+        EXPECT_EQ (inPlace->evaluate (at), copied->evaluate (at)) << at;
+        EXPECT_EQ (inPlace->evaluateShortChain (at), copied->evaluateShortChain (at)) << at;
+    }
+
+    const std::vector<double> xCopy (std::begin (x), std::end (x)), yCopy (std::begin (y), std::end (y));
+    EXPECT_EQ (RegressionModel::sharedCopy (xCopy.data(), yCopy.data(), 7).get(), inPlace.get());
+    inPlace.reset();
+    const auto copyFirst = RegressionModel::sharedCopy (xCopy.data(), yCopy.data(), 7);
+    EXPECT_EQ (RegressionModel::shared (x, y, 7, RegressionModel::Storage::reference).get(), copyFirst.get());
+    EXPECT_THROW (RegressionModel::shared (x, y, 1, RegressionModel::Storage::reference), std::invalid_argument);
 }

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#if defined(__unix__) || defined(__APPLE__)
+    #include <sys/mman.h>
+    #define CORVANE_ZEROED_BUFFER_PAGES 1
+#else
+    #define CORVANE_ZEROED_BUFFER_PAGES 0
+#endif
+
+namespace Corvane
+{
+
+/** An owned array of n zeroed values of a trivial type, for long sample memories.
+
+    Large arrays (from largeBytes on) are taken straight from the system as fresh anonymous pages: they read
+    as zero without being written, and a page becomes resident only when something is first written to
+    it. A long delay line that is never switched on, or whose far end is never reached, then costs no
+    memory, where zeroing the array up front would have made all of it resident at once. Such arrays are
+    kept out of transparent huge pages, so a first write costs one small page of the kernel's zeroing,
+    never a whole huge page. Smaller arrays come zeroed from the heap.
+
+    Move-only; an empty buffer (size 0) holds no memory. */
+template <typename T>
+class ZeroedBuffer
+{
+    static_assert (std::is_trivial_v<T>, "zeroed bytes must be a valid value of T");
+
+public:
+    /** From this many bytes on, the array is taken as fresh pages. */
+    static constexpr size_t largeBytes = 64 * 1024;
+
+    ZeroedBuffer() = default;
+
+    /** n zeroed values (n of 0 holds nothing). Throws std::bad_alloc when the memory cannot be had. */
+    explicit ZeroedBuffer (size_t n)
+        : count (n)
+    {
+        if (n == 0)
+            return;
+        if (n > static_cast<size_t> (-1) / sizeof (T))
+            throw std::bad_alloc();
+        bytes = n * sizeof (T);
+#if CORVANE_ZEROED_BUFFER_PAGES
+        if (bytes >= largeBytes)
+        {
+            void* p = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+    #ifdef MADV_NOHUGEPAGE
+            ::madvise (p, bytes, MADV_NOHUGEPAGE); // advice only: a refusal changes nothing here
+    #endif
+            values = static_cast<T*> (p);
+            mapped = true;
+            return;
+        }
+#endif
+        values = static_cast<T*> (std::calloc (n, sizeof (T)));
+        if (values == nullptr)
+            throw std::bad_alloc();
+    }
+
+    ~ZeroedBuffer() { release(); }
+
+    ZeroedBuffer (ZeroedBuffer&& other) noexcept { takeFrom (other); }
+    ZeroedBuffer& operator= (ZeroedBuffer&& other) noexcept
+    {
+        if (this != &other)
+        {
+            release();
+            takeFrom (other);
+        }
+        return *this;
+    }
+
+    ZeroedBuffer (const ZeroedBuffer&) = delete;
+    ZeroedBuffer& operator= (const ZeroedBuffer&) = delete;
+
+    T* get() const { return values; }
+    T& operator[] (size_t i) const { return values[i]; }
+    size_t size() const { return count; }
+
+    /** Whether the array lives in pages of its own (resident only where written). */
+    bool isPaged() const { return mapped; }
+
+private:
+    void release()
+    {
+        if (values == nullptr)
+            return;
+#if CORVANE_ZEROED_BUFFER_PAGES
+        if (mapped)
+            ::munmap (values, bytes);
+        else
+#endif
+            std::free (values);
+        values = nullptr;
+        count = bytes = 0;
+        mapped = false;
+    }
+
+    void takeFrom (ZeroedBuffer& other)
+    {
+        values = std::exchange (other.values, nullptr);
+        count = std::exchange (other.count, 0);
+        bytes = std::exchange (other.bytes, 0);
+        mapped = std::exchange (other.mapped, false);
+    }
+
+    T* values = nullptr;
+    size_t count = 0;
+    size_t bytes = 0;
+    bool mapped = false;
+};
+
+} // namespace Corvane
