@@ -1,5 +1,6 @@
-// Writes FFTW's wisdom for the real transforms of the FFT wrapper (double precision, out of place, r2c
-// and c2r on FFTW-allocated buffers) at every power-of-two length from 4 to 65536, as a C++ source
+// Writes FFTW's wisdom for the transforms of the real FFT wrapper (double precision, complex, out of place,
+// forward and backward on FFTW-allocated buffers, half the length of the real signal) for every
+// power-of-two real length from 4 to 65536, as a C++ source
 // holding the wisdom text. The wrapper imports it once per process, so making a plan at run time finds
 // the measured algorithm instead of measuring again (which took most of the application's start-up).
 //
@@ -24,10 +25,12 @@ int main (int argc, char** argv)
 
     for (int n = 4; n <= 65536; n *= 2)
     {
-        auto* samples = fftw_alloc_real (static_cast<size_t> (n));
-        auto* bins = fftw_alloc_complex (static_cast<size_t> (n / 2 + 1));
-        auto forward = fftw_plan_dft_r2c_1d (n, samples, bins, FFTW_MEASURE);
-        auto inverse = fftw_plan_dft_c2r_1d (n, bins, samples, FFTW_MEASURE);
+        // The wrapper transforms the n samples read as n/2 complex pairs.
+        const int half = n / 2;
+        auto* samples = fftw_alloc_complex (static_cast<size_t> (half));
+        auto* bins = fftw_alloc_complex (static_cast<size_t> (half));
+        auto forward = fftw_plan_dft_1d (half, samples, bins, FFTW_FORWARD, FFTW_MEASURE);
+        auto inverse = fftw_plan_dft_1d (half, bins, samples, FFTW_BACKWARD, FFTW_MEASURE);
         if (forward == nullptr || inverse == nullptr)
         {
             std::fprintf (stderr, "FFTW cannot plan length %d\n", n);
