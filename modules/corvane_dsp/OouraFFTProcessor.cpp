@@ -178,8 +178,24 @@ CORVANE_FFT_LOOP void storeLanes (T* values, std::size_t k, bool descending, con
     store (values + (descending ? k - 3 : k), x);
 }
 
-/** The split layout: real and imaginary parts in two arrays (T const for the inverse's input). */
-template <typename T>
+/** Groups of four values of one array, in the generic vector code. */
+struct GenericLaneAccess
+{
+    template <typename T>
+    CORVANE_FFT_LOOP static void load (const T* values, std::size_t k, bool descending, Double4& v)
+    {
+        loadLanes (values, k, descending, v);
+    }
+    template <typename T>
+    CORVANE_FFT_LOOP static void store (T* values, std::size_t k, bool descending, const Double4& v)
+    {
+        storeLanes (values, k, descending, v);
+    }
+};
+
+/** The split layout: real and imaginary parts in two arrays (T const for the inverse's input); groups of
+    four values go through LaneAccess. */
+template <typename T, typename LaneAccess = GenericLaneAccess>
 struct SplitBins
 {
     T* real;
@@ -187,13 +203,13 @@ struct SplitBins
 
     CORVANE_FFT_LOOP void load (std::size_t k, bool descending, Double4& re, Double4& im) const
     {
-        loadLanes (real, k, descending, re);
-        loadLanes (imag, k, descending, im);
+        LaneAccess::load (real, k, descending, re);
+        LaneAccess::load (imag, k, descending, im);
     }
     CORVANE_FFT_LOOP void store (std::size_t k, bool descending, const Double4& re, const Double4& im) const
     {
-        storeLanes (real, k, descending, re);
-        storeLanes (imag, k, descending, im);
+        LaneAccess::store (real, k, descending, re);
+        LaneAccess::store (imag, k, descending, im);
     }
     CORVANE_FFT_LOOP void load (std::size_t k, double& re, double& im) const
     {
@@ -468,42 +484,23 @@ struct Avx2InterleavedBins
     }
 };
 
-/** Four floats of one array, k .. k + 3 or k .. k - 3, widened to double lanes (and back). */
-template <typename F>
-struct Avx2SplitFloats
+/** Four floats of one array, k .. k + 3 or k .. k - 3, widened to double lanes (and back) in AVX. */
+struct Avx2FloatLaneAccess
 {
-    F* real;
-    F* imag;
-
-    CORVANE_FFT_AVX2 static void loadLanes (const float* values, std::size_t k, bool descending, Double4& v)
+    CORVANE_FFT_AVX2 static void load (const float* values, std::size_t k, bool descending, Double4& v)
     {
         __m128 x = _mm_loadu_ps (values + (descending ? k - 3 : k));
         if (descending)
             x = _mm_permute_ps (x, 0x1b);
         v = Double4 (_mm256_cvtps_pd (x));
     }
-    CORVANE_FFT_AVX2 static void storeLanes (float* values, std::size_t k, bool descending, const Double4& v)
+    CORVANE_FFT_AVX2 static void store (float* values, std::size_t k, bool descending, const Double4& v)
     {
         __m128 x = _mm256_cvtpd_ps (__m256d (v));
         if (descending)
             x = _mm_permute_ps (x, 0x1b);
         _mm_storeu_ps (values + (descending ? k - 3 : k), x);
     }
-    CORVANE_FFT_AVX2 void load (std::size_t k, bool descending, Double4& re, Double4& im) const
-    {
-        loadLanes (real, k, descending, re);
-        loadLanes (imag, k, descending, im);
-    }
-    CORVANE_FFT_AVX2 void store (std::size_t k, bool descending, const Double4& re, const Double4& im) const
-    {
-        storeLanes (real, k, descending, re);
-        storeLanes (imag, k, descending, im);
-    }
-    // Single bins as in the generic layout.
-    CORVANE_FFT_LOOP void load (std::size_t k, double& re, double& im) const { SplitBins<F> {real, imag}.load (k, re, im); }
-    CORVANE_FFT_LOOP void store (std::size_t k, double re, double im) const { SplitBins<F> {real, imag}.store (k, re, im); }
-    CORVANE_FFT_LOOP double loadReal (std::size_t k) const { return SplitBins<F> {real, imag}.loadReal (k); }
-    CORVANE_FFT_LOOP void storeReal (std::size_t k, double re) const { SplitBins<F> {real, imag}.storeReal (k, re); }
 };
 
 /** The packed double layout: the generic one with its groups of four bins in AVX. */
@@ -528,8 +525,8 @@ template <>
 struct Avx2Layouts<float> : GenericLayouts<float>
 {
     using Complex = Avx2InterleavedBins<double, false>;
-    using Split = Avx2SplitFloats<float>;
-    using SplitInput = Avx2SplitFloats<const float>;
+    using Split = SplitBins<float, Avx2FloatLaneAccess>;
+    using SplitInput = SplitBins<const float, Avx2FloatLaneAccess>;
 };
 template <>
 struct Avx2Layouts<double> : GenericLayouts<double>
