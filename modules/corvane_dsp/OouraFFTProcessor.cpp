@@ -276,6 +276,16 @@ struct ComplexBins
     {
         storeInterleaved (values, k, descending, re, im);
     }
+    CORVANE_FFT_LOOP void load (std::size_t k, double& re, double& im) const
+    {
+        re = values[2 * k];
+        im = values[2 * k + 1];
+    }
+    CORVANE_FFT_LOOP void store (std::size_t k, double re, double im) const
+    {
+        values[2 * k] = re;
+        values[2 * k + 1] = im;
+    }
 };
 
 /** One pair of bins k and m - k of the real signal (m = n/2) from the half-length transform's bins
@@ -321,53 +331,17 @@ CORVANE_FFT_LOOP void mergePair (const V& xr, const V& xi, const V& yr, const V&
     bi = orr - ei;
 }
 
-/** Writes the n/2 + 1 bins of the real signal into out from the m = n/2 interleaved bins z of the
-    half-length transform. twiddles: m/2 + 1 halved cosines, then as many halved sines. Pairs k and m - k are
-    done together, four pairs a step; a middle bin (k = m - k) is written twice with the same value. */
-template <typename Complex, typename Bins>
-CORVANE_FFT_LOOP void splitLoop (const Complex& spectrum, const double* twiddles, std::size_t m, const Bins& out)
+/** Runs kernel over the pairs of bins k and m - k, k = 1 .. m/2, reading them from in and writing the
+    results to out: four pairs k .. k + 3 (with m - k .. m - k - 3) at a time in vectors, then the rest one
+    by one. kernel (x[k], x[m - k], c, s, y[k], y[m - k]) takes each bin as real and imaginary parts and
+    the halved cosine and sine of 2 pi k / n from twiddles (m/2 + 1 cosines, then as many sines). A
+    middle bin (k = m - k) is a pair of itself, written twice with the same value. */
+template <typename In, typename Out, typename Kernel>
+CORVANE_FFT_LOOP void pairPass (const In& in, const Out& out, std::size_t m, const double* twiddles, Kernel&& kernel)
 {
-    const double* z = spectrum.values;
     const std::size_t last = m / 2;
     const double* cosines = twiddles;
     const double* sines = twiddles + last + 1;
-    out.storeReal (0, z[0] + z[1]);
-    out.storeReal (m, z[0] - z[1]);
-    std::size_t k = 1;
-    for (; k + 3 <= last; k += 4)
-    {
-        Double4 ar, ai, br, bi, c, s, xr, xi, yr, yi;
-        spectrum.load (k, false, ar, ai);
-        spectrum.load (m - k, true, br, bi);
-        load (c, cosines + k);
-        load (s, sines + k);
-        splitPair (ar, ai, br, bi, c, s, xr, xi, yr, yi);
-        out.store (k, false, xr, xi);
-        out.store (m - k, true, yr, yi);
-    }
-    for (; k <= last; ++k)
-    {
-        double xr, xi, yr, yi;
-        splitPair (z[2 * k], z[2 * k + 1], z[2 * (m - k)], z[2 * (m - k) + 1], cosines[k], sines[k], xr, xi, yr, yi);
-        out.store (k, xr, xi);
-        out.store (m - k, yr, yi);
-    }
-}
-
-/** The inverse of splitLoop: the m = n/2 interleaved bins z for the backward half-length transform from the
-    n/2 + 1 bins in in (the imaginary parts of DC and Nyquist are not read), times scale (1/n): z's transform
-    then holds the samples. */
-template <typename Complex, typename Bins>
-CORVANE_FFT_LOOP void mergeLoop (const Bins& in, const double* twiddles, std::size_t m, double scale, const Complex& spectrum)
-{
-    double* z = spectrum.values;
-    const std::size_t last = m / 2;
-    const double* cosines = twiddles;
-    const double* sines = twiddles + last + 1;
-    const double dc = in.loadReal (0);
-    const double nyquist = in.loadReal (m);
-    z[0] = (dc + nyquist) * scale;
-    z[1] = (dc - nyquist) * scale;
     std::size_t k = 1;
     for (; k + 3 <= last; k += 4)
     {
@@ -376,21 +350,47 @@ CORVANE_FFT_LOOP void mergeLoop (const Bins& in, const double* twiddles, std::si
         in.load (m - k, true, yr, yi);
         load (c, cosines + k);
         load (s, sines + k);
-        mergePair (xr, xi, yr, yi, c, s, scale, ar, ai, br, bi);
-        spectrum.store (k, false, ar, ai);
-        spectrum.store (m - k, true, br, bi);
+        kernel (xr, xi, yr, yi, c, s, ar, ai, br, bi);
+        out.store (k, false, ar, ai);
+        out.store (m - k, true, br, bi);
     }
     for (; k <= last; ++k)
     {
         double xr, xi, yr, yi, ar, ai, br, bi;
         in.load (k, xr, xi);
         in.load (m - k, yr, yi);
-        mergePair (xr, xi, yr, yi, cosines[k], sines[k], scale, ar, ai, br, bi);
-        z[2 * k] = ar;
-        z[2 * k + 1] = ai;
-        z[2 * (m - k)] = br;
-        z[2 * (m - k) + 1] = bi;
+        kernel (xr, xi, yr, yi, cosines[k], sines[k], ar, ai, br, bi);
+        out.store (k, ar, ai);
+        out.store (m - k, br, bi);
     }
+}
+
+/** Writes the n/2 + 1 bins of the real signal into out from the m = n/2 interleaved bins of the half-length
+    transform. */
+template <typename Complex, typename Bins>
+CORVANE_FFT_LOOP void splitLoop (const Complex& spectrum, const double* twiddles, std::size_t m, const Bins& out)
+{
+    const double* z = spectrum.values;
+    out.storeReal (0, z[0] + z[1]);
+    out.storeReal (m, z[0] - z[1]);
+    pairPass (spectrum, out, m, twiddles, [] (auto&&... bins) __attribute__ ((always_inline)) { splitPair (bins...); });
+}
+
+/** The inverse of splitLoop: the m = n/2 interleaved bins for the backward half-length transform from the
+    n/2 + 1 bins in in (the imaginary parts of DC and Nyquist are not read), times scale (1/n): their
+    transform then holds the samples. */
+template <typename Complex, typename Bins>
+CORVANE_FFT_LOOP void mergeLoop (const Bins& in, const double* twiddles, std::size_t m, double scale, const Complex& spectrum)
+{
+    double* z = spectrum.values;
+    const double dc = in.loadReal (0);
+    const double nyquist = in.loadReal (m);
+    z[0] = (dc + nyquist) * scale;
+    z[1] = (dc - nyquist) * scale;
+    pairPass (in, spectrum, m, twiddles,
+              [scale] (const auto& xr, const auto& xi, const auto& yr, const auto& yi, const auto& c, const auto& s, auto& ar,
+                       auto& ai, auto& br, auto& bi) __attribute__ ((always_inline))
+              { mergePair (xr, xi, yr, yi, c, s, scale, ar, ai, br, bi); });
 }
 
 template <typename T>
@@ -450,13 +450,14 @@ CORVANE_FFT_PASS_SET (BaselinePasses, GenericLayouts)
 // into themselves instead.
 #define CORVANE_FFT_AVX2 __attribute__ ((target ("avx2")))
 
-/** Four interleaved (re, im) double bins k .. k +- 3; the imaginary parts negated for the packed layout.
-    Bins two apart are loaded into one register (lower and upper half), so one unpack per register splits
-    them into real and imaginary lanes. */
-template <typename D, bool negated>
-struct Avx2InterleavedBins
+/** A generic interleaved layout (ComplexBins, or PackedBins with its imaginary parts negated) with its
+    groups of four bins k .. k +- 3 loaded and stored in AVX. Bins two apart are loaded into one register
+    (lower and upper half), so one unpack per register splits them into real and imaginary lanes. */
+template <typename Base, bool negated>
+struct Avx2Interleaved : Base
 {
-    D* values;
+    using Base::load;
+    using Base::store;
 
     CORVANE_FFT_AVX2 static __m256d pair (const double* lower, const double* upper)
     {
@@ -464,7 +465,7 @@ struct Avx2InterleavedBins
     }
     CORVANE_FFT_AVX2 void load (std::size_t k, bool descending, Double4& re, Double4& im) const
     {
-        const auto at = [this, k, descending] (std::size_t j) { return values + 2 * binOf (k, descending, j); };
+        const auto at = [this, k, descending] (std::size_t j) { return this->values + 2 * binOf (k, descending, j); };
         const __m256d even = pair (at (0), at (2));
         const __m256d odd = pair (at (1), at (3));
         re = Double4 (_mm256_unpacklo_pd (even, odd));
@@ -476,7 +477,7 @@ struct Avx2InterleavedBins
         const __m256d imaginary = negated ? _mm256_xor_pd (__m256d (im), _mm256_set1_pd (-0.0)) : __m256d (im);
         const __m256d even = _mm256_unpacklo_pd (__m256d (re), imaginary);
         const __m256d odd = _mm256_unpackhi_pd (__m256d (re), imaginary);
-        const auto at = [this, k, descending] (std::size_t j) { return values + 2 * binOf (k, descending, j); };
+        const auto at = [this, k, descending] (std::size_t j) { return this->values + 2 * binOf (k, descending, j); };
         _mm_storeu_pd (at (0), _mm256_castpd256_pd128 (even));
         _mm_storeu_pd (at (1), _mm256_castpd256_pd128 (odd));
         _mm_storeu_pd (at (2), _mm256_extractf128_pd (even, 1));
@@ -503,37 +504,21 @@ struct Avx2FloatLaneAccess
     }
 };
 
-/** The packed double layout: the generic one with its groups of four bins in AVX. */
-template <typename D>
-struct Avx2PackedDoubles : PackedBins<D>
-{
-    using PackedBins<D>::load;
-    using PackedBins<D>::store;
-    CORVANE_FFT_AVX2 void load (std::size_t k, bool descending, Double4& re, Double4& im) const
-    {
-        Avx2InterleavedBins<D, true> {this->values}.load (k, descending, re, im);
-    }
-    CORVANE_FFT_AVX2 void store (std::size_t k, bool descending, const Double4& re, const Double4& im) const
-    {
-        Avx2InterleavedBins<D, true> {this->values}.store (k, descending, re, im);
-    }
-};
-
 template <typename T>
 struct Avx2Layouts;
 template <>
 struct Avx2Layouts<float> : GenericLayouts<float>
 {
-    using Complex = Avx2InterleavedBins<double, false>;
+    using Complex = Avx2Interleaved<ComplexBins, false>;
     using Split = SplitBins<float, Avx2FloatLaneAccess>;
     using SplitInput = SplitBins<const float, Avx2FloatLaneAccess>;
 };
 template <>
 struct Avx2Layouts<double> : GenericLayouts<double>
 {
-    using Complex = Avx2InterleavedBins<double, false>;
-    using Packed = Avx2PackedDoubles<double>;
-    using PackedInput = Avx2PackedDoubles<const double>;
+    using Complex = Avx2Interleaved<ComplexBins, false>;
+    using Packed = Avx2Interleaved<PackedBins<double>, true>;
+    using PackedInput = Avx2Interleaved<PackedBins<const double>, true>;
 };
 
 CORVANE_FFT_PASS_SET (Avx2Passes, Avx2Layouts, __attribute__ ((target ("avx2"), flatten)))
