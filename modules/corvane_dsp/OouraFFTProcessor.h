@@ -16,10 +16,13 @@ namespace Corvane
     - split: real[k] = Re X[k] and imag[k] = Im X[k] for k = 0 .. n/2, imag[0] = imag[n/2] = 0. The split
       inverse forms do not read imag[0] and imag[n/2].
 
-    Every inverse exactly undoes the forward transform of its layout. The arithmetic runs in double
-    precision for both sample types. All memory and the FFTW plans are made in initialize(); transforms
-    allocate nothing and take no lock, so they may run on the audio thread. One instance serves one
-    thread at a time (all transforms share the work buffers).
+    Every inverse undoes the forward transform of its layout (to rounding). The arithmetic runs in double
+    precision for both sample types: the n samples, read as n/2 complex pairs, go through a complex
+    transform of length n/2, and one pass splits its bins into the n/2 + 1 bins of the real signal while
+    writing the caller's layout (the inverse merges them the same way before the transform). All memory
+    and the FFTW plans are made in initialize(); transforms allocate nothing and take no lock, so they may
+    run on the audio thread. One instance serves one thread at a time (all transforms share the work
+    buffers).
 
     A length below 2 or odd leaves the processor unsized; transforms of an unsized processor do nothing.
 */
@@ -72,27 +75,19 @@ public:
 
 private:
     template <typename T>
-    void forwardPacked (T const* source, T* destination);
-    template <typename T>
-    void forwardSplit (T const* source, T* real, T* imag);
-    template <typename T>
-    void inversePacked (T const* source, T* destination);
-    template <typename T>
-    void inverseSplit (T* destination, T const* real, T const* imag);
-    template <typename T>
     void runForward (T const* source);
     template <typename T>
-    void runInverseScaled (T* destination);
+    void runInverse (T* destination);
+    double inverseFactor() const;
 
     void release();
-    double inverseScaleFactor() const;
-    double spectrumScale() const;
 
     unsigned long size = 0;
-    double* workBuffer = nullptr; // n real samples
-    void* spectrum = nullptr;     // n/2 + 1 complex bins (fftw_complex)
-    void* forwardPlan = nullptr;  // fftw_plan, r2c workBuffer -> spectrum
-    void* inversePlan = nullptr;  // fftw_plan, c2r spectrum -> workBuffer
+    double* workBuffer = nullptr; // n/2 complex values: the samples read as pairs, or the inverse's result
+    void* spectrum = nullptr;     // n/2 complex bins (fftw_complex) of the half-length transform
+    double* twiddles = nullptr;   // n/4 + 1 halved cosines, then n/4 + 1 halved sines of 2 pi k / n
+    void* forwardPlan = nullptr;  // fftw_plan, forward complex DFT of n/2, workBuffer -> spectrum
+    void* inversePlan = nullptr;  // fftw_plan, backward complex DFT of n/2, spectrum -> workBuffer
     float inverseScale = 0.0f;
 };
 

@@ -1,18 +1,80 @@
-// Writes FFTW's wisdom for the real transforms of the FFT wrapper (double precision, out of place, r2c
-// and c2r on FFTW-allocated buffers) at every power-of-two length from 4 to 65536, as a C++ source
-// holding the wisdom text. The wrapper imports it once per process, so making a plan at run time finds
-// the measured algorithm instead of measuring again (which took most of the application's start-up).
+// Writes FFTW's wisdom for the transforms of the real FFT wrapper (double precision, complex, out of place,
+// forward and backward on FFTW-allocated buffers, half the length of the real signal) for every
+// power-of-two real length from 4 to 65536, as a C++ source holding the wisdom text. The wrapper imports
+// it once per process, so making a plan at run time finds the measured algorithm instead of measuring
+// again (which took most of the application's start-up).
 //
 // Measuring picks the fastest algorithm on the machine that builds; the product runs where it is
-// built. The text is still valid FFTW wisdom anywhere the same FFTW library runs.
+// built. The text is still valid FFTW wisdom anywhere the same FFTW library runs. A busy build machine
+// disturbs the measurement and can make FFTW pick a plan a third slower than its best, so each length up
+// to 16384 is planned afresh a few times and the plans that run fastest here are kept.
 //
 // Usage: fftw_wisdom_generator <output.cpp>
 
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+namespace
+{
+/** The fastest of many timed forward-and-backward runs of the two plans, in nanoseconds. */
+double fastestRoundTrip (fftw_plan forward, fftw_plan inverse, int n)
+{
+    const int batch = std::max (1, 16384 / n);
+    double fastest = 1e300;
+    for (int run = 0; run < 64; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i)
+        {
+            fftw_execute (forward);
+            fftw_execute (inverse);
+        }
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        fastest = std::min (fastest, took.count() / batch);
+    }
+    return fastest;
+}
+
+/** Plans length n's two transforms from no wisdom, times them and returns the wisdom that made them (empty
+    when FFTW cannot plan the length). */
+std::string measurePlans (int n, double& nanoseconds)
+{
+    // The wrapper transforms the n samples read as n/2 complex pairs.
+    const int half = n / 2;
+    fftw_forget_wisdom();
+    auto* samples = fftw_alloc_complex (static_cast<size_t> (half));
+    auto* bins = fftw_alloc_complex (static_cast<size_t> (half));
+    auto forward = fftw_plan_dft_1d (half, samples, bins, FFTW_FORWARD, FFTW_MEASURE);
+    auto inverse = fftw_plan_dft_1d (half, bins, samples, FFTW_BACKWARD, FFTW_MEASURE);
+    std::string wisdom;
+    if (forward != nullptr && inverse != nullptr)
+    {
+        for (int j = 0; j < half; ++j)
+        {
+            samples[j][0] = 0.25;
+            samples[j][1] = -0.5;
+        }
+        nanoseconds = fastestRoundTrip (forward, inverse, n);
+        char* text = fftw_export_wisdom_to_string();
+        if (text != nullptr)
+            wisdom = text;
+        fftw_free (text);
+    }
+    if (forward != nullptr)
+        fftw_destroy_plan (forward);
+    if (inverse != nullptr)
+        fftw_destroy_plan (inverse);
+    fftw_free (samples);
+    fftw_free (bins);
+    return wisdom;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -22,22 +84,37 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    std::vector<std::string> kept;
     for (int n = 4; n <= 65536; n *= 2)
     {
-        auto* samples = fftw_alloc_real (static_cast<size_t> (n));
-        auto* bins = fftw_alloc_complex (static_cast<size_t> (n / 2 + 1));
-        auto forward = fftw_plan_dft_r2c_1d (n, samples, bins, FFTW_MEASURE);
-        auto inverse = fftw_plan_dft_c2r_1d (n, bins, samples, FFTW_MEASURE);
-        if (forward == nullptr || inverse == nullptr)
+        const int trials = n <= 16384 ? 3 : 1;
+        std::string best;
+        double bestTime = 1e300;
+        for (int trial = 0; trial < trials; ++trial)
         {
-            std::fprintf (stderr, "FFTW cannot plan length %d\n", n);
+            double time = 1e300;
+            auto wisdom = measurePlans (n, time);
+            if (wisdom.empty())
+            {
+                std::fprintf (stderr, "FFTW cannot plan length %d\n", n);
+                return 1;
+            }
+            if (time < bestTime)
+            {
+                bestTime = time;
+                best = std::move (wisdom);
+            }
+        }
+        kept.push_back (std::move (best));
+    }
+
+    fftw_forget_wisdom();
+    for (const auto& wisdom : kept)
+        if (fftw_import_wisdom_from_string (wisdom.c_str()) == 0)
+        {
+            std::fprintf (stderr, "FFTW refused its own wisdom\n");
             return 1;
         }
-        fftw_destroy_plan (forward);
-        fftw_destroy_plan (inverse);
-        fftw_free (samples);
-        fftw_free (bins);
-    }
 
     char* wisdom = fftw_export_wisdom_to_string();
     if (wisdom == nullptr)

@@ -85,9 +85,10 @@ TEST (OouraFFTProcessor, ImpulseGivesFlatSpectrum)
         EXPECT_DOUBLE_EQ (x[(size_t)i], i % 2 == 0 ? 1.0 : 0.0) << i;
 }
 
+// Lengths whose half is odd (6, 30) or not a power of two (96) leave bins outside whole groups of four.
 TEST (OouraFFTProcessor, BothLayoutsMatchDirectDftForManySizes)
 {
-    for (size_t n : {2u, 8u, 16u, 256u, 1024u, 96u})
+    for (size_t n : {2u, 6u, 8u, 16u, 30u, 96u, 256u, 1024u})
     {
         SCOPED_TRACE (n);
         const auto x = randomSignal (n, (unsigned)n);
@@ -118,6 +119,16 @@ TEST (OouraFFTProcessor, BothLayoutsMatchDirectDftForManySizes)
         EXPECT_EQ (packed[n + 1], 0.0);
         EXPECT_EQ (si[0], 0.0);
         EXPECT_EQ (si[n / 2], 0.0);
+
+        // The double inverses give the samples back at every length, not only at powers of two.
+        std::vector<double> fromSplit (n), fromPacked (packed);
+        fft.ifft (fromSplit.data(), sr.data(), si.data());
+        fft.ifft (fromPacked.data());
+        for (size_t j = 0; j < n; ++j)
+        {
+            EXPECT_NEAR (fromSplit[j], x[j], 1e-14);
+            EXPECT_NEAR (fromPacked[j], x[j], 1e-14);
+        }
     }
 }
 
