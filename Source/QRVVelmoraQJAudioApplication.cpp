@@ -92,6 +92,7 @@ bool readsTrue (const Variant& v)
 QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     : Corvane::juce_ext::AudioApplication (&propertiesWithDesktopRunning())
     , amplifierBuild (startBuildingAmplifiers())
+    , cabinetLibraryBuild (startBuildingCabinetLibrary())
     , tuner ("Guitar Tuner", 44100.0f)
     , gateA ("Noise Gate", 44100.0f)
     , gateB ("Noise Gate", 44100.0f)
@@ -205,6 +206,20 @@ std::future<QRVVelmoraQJAudioApplication::AmplifierPair> QRVVelmoraQJAudioApplic
     catch (const std::system_error&)
     {
         return std::async (std::launch::deferred, buildAmplifiers); // no thread to be had: built when taken
+    }
+}
+
+std::future<void> QRVVelmoraQJAudioApplication::startBuildingCabinetLibrary()
+{
+    // A library that fails to build fails again, with its error, in the cabinet simulator's constructor.
+    auto build = [] { Corvane::Singleton<ChainCabSimulator::CabinetHandler>::getInstance(); };
+    try
+    {
+        return std::async (std::launch::async, build);
+    }
+    catch (const std::system_error&)
+    {
+        return {}; // no thread to be had: the cabinet simulator builds it when it first needs it
     }
 }
 
