@@ -92,6 +92,7 @@ bool readsTrue (const Variant& v)
 QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     : Corvane::juce_ext::AudioApplication (&propertiesWithDesktopRunning())
     , amplifierBuild (startBuildingAmplifiers())
+    , cabinetLibraryBuild (startBuildingCabinetLibrary())
     , tuner ("Guitar Tuner", 44100.0f)
     , gateA ("Noise Gate", 44100.0f)
     , gateB ("Noise Gate", 44100.0f)
@@ -205,6 +206,20 @@ std::future<QRVVelmoraQJAudioApplication::AmplifierPair> QRVVelmoraQJAudioApplic
     catch (const std::system_error&)
     {
         return std::async (std::launch::deferred, buildAmplifiers); // no thread to be had: built when taken
+    }
+}
+
+std::future<void> QRVVelmoraQJAudioApplication::startBuildingCabinetLibrary()
+{
+    // A library that fails to build fails again, with its error, in the cabinet simulator's constructor.
+    auto build = [] { Corvane::Singleton<ChainCabSimulator::CabinetHandler>::getInstance(); };
+    try
+    {
+        return std::async (std::launch::async, build);
+    }
+    catch (const std::system_error&)
+    {
+        return {}; // no thread to be had: the cabinet simulator builds it when it first needs it
     }
 }
 
@@ -708,12 +723,22 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
     const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
     const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
 
-    for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB,
-                                                                           &delayC, &reverbA, &reverbB, &reverbC })
-        module->setSampleRate (rate);
-    oversampler.setOversamplingFactor (factor);
-    oversampler.setSampleRate (rate);
-    cabSimulator.setSampleRate (rate);
+    // The modules share nothing while they take a new rate (lines, kernels and filters of their own), so
+    // the heavy ones are configured at the same time.
+    Corvane::TaskGroup modules;
+    modules.add ([this, rate] {
+        for (Corvane::AudioProcessor* module :
+             std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &reverbA, &reverbB, &reverbC })
+            module->setSampleRate (rate);
+    });
+    for (auto* delay : { &delayA, &delayB, &delayC })
+        modules.add ([delay, rate] { delay->setSampleRate (rate); });
+    modules.add ([this, rate, factor] {
+        oversampler.setOversamplingFactor (factor);
+        oversampler.setSampleRate (rate);
+    });
+    modules.add ([this, rate] { cabSimulator.setSampleRate (rate); });
+    modules.run();
 }
 
 void QRVVelmoraQJAudioApplication::prepareToPlay (double sampleRate, int blockSize)
@@ -753,10 +778,14 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
     markChainChanged();
     if (blockSize < 1)
         return;
-    for (Corvane::AudioProcessor* module :
-         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
-                                                  &reverbC, &oversampler, &cabSimulator })
-        module->setBlockSize (blockSize);
+    Corvane::TaskGroup modules;
+    modules.add ([this, blockSize] {
+        for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
+                 &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler })
+            module->setBlockSize (blockSize);
+    });
+    modules.add ([this, blockSize] { cabSimulator.setBlockSize (blockSize); });
+    modules.run();
 }
 
 void QRVVelmoraQJAudioApplication::onMemoryReset()

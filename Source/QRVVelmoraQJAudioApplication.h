@@ -158,10 +158,15 @@ private:
     };
     static AmplifierPair buildAmplifiers();
     static std::future<AmplifierPair> startBuildingAmplifiers();
+    /** Builds the process-wide cabinet library (once per process) on another thread; the cabinet
+        simulator's engines wait for it when they need it. */
+    static std::future<void> startBuildingCabinetLibrary();
 
     // Building the amplifier models is most of the construction: it starts first, on other threads,
-    // and runs while the members below are built; the constructor's body takes the pair.
+    // and runs while the members below are built; the constructor's body takes the pair. The cabinet
+    // library starts with it, so the cabinet simulator finds it (nearly) built.
     std::future<AmplifierPair> amplifierBuild;
+    std::future<void> cabinetLibraryBuild;
     ChainPeakHolder inputPeakHolder;
     ChainTuner tuner;
     ChainNoiseGate gateA, gateB;

@@ -1,5 +1,7 @@
 #include "StandalonePluginEditor.h"
 
+#include "QRVVelmoraQJAudioApplication.h"
+#include "graphics/AmpViewComponent.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 
 namespace
@@ -45,10 +47,15 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     setUsingNativeTitleBar (true);
     setResizable (false, false);
 
+    // The holder builds the processor and restores its saved state while the audio device opens.
     pluginHolder = std::make_unique<StandalonePluginHolder> (settingsToUse, takeOwnershipOfSettings,
                                                              preferredDefaultDeviceName, preferredSetupOptions,
                                                              channels, autoOpenMidiDevices,
                                                              std::move (processorFactory));
+    // The amplifier face the editor opens on (the saved one) decodes on worker threads while the editor is
+    // built and the device finishes opening.
+    if (auto* application = dynamic_cast<QRVVelmoraQJAudioApplication*> (pluginHolder->getProcessor()))
+        AmpViewComponent::prefetchShownFace (*application);
     setContentOwned (new MainContentComponent (*this), true);
 
     auto* settings = pluginHolder->getSettings();
@@ -58,6 +65,10 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
         setBoundsConstrained ({ x, y, getWidth(), getHeight() });
     else
         centreWithSize (getWidth(), getHeight());
+
+    // Audio starts once the device is open and the processor attached; the message loop has not run since
+    // the device began to open.
+    pluginHolder->finishStarting();
 }
 
 StandalonePluginEditor::~StandalonePluginEditor()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
 
 //==============================================================================
 /** The content of the "Audio/MIDI Settings" dialog: the device selector and the input-mute switch. */
@@ -78,16 +79,38 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
                    [] (const PluginInOuts& a, const PluginInOuts& b) {
                        return a.numIns != b.numIns ? a.numIns < b.numIns : a.numOuts < b.numOuts;
                    });
-
-    createPlugin();
-
-    const int inputsNeeded = channelConfiguration.size() > 0 ? channelConfiguration[0].numIns
-                                                             : processor->getMainBusNumInputChannels();
     if (preferredSetupOptions != nullptr)
         options = std::make_unique<juce::AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
 
-    if (inputsNeeded > 0 && juce::RuntimePermissions::isRequired (juce::RuntimePermissions::recordAudio)
-        && ! juce::RuntimePermissions::isGranted (juce::RuntimePermissions::recordAudio))
+    auto permissionNeeded = [] (int inputsNeeded) {
+        return inputsNeeded > 0 && juce::RuntimePermissions::isRequired (juce::RuntimePermissions::recordAudio)
+               && ! juce::RuntimePermissions::isGranted (juce::RuntimePermissions::recordAudio);
+    };
+
+    // With the channel counts known before the processor exists, the device opens while it is built.
+    if (channelConfiguration.size() > 0 && ! permissionNeeded (channelConfiguration[0].numIns))
+        beginOpeningDevice (true, preferredDefaultDeviceName);
+
+    try
+    {
+        createPlugin();
+    }
+    catch (...)
+    {
+        // No destructor runs: let go of the device before the members go.
+        waitForDeviceOpener();
+        deviceManager.removeMidiInputDeviceCallback ({}, &player);
+        deviceManager.removeAudioCallback (this);
+        shouldMuteInput.removeListener (this);
+        throw;
+    }
+    // The processor takes its saved state before anything prepares it, and before the window asks it what
+    // to show.
+    reloadPluginState();
+    if (start == Start::opening)
+        return;
+
+    if (permissionNeeded (getNumInputChannels()))
         juce::RuntimePermissions::request (juce::RuntimePermissions::recordAudio,
                                            [this, preferredDefaultDeviceName] (bool granted) {
                                                init (granted, preferredDefaultDeviceName);
@@ -99,6 +122,8 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 StandalonePluginHolder::~StandalonePluginHolder()
 {
     stopTimer();
+    waitForDeviceOpener();
+    start = Start::running; // a start never finished attaches nothing now
     deletePlugin();
     saveAudioDeviceState();
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
@@ -111,10 +136,69 @@ void StandalonePluginHolder::init (bool enableAudioInput, const juce::String& pr
     deviceManager.addAudioCallback (this);
     deviceManager.addMidiInputDeviceCallback ({}, &player);
     reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, options.get());
-    reloadPluginState();
+    attachProcessor();
+}
+
+void StandalonePluginHolder::beginOpeningDevice (bool enableAudioInput, const juce::String& preferredDefaultDeviceName)
+{
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+    savedDeviceState = readSavedDeviceState();
+    openInputs = enableAudioInput;
+    preferredDeviceName = preferredDefaultDeviceName;
+    start = Start::opening;
+    try
+    {
+        deviceOpener = std::thread ([this] {
+            juce::Thread::setCurrentThreadName ("Device opener");
+            openDevice (openInputs, preferredDeviceName, savedDeviceState.get(), options.get());
+        });
+    }
+    catch (const std::system_error&)
+    {
+        openDevice (openInputs, preferredDeviceName, savedDeviceState.get(), options.get()); // no thread to be had
+    }
+}
+
+void StandalonePluginHolder::waitForDeviceOpener()
+{
+    if (deviceOpener.joinable())
+        deviceOpener.join();
+    savedDeviceState = nullptr;
+}
+
+void StandalonePluginHolder::finishStarting()
+{
+    if (start != Start::opening)
+        return;
+    waitForDeviceOpener();
+    attachProcessor();
+}
+
+void StandalonePluginHolder::attachProcessor()
+{
     player.setProcessor (processor.get());
+    processorAttached.store (processor != nullptr);
+    start = Start::running;
     if (autoOpenMidiDevices)
         startTimer (500);
+}
+
+juce::AudioProcessorPlayer& StandalonePluginHolder::getPlayer()
+{
+    finishStarting();
+    return player;
+}
+
+juce::AudioDeviceManager& StandalonePluginHolder::getDeviceManager()
+{
+    finishStarting();
+    return deviceManager;
+}
+
+StandalonePluginHolder::Clock::time_point StandalonePluginHolder::getFirstBlockTime() const noexcept
+{
+    return Clock::time_point (Clock::duration (firstBlockTicks.load()));
 }
 
 void StandalonePluginHolder::createPlugin()
@@ -132,6 +216,7 @@ void StandalonePluginHolder::createPlugin()
 
 void StandalonePluginHolder::deletePlugin()
 {
+    processorAttached.store (false);
     player.setProcessor (nullptr);
     processor = nullptr;
 }
@@ -172,20 +257,35 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
                                                      const juce::String& preferredDefaultDeviceName,
                                                      const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
 {
-    std::unique_ptr<juce::XmlElement> savedState;
-    if (settings != nullptr)
-    {
-        savedState = settings->getXmlValue ("audioSetup");
-        shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
-    }
-    deviceManager.initialise (enableAudioInput ? getNumInputChannels() : 0, getNumOutputChannels(), savedState.get(),
-                              true, preferredDefaultDeviceName, preferredSetupOptions);
+    finishStarting();
+    const auto savedState = readSavedDeviceState();
+    openDevice (enableAudioInput, preferredDefaultDeviceName, savedState.get(), preferredSetupOptions);
+}
+
+std::unique_ptr<juce::XmlElement> StandalonePluginHolder::readSavedDeviceState()
+{
+    if (settings == nullptr)
+        return nullptr;
+    shouldMuteInput.setValue (settings->getBoolValue ("shouldMuteInput", true));
+    return settings->getXmlValue ("audioSetup");
+}
+
+void StandalonePluginHolder::openDevice (bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
+                                         const juce::XmlElement* savedState,
+                                         const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    // A device that cannot be opened leaves the application running without one, as the device manager
+    // decides; the settings dialog shows what there is.
+    deviceManager.initialise (enableAudioInput ? getNumInputChannels() : 0, getNumOutputChannels(), savedState, true,
+                              preferredDefaultDeviceName, preferredSetupOptions);
+    deviceOpenedAt = Clock::now();
 }
 
 void StandalonePluginHolder::saveAudioDeviceState()
 {
     if (settings == nullptr)
         return;
+    finishStarting();
     auto xml = deviceManager.createStateXml();
     settings->setValue ("audioSetup", xml.get());
     settings->setValue ("shouldMuteInput", static_cast<bool> (shouldMuteInput.getValue()));
@@ -216,6 +316,7 @@ StandalonePluginHolder::ChannelLimits StandalonePluginHolder::getSettingsDialogC
 
 void StandalonePluginHolder::showAudioSettingsDialog()
 {
+    finishStarting();
     const auto limits = getSettingsDialogChannelLimits();
     auto content = std::make_unique<SettingsComponent> (*this, deviceManager, limits.minInputs, limits.maxInputs,
                                                         limits.minOutputs, limits.maxOutputs);
@@ -271,6 +372,8 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* cons
                                                                int numSamples,
                                                                const juce::AudioIODeviceCallbackContext& context)
 {
+    if (processorAttached.load (std::memory_order_relaxed) && firstBlockTicks.load (std::memory_order_relaxed) == 0)
+        firstBlockTicks.store (Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     // Some devices deliver more samples than they announced: never hand the processor (or the
     // silent input) a block longer than what was prepared.
     const int slice = maximumBlockSize > 0 ? maximumBlockSize : numSamples;

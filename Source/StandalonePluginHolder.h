@@ -3,8 +3,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 /** Creates the application processor; defined next to the processor. */
 juce::AudioProcessor* createPluginFilter();
@@ -15,6 +17,13 @@ juce::AudioProcessor* createPluginFilter();
 
     While input muting is on, the processor receives silence in place of the device's inputs, so a
     microphone-and-speaker setup cannot howl before the user picks the right device.
+
+    Opening the device (a JACK client takes a few hundred milliseconds) runs on a worker thread while the
+    constructor builds the processor and restores its state, and while the window builds its editor;
+    finishStarting() waits for it and attaches the processor to the player. Until then nothing but that
+    worker touches the device manager or the player: every member that reaches them finishes the start
+    first, and the message loop does not run in between (the window finishes the start in its
+    constructor), so none of the device's own messages can run on the message thread while it opens.
 */
 class StandalonePluginHolder : private juce::AudioIODeviceCallback,
                                private juce::Timer,
@@ -44,8 +53,19 @@ public:
                             ProcessorFactory processorFactory = createPluginFilter);
     ~StandalonePluginHolder() override;
 
-    /** Connects the device and the processor: callbacks, device setup, processor state, player. */
+    /** Connects the device and the processor at once: callbacks, device setup, player. */
     void init (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
+
+    /** Waits for the device the constructor began to open, then attaches the processor to the player
+        (preparing it at the device's rate) and starts the MIDI auto-open timer. Does nothing once the
+        holder runs, or while it waits for the permission to record. Message thread. */
+    void finishStarting();
+
+    using Clock = std::chrono::steady_clock;
+    /** When the device finished opening, and when the device first ran a block through the attached
+        processor; Clock::time_point{} while that has not happened yet. For start-up measurements. */
+    Clock::time_point getDeviceOpenedTime() const noexcept { return deviceOpenedAt; }
+    Clock::time_point getFirstBlockTime() const noexcept;
 
     virtual void createPlugin();
     virtual void deletePlugin();
@@ -66,8 +86,9 @@ public:
     int getNumOutputChannels() const;
 
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
-    juce::AudioProcessorPlayer& getPlayer() noexcept { return player; }
-    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    /** The player and the device manager; asking for either finishes the start first. */
+    juce::AudioProcessorPlayer& getPlayer();
+    juce::AudioDeviceManager& getDeviceManager();
     juce::PropertySet* getSettings() const noexcept { return settings.get(); }
     juce::Value& getShouldMuteInput() noexcept { return shouldMuteInput; }
     bool hasPotentialFeedbackLoop() const noexcept { return processorHasPotentialFeedbackLoop; }
@@ -88,6 +109,16 @@ private:
 
     void timerCallback() override;
     void valueChanged (juce::Value& value) override;
+    /** Registers the callbacks, reads the saved setup and the mute flag, and opens the device with them on
+        a worker thread (at once on this one when no thread can be had). */
+    void beginOpeningDevice (bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
+    /** The saved "audioSetup" (null when none); also restores the mute flag from "shouldMuteInput". */
+    std::unique_ptr<juce::XmlElement> readSavedDeviceState();
+    void openDevice (bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
+                     const juce::XmlElement* savedState,
+                     const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+    void waitForDeviceOpener();
+    void attachProcessor();
     void processSlice (const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData,
                        int numOutputChannels, int numSamples, const juce::AudioIODeviceCallbackContext& context);
 
@@ -107,6 +138,21 @@ private:
 
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
     juce::Array<juce::MidiDeviceInfo> lastMidiDevices;
+
+    enum class Start
+    {
+        waiting, // for the permission to record, or for init()
+        opening, // the device opens on deviceOpener
+        running
+    };
+    Start start = Start::waiting;
+    std::thread deviceOpener;
+    std::unique_ptr<juce::XmlElement> savedDeviceState; // what deviceOpener opens
+    juce::String preferredDeviceName;
+    bool openInputs = true;
+    Clock::time_point deviceOpenedAt {};
+    std::atomic<bool> processorAttached { false };
+    std::atomic<Clock::rep> firstBlockTicks { 0 }; // the device thread's note of its first block with the processor
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

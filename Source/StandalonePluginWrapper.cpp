@@ -1,7 +1,5 @@
 #include "StandalonePluginWrapper.h"
 
-#include "QRVVelmoraQJAudioApplication.h"
-#include "graphics/AmpViewComponent.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,16 +42,7 @@ void StandalonePluginWrapper::anotherInstanceStarted (const juce::String&)
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindow()
 {
-    return createWindowWith (createProcessor);
-}
-
-juce::AudioProcessor* StandalonePluginWrapper::createProcessor()
-{
-    auto* processor = createPluginFilter();
-    // The amplifier face the window opens on is decoded while the audio device opens.
-    if (auto* application = dynamic_cast<QRVVelmoraQJAudioApplication*> (processor))
-        AmpViewComponent::prefetchShownFace (*application);
-    return processor;
+    return createWindowWith (createPluginFilter);
 }
 
 StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePluginHolder::ProcessorFactory processorFactory)
@@ -79,7 +68,10 @@ void StandalonePluginWrapper::initialise (const juce::String&)
             mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);
     });
     if (probe != nullptr)
+    {
         probe->watchFirstPaint (*mainWindow);
+        probe->watchFirstBlock ([&holder = mainWindow->getPluginHolder()] { return holder.getFirstBlockTime(); });
+    }
 }
 
 void StandalonePluginWrapper::shutdown()

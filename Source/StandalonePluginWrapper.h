@@ -23,10 +23,6 @@ public:
 
     virtual StandalonePluginEditor* createWindow();
 
-    /** The application's processor; it also starts decoding, on worker threads, the amplifier face the
-        window opens on, so that the face is ready by the time the audio device is open. */
-    static juce::AudioProcessor* createProcessor();
-
     StandalonePluginEditor* getMainWindow() const noexcept { return mainWindow.get(); }
     juce::ApplicationProperties& getApplicationProperties() noexcept { return appProperties; }
 

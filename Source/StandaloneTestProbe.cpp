@@ -123,6 +123,12 @@ void StandaloneTestProbe::watchFirstPaint (juce::Component& window)
     firstPaintMark->setBounds (window.getLocalBounds().withSizeKeepingCentre (2, 2));
 }
 
+void StandaloneTestProbe::watchFirstBlock (std::function<std::chrono::steady_clock::time_point()> firstBlockTime)
+{
+    folder.getChildFile ("first_callback").deleteFile();
+    firstBlock = std::move (firstBlockTime);
+}
+
 std::unique_ptr<StandaloneTestProbe> StandaloneTestProbe::fromEnvironment (MidiSink midiSink)
 {
     const juce::String path = juce::SystemStats::getEnvironmentVariable ("ARDMOOR_TEST_PROBE", {});
@@ -169,6 +175,13 @@ juce::Array<juce::MidiMessage> StandaloneTestProbe::parseMidiLines (const juce::
 
 void StandaloneTestProbe::poll()
 {
+    if (firstBlock)
+        if (const auto time = firstBlock(); time != std::chrono::steady_clock::time_point {})
+        {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (time.time_since_epoch()).count();
+            folder.getChildFile ("first_callback").replaceWithText (juce::String (ns));
+            firstBlock = nullptr;
+        }
     const juce::File out = folder.getChildFile ("ui.jsonl");
     const juce::File temporary = folder.getChildFile ("ui.jsonl.tmp");
     if (temporary.replaceWithText (describeDesktop()))

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <functional>
 
 /** A window-side probe for scripted runs of the stand-alone application. It exists only when the
@@ -19,7 +20,8 @@
 
     For start-up measurements it notes the window's first paint: "<folder>/first_paint" receives the
     steady clock's time of that paint in nanoseconds (the clock is the system's monotonic clock, which
-    another process reads alike). Message thread only. */
+    another process reads alike), and "<folder>/first_callback" the time of the first device callback
+    that ran the processor. Message thread only. */
 class StandaloneTestProbe : private juce::Timer
 {
 public:
@@ -38,6 +40,9 @@ public:
 
     /** Notes the first paint of the window (which must outlive the probe's mark: the probe goes first). */
     void watchFirstPaint (juce::Component& window);
+    /** Notes the first block the processor ran, as the function tells it (steady clock, zero while none
+        ran yet); polled with the rest. */
+    void watchFirstBlock (std::function<std::chrono::steady_clock::time_point()> firstBlockTime);
 
     /** Writes the description and takes waiting MIDI now (the timer does this five times a second). */
     void poll();
@@ -48,6 +53,7 @@ private:
     juce::File folder;
     MidiSink sink;
     std::unique_ptr<juce::Component> firstPaintMark;
+    std::function<std::chrono::steady_clock::time_point()> firstBlock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneTestProbe)
 };

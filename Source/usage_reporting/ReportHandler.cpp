@@ -4,6 +4,8 @@
 #include "utils/PrivateFolder.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
 #include <iostream>
 #include <random>
@@ -39,6 +41,7 @@ std::uint32_t firstInstanceId()
     return std::uniform_int_distribution<std::uint32_t> (100, 999999) (generator);
 }
 
+constexpr int backgroundNiceness = 10; // the usage threads' scheduling priority (0 normal, 19 lowest)
 constexpr int rowAttempts = 100;
 constexpr int countAttempts = 1000;
 constexpr int retryDelayMs = 5;
@@ -70,12 +73,16 @@ ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> manager, bool st
     lastPeriodicWrite = lastUpload = lastUploadCheck = Clock::now();
     if (startThreads)
     {
+        // Background work: opening the encrypted store derives its key (a tenth of a second of one core),
+        // which must not slow the application's start; the threads yield to everything else.
         writerThread = std::thread ([this] {
             pthread_setname_np (pthread_self(), "Usage writer");
+            setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), backgroundNiceness);
             threadFuncInsertLocalDb();
         });
         uploaderThread = std::thread ([this] {
             pthread_setname_np (pthread_self(), "Usage uploader");
+            setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), backgroundNiceness);
             threadFuncUploadToOB();
         });
     }

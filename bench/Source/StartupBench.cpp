@@ -7,8 +7,10 @@
 //   same again warm (a second processor), the reference for what is first-time work.
 // BM_ColdStart_Window (needs an X display and a running JACK server, e.g. Xvfb and
 //   "jackd -d dummy -r 48000 -p 256" with JACK_DEFAULT_SERVER set): the real main window with its holder,
-//   device and editor, timed from the child's start to the first audio callback and to the first paint
-//   of the window; then "Save" and the window's destruction, as quitting with "Save" does.
+//   device and editor, timed from the child's start: the processor built ("processor_built_s"), the device
+//   open ("device_open_s", on its own thread meanwhile), the window built ("window_construct_s"), the first
+//   device callback that ran the processor ("first_callback_s") and the first paint of the window; then
+//   "Save" and the window's destruction, as quitting with "Save" does.
 // BM_Idle_Window (same needs): the open window left alone for 10 s with the input muted, as the
 //   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
 //   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end. Argument
@@ -23,7 +25,8 @@
 //   "_picture_copies_mb".
 // BM_Launch_Application (same needs): the real application started as a new process, timed from just
 //   before the launch to its window's first paint ("launch_to_paint_s", from the test probe's note of
-//   that paint), and its resident memory 3 s later ("launch_rss_mb"). The application runs one instance
+//   that paint) and to the first device callback that ran the processor ("launch_to_callback_s"), and its
+//   resident memory 3 s later ("launch_rss_mb"). The application runs one instance
 //   per machine (a lock file in /var/tmp): run it where no other copy runs, or give the benchmark a
 //   private /var/tmp (unshare -m sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"' app_bench ...).
 // Resident memory under the dummy JACK server includes JACK's shared port segment (about 100 MB here).
@@ -34,7 +37,6 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "StandalonePluginEditor.h"
-#include "StandalonePluginWrapper.h"
 #include "application/ApplicationParameters.h"
 #include "graphics/AmpViewComponent.h"
 #include "graphics/ModelSelectorComponent.h"
@@ -267,6 +269,11 @@ bool launchApplication (Timings& timings, std::string& error)
         timings["launch_to_paint_s"] = std::chrono::duration<double> (painted - before).count();
         std::this_thread::sleep_for (std::chrono::seconds (3));
         timings["launch_rss_mb"] = residentMegabytesOf (pid);
+        long long calledAt = 0;
+        std::ifstream (probe + "/first_callback") >> calledAt;
+        if (calledAt != 0)
+            timings["launch_to_callback_s"] = std::chrono::duration<double> (
+                Clock::time_point (std::chrono::duration_cast<Clock::duration> (std::chrono::nanoseconds (calledAt))) - before).count();
     }
     kill (pid, SIGKILL);
     waitpid (pid, nullptr, 0);
@@ -528,19 +535,28 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0, boo
     properties.setStorageParameters (options);
 
     // As the application does: the window's common pictures are decoded while the processor is built, its
-    // amplifier face while the device opens.
+    // amplifier face while the editor is built and the device opens.
     BinaryResources::prefetchStartPictures();
     juce::Array<StandalonePluginHolder::PluginInOuts> channels;
     channels.add ({ 2, 2 });
     channels.add ({ 1, 2 });
     channels.add ({ 1, 1 });
+    Clock::time_point processorBuilt;
     auto window = std::make_unique<StandalonePluginEditor> (applicationName, juce::Colours::black,
                                                             properties.getUserSettings(), false, juce::String(),
-                                                            nullptr, channels, false, StandalonePluginWrapper::createProcessor);
+                                                            nullptr, channels, false, [&processorBuilt] {
+                                                                auto* processor = createPluginFilter();
+                                                                processorBuilt = Clock::now();
+                                                                return processor;
+                                                            });
     print ("window_construct_s", since (start));
+    print ("processor_built_s", std::chrono::duration<double> (processorBuilt - start).count());
+    auto& holder = window->getPluginHolder();
+    if (holder.getDeviceOpenedTime() != Clock::time_point {})
+        print ("device_open_s", std::chrono::duration<double> (holder.getDeviceOpenedTime() - start).count());
 
-    FirstCallbackProbe callback;
-    window->getPluginHolder().getDeviceManager().addAudioCallback (&callback);
+    FirstCallbackProbe callback; // which thread is the audio thread
+    holder.getDeviceManager().addAudioCallback (&callback);
     FirstPaintProbe paintProbe;
     window->Component::addAndMakeVisible (paintProbe);
     paintProbe.setBounds (window->getLocalBounds().withSizeKeepingCentre (2, 2));
@@ -551,8 +567,8 @@ int childWindow (Clock::time_point start, double idleSeconds, int scene = 0, boo
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     if (paintProbe.painted)
         print ("first_paint_s", std::chrono::duration<double> (paintProbe.when - start).count());
-    if (callback.called.load())
-        print ("first_callback_s", std::chrono::duration<double> (callback.when - start).count());
+    if (holder.getFirstBlockTime() != Clock::time_point {})
+        print ("first_callback_s", std::chrono::duration<double> (holder.getFirstBlockTime() - start).count());
     window->getPluginHolder().getDeviceManager().removeAudioCallback (&callback);
     window->Component::removeChildComponent (&paintProbe);
 

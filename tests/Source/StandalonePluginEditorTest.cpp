@@ -1,6 +1,13 @@
 #include "StandaloneWindowFixture.h"
 #include "StandalonePluginEditor.h"
 
+#include "QRVVelmoraQJAudioApplication.h"
+#include "application/ApplicationParameters.h"
+#include "graphics/AmpViewComponent.h"
+#include "graphics/resources/BinaryResources.h"
+#include "graphics/resources/PluginResourceLoader.h"
+#include "graphics/resources/ResourceCatalogue.h"
+
 #include <optional>
 
 namespace
@@ -94,4 +101,61 @@ TEST_F (StandaloneWindow, ClosingStoresThePositionAndHandsTheEditorBackBeforeThe
     EXPECT_TRUE (settings.containsKey ("audioSetup"));
     EXPECT_TRUE (settings.containsKey ("shouldMuteInput"));
     EXPECT_FALSE (settings.containsKey ("filterState"));
+}
+
+// The window opens on the amplifier face of the saved state: the processor takes that state before the window
+// starts decoding the face it opens on, so the saved model's face is decoded ahead of the first paint and
+// the default model's face not at all.
+TEST_F (StandaloneWindow, DecodesTheSavedAmplifierFaceAheadOfTheFirstPaint)
+{
+    constexpr int savedModel = 3; // not the default (0)
+    juce::PropertySet settings;
+    {
+        QRVVelmoraQJAudioApplication saved;
+        saved.getParameters()[ApplicationParameters::AmpModel]->setValueNotifyingHost ((savedModel + 0.5f) / 6.0f);
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+        settings.setValue ("filterState", state.toBase64Encoding());
+    }
+    BinaryResources::releaseStartPictures();
+    auto& loader = PluginResourceLoader::getInstance();
+    loader.releaseUnheld();
+    // The model selector holds every model's guide picture: those are left out.
+    const auto entriesOf = [] (const char* group) {
+        std::vector<Corvane::String> names;
+        for (const auto& entry : ResourceCatalogue::entries)
+            if (juce::String (entry.group) == group && ! juce::String (entry.name).contains ("Guide"))
+                names.push_back (Corvane::String (entry.name));
+        return names;
+    };
+    const Corvane::String savedFace ("Amp 4"), defaultFace ("Amp 1");
+    for (const auto& name : entriesOf ("Amp 1"))
+        ASSERT_FALSE (loader.isDecoded (defaultFace, name)) << name.toStdString();
+
+    juce::Array<StandalonePluginHolder::PluginInOuts> channels;
+    channels.add ({ 2, 2 });
+    channels.add ({ 1, 2 });
+    channels.add ({ 1, 1 });
+    auto window = std::make_unique<StandalonePluginEditor> ("Test window", juce::Colours::black, &settings, false,
+                                                            juce::String(), nullptr, channels, false);
+    auto* processor = window->getPluginHolder().getProcessor();
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (AmpViewComponent::modelIndexFor (processor->getParameters()[ApplicationParameters::AmpModel]->getValue()), savedModel);
+
+    // Nothing has painted: only the start's decoding can hold the face's pictures (the knob strips are
+    // decoded on first draw otherwise).
+    const auto savedEntries = entriesOf ("Amp 4");
+    const auto allHeld = [&] {
+        for (const auto& name : savedEntries)
+            if (! loader.isDecoded (savedFace, name))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 500 && ! allHeld(); ++i)
+        juce::Thread::sleep (10);
+    EXPECT_TRUE (allHeld());
+    for (const auto& name : entriesOf ("Amp 1"))
+        EXPECT_FALSE (loader.isDecoded (defaultFace, name)) << name.toStdString();
+    window.reset();
+    BinaryResources::releaseStartPictures();
 }

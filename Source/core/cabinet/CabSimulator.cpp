@@ -217,11 +217,20 @@ bool CabSimulator::renderPendingChanges()
     return any;
 }
 
+void CabSimulator::forEachSlotProcessorAtOnce (const std::function<void (AudioProcessor&)>& f)
+{
+    // The engines and convolvers share nothing while they are configured (each its own kernels, lines and
+    // files), so they are configured at the same time.
+    Corvane::TaskGroup group;
+    forEachSlotProcessor ([&group, &f] (AudioProcessor& p) { group.add ([&p, &f] { f (p); }); });
+    group.run();
+}
+
 void CabSimulator::onSampleRateChange (float rate)
 {
     // Every engine and convolver takes the rate now (a convolver loads its file again at the new rate),
     // so that putting one into a merger slot later configures and loads nothing.
-    forEachSlotProcessor ([rate] (AudioProcessor& p) { p.setSampleRate (rate); });
+    forEachSlotProcessorAtOnce ([rate] (AudioProcessor& p) { p.setSampleRate (rate); });
     leftMerger->setSampleRate (rate);
     rightMerger->setSampleRate (rate);
 }
@@ -230,7 +239,7 @@ void CabSimulator::onBlockSizeChange (int n)
 {
     if (n < 1)
         return;
-    forEachSlotProcessor ([n] (AudioProcessor& p) { p.setBlockSize (n); });
+    forEachSlotProcessorAtOnce ([n] (AudioProcessor& p) { p.setBlockSize (n); });
     leftMerger->setBlockSize (n);
     rightMerger->setBlockSize (n);
 }

@@ -9,6 +9,7 @@
 #include <models/Talvik4.h>
 #include <models/Talvik4CabinetHandler.h>
 
+#include <functional>
 #include <memory>
 
 /** The speaker-cabinet stage of the chain: two cabinet slots heard together or alone.
@@ -130,6 +131,9 @@ protected:
 private:
     template <typename Function>
     void forEachSlotProcessor (Function&& f);
+    /** Calls f on every engine and convolver, each on its own thread, and returns when all are done
+        (never on the audio thread). */
+    void forEachSlotProcessorAtOnce (const std::function<void (AudioProcessor&)>& f);
 
     std::unique_ptr<Corvane::Talvik4> engines[4];   // 1L, 1R, 2L, 2R
     std::unique_ptr<Corvane::Sorvan> convolvers[4]; // "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R"

@@ -137,12 +137,13 @@ void prefetchStartPictures()
 {
     // Everything the window builds or paints whatever page it opens on, but the pictures only a page's
     // first paint fetches (cabinets, tuner face, pedal faces) and the amplifier faces (decoded with the
-    // face shown).
+    // face shown). The model selector, built with the window, holds every model's guide.
     static const std::set<juce::String> later { "CabMesa2001LeftBlur2.png", "CabMesa2001RightBlur2.png", "TunerView.png",
                                                 "PedalReverb.png", "PedalDelay.png", "PedalScreamerB.png" };
     std::vector<const ResourceCatalogue::Entry*> wanted;
     for (const auto& entry : ResourceCatalogue::entries)
-        if (! juce::String (entry.group).startsWith ("Amp ") && later.count (entry.name) == 0)
+        if ((! juce::String (entry.group).startsWith ("Amp ") || juce::String (entry.name).endsWith ("Guide.png"))
+            && later.count (entry.name) == 0)
             wanted.push_back (&entry);
     auto& start = startPictures();
     {

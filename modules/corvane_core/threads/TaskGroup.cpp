@@ -1,5 +1,6 @@
 #include <corvane_core/threads/TaskGroup.h>
 
+#include <cfenv>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -19,10 +20,16 @@ void TaskGroup::run()
     if (toRun.empty())
         return;
 
+    // Every job runs in the calling thread's floating-point mode (rounding, flush-to-zero, denormals as
+    // zero), so that it computes the same numbers on whichever thread it runs.
+    std::fenv_t callersMode;
+    const bool haveMode = std::fegetenv (&callersMode) == 0;
     std::vector<std::exception_ptr> failures (toRun.size());
-    auto runOne = [&toRun, &failures] (size_t i) {
+    auto runOne = [&toRun, &failures, &callersMode, haveMode] (size_t i) {
         try
         {
+            if (haveMode)
+                std::fesetenv (&callersMode);
             toRun[i]();
         }
         catch (...)

@@ -13,7 +13,8 @@ namespace Corvane
     thread, so a single job costs no thread. Never for the audio thread (it makes threads and waits).
 
     An exception thrown by a job is caught; once every job has finished, run() rethrows the first one in
-    the order the jobs were added.
+    the order the jobs were added. Every job runs in the calling thread's floating-point mode (rounding,
+    flush-to-zero), so a job computes the same numbers whichever thread runs it.
 */
 class TaskGroup
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -53,6 +54,34 @@ TEST (TaskGroup, JobsRunAtTheSameTimeAndTheFirstOnTheCallingThread)
     EXPECT_EQ (started.load(), count);
     EXPECT_EQ (threads[0], std::this_thread::get_id());
     EXPECT_EQ (std::set<std::thread::id> (threads.begin(), threads.end()).size(), size_t (count));
+}
+
+TEST (TaskGroup, JobsRunInTheCallingThreadsFloatingPointMode)
+{
+    // A job on a helper thread computes what it would on the calling thread.
+    for (const int mode : { FE_DOWNWARD, FE_TONEAREST })
+    {
+        ASSERT_EQ (std::fesetround (mode), 0);
+        constexpr int count = 3;
+        std::vector<int> seen (count, -1);
+        std::vector<double> thirds (count, 0.0);
+        TaskGroup group;
+        for (int i = 0; i < count; ++i)
+            group.add ([&seen, &thirds, i] {
+                seen[static_cast<size_t> (i)] = std::fegetround();
+                volatile double one = 1.0, three = 3.0;
+                thirds[static_cast<size_t> (i)] = one / three;
+            });
+        group.run();
+        volatile double one = 1.0, three = 3.0;
+        const double here = one / three;
+        std::fesetround (FE_TONEAREST);
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ (seen[static_cast<size_t> (i)], mode) << i;
+            EXPECT_EQ (thirds[static_cast<size_t> (i)], here) << i;
+        }
+    }
 }
 
 TEST (TaskGroup, RethrowsTheFirstFailureAfterEveryJobHasFinished)
