@@ -78,8 +78,9 @@ public:
     void timerCallback() override;
 
     /** One idle tick: skipped while not showing unless forced; the highest-priority pass every tick,
-        onIdle every idleDivider-th tick. The window's own state (mapped, not minimised) is a question to
-        the window system: it is asked once per pass, by the outermost editor whose tick runs; an editor
+        onIdle every idleDivider-th tick. The window's own state (not minimised) is a question to the
+        window system: the outermost editor whose tick runs asks it, at most once per pass, and while the
+        window shows at most every minimisedRecheckMs (a minimised window asks on every pass); an editor
         ticked from inside that pass is showing when it and its parents up to that editor are visible. */
     void idle (bool force);
 
@@ -93,6 +94,9 @@ public:
     bool arePassesPacedByVBlank() const { return pacedInterval > 0; }
     /** The passes' interval: the timer's, or while the blank paces them, the one they had on the timer. */
     int getIdleInterval() const { return pacedInterval > 0 ? pacedInterval : getTimerInterval(); }
+
+    /** How long the window system's answer that the window is not minimised is trusted (milliseconds). */
+    static constexpr int minimisedRecheckMs = 250;
 
 private:
     bool isShowingInPass() const;
@@ -109,6 +113,11 @@ private:
     int pacedInterval = 0;
     double lastVBlankMs = 0.0, lastPacedPassMs = 0.0;
     std::unique_ptr<juce::VBlankAttachment> vBlank;
+
+    // The window's minimised state as last asked, of which window and when (high-resolution milliseconds).
+    mutable bool windowMinimised = false;
+    mutable const juce::ComponentPeer* minimisedPeer = nullptr;
+    mutable double minimisedAskedMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioApplicationEditor)
 };
