@@ -25,7 +25,7 @@ namespace juce_ext
     While the editor is in a window, its passes ride on the window's vertical blank, which the window
     runs anyway to put repaints on screen: from the first blank after the timer started, a pass runs on
     the first blank at least the timer's interval (less half a blank period) after the last one, and the
-    timer only looks four times a second that the blank still comes. One timer wake-up then serves both
+    timer only looks once a second that the blank still comes. One timer wake-up then serves both
     the screen and the pass instead of each waking the message thread on its own. When the editor
     leaves its window, or the blank stops, the timer runs the passes again at their interval; starting
     the timer anew while the blank paces the passes changes their interval, stopping it stops them. */
@@ -109,7 +109,7 @@ private:
     std::uint64_t idleTickCount = 0;
     // Pacing by the vertical blank: the timer's interval (0 before the first blank), when the last blank
     // and the last paced pass came (milliseconds, high resolution; 0 before the first).
-    static constexpr int watchIntervalMs = 250, vBlankSilenceMs = 100;
+    static constexpr int watchIntervalMs = 1000, vBlankSilenceMs = 100;
     int pacedInterval = 0;
     double lastVBlankMs = 0.0, lastPacedPassMs = 0.0;
     std::unique_ptr<juce::VBlankAttachment> vBlank;

@@ -204,8 +204,7 @@ void TunerComponent::sliderValueChanged (juce::Slider* slider)
 
 void TunerComponent::applyReferenceText()
 {
-    auto& field = referenceField;
-    const juce::String text = field.getText();
+    const juce::String text = referenceField.getText();
     const char* bytes = text.toRawUTF8();
     if (Corvane::Characters::Conversion::isNumber (bytes, static_cast<int> (text.getNumBytesAsUTF8())))
     {
@@ -214,6 +213,6 @@ void TunerComponent::applyReferenceText()
         x = juce::jmax (x, 200.0);
         getProcessor().setSessionMetadataValue (Session::TunerFrequency, Corvane::Variant (x));
     }
-    field.setText (calibrationText());
-    field.giveAwayKeyboardFocus();
+    referenceField.setText (calibrationText());
+    referenceField.giveAwayKeyboardFocus();
 }
