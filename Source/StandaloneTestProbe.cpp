@@ -1,5 +1,7 @@
 #include "StandaloneTestProbe.h"
 
+#include <corvane_gui_basics/EditOnClickField.h>
+
 #include <chrono>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -25,6 +27,8 @@ juce::String shownText (const juce::Component& c)
         return button->getButtonText();
     if (auto* editor = dynamic_cast<const juce::TextEditor*> (&c))
         return editor->getText();
+    if (auto* field = dynamic_cast<const EditOnClickField*> (&c))
+        return field->getText();
     if (auto* box = dynamic_cast<const juce::ComboBox*> (&c))
         return box->getText();
     return {};

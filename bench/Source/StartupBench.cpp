@@ -11,7 +11,7 @@
 //   open ("device_open_s", on its own thread meanwhile), the window built ("window_construct_s"), the first
 //   device callback that ran the processor ("first_callback_s") and the first paint of the window; then
 //   "Save" and the window's destruction, as quitting with "Save" does.
-// BM_Idle_Window (same needs): the open window left alone for 10 s with the input muted, as the
+// BM_Idle_Window (same needs): the open window left alone for 15 s with the input muted, as the
 //   application starts: "idle_percent" is the CPU of all the process's threads in percent of one core,
 //   "idle_percent_<thread>" each thread's share, "rss_mb" the resident memory at the end. Argument
 //   "scene": 0 as the window opens (the amplifier view), 1 to 3 the pedal board, amplifier and cabinet
@@ -419,7 +419,9 @@ struct FirstPaintProbe : juce::Component
 };
 
 /** CPU seconds of every thread of this process, by thread name (threads of one name summed); the main
-    thread is "message" and the thread with the id audioThread is "audio". */
+    thread is "message" and the thread with the id audioThread is "audio". The run time comes from the
+    scheduler's own account in nanoseconds (schedstat), not from clock ticks, so a fraction of a percent
+    over a few seconds is still measured exactly; where schedstat is missing, the ticks in stat serve. */
 std::map<std::string, double> threadCpuSeconds (pid_t audioThread)
 {
     std::map<std::string, double> result;
@@ -434,6 +436,13 @@ std::map<std::string, double> threadCpuSeconds (pid_t audioThread)
         auto name = tid == getpid()      ? std::string ("message")
                     : tid == audioThread ? std::string ("audio")
                                          : stat.substring (open + 1, close).replaceCharacters (" :/", "___").toStdString();
+        // schedstat: time on the CPU (ns), time waiting to run (ns), time slices.
+        const auto schedstat = juce::StringArray::fromTokens (entry.getChildFile ("schedstat").loadFileAsString(), " ", "");
+        if (schedstat.size() >= 1 && schedstat[0].containsOnly ("0123456789") && schedstat[0].isNotEmpty())
+        {
+            result[name] += 1.0e-9 * static_cast<double> (schedstat[0].getLargeIntValue());
+            continue;
+        }
         // After "(name) ": state, then fields 4 .. 13, then utime and stime (fields 14 and 15).
         const auto fields = juce::StringArray::fromTokens (stat.substring (close + 2), " ", "");
         if (fields.size() > 12)
@@ -632,7 +641,7 @@ int main (int argc, char** argv)
             const std::string mode = argv[2];
             const int rc = mode == "window"                 ? childWindow (start, 0.0)
                            : mode == "visit"                ? childWindow (start, 0.0, 0, true)
-                           : mode.compare (0, 4, "idle") == 0 ? childWindow (start, 10.0, std::atoi (mode.c_str() + 4))
+                           : mode.compare (0, 4, "idle") == 0 ? childWindow (start, 15.0, std::atoi (mode.c_str() + 4))
                                                               : childProcessor (start);
             std::fflush (stdout);
             return rc;

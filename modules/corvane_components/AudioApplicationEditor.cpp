@@ -114,8 +114,30 @@ bool AudioApplicationEditor::isShowingInPass() const
         for (const juce::Component* c = this; c != nullptr && c->isVisible(); c = c->getParentComponent())
             if (c == showingPassRoot)
                 return true;
-    // Outside a pass, or not inside the editor running it: ask the whole way up, window included.
-    return isShowing();
+    // Outside a pass, or not inside the editor running it: visible the whole way up, and the window not
+    // minimised.
+    const juce::Component* top = this;
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+        top = c;
+    }
+    auto* peer = top->getPeer();
+    if (peer == nullptr)
+        return false;
+    // Whether the window is minimised is a round trip to the window system, and the window system tells
+    // JUCE of no change of it that reaches us: the answer is kept for a short while when the window
+    // shows (a minimised window runs passes for at most that long), and asked again on every pass while
+    // it is minimised (passes come back on the first pass after it is restored).
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (peer != minimisedPeer || windowMinimised || now - minimisedAskedMs >= minimisedRecheckMs || now < minimisedAskedMs)
+    {
+        windowMinimised = peer->isMinimised();
+        minimisedPeer = peer;
+        minimisedAskedMs = now;
+    }
+    return ! windowMinimised;
 }
 
 void AudioApplicationEditor::idle (bool force)

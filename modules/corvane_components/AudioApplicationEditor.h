@@ -25,7 +25,7 @@ namespace juce_ext
     While the editor is in a window, its passes ride on the window's vertical blank, which the window
     runs anyway to put repaints on screen: from the first blank after the timer started, a pass runs on
     the first blank at least the timer's interval (less half a blank period) after the last one, and the
-    timer only looks four times a second that the blank still comes. One timer wake-up then serves both
+    timer only looks once a second that the blank still comes. One timer wake-up then serves both
     the screen and the pass instead of each waking the message thread on its own. When the editor
     leaves its window, or the blank stops, the timer runs the passes again at their interval; starting
     the timer anew while the blank paces the passes changes their interval, stopping it stops them. */
@@ -78,8 +78,9 @@ public:
     void timerCallback() override;
 
     /** One idle tick: skipped while not showing unless forced; the highest-priority pass every tick,
-        onIdle every idleDivider-th tick. The window's own state (mapped, not minimised) is a question to
-        the window system: it is asked once per pass, by the outermost editor whose tick runs; an editor
+        onIdle every idleDivider-th tick. The window's own state (not minimised) is a question to the
+        window system: the outermost editor whose tick runs asks it, at most once per pass, and while the
+        window shows at most every minimisedRecheckMs (a minimised window asks on every pass); an editor
         ticked from inside that pass is showing when it and its parents up to that editor are visible. */
     void idle (bool force);
 
@@ -94,6 +95,9 @@ public:
     /** The passes' interval: the timer's, or while the blank paces them, the one they had on the timer. */
     int getIdleInterval() const { return pacedInterval > 0 ? pacedInterval : getTimerInterval(); }
 
+    /** How long the window system's answer that the window is not minimised is trusted (milliseconds). */
+    static constexpr int minimisedRecheckMs = 250;
+
 private:
     bool isShowingInPass() const;
     void onVBlank();
@@ -105,10 +109,15 @@ private:
     std::uint64_t idleTickCount = 0;
     // Pacing by the vertical blank: the timer's interval (0 before the first blank), when the last blank
     // and the last paced pass came (milliseconds, high resolution; 0 before the first).
-    static constexpr int watchIntervalMs = 250, vBlankSilenceMs = 100;
+    static constexpr int watchIntervalMs = 1000, vBlankSilenceMs = 100;
     int pacedInterval = 0;
     double lastVBlankMs = 0.0, lastPacedPassMs = 0.0;
     std::unique_ptr<juce::VBlankAttachment> vBlank;
+
+    // The window's minimised state as last asked, of which window and when (high-resolution milliseconds).
+    mutable bool windowMinimised = false;
+    mutable const juce::ComponentPeer* minimisedPeer = nullptr;
+    mutable double minimisedAskedMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioApplicationEditor)
 };

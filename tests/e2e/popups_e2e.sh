@@ -82,6 +82,13 @@ where class=TunerComponent >/dev/null || fail "the tuner did not open"
 expect_tuner A 0
 play_tone 116 # 1200 log2(116/110) = 91.9 cents above A
 expect_tuner "A#" -8
+
+step "tuner: with the reference at 442 Hz, 116 Hz is an A# 16 cents flat"
+click_on class=EditOnClickField
+"$XDRIVER" type 442
+"$XDRIVER" key Return
+wait_field 5 text 442 class=EditOnClickField || fail "the reference field shows '$(ui get text class=EditOnClickField)'"
+expect_tuner "A#" -16 # A# = 442 / 4 * 2^(1/12) = 117.07 Hz; 1200 log2(116/117.07) = -15.9 cents
 "$XDRIVER" key Escape
 wait_for 5 sh -c "! python3 '$UI' at '$DUMP' class=TunerComponent" || fail "Escape did not close the tuner"
 kill "$TONE_PID" 2>/dev/null

@@ -70,10 +70,7 @@ void MidiSettingsComponent::onVisibilityChanged()
         return;
     }
     if (tooltips == nullptr)
-    {
-        tooltips = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-        addAndMakeVisible (*tooltips);
-    }
+        tooltips = std::make_unique<HoverTooltipWindow> (*this, 700);
     refreshContent();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/HoverTooltipWindow.h"
 #include "graphics/popups/BasePopupComponent.h"
 #include "graphics/popups/MidiSettingsSpecialBindingsTableListBox.h"
 #include "graphics/popups/MidiSettingsTableListBox.h"
@@ -34,7 +35,7 @@ public:
 
     /** Reloads the global, the special and the preset table, in that order. */
     void refreshContent();
-    /** Shown: refreshContent() and the panel's tooltip window made. Hidden: the tooltip window goes (no
+    /** Shown: refreshContent() and the panel starts watching for the mouse to show tips. Hidden: it stops (no
         modal state, no dimmer either way). */
     void onVisibilityChanged() override;
 
@@ -86,9 +87,8 @@ private:
     MidiSettingsSpecialBindingsTableListBox specialTable;
     juce::Label reminder { "reminder", "* Remember to save the current Preset to persist the MIDI Bindings" };
     // A tooltip window polls the mouse several times a second for as long as it exists, so the panel has
-    // one only while it is shown; it is made when the panel appears, not when the mouse enters it (one
-    // made in the middle of the mouse's return from a file dialog swallowed the next click).
-    std::unique_ptr<juce::TooltipWindow> tooltips;
+    // one only while the mouse is over it, and watches for the mouse only while it is shown.
+    std::unique_ptr<HoverTooltipWindow> tooltips;
     std::unique_ptr<juce::FileChooser> chooser;
     bool globalTabActive = true;
 };

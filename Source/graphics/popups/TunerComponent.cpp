@@ -84,57 +84,30 @@ TunerComponent::TunerComponent (QRVVelmoraQJAudioApplication& p)
         addAndMakeVisible (*caption);
     }
 
+    referenceField.setSize (120, 60);
+    referenceField.setJustification (juce::Justification::centred);
+    referenceField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    referenceField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    referenceField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    referenceField.setColour (juce::TextEditor::textColourId, LnF::getThemeTextColour());
+    referenceField.setSelectAllWhenFocused (true);
+    referenceField.setFont (juce::Font (LnF::Fonts::getLCDFont()).withHeight (28.0f));
+    referenceField.setText (calibrationText());
+    referenceField.setTitle ("Reference frequency");
+    referenceField.onReturnKey = [this] { applyReferenceText(); };
+    addAndMakeVisible (referenceField);
+
     setReferenceSize (referenceWidth, referenceHeight);
 }
 
-TunerComponent::~TunerComponent()
-{
-    dropReferenceField();
-}
-
-juce::TextEditor& TunerComponent::getReferenceField()
-{
-    if (referenceField != nullptr)
-        return *referenceField;
-    referenceField = std::make_unique<juce::TextEditor> ("referenceField");
-    auto& field = *referenceField;
-    field.setSize (120, 60);
-    field.setJustification (juce::Justification::centred);
-    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::textColourId, LnF::getThemeTextColour());
-    field.setSelectAllWhenFocused (true);
-    field.setFont (juce::Font (LnF::Fonts::getLCDFont()).withHeight (28.0f));
-    field.setText (calibrationText(), false);
-    field.setTitle ("Reference frequency");
-    field.addListener (this);
-    addAndMakeVisible (field);
-    if (auto* helper = getResizeHelper())
-        helper->setCenter (field, 882, 244);
-    return field;
-}
-
-void TunerComponent::dropReferenceField()
-{
-    if (referenceField == nullptr)
-        return;
-    referenceField->removeListener (this);
-    referenceField.reset();
-}
+TunerComponent::~TunerComponent() = default;
 
 void TunerComponent::onVisibilityChanged()
 {
-    // A text field keeps JUCE polling the mouse position and blinking its caret for as long as it
-    // exists; the field is there only while the panel shows.
-    if (isVisible())
+    if (! isVisible())
     {
-        getReferenceField();
-        onIdle(); // the pass run on showing came before the field
-    }
-    else
-    {
-        dropReferenceField();
+        // What was typed without Return goes with the panel.
+        referenceField.stopEditing();
         // The panel's face and knob strip are made again, at the drawn size, when it opens next.
         background.releasePixels();
         sensitivityKnob.releaseStripPixels();
@@ -171,7 +144,7 @@ void TunerComponent::onIdle()
     const Corvane::Variant& mute = processor.getSessionMetadataValue (Session::TunerMute);
     muteSwitch->setToggleState (mute.isBoolean() && mute.boolValue(), juce::dontSendNotification);
 
-    if (referenceField != nullptr && ! referenceField->hasKeyboardFocus (true))
+    if (! referenceField.hasKeyboardFocus (true))
     {
         // The text is made again only when the stored frequency changes.
         const double frequency = numberOf (processor.getSessionMetadataValue (Session::TunerFrequency));
@@ -180,8 +153,7 @@ void TunerComponent::onIdle()
             formattedFrequency = frequency;
             formattedFrequencyText = TunerReadout::formatFrequency (frequency);
         }
-        if (formattedFrequencyText != referenceField->getText())
-            referenceField->setText (formattedFrequencyText, false);
+        referenceField.setText (formattedFrequencyText);
     }
 
     const double position = tuner.getCurrentPitchSmoothed();
@@ -207,8 +179,7 @@ void TunerComponent::onResize()
     helper->setCenter (*muteSwitch, 120, 244);
     helper->setCenter (sensitivityKnob, 306, 244);
     helper->setCenterPreservingSize (sensitivityValue, 306, 194);
-    if (referenceField != nullptr)
-        helper->setCenter (*referenceField, 882, 244);
+    helper->setCenter (referenceField, 882, 244);
     helper->setCenter (muteCaption, 120, 309);
     helper->setCenter (sensitivityCaption, 306, 309);
     helper->setCenter (referenceCaption, 882, 309);
@@ -231,16 +202,9 @@ void TunerComponent::sliderValueChanged (juce::Slider* slider)
                                                 Corvane::Variant (static_cast<double> (sensitivityKnob.getValue())));
 }
 
-void TunerComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
-{
-    if (&editor == referenceField.get())
-        applyReferenceText();
-}
-
 void TunerComponent::applyReferenceText()
 {
-    auto& field = getReferenceField();
-    const juce::String text = field.getText();
+    const juce::String text = referenceField.getText();
     const char* bytes = text.toRawUTF8();
     if (Corvane::Characters::Conversion::isNumber (bytes, static_cast<int> (text.getNumBytesAsUTF8())))
     {
@@ -249,6 +213,6 @@ void TunerComponent::applyReferenceText()
         x = juce::jmax (x, 200.0);
         getProcessor().setSessionMetadataValue (Session::TunerFrequency, Corvane::Variant (x));
     }
-    field.setText (calibrationText(), false);
-    field.giveAwayKeyboardFocus();
+    referenceField.setText (calibrationText());
+    referenceField.giveAwayKeyboardFocus();
 }

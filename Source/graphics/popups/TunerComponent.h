@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include <corvane_gui_basics/EditOnClickField.h>
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_gui_basics/FilmStripIconButton.h>
 #include <corvane_gui_basics/FilmStripKnob.h>
@@ -17,7 +18,7 @@
     reference are the processor's session values "TunerMute", "TunerSensitivity" and "TunerFrequency";
     every idle pass reads them and the tuner again. The footer owns the panel, shows and hides it and
     drives its idle passes; the close button and Escape hide it. */
-class TunerComponent : public BasePopupComponent, private juce::TextEditor::Listener
+class TunerComponent : public BasePopupComponent
 {
 public:
     static constexpr int referenceWidth = 1000;
@@ -38,8 +39,8 @@ public:
     void applyReferenceText();
 
     juce::Label& getNoteDisplay() { return noteDisplay; }
-    /** The reference field; it exists while the panel shows (asking for it makes it). */
-    juce::TextEditor& getReferenceField();
+    /** The reference field: a text editor only while the player types in it. */
+    EditOnClickField& getReferenceField() { return referenceField; }
     juce::Button& getMuteSwitch() { return *muteSwitch; }
     juce::Button& getCloseButton() { return *closeButton; }
     FilmStripKnob& getSensitivityKnob() { return sensitivityKnob; }
@@ -47,9 +48,7 @@ public:
     VectorSimpleTunerMeterV2& getMeter() { return meter; }
 
 private:
-    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
     void onVisibilityChanged() override;
-    void dropReferenceField();
     juce::String calibrationText();
 
     ScreenSizedPicture background;
@@ -62,7 +61,7 @@ private:
     std::unique_ptr<FilmStripIconButton> muteSwitch;
     FilmStripKnob sensitivityKnob;
     KnobListeningValueLabel sensitivityValue;
-    std::unique_ptr<juce::TextEditor> referenceField;
+    EditOnClickField referenceField { "referenceField" };
     double formattedFrequency = std::numeric_limits<double>::quiet_NaN(); // what formattedFrequencyText shows
     juce::String formattedFrequencyText;
     juce::Label muteCaption { "muteCaption", "MUTE" };

@@ -125,26 +125,45 @@ TEST (AudioApplicationEditorTest, APassAsksTheWindowOnceAndSkipsHiddenChildren)
     for (auto* e : std::initializer_list<CountingEditor*> { &root, &view, &shownPanel, &hiddenPanel, &hiddenView, &hiddenChildOfHidden })
         e->idles = e->urgent = 0;
 
-    const int queriesBefore = window.getMinimisedQueries();
+    const auto waitForRecheck = [] { juce::Thread::sleep (juce_ext::AudioApplicationEditor::minimisedRecheckMs + 20); };
+    waitForRecheck();
+    int queries = window.getMinimisedQueries();
+    const auto asked = [&] {
+        const int now = window.getMinimisedQueries(), since = now - queries;
+        queries = now;
+        return since;
+    };
     root.idle (false);
-    EXPECT_EQ (window.getMinimisedQueries() - queriesBefore, 1) << "one question to the window per pass";
+    EXPECT_EQ (asked(), 1) << "one question to the window per pass";
     EXPECT_EQ (view.idles, 1);
     EXPECT_EQ (shownPanel.idles, 1);
     EXPECT_EQ (hiddenPanel.urgent + hiddenView.urgent + hiddenChildOfHidden.urgent, 0);
-
-    // Minimised: the pass is skipped; forced, the parent runs but its children ask the window themselves.
-    window.setMinimisedState (true);
     root.idle (false);
-    EXPECT_EQ (root.urgent, 1);
-    root.idle (true);
-    EXPECT_EQ (root.urgent, 2);
-    EXPECT_EQ (view.urgent, 1);
+    EXPECT_EQ (asked(), 0) << "the window showed a moment ago";
+    EXPECT_EQ (view.idles, 2);
 
-    // Outside any pass a child asks the whole way up, as before.
+    // Minimised: noticed within the recheck time, then the pass is skipped and the window asked on every
+    // pass; forced, the parent runs but its children ask the window themselves.
+    window.setMinimisedState (true);
+    waitForRecheck();
+    root.idle (false);
+    EXPECT_EQ (root.urgent, 2);
+    root.idle (false);
+    EXPECT_EQ (root.urgent, 2);
+    EXPECT_EQ (asked(), 2);
+    root.idle (true);
+    EXPECT_EQ (root.urgent, 3);
+    EXPECT_EQ (view.urgent, 2);
+
+    // Restored: the next pass runs. Outside any pass a child asks the whole way up.
     window.setMinimisedState (false);
+    root.idle (false);
+    EXPECT_EQ (root.urgent, 4);
     shownPanel.idle (false);
-    EXPECT_EQ (shownPanel.urgent, 2);
+    EXPECT_EQ (shownPanel.urgent, 4);
     window.removeFromDesktop();
+    shownPanel.idle (false);
+    EXPECT_EQ (shownPanel.urgent, 4) << "no window, no pass";
 }
 
 TEST (ComponentResizeHelperTest, LayoutFollowsTheWidthRatio)

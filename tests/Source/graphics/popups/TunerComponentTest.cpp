@@ -67,7 +67,7 @@ TEST_F (TunerPanel, ReferenceFieldStoresClampedNumbersAndIgnoresOtherText)
     };
     for (const auto& c : cases)
     {
-        field.setText (c.typed, false);
+        field.setText (c.typed);
         panel.applyReferenceText();
         EXPECT_DOUBLE_EQ (sessionFrequency(), c.stored) << c.typed;
         EXPECT_EQ (field.getText(), c.shownAtOnce) << c.typed;
