@@ -17,8 +17,11 @@ namespace Corvane
     A line built for d samples has room for 2d samples (capacity), read index 0 and write index d.
     Invariant: writeIndex - readIndex == delaySamples (mod capacity) and delaySamples < capacity.
 
-    Memory: the buffer starts zeroed without being written (ZeroedBuffer), so the pages of a long line
-    become resident only as the line's write position first reaches them.
+    Memory: the buffer is zeroed and resident when allocated, so writes and reads from the audio thread
+    never take a page fault. An owner of long lines that are often unused (a delay effect's seconds of
+    room) calls takePagesOnFirstWrite() before reserving: the pages then become resident only as the
+    line's write position first reaches them, at the price of a small page fault every few hundred
+    samples while the line first fills.
 
     Real-time use: resize() allocates only when the new delay does not fit the capacity. Owners that change
     delays while audio runs call reserve() beforehand (outside processing) for the largest delay they can
@@ -39,7 +42,7 @@ public:
         if (delay >= 1)
         {
             capacity = delay > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max() : 2 * delay;
-            buffer = ZeroedBuffer<T> (static_cast<size_t> (capacity));
+            buffer = ZeroedBuffer<T> (static_cast<size_t> (capacity), pages);
         }
         writeIndex = delaySamples = delay;
         if (capacity == 0)
@@ -56,7 +59,8 @@ public:
         {
             sampleRate = other.sampleRate;
             capacity = other.capacity;
-            buffer = ZeroedBuffer<T> (static_cast<size_t> (std::max (capacity, 0)));
+            pages = other.pages;
+            buffer = ZeroedBuffer<T> (static_cast<size_t> (std::max (capacity, 0)), pages);
             if (capacity > 0)
                 std::memcpy (buffer.get(), other.buffer.get(), sizeof (T) * static_cast<size_t> (capacity));
             readIndex = other.readIndex;
@@ -104,6 +108,10 @@ public:
         writeIndex = delaySamples % capacity;
         placeReadIndex();
     }
+
+    /** Rooms allocated from now on take memory only where they are written (see the class note); for long
+        lines that are often unused. */
+    void takePagesOnFirstWrite() { pages = ZeroedBuffer<T>::Pages::onFirstWrite; }
 
     /** Keeps the delay in milliseconds at the new rate. */
     void setSampleRate (float rate)
@@ -375,7 +383,7 @@ private:
     void allocate (long long c)
     {
         c = std::min<long long> (c, std::numeric_limits<int>::max());
-        buffer = ZeroedBuffer<T> (static_cast<size_t> (c));
+        buffer = ZeroedBuffer<T> (static_cast<size_t> (c), pages);
         capacity = static_cast<int> (c);
         fresh = capacity;
     }
@@ -393,7 +401,8 @@ private:
     }
 
     float sampleRate;
-    ZeroedBuffer<T> buffer; // long lines take memory only where they have been written
+    typename ZeroedBuffer<T>::Pages pages = ZeroedBuffer<T>::Pages::now;
+    ZeroedBuffer<T> buffer;
     int capacity = 0;
     int readIndex = 0;
     int writeIndex = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -37,32 +38,22 @@ public:
 
     ZeroedBuffer() = default;
 
+    /** When the memory becomes resident: as each page is first written (large arrays only), or all of it at
+        once, written with zeros here, for arrays written from the audio thread at places nobody can
+        foresee, where a first write must not cost a page fault. */
+    enum class Pages
+    {
+        onFirstWrite,
+        now
+    };
+
     /** n zeroed values (n of 0 holds nothing). Throws std::bad_alloc when the memory cannot be had. */
-    explicit ZeroedBuffer (size_t n)
+    explicit ZeroedBuffer (size_t n, Pages pages = Pages::onFirstWrite)
         : count (n)
     {
-        if (n == 0)
-            return;
-        if (n > static_cast<size_t> (-1) / sizeof (T))
-            throw std::bad_alloc();
-        bytes = n * sizeof (T);
-#if CORVANE_ZEROED_BUFFER_PAGES
-        if (bytes >= largeBytes)
-        {
-            void* p = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-    #ifdef MADV_NOHUGEPAGE
-            ::madvise (p, bytes, MADV_NOHUGEPAGE); // advice only: a refusal changes nothing here
-    #endif
-            values = static_cast<T*> (p);
-            mapped = true;
-            return;
-        }
-#endif
-        values = static_cast<T*> (std::calloc (n, sizeof (T)));
-        if (values == nullptr)
-            throw std::bad_alloc();
+        allocate (n);
+        if (pages == Pages::now && values != nullptr)
+            std::memset (static_cast<void*> (values), 0, bytes);
     }
 
     ~ZeroedBuffer() { release(); }
@@ -89,6 +80,32 @@ public:
     bool isPaged() const { return mapped; }
 
 private:
+    void allocate (size_t n)
+    {
+        if (n == 0)
+            return;
+        if (n > static_cast<size_t> (-1) / sizeof (T))
+            throw std::bad_alloc();
+        bytes = n * sizeof (T);
+#if CORVANE_ZEROED_BUFFER_PAGES
+        if (bytes >= largeBytes)
+        {
+            void* p = ::mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+    #ifdef MADV_NOHUGEPAGE
+            ::madvise (p, bytes, MADV_NOHUGEPAGE); // advice only: a refusal changes nothing here
+    #endif
+            values = static_cast<T*> (p);
+            mapped = true;
+            return;
+        }
+#endif
+        values = static_cast<T*> (std::calloc (n, sizeof (T)));
+        if (values == nullptr)
+            throw std::bad_alloc();
+    }
+
     void release()
     {
         if (values == nullptr)

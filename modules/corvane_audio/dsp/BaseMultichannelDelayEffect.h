@@ -58,7 +58,11 @@ public:
     {
         const int initial = DelayLine<T>::millisToSamples (maximumDelayMs, static_cast<double> (sampleRate));
         for (auto& line : lines)
+        {
+            // Seconds of room, unused while the delay is off: memory only where the line has been written.
+            line.takePagesOnFirstWrite();
             line.resize (initial);
+        }
         appliedDelay = initial;
         requestedDelay.store (initial);
 

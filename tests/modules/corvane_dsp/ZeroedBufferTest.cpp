@@ -75,6 +75,7 @@ TEST (DelayLine, ALongLineIsResidentOnlyAsFarAsItHasBeenWritten)
     // line holds memory for what was written, not for its whole room.
     const size_t page = static_cast<size_t> (sysconf (_SC_PAGESIZE));
     DelayLine<double> line (12000, 48000.0f);
+    line.takePagesOnFirstWrite();
     line.reserve (576000);
     line.resize (12000);
     const size_t room = static_cast<size_t> (line.getCapacity()) * sizeof (double);
@@ -86,4 +87,16 @@ TEST (DelayLine, ALongLineIsResidentOnlyAsFarAsItHasBeenWritten)
     EXPECT_EQ (out[11999], 0.0);
     // Writing starts a delay into the room: 12000 + 24000 positions reached of 576001.
     EXPECT_LE (residentBytes (line.getBuffer(), room), 36000 * sizeof (double) + 2 * page);
+}
+
+TEST (DelayLine, LinesAreResidentAtOnceUnlessAskedOtherwise)
+{
+    // Lines written from the audio thread at unforeseeable places (a reverb's taps) must not fault there.
+    DelayLine<double> line (100, 48000.0f);
+    line.reserve (96000);
+    const size_t room = static_cast<size_t> (line.getCapacity()) * sizeof (double);
+    EXPECT_GE (residentBytes (line.getBuffer(), room), room);
+    ZeroedBuffer<double> now (96000, ZeroedBuffer<double>::Pages::now);
+    EXPECT_GE (residentBytes (now.get(), 96000 * sizeof (double)), 96000 * sizeof (double));
+    EXPECT_EQ (now[95999], 0.0);
 }
