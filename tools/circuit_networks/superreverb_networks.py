@@ -3,9 +3,10 @@ capacitor and the second triode stage taken as a linear small-signal load.
 
 Writes superreverb_networks.h (path in argv[1]) with
 
-    tonestackCoefficients (Gs, Gbass, Gmid, Gtrebleup, Gtreblelo, Gvolup, Gvollo, Cbright, b, a)
+    tonestackCoefficients (Rs, Gbass, Gmid, Gtrebleup, Gtreblelo, Gvolup, Gvollo, Cbright, b, a)
 
-in namespace CorvaneLib::SuperReverbNetworks (every G the reciprocal of the resistance it stands for)
+in namespace CorvaneLib::SuperReverbNetworks (Rs the source resistance in ohms, every G the reciprocal of
+the resistance it stands for)
 
 giving the numerator b[0..6] and denominator a[0..6] of v(VW) / v(source), ascending powers of s.
 """
@@ -66,11 +67,18 @@ def tonestack():
     Yn[:, keep.index(grid)] = -Y.extract(keep, [source])
     D = polynomial_determinant(Yr)
     N = polynomial_determinant(Yn)
+    # The source conductance enters both determinants at most linearly (one element, one stamp).
+    # Multiplying both by Rs = 1/Gs turns them into polynomials in Rs, which stay valid down to an
+    # ideal source (Rs = 0) instead of forming 1/Rs.
+    Rs = sp.Symbol("Rs", positive=True)
+    assert sp.degree(D, Gs) <= 1 and sp.degree(N, Gs) <= 1
+    D = sp.expand(sp.cancel(D.subs(Gs, 1 / Rs) * Rs))
+    N = sp.expand(sp.cancel(N.subs(Gs, 1 / Rs) * Rs))
     # Exact rationals become doubles here: C++ integer literals would overflow.
     as_floats = lambda e: e.xreplace({n: sp.Float(n, 17) for n in e.atoms(sp.Rational)})
     b = [as_floats(c) for c in coefficients(N)]
     a = [as_floats(c) for c in coefficients(D)]
-    return (["Gs", "Gbass", "Gmid", "Gtrebleup", "Gtreblelo", "Gvolup", "Gvollo", "Cbright"], b, a)
+    return (["Rs", "Gbass", "Gmid", "Gtrebleup", "Gtreblelo", "Gvolup", "Gvollo", "Cbright"], b, a)
 
 
 def main():

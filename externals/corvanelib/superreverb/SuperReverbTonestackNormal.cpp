@@ -47,7 +47,7 @@ SuperReverbTonestackNormal::Elements SuperReverbTonestackNormal::getElements() c
 void SuperReverbTonestackNormal::onParameterValueChange()
 {
     const Elements e = getElements();
-    SuperReverbNetworks::tonestackCoefficients (1.0 / sourceImpedance, 1.0 / e.bass, 1.0 / e.middle,
+    SuperReverbNetworks::tonestackCoefficients (sourceImpedance, 1.0 / e.bass, 1.0 / e.middle,
                                                 1.0 / e.trebleUpper, 1.0 / e.trebleLower, 1.0 / e.volumeUpper,
                                                 1.0 / e.volumeLower, e.brightCapacitance, laplaceNumerator,
                                                 laplaceDenominator);

@@ -39,7 +39,8 @@ public:
     static constexpr double volumePot = 1e6;
     static constexpr double brightCapacitor = 120e-12;
 
-    /** sourceImpedance: output impedance of the stage that drives the stack (ohms, > 0). */
+    /** sourceImpedance: output impedance of the stage that drives the stack (ohms, >= 0; 0 is an ideal
+        voltage source). */
     SuperReverbTonestackNormal (float sampleRate, double sourceImpedance);
 
     void onParameterValueChange() override;

@@ -46,11 +46,14 @@ Complex nodalResponse (const Knobs& k, double zs, double hz)
     const double bright = k.bright >= 0.5f ? 0.995 : 0.005;
 
     Corvane::Testing::NodalSolver n;
-    n.R ("src", "in", zs);
-    n.C ("in", "tt", 250e-12);
+    // An ideal source (zs = 0) drives the stack's input node itself.
+    const char* in = zs > 0.0 ? "in" : "src";
+    if (zs > 0.0)
+        n.R ("src", in, zs);
+    n.C (in, "tt", 250e-12);
     n.R ("tt", "w", 250e3 * (1.0 - treble));
     n.R ("w", "b", 250e3 * treble);
-    n.R ("in", "s", 100e3);
+    n.R (in, "s", 100e3);
     n.C ("s", "b", 100e-9);
     n.C ("s", "m", 22e-9);
     n.R ("b", "m", 250e3 * bass);
@@ -143,6 +146,28 @@ TEST (SuperReverbTonestackNormal, MatchesANodalSolveOfTheSchematicAtRandomSettin
                 << "trial " << trial << " at " << hz << " Hz";
         }
         EXPECT_EQ (f.getLaplaceNumerator()[0], 0.0);
+    }
+}
+
+TEST (SuperReverbTonestackNormal, AnIdealSourceGivesTheNodalSolution)
+{
+    // A source impedance of 0 is a valid circuit (an ideal voltage source); tiny ones approach it.
+    for (double zs : {0.0, 1e-9, 1.0})
+    {
+        for (const Knobs& k : {Knobs{0.5f, 0.5f, 0.5f, 0.5f, 1.0f}, Knobs{0, 0, 0, 0, 0}, Knobs{1, 1, 1, 1, 1}})
+        {
+            SuperReverbTonestackNormal f (44100.0f, zs);
+            apply (f, k);
+            for (int i = 0; i <= 6; ++i)
+                EXPECT_TRUE (std::isfinite (f.getZetaDenominator()[i]) && std::isfinite (f.getZetaNumerator()[i]))
+                    << zs;
+            for (double hz : {1.0, 50.0, 700.0, 5000.0, 20000.0})
+            {
+                const Complex expected = nodalResponse (k, zs, hz);
+                EXPECT_LT (std::abs (analog (f, hz) - expected), 1e-8 * std::abs (expected))
+                    << "zs " << zs << " at " << hz << " Hz";
+            }
+        }
     }
 }
 
