@@ -141,22 +141,17 @@ void Bassman::onSampleRateChange (float rate)
 
 void Bassman::onParameterValueChange (int index, float value)
 {
+    if (ModelParameterMapping::applySharedRow (*this, { statusRow, modeRow, biasMainRow }, index, value, channel, *powerStage))
+        return;
     switch (index)
     {
-        case statusRow:
-            setStatus (statusFromValue (value));
-            break;
-        case modeRow:
+        case gainRow:
         {
-            const int position = ModelParameterMapping::twoWaySwitch (value);
-            if (position >= 0)
-                channel = position;
+            const float target = ModelParameterMapping::glideTarget (value);
+            normalVolume->setTargetValue (0, target);
+            brightVolume->setTargetValue (0, target);
             break;
         }
-        case gainRow:
-            normalVolume->setTargetValue (0, value);
-            brightVolume->setTargetValue (0, value);
-            break;
         case bassRow:
         case midsRow:
         case trebleRow:
@@ -167,12 +162,6 @@ void Bassman::onParameterValueChange (int index, float value)
             break;
         case volumeRow:
             powerAmp->setParameterDeferred (0, value);
-            break;
-        case biasMainRow:
-        case biasPushRow:
-        case biasPullRow:
-        case pentodesTypeRow:
-            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMainRow, value);
             break;
         default:
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <framework/AudioProcessorLite.h>
 #include <framework/ParametricPushPullPentodeCoupledStages.h>
 #include <framework/PentodeType.h>
 
@@ -77,6 +78,39 @@ struct ModelParameterMapping
                 return false;
         }
     }
+
+    /** Where a guitar model keeps the rows it shares with the others. */
+    struct SharedRows
+    {
+        int status;        ///< "Status"
+        int channelSwitch; ///< the two-way "Channel" or "Mode" switch
+        int biasMain;      ///< "Bias Main", followed by "Bias Push", "Bias Pull" and "Pentodes Type"
+    };
+
+    /** Applies a row every guitar model shares: the status, the channel switch (into `channel`; a value
+        twoWaySwitch() refuses keeps it) and the four power-stage rows (applyPowerStageRow()). False for
+        any other row, which the model applies itself. */
+    static bool applySharedRow (AudioProcessorLite<double>& model, const SharedRows& rows, int index, float v,
+                                int& channel, ParametricPushPullPentodeCoupledStages& powerStage)
+    {
+        if (index == rows.status)
+        {
+            model.setStatus (AudioProcessorLite<double>::statusFromValue (v));
+            return true;
+        }
+        if (index == rows.channelSwitch)
+        {
+            const int n = twoWaySwitch (v);
+            if (n >= 0)
+                channel = n;
+            return true;
+        }
+        return index >= rows.biasMain && applyPowerStageRow (powerStage, index - rows.biasMain, v);
+    }
+
+    /** The target a gain knob's glide heads for: a non-finite value, towards which a glide would never
+        arrive, reads as the knob's top (where the taper's limit puts it anyway). */
+    static float glideTarget (float v) { return std::isfinite (v) ? v : 1.0f; }
 };
 
 } // namespace CorvaneLib

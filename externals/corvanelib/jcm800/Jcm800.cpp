@@ -146,23 +146,13 @@ void Jcm800::onSampleRateChange (float rate)
 
 void Jcm800::onParameterValueChange (int index, float value)
 {
+    if (ModelParameterMapping::applySharedRow (*this, { statusRow, modeRow, biasMainRow }, index, value, mode, *powerStage))
+        return;
     switch (index)
     {
-        case statusRow:
-            setStatus (statusFromValue (value));
-            break;
-        case modeRow:
-        {
-            const int n = ModelParameterMapping::twoWaySwitch (value);
-            if (n >= 0)
-                mode = n;
-            break;
-        }
         case gainRow:
         {
-            // A glide towards a non-finite target would never leave it: such a value counts as the
-            // knob's top (where the taper's limit puts it anyway).
-            const float target = std::isfinite (value) ? value : 1.0f;
+            const float target = ModelParameterMapping::glideTarget (value);
             highGainNetwork->setTargetValue (0, target);
             lowGainNetwork->setTargetValue (0, target);
             break;
@@ -181,12 +171,6 @@ void Jcm800::onParameterValueChange (int index, float value)
             break;
         case volumeRow:
             powerAmp->setParameterDeferred (0, value);
-            break;
-        case biasMainRow:
-        case biasPushRow:
-        case biasPullRow:
-        case pentodesTypeRow:
-            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMainRow, value);
             break;
         default:
             break;

@@ -245,22 +245,13 @@ void Plexi1987::onSampleRateChange (float rate)
 
 void Plexi1987::onParameterValueChange (int index, float v)
 {
+    if (ModelParameterMapping::applySharedRow (*this, { statusRow, channelRow, biasMainRow }, index, v, channel, *powerStage))
+        return;
     switch (index)
     {
-        case statusRow:
-            setStatus (statusFromValue (v));
-            break;
-        case channelRow:
-        {
-            const int k = ModelParameterMapping::twoWaySwitch (v);
-            if (k >= 0)
-                channel = k;
-            break;
-        }
         case gainRow:
         {
-            // A non-number would stick in the glide forever; it reads as the pot's top, as on every knob.
-            const float target = std::isfinite (v) ? v : 1.0f;
+            const float target = ModelParameterMapping::glideTarget (v);
             normalVolume->setTargetValue (0, target);
             brightVolume->setTargetValue (0, target);
             break;
@@ -279,12 +270,6 @@ void Plexi1987::onParameterValueChange (int index, float v)
             break;
         case volumeRow:
             toneStack->setParameterDeferred (3, v);
-            break;
-        case biasMainRow:
-        case biasPushRow:
-        case biasPullRow:
-        case pentodesTypeRow:
-            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMainRow, v);
             break;
         default:
             break;

@@ -218,18 +218,10 @@ void Uberschall::onSampleRateChange (float rate)
 
 void Uberschall::onParameterValueChange (int index, float v)
 {
+    if (ModelParameterMapping::applySharedRow (*this, { statusRow, channelRow, biasMainRow }, index, v, channel, *powerStage))
+        return;
     switch (index)
     {
-        case statusRow:
-            setStatus (statusFromValue (v));
-            break;
-        case channelRow:
-        {
-            const int n = ModelParameterMapping::twoWaySwitch (v);
-            if (n >= 0)
-                channel = n;
-            break;
-        }
         case cleanGainRow:
             cleanInterstage12->setParameter (1, v, false);
             cleanInterstagePending = true;
@@ -271,12 +263,6 @@ void Uberschall::onParameterValueChange (int index, float v)
             break;
         case leadShapeRow:
             leadTonestack->setParameterDeferred (4, v);
-            break;
-        case biasMainRow:
-        case biasPushRow:
-        case biasPullRow:
-        case pentodesTypeRow:
-            ModelParameterMapping::applyPowerStageRow (*powerStage, index - biasMainRow, v);
             break;
         default:
             break;
