@@ -1,6 +1,7 @@
 // The two-channel amplifier's four circuit filters: the tone stack against an independent nodal solve
-// of its schematic and the stated check coefficients, the channel volume and power-amp networks against
-// every response figure and structural fact stated for them, and digital against analog responses.
+// of its schematic and against its coefficients with every knob centred, the channel volume and power-amp
+// networks against their known responses (denominator constant, levels at set frequencies, gain and
+// presence lift) and structure, and digital against analog responses.
 
 #include <plexi1987/Plexi1987Interstage12Bright.h>
 #include <plexi1987/Plexi1987Interstage12Normal.h>
@@ -140,7 +141,7 @@ TEST (Plexi1987Filters, ToneStackMatchesANodalSolveAtRandomAndExtremeKnobs)
     }
 }
 
-TEST (Plexi1987Filters, VolumeNetworksShareTheStatedDenominatorConstant)
+TEST (Plexi1987Filters, VolumeNetworksShareOneDenominatorConstant)
 {
     for (float p : {0.0f, 0.1f, 0.5f, 0.8f, 1.0f})
         for (double b : {0.0, 1000.0, inputStageImpedance, 200e3})
@@ -178,7 +179,7 @@ TEST (Plexi1987Filters, BrightCapacitorPutsItsZeroWhereThePotLegSays)
     }
 }
 
-TEST (Plexi1987Filters, VolumeNetworkResponsesMatchTheStatedFigures)
+TEST (Plexi1987Filters, VolumeNetworkResponsesAtSetFrequencies)
 {
     struct Case
     {
@@ -223,7 +224,7 @@ TEST (Plexi1987Filters, BrightChannelIsAbout16DbAboveNormalAt1kHz)
     EXPECT_NEAR (lift, 16.0, 1.0);
 }
 
-TEST (Plexi1987Filters, PowerAmpInvertsWithTheStatedGainAndPresenceLift)
+TEST (Plexi1987Filters, PowerAmpInvertsWithItsGainAndPresenceLift)
 {
     Plexi1987LinearizedPowerAmp f (176400.0f, 50e3);
     const double dc = f.getLaplaceNumerator()[0] / f.getLaplaceDenominator()[0];

@@ -94,7 +94,7 @@ TEST (Plexi1987, TableNamesDefaultsAndStartingState)
     EXPECT_EQ (model.getPowerStage().getType(), EL34);
     EXPECT_EQ (model.getStatus(), Plexi1987::statusActive);
 
-    // Each tube type's pair got its own curves, push and pull each their own (telling values at -45 V).
+    // Each tube type's pair got its own curves, push and pull each their own (values at -45 V that tell them apart).
     struct Tube
     {
         PentodeType type;

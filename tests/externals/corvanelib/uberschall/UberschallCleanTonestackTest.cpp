@@ -93,10 +93,11 @@ TEST (UberschallCleanTonestack, BlocksDCKeepsItsFixedZerosAndRsStaysOutOfTheNume
     }
 }
 
-TEST (UberschallCleanTonestack, StaysWithinTheKnownDeviationFromTheVoicingTable)
+TEST (UberschallCleanTonestack, StaysWithinTheKnownDeviationFromTheIntendedVoicing)
 {
-    // The closest realisable junction set the topology search found: it misses the voicing table by
-    // up to 18.4 dB (see tools/circuit_networks/uberschall_clean_tonestack_search.py).
+    // The closest realisable junction set the topology search found: it misses the intended voicing (the
+    // levels in dB below, per knob setting and frequency) by up to 18.4 dB (see
+    // tools/circuit_networks/uberschall_clean_tonestack_search.py).
     struct Row
     {
         float knobs[4];

@@ -77,7 +77,7 @@ TEST (UberschallFixedFilters, SourceImpedanceMovesOnlyTheV2V3Denominator)
     EXPECT_GT (std::abs (analog (low, Complex (0, twoPi * 10000))), std::abs (analog (high, Complex (0, twoPi * 10000))));
 }
 
-TEST (UberschallFixedFilters, V3V4NetworkIsTheStatedSchematicUpToOneFactor)
+TEST (UberschallFixedFilters, V3V4NetworkIsItsSchematicUpToOneFactor)
 {
     // Source Rs into P; 1 nF P-ground; 22 nF P-A; 470k A-ground; 470k A-B; 1418.2026 Ohm + 99.655294 pF
     // B-ground; output at B.
