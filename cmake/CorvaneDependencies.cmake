@@ -9,6 +9,7 @@ pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(SOXR   REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+pkg_check_modules(LIBPNG  REQUIRED IMPORTED_TARGET libpng)
 
 if(CORVANE_BUILD_TESTS OR CORVANE_FUZZ)
     find_package(GTest REQUIRED)

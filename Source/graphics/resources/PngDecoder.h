@@ -5,22 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
-/** Decodes the PNG files the window's pictures come in (8-bit RGBA, not interlaced) with a whole-buffer
-    inflater, about twice as fast as the general decoder.
+/** Decodes the PNG files the window's pictures come in into JUCE images (Corvane::PngReader does the
+    work; 8-bit RGBA pictures through its fast whole-buffer path).
 
-    The picture is what juce::ImageFileFormat gives for the same bytes, pixel for pixel: an ARGB image
-    with premultiplied colours. Any other kind of PNG (palette, grey, RGB, 16 bits, interlaced,
-    transparency chunk) and any damaged file give an invalid image, so that the caller falls back to
-    the general decoder. */
+    The picture of an 8-bit RGBA PNG is what juce::ImageFileFormat gives for the same bytes, pixel for
+    pixel: an ARGB image with premultiplied colours. Other kinds of PNG give an ARGB image too (opaque
+    where the file has no alpha). Damaged data gives an invalid image; PNG data never reaches JUCE's own
+    PNG reader, whose libpng error handler does not survive every damaged file. */
 class PngDecoder
 {
 public:
-    /** The picture, or an invalid image when the bytes are not a well-formed 8-bit RGBA PNG. */
+    /** The picture, or an invalid image when the bytes are not a sound PNG. */
     static juce::Image decode (const void* data, size_t size);
 
-    /** The picture of any image file: decode() where it applies, juce::ImageFileFormat otherwise. */
+    /** The picture of any image file: decode() for PNG data, juce::ImageFileFormat for other formats. */
     static juce::Image load (const void* data, size_t size);
-
-    /** Largest picture decoded here, in pixels (larger ones go to the general decoder). */
-    static constexpr std::int64_t maxPixels = 64 * 1024 * 1024;
 };

@@ -2,6 +2,9 @@
 #include "graphics/resources/PngDecoder.h"
 #include "graphics/resources/ResourceCatalogue.h"
 
+#include <support/AllocationCounter.h>
+#include <support/PngTestFile.h>
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -19,20 +22,7 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
-void putBig32 (Bytes& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back (static_cast<unsigned char> ((v >> shift) & 0xff));
-}
-
-void putChunk (Bytes& out, const char* type, const Bytes& body)
-{
-    putBig32 (out, static_cast<std::uint32_t> (body.size()));
-    const size_t typeAt = out.size();
-    out.insert (out.end(), type, type + 4);
-    out.insert (out.end(), body.begin(), body.end());
-    putBig32 (out, static_cast<std::uint32_t> (crc32 (0, out.data() + typeAt, static_cast<uInt> (out.size() - typeAt))));
-}
+using Corvane::Testing::PngTestFile;
 
 struct PngSpec
 {
@@ -94,20 +84,20 @@ Bytes makePng (const PngSpec& spec)
 
     Bytes png { 137, 80, 78, 71, 13, 10, 26, 10 };
     Bytes header;
-    putBig32 (header, static_cast<std::uint32_t> (spec.width));
-    putBig32 (header, static_cast<std::uint32_t> (spec.height));
+    PngTestFile::putBig32 (header, static_cast<std::uint32_t> (spec.width));
+    PngTestFile::putBig32 (header, static_cast<std::uint32_t> (spec.height));
     header.insert (header.end(), { static_cast<unsigned char> (spec.bitDepth), static_cast<unsigned char> (spec.colourType), 0, 0,
                                    static_cast<unsigned char> (spec.interlace) });
-    putChunk (png, "IHDR", header);
-    putChunk (png, "tEXt", Bytes { 'C', 0, 'x' }); // an ancillary chunk, skipped
+    PngTestFile::putChunk (png, "IHDR", header);
+    PngTestFile::putChunk (png, "tEXt", Bytes { 'C', 0, 'x' }); // an ancillary chunk, skipped
     for (int part = 0; part < spec.idatParts; ++part)
     {
         const size_t from = packed.size() * static_cast<size_t> (part) / static_cast<size_t> (spec.idatParts);
         const size_t to = packed.size() * static_cast<size_t> (part + 1) / static_cast<size_t> (spec.idatParts);
-        putChunk (png, "IDAT", Bytes (packed.begin() + static_cast<std::ptrdiff_t> (from), packed.begin() + static_cast<std::ptrdiff_t> (to)));
+        PngTestFile::putChunk (png, "IDAT", Bytes (packed.begin() + static_cast<std::ptrdiff_t> (from), packed.begin() + static_cast<std::ptrdiff_t> (to)));
     }
     if (spec.withEnd)
-        putChunk (png, "IEND", {});
+        PngTestFile::putChunk (png, "IEND", {});
     return png;
 }
 
@@ -154,10 +144,10 @@ TEST (PngDecoder, EveryFilterAndChunkSplitGivesTheGeneralDecodersPixels)
     }
 }
 
-// Kinds of PNG not handled here and damaged files give no picture from the fast path; load() then
-// gives what the general decoder gives (asked only of files it survives: libpng's error exit crashes
-// JUCE's reader on some damaged files).
-TEST (PngDecoder, OtherKindsAndDamageFallBackToTheGeneralDecoder)
+// Other kinds of PNG decode here too, to the general decoder's colours; damaged files give no picture
+// and never reach the general decoder, whose libpng error handler does not survive some of them (the
+// damaged 16-bit header crashed it). Data that is not PNG goes to the general decoder.
+TEST (PngDecoder, OtherKindsDecodeHereAndDamageGivesNoPicture)
 {
     const auto good = makePng ({});
     const auto made = [] (int colourType, int bitDepth, int interlace, bool withEnd, std::vector<int> filters) {
@@ -169,6 +159,10 @@ TEST (PngDecoder, OtherKindsAndDamageFallBackToTheGeneralDecoder)
         s.filters = std::move (filters);
         return makePng (s);
     };
+    const auto rgb = made (2, 8, 0, true, { 1 });
+    const auto rgbPicture = PngDecoder::load (rgb.data(), rgb.size());
+    EXPECT_TRUE (samePixels (rgbPicture, reference (rgb).convertedToFormat (juce::Image::ARGB)));
+
     Bytes cutShort = good, damagedStream = good;
     cutShort.resize (cutShort.size() - 30);
     damagedStream[damagedStream.size() / 2] ^= 0x5a;
@@ -176,28 +170,32 @@ TEST (PngDecoder, OtherKindsAndDamageFallBackToTheGeneralDecoder)
     {
         const char* what;
         Bytes png;
-        bool askGeneralDecoder;
     } cases[] = {
-        { "RGB", made (2, 8, 0, true, { 1 }), true },          { "not a PNG", Bytes (64, 7), true },
-        { "empty", Bytes {}, true },                          { "no end chunk", made (6, 8, 0, false, { 0 }), false },
-        { "16 bits", made (6, 16, 0, true, { 0 }), false },   { "interlaced", made (6, 8, 1, true, { 0 }), false },
-        { "cut short", cutShort, false },                     { "unknown filter type", made (6, 8, 0, true, { 5 }), false },
-        { "damaged stream", damagedStream, false },
+        { "no end chunk", made (6, 8, 0, false, { 0 }) },
+        { "16 bits, too little data", made (6, 16, 0, true, { 0 }) },
+        { "cut short", cutShort },
+        { "unknown filter type", made (6, 8, 0, true, { 5 }) },
+        { "damaged stream", damagedStream },
+        { "16 bits, damaged header checksum", PngTestFile::sixteenBitsWithDamagedHeaderChecksum() },
+        { "not a PNG", Bytes (64, 7) },
+        { "empty", Bytes {} },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         EXPECT_FALSE (PngDecoder::decode (c.png.data(), c.png.size()).isValid());
-        if (! c.askGeneralDecoder)
-            continue;
-        const auto loaded = PngDecoder::load (c.png.data(), c.png.size());
-        const auto expected = reference (c.png);
-        ASSERT_EQ (loaded.isValid(), expected.isValid());
-        if (expected.isValid())
-        {
-            EXPECT_TRUE (samePixels (loaded, expected));
-        }
+        EXPECT_FALSE (PngDecoder::load (c.png.data(), c.png.size()).isValid());
     }
+}
+
+// A 60-byte header stating about 272 MB of pixels over a 3-byte stream is refused before anything is
+// allocated for the picture.
+TEST (PngDecoder, AHugeHeaderOverTinyDataAllocatesNothing)
+{
+    const auto png = PngTestFile::hugeHeaderOverTinyData();
+    Corvane::Testing::AllocationCounter counter;
+    EXPECT_FALSE (PngDecoder::load (png.data(), png.size()).isValid());
+    EXPECT_EQ (counter.allocations(), 0u);
 }
 
 // Every picture the window uses decodes here, to the general decoder's pixels.
