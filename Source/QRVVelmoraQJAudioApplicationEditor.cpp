@@ -5,6 +5,7 @@
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
 #include "utils/DocumentLauncher.h"
+#include "utils/UserManual.h"
 
 #include <corvane_gui_basics/AlertManager.h>
 
@@ -32,7 +33,8 @@ const PluginProperties& productProperties()
 
 bool playsUserImpulseResponse (const Program* preset)
 {
-    return preset != nullptr && (preset->getParameterValue (69) >= 0.5f || preset->getParameterValue (81) >= 0.5f);
+    return preset != nullptr && (preset->getParameterValue (ApplicationParameters::CabModel) >= 0.5f
+                                 || preset->getParameterValue (ApplicationParameters::Cab2Model) >= 0.5f);
 }
 
 /** Whether the box still owes its listeners a change notification (a pick not yet delivered). The box keeps
@@ -176,7 +178,7 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
 QRVVelmoraQJAudioApplicationEditor::~QRVVelmoraQJAudioApplicationEditor()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-    processor.getTuner().setParameterValue (0, 0.0f);
+    processor.getTuner().setParameterValue (ChainTuner::statusParameter, 0.0f);
     dialog.reset();
 }
 
@@ -325,7 +327,9 @@ void QRVVelmoraQJAudioApplicationEditor::buttonClicked (juce::Button* button)
         // Started without forking the application: a fork would cost the audio thread a page fault for
         // every page it writes first afterwards.
         const auto manual = productProperties().getApplicationManualFile().getFullPath().toJuceString();
-        if (manual.isEmpty() || ! juce::File (manual).exists() || ! DocumentLauncher::openDocument (manual.toStdString()))
+        const auto installed = productProperties().getInstalledManualFile().getFullPath().toJuceString();
+        if (manual.isEmpty() || ! UserManual::refresh (juce::File (installed), juce::File (manual))
+            || ! DocumentLauncher::openDocument (manual.toStdString()))
             showError ("Manual not found, please reinstall the plug-in", {});
     }
     else if (button == &routingLock)

@@ -14,7 +14,7 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher sqlite3 libconcurrentqueue-dev libsoxr-dev libfftw3-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dseg xvfb xauth imagemagick sox jackd2
-  python3 python3-sympy python3-numpy python3-matplotlib unicode-data locales
+  python3 python3-sympy python3-numpy python3-matplotlib python3-reportlab unicode-data locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,6 +6,11 @@ using Corvane::ApplicationFolders;
 using Corvane::File;
 using Corvane::String;
 
+namespace
+{
+const char* const manualFileName = "QRV Velmora Ardmoor User Guide.pdf";
+}
+
 PluginProperties::PluginProperties() : Corvane::AudioApplicationDescriptor (false)
 {
     setId (packFourCharacterCode ("QVQJ"));
@@ -40,7 +45,13 @@ const File& PluginProperties::getProgramBanksFolder() const
 const File& PluginProperties::getApplicationManualFile() const
 {
     static const File file = ApplicationFolders::getUserDocumentsFile (
-        String (productPath) + "/Manual/QRV Velmora Ardmoor User Guide.pdf");
+        String (productPath) + "/Manual/" + manualFileName);
+    return file;
+}
+
+const File& PluginProperties::getInstalledManualFile() const
+{
+    static const File file = getBinaryResourcesFolder().getChildFile (String ("Manual/") + manualFileName);
     return file;
 }
 

@@ -26,6 +26,9 @@ public:
     const Corvane::File& getProgramBanksFolder() const override;
     /** documents/QRV/Velmora/Ardmoor/Manual/QRV Velmora Ardmoor User Guide.pdf. */
     const Corvane::File& getApplicationManualFile() const;
+    /** The user manual as installed with the program: Manual/QRV Velmora Ardmoor User Guide.pdf in the
+        "Resources" folder below. Copied to getApplicationManualFile() when the manual is opened. */
+    const Corvane::File& getInstalledManualFile() const;
     /** The "Resources" folder of the image archives (beside the executable in a build tree, else
         <prefix>/share/QRV/Velmora/Ardmoor/Resources). */
     const Corvane::File& getBinaryResourcesFolder() const;

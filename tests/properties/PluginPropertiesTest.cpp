@@ -77,4 +77,6 @@ TEST (PluginProperties, ResourcesFolderRelativeToTheExecutable)
     const auto installed = exe.parent_path().parent_path() / "share/QRV/Velmora/Ardmoor/Resources";
     const auto expected = std::filesystem::exists (beside) ? beside : installed;
     EXPECT_EQ (properties().getBinaryResourcesFolder().getFullPath(), String (expected.string()));
+    EXPECT_EQ (properties().getInstalledManualFile().getFullPath(),
+               String ((expected / "Manual/QRV Velmora Ardmoor User Guide.pdf").string()));
 }
