@@ -32,6 +32,9 @@ struct ApplicationParameters
         OdModel = 18,
         AmpStatus = 19,
         AmpModel = 20,
+        OdDrive = 21,
+        OdTone = 22,
+        OdLevel = 23,
         FirstAmpParameter = 17,
         LastAmpParameter = 67,
         CabStatus = 68,
@@ -39,12 +42,21 @@ struct ApplicationParameters
         Routing = 70,
         OutputLevel = 71,
         CabMicX = 72,
+        CabMicY = 73,
+        CabMicDistance = 74,
+        CabMicAngle = 75,
+        CabHighPass = 76,
+        CabLowPass = 77,
+        CabResonance = 78,
+        CabPhase = 79,
         CabLevel = 80,
         Cab2Model = 81,
         Cab2MicX = 82,
         Cab2Level = 90,
         Balance = 91,
-        count = 92
+        count = 92,
+        /** The second cabinet slot's parameter is the first slot's plus this (the model aside). */
+        Cab2Offset = Cab2MicX - CabMicX
     };
 
     struct Row

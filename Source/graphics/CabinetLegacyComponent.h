@@ -156,6 +156,12 @@ public:
     float getCabinetPictureAlpha (int slot) const { return pictureAlpha[static_cast<size_t> (slot & 1)]; }
 
 private:
+    /** The slot's host parameter that chooses between the built-in cabinet and the user file. */
+    static int sourceParameterOf (int slot);
+    /** The slot's metadata keys: the user file's path, the built-in cabinet's identifier. */
+    static const Corvane::String& irPathKey (int slot);
+    static const Corvane::String& cabinetModelKey (int slot);
+
     void buildSlot (int slot);
     void layoutSlot (int slot);
     void idleSlot (int slot, bool linkDistance, bool linkHighPass, bool linkLowPass);

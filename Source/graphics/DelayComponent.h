@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/ApplicationParameters.h"
 #include "graphics/PedalComponent.h"
 
 #include <corvane_gui_basics/AutoResizableLabel.h>
@@ -16,8 +17,13 @@
 class DelayComponent : public PedalComponent
 {
 public:
-    static constexpr int statusParameter = 5, timeParameter = 6, tempoParameter = 7, syncParameter = 8,
-                         feedbackParameter = 9, mixParameter = 10, positionParameter = 11;
+    static constexpr int statusParameter = ApplicationParameters::DelayStatus,
+                         timeParameter = ApplicationParameters::DelayTime,
+                         tempoParameter = ApplicationParameters::DelayTempo,
+                         syncParameter = ApplicationParameters::DelayBpmSync,
+                         feedbackParameter = ApplicationParameters::DelayFeedback,
+                         mixParameter = ApplicationParameters::DelayMix,
+                         positionParameter = ApplicationParameters::DelayPosition;
     static constexpr int tapHistory = 3;
     static constexpr long long tapTimeoutMillis = 3000;
 

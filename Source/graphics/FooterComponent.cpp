@@ -13,9 +13,9 @@ using M = ApplicationMetadata;
 
 namespace
 {
-/** Input peaks are shown a third lower: the input stage has that much headroom. */
-constexpr float inputMeterScalingFactor = 3.0f;
-constexpr int stompsStatus = 4, ampStatus = 19, ampModel = 20, cabStatus = 68, gateThreshold = 3, outputLevel = 71;
+using P = ApplicationParameters;
+constexpr int stompsStatus = P::StompsStatus, ampStatus = P::AmpStatus, ampModel = P::AmpModel, cabStatus = P::CabStatus,
+              gateThreshold = P::NoiseGateThreshold, outputLevel = P::OutputLevel;
 const char* const captionTexts[] { "INPUT", "GATE", "TUNER", "STOMP BOXES", "AMPLIFIER", "CABINET", "MIDI", "OUTPUT" };
 
 juce::Image commons (const char* name)
@@ -321,7 +321,7 @@ void FooterComponent::onIdle()
     setKnob (outputKnob, parameters[outputLevel]->getValue());
     setKnob (gateKnob, parameters[gateThreshold]->getValue());
 
-    const float scale = inputMeterScalingFactor;
+    const float scale = QRVVelmoraQJAudioApplication::inputMeterScalingFactor;
     meters[0]->setValue (meterLevel (processor.getInputMeterLeft().getMemory() / scale));
     meters[1]->setValue (meterLevel (processor.getInputMeterRight().getMemory() / scale));
     meters[2]->setValue (meterLevel (processor.getOutputMeterLeft().getMemory()));
@@ -329,18 +329,18 @@ void FooterComponent::onIdle()
 
     auto& tuner = processor.getTuner();
     const bool tunerShown = tunerPopup.isVisible() || miniTuner.isVisible();
-    const bool tunerOn = tuner.getParameterValue (0) >= 0.5f;
+    const bool tunerOn = tuner.getParameterValue (ChainTuner::statusParameter) >= 0.5f;
     if (tunerOn && ! tunerShown)
-        tuner.setParameterValue (0, 0.0f);
+        tuner.setParameterValue (ChainTuner::statusParameter, 0.0f);
     else if (! tunerOn && tunerShown)
-        tuner.setParameterValue (0, 1.0f);
+        tuner.setParameterValue (ChainTuner::statusParameter, 1.0f);
 
     const Variant& mute = processor.getSessionMetadataValue (M::Session::TunerMute);
     if (mute.isBoolean() && mute.boolValue())
     {
         const float wanted = tunerPopup.isVisible() ? 1.0f : 0.0f;
-        if (tuner.getParameterValue (1) != wanted)
-            tuner.setParameterValue (1, wanted);
+        if (tuner.getParameterValue (ChainTuner::muteParameter) != wanted)
+            tuner.setParameterValue (ChainTuner::muteParameter, wanted);
     }
 
     const std::pair<juce::Button*, juce::Component*> toggles[] {

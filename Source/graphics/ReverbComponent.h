@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/ApplicationParameters.h"
 #include "graphics/PedalComponent.h"
 
 /** The reverb pedal: mix (wet level), time and pre-delay knobs, the switch that runs the reverb before
@@ -7,8 +8,11 @@
 class ReverbComponent : public PedalComponent
 {
 public:
-    static constexpr int statusParameter = 12, mixParameter = 13, preDelayParameter = 14, timeParameter = 15,
-                         positionParameter = 16;
+    static constexpr int statusParameter = ApplicationParameters::ReverbStatus,
+                         mixParameter = ApplicationParameters::ReverbWetLevel,
+                         preDelayParameter = ApplicationParameters::ReverbPreDelay,
+                         timeParameter = ApplicationParameters::ReverbTime,
+                         positionParameter = ApplicationParameters::ReverbPosition;
 
     ReverbComponent (QRVVelmoraQJAudioApplication& processor, const juce::String& name);
 

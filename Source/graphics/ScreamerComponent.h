@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/ApplicationParameters.h"
 #include "graphics/PedalComponent.h"
 
 /** The overdrive pedal: drive, level and tone knobs (0 to 10 on their value labels), the footswitch and
@@ -7,7 +8,8 @@
 class ScreamerComponent : public PedalComponent
 {
 public:
-    static constexpr int statusParameter = 17, driveParameter = 21, toneParameter = 22, levelParameter = 23;
+    static constexpr int statusParameter = ApplicationParameters::OdStatus, driveParameter = ApplicationParameters::OdDrive,
+                         toneParameter = ApplicationParameters::OdTone, levelParameter = ApplicationParameters::OdLevel;
 
     ScreamerComponent (QRVVelmoraQJAudioApplication& processor, const juce::String& name);
 
