@@ -23,12 +23,3 @@ std::shared_ptr<IPluginProcReportHandler> OrbalinManager::getPluginProcReportHan
         reportHandler = ReportHandler::getInstance (autoLoginManager);
     return reportHandler;
 }
-
-void OrbalinManager::componentBeingDeleted (juce::Component& component)
-{
-    if (components[2].get() == &component)
-    {
-        components[2].release(); // being deleted by its owner already
-        components[3].reset();
-    }
-}

@@ -8,29 +8,25 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <memory>
 
 /** Owns the service objects of one processor: the plug-in interface, a client, the shared profile image
     cache, the shared automatic-session manager and, once asked for, the shared usage-report handler. */
-class OrbalinManager : public juce::ActionBroadcaster, public juce::ComponentListener
+class OrbalinManager
 {
 public:
     explicit OrbalinManager (std::unique_ptr<OrbalinPluginInterface> plugin);
-    ~OrbalinManager() override;
+    ~OrbalinManager();
 
     /** The shared usage-report handler, made on the first call. */
     std::shared_ptr<IPluginProcReportHandler> getPluginProcReportHandler();
     std::shared_ptr<AccountProvider> getAccountProvider() { return accountProvider; }
     const OrbalinClient& getClient() const { return client; }
 
-    void componentBeingDeleted (juce::Component& component) override;
-
 private:
     std::unique_ptr<OrbalinPluginInterface> plugin;
     OrbalinClient client;
     juce::SharedResourcePointer<ProfileImageCache> imageCache;
-    std::array<std::unique_ptr<juce::Component>, 4> components;
     std::shared_ptr<IPluginProcReportHandler> reportHandler;
     std::shared_ptr<AutoLoginManager> autoLoginManager;
     std::shared_ptr<AccountProvider> accountProvider;

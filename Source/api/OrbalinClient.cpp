@@ -7,7 +7,6 @@
 #include <exception>
 
 OrbalinClient::Session OrbalinClient::sSessionAnon;
-OrbalinClient::Session OrbalinClient::sSessionUser;
 
 const char* const OrbalinClient::connectionErrorMessage =
     "An error has occurred while trying to connect to the Orbalin Server.\n"
@@ -19,22 +18,8 @@ OrbalinClient::Config::Config (const juce::String& productId_, const juce::Strin
                                const juce::String& presetApiVersion_, const juce::File& sessionFile_,
                                const juce::File& databaseFile_, const juce::File& imageCacheFolder_)
     : productId (productId_)
-    , registerUrl (baseUrl + "/v1/register")
-    , loginUrl (baseUrl + "/v1/login")
     , loginV2Url (baseUrl + "/v1/login_v2")
-    , presetsUrl (baseUrl + "/v1/presets")
-    , presetsMultipleUrl (baseUrl + "/v1/presets/multiple")
-    , presetsFoldersUrl (baseUrl + "/v1/presets/folders")
-    , presetsFoldersOneShotUrl (baseUrl + "/v1/presets/folders_one_shot")
-    , downloadUrl (baseUrl + "/v1/actions/download")
-    , likeUrl (baseUrl + "/v1/actions/like")
-    , followUrl (baseUrl + "/v1/user_actions/follow")
-    , userInfoUrl (baseUrl + "/v1/user_info")
-    , followersUrl (baseUrl + "/v1/user_following/followers")
-    , followeesUrl (baseUrl + "/v1/user_following/followees")
-    , traceJobsUrl (baseUrl + "/v1/trace_jobs")
     , usageReportsUrl (baseUrl + "/v1/usage_reports")
-    , searchUserUrl (baseUrl + "/v1/search_user")
     , productName (productName_)
     , productVersion (productVersion_)
     , presetApiVersion (presetApiVersion_)

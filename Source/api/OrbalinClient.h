@@ -12,7 +12,7 @@
 
     Two requests are used: the automatic sign-in (POST "/v1/login_v2") and the usage upload
     (POST "/v1/usage_reports"). A client is not changed after construction and may be used from several
-    threads at once; the only shared state is the two static sessions, each under its own lock.
+    threads at once; the only shared state is the static session, under its own lock.
 */
 class OrbalinClient
 {
@@ -21,8 +21,8 @@ public:
     struct Config
     {
         Config() = default;
-        /** Appends the sixteen endpoint paths to baseUrl unchanged (every path begins with "/") and computes
-            the system information. */
+        /** Appends the endpoint paths to baseUrl unchanged (every path begins with "/") and computes the
+            system information. */
         Config (const juce::String& productId, const juce::String& baseUrl, const juce::String& productName,
                 const juce::String& productVersion, const juce::String& presetApiVersion,
                 const juce::File& sessionFile, const juce::File& databaseFile, const juce::File& imageCacheFolder);
@@ -33,9 +33,7 @@ public:
         static juce::String describeSystem();
 
         juce::String productId;
-        juce::String registerUrl, loginUrl, loginV2Url, presetsUrl, presetsMultipleUrl, presetsFoldersUrl,
-            presetsFoldersOneShotUrl, downloadUrl, likeUrl, followUrl, userInfoUrl, followersUrl, followeesUrl,
-            traceJobsUrl, usageReportsUrl, searchUserUrl;
+        juce::String loginV2Url, usageReportsUrl;
         juce::String productName;
         juce::String productVersion;
         juce::String presetApiVersion;
@@ -128,8 +126,6 @@ public:
 
     /** The automatic session (kept by the automatic sign-in, authorises usage uploads). */
     static Session sSessionAnon;
-    /** The interactive session, which nothing here fills; it is only emptied. */
-    static Session sSessionUser;
 
 private:
     Config config;

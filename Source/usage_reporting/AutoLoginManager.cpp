@@ -55,7 +55,7 @@ AutoLoginManager::AutoLoginManager (OrbalinPluginInterface& plugin)
         pthread_setname_np (pthread_self(), "Login worker");
         runWorker();
     });
-    queueLightCheck (false);
+    queueLightCheck();
 }
 
 AutoLoginManager::~AutoLoginManager()
@@ -70,12 +70,11 @@ AutoLoginManager::~AutoLoginManager()
     worker.join();
 }
 
-void AutoLoginManager::queueLightCheck (bool credentialsRemoved)
+void AutoLoginManager::queueLightCheck()
 {
     {
         const std::lock_guard<std::mutex> lock (workMutex);
         checkQueued = true;
-        removalQueued = removalQueued || credentialsRemoved;
     }
     workCondition.notify_all();
 }
@@ -88,12 +87,9 @@ void AutoLoginManager::runWorker()
         workCondition.wait (lock, [this] { return quitting || checkQueued; });
         if (quitting)
             return;
-        const bool removed = removalQueued;
-        checkQueued = removalQueued = false;
+        checkQueued = false;
         checkRunning = true;
         lock.unlock();
-        if (removed)
-            OrbalinClient::sSessionUser.invalidate();
         updateSessionIfNeeded (true);
         lock.lock();
         checkRunning = false;
@@ -311,10 +307,10 @@ std::string AutoLoginManager::getUserEmail() const
 
 void AutoLoginManager::accountCredentialsStored()
 {
-    queueLightCheck (false);
+    queueLightCheck();
 }
 
 void AutoLoginManager::accountCredentialsRemoved()
 {
-    queueLightCheck (true);
+    queueLightCheck();
 }

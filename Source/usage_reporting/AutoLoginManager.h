@@ -64,7 +64,7 @@ protected:
 private:
     void accountCredentialsStored() override;
     void accountCredentialsRemoved() override;
-    void queueLightCheck (bool credentialsRemoved);
+    void queueLightCheck();
     void runWorker();
 
     OrbalinClient client;
@@ -73,7 +73,7 @@ private:
     std::atomic<bool> cancelRequests { false };
     std::mutex workMutex;
     std::condition_variable workCondition;
-    bool checkQueued = false, removalQueued = false, checkRunning = false, quitting = false;
+    bool checkQueued = false, checkRunning = false, quitting = false;
     std::thread worker;
 
     static std::weak_ptr<AutoLoginManager> mInstance;

@@ -10,13 +10,6 @@ ProfileImageCache::~ProfileImageCache()
     tasks.clear(); // deleting a task waits for its thread, which may call finished(): done outside the lock
 }
 
-void ProfileImageCache::startDownload (const juce::String& key, juce::URL url, const juce::File& file)
-{
-    auto task = url.downloadToFile (file, juce::URL::DownloadTaskOptions().withListener (this));
-    if (task != nullptr)
-        addPendingTask (key, std::move (task));
-}
-
 void ProfileImageCache::addPendingTask (const juce::String& key, std::unique_ptr<juce::URL::DownloadTask> task)
 {
     const std::lock_guard<std::mutex> lock (pendingMutex);

@@ -19,8 +19,6 @@ public:
     ProfileImageCache() = default;
     ~ProfileImageCache() override;
 
-    /** Starts downloading url into file under key (message thread). */
-    void startDownload (const juce::String& key, juce::URL url, const juce::File& file);
     /** Adds a pending task under key (message thread). */
     void addPendingTask (const juce::String& key, std::unique_ptr<juce::URL::DownloadTask> task);
     bool hasPendingTask (const juce::String& key) const;

@@ -266,14 +266,11 @@ TEST_F (SessionFixture, AccountNoticesFollowTheAccount)
     EXPECT_EQ (manager->getUserEmail(), "a@b.c");
     EXPECT_TRUE (sessionFile().exists());
 
-    OrbalinClient::sSessionUser.set (makeTokenExpiringIn (3600), "u@b.c", "u");
     account.remove();
     manager->waitUntilIdle();
     EXPECT_EQ (manager->getUserEmail(), "");
     EXPECT_EQ (sessionField (&OrbalinClient::Session::token), "");
     EXPECT_FALSE (sessionFile().exists());
-    const juce::ScopedLock sl (OrbalinClient::sSessionUser.lock);
-    EXPECT_TRUE (OrbalinClient::sSessionUser.token.isEmpty());
 }
 
 TEST_F (SessionFixture, OneInstanceWhileHeld)

@@ -28,22 +28,8 @@ TEST (OrbalinClientConfig, EndpointsAreTheBaseFollowedByTheirPaths)
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
     const auto config = makeTestConfig ("https://svc.example", juce::File ("/tmp/x"));
     const std::pair<juce::String, const char*> table[] = {
-        { config.registerUrl, "/v1/register" },
-        { config.loginUrl, "/v1/login" },
         { config.loginV2Url, "/v1/login_v2" },
-        { config.presetsUrl, "/v1/presets" },
-        { config.presetsMultipleUrl, "/v1/presets/multiple" },
-        { config.presetsFoldersUrl, "/v1/presets/folders" },
-        { config.presetsFoldersOneShotUrl, "/v1/presets/folders_one_shot" },
-        { config.downloadUrl, "/v1/actions/download" },
-        { config.likeUrl, "/v1/actions/like" },
-        { config.followUrl, "/v1/user_actions/follow" },
-        { config.userInfoUrl, "/v1/user_info" },
-        { config.followersUrl, "/v1/user_following/followers" },
-        { config.followeesUrl, "/v1/user_following/followees" },
-        { config.traceJobsUrl, "/v1/trace_jobs" },
         { config.usageReportsUrl, "/v1/usage_reports" },
-        { config.searchUserUrl, "/v1/search_user" },
     };
     for (const auto& [url, path] : table)
         EXPECT_EQ (url, juce::String ("https://svc.example") + path);

@@ -97,5 +97,4 @@ OrbalinClient::Config makeTestConfig (const std::string& baseUrl, const juce::Fi
 void resetSessions()
 {
     OrbalinClient::sSessionAnon.invalidate();
-    OrbalinClient::sSessionUser.invalidate();
 }

@@ -6,8 +6,7 @@ namespace Corvane
 {
 
 /** Creates the wrapper of each model slot of the amplifier-simulator block, one function per slot. Each
-    returns a new wrapper that the caller owns, built at the given rate, with its model's exact row count.
-    A slot whose circuit model is not in the build yet gets a pass-through model of that row count. */
+    returns a new wrapper that the caller owns, built at the given rate, with its model's exact row count. */
 class AmpModelFactory
 {
 public:
