@@ -18,6 +18,31 @@ source "$(dirname "$0")/e2e_lib.sh"
 command -v sqlcipher >/dev/null || skip "sqlcipher is not installed"
 e2e_setup usage_e2e
 quit_app() { quit_with_save; }
+# An account access token (unsigned) that expires the given number of seconds from now.
+access_token()
+{
+    python3 -c 'import base64,json,sys,time
+b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
+print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+int(sys.argv[1])}).encode())+".c2ln")' "$1"
+}
+# The service settings: the service on a loopback port, an account with its access token and, with a
+# fourth argument, the renewal address and credentials.
+# Usage: write_account_settings <port> <e-mail> <token> [with-renewal]
+write_account_settings()
+{
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        echo "  <VALUE name=\"productionBaseUrl\" val=\"http://127.0.0.1:$1\"/>"
+        echo "  <VALUE name=\"accountEmail\" val=\"$2\"/>"
+        echo "  <VALUE name=\"accountAccessToken\" val=\"$3\"/>"
+        if [ -n "${4:-}" ]; then
+            echo "  <VALUE name=\"accountRenewalUrl\" val=\"http://127.0.0.1:$1/renew\"/>"
+            echo '  <VALUE name="accountRenewalToken" val="renewal"/>'
+        fi
+        echo '</PROPERTIES>'
+    } >"$SETTINGS_DIR/Service.settings"
+}
 
 SETTINGS_DIR="$HOME/.config/QRV Velmora - Ardmoor"
 SHARED="$HOME/.local/share/QRV/Velmora/Ardmoor"
@@ -39,17 +64,8 @@ step "a test account, the loopback service and ten waiting rows"
 PIDS+=($!)
 wait_for 10 test -s "$WORK/service.port" || fail "the loopback service did not start"
 PORT=$(head -1 "$WORK/service.port")
-ACCESS=$(python3 -c 'import base64,json,time
-b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
-print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+7200}).encode())+".c2ln")')
-cat >"$SETTINGS_DIR/Service.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="productionBaseUrl" val="http://127.0.0.1:$PORT"/>
-  <VALUE name="accountEmail" val="$EMAIL"/>
-  <VALUE name="accountAccessToken" val="$ACCESS"/>
-</PROPERTIES>
-XML
+ACCESS=$(access_token 7200)
+write_account_settings "$PORT" "$EMAIL" "$ACCESS"
 SEED="PRAGMA key = '$PASSPHRASE';"
 for i in $(seq 1 10); do
     SEED="$SEED INSERT INTO report (mUserEmail, mTotalUsec, mSamplerate, mTotalNumSamples, mPluginInstanceId, mInitialTstamp, mLastCallTstamp, mEntryState) VALUES ('$EMAIL', $((7000 + i)), 48000, 1, 1, $((1700000000000 + i)), $((1700000000500 + i)), 2);"
@@ -96,19 +112,8 @@ for CASE in sign-in renewal; do
     LIFETIME=7200
     EXPECTED=/v1/login_v2
     if [ "$CASE" = renewal ]; then LIFETIME=60; EXPECTED=/renew; fi # a token this close to expiry is renewed first
-    TOKEN=$(python3 -c 'import base64,json,sys,time
-b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
-print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+int(sys.argv[1])}).encode())+".c2ln")' "$LIFETIME")
-    cat >"$SETTINGS_DIR/Service.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="productionBaseUrl" val="http://127.0.0.1:$TPORT"/>
-  <VALUE name="accountEmail" val="trickle@example.com"/>
-  <VALUE name="accountAccessToken" val="$TOKEN"/>
-  <VALUE name="accountRenewalUrl" val="http://127.0.0.1:$TPORT/renew"/>
-  <VALUE name="accountRenewalToken" val="renewal"/>
-</PROPERTIES>
-XML
+    TOKEN=$(access_token "$LIFETIME")
+    write_account_settings "$TPORT" "trickle@example.com" "$TOKEN" with-renewal
     start_app
     wait_for 15 grep -q "\"$EXPECTED\"" "$WORK/trickle-$CASE.log" || fail "no $CASE reached the trickling service"
     quit_app
