@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/CancelFlags.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -23,7 +25,8 @@ public:
 
     virtual juce::String getEmail() const = 0;
     virtual juce::String getAccessToken() const = 0;
-    virtual juce::Result renewAccessToken() = 0;
+    /** A renewal that talks to a service ends at once, failed, when any of the cancel flags is set. */
+    virtual juce::Result renewAccessToken (const CancelFlags& cancel = {}) = 0;
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }

@@ -1,6 +1,7 @@
 #include "api/OrbalinClient.h"
 
 #include "api/HttpTransport.h"
+#include "api/ServiceJson.h"
 
 #include <corvane_core/crypto/Base64Encoder.h>
 
@@ -87,9 +88,10 @@ juce::var OrbalinClient::Session::parseJWTtoJSON (const juce::String& token)
     {
         return {};
     }
-    if (! juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
+    juce::var payloadJson;
+    if (ServiceJson::parse (bytes, payloadJson).failed())
         return {};
-    return juce::JSON::parse (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())));
+    return payloadJson;
 }
 
 bool OrbalinClient::Session::isTimestampValidForXMinutes (long long expiryMs, unsigned int minutes)
@@ -131,6 +133,11 @@ OrbalinClient::OrbalinClient (const Config& config_)
 
 namespace
 {
+HttpTransport::Limits limitsOf (const OrbalinClient::Config& config)
+{
+    return { config.connectionTimeoutMs, config.requestTimeoutMs };
+}
+
 std::vector<std::string> headerLines (const juce::String& block)
 {
     std::vector<std::string> lines;
@@ -142,17 +149,18 @@ std::vector<std::string> headerLines (const juce::String& block)
 } // namespace
 
 juce::Result OrbalinClient::sendLoginV2Request (const LoginV2Request& request, LoginV2Response& response,
-                                                const std::atomic<bool>* cancel) const
+                                                const CancelFlags& cancel) const
 {
     const juce::URL url (config.loginV2Url);
     // Parameters in the body: a POST, here with an empty body.
     const auto answer = HttpTransport::post (url.toString (false).toStdString(),
                                              headerLines (buildExtraHeadersString (headers, url, request.token, false)),
-                                             {}, config.connectionTimeoutMs, cancel);
+                                             {}, limitsOf (config), cancel);
     if (! answer.connected)
         return juce::Result::fail (connectionErrorMessage);
     response.statusCode = answer.status;
-    const auto json = juce::JSON::parse (juce::String::fromUTF8 (answer.body.data(), static_cast<int> (answer.body.size())));
+    juce::var json;
+    ServiceJson::parse (answer.body, json); // not JSON: void, so no user name
 
     if (response.statusCode == 201)
     {
@@ -173,7 +181,7 @@ juce::Result OrbalinClient::sendLoginV2Request (const LoginV2Request& request, L
 juce::Result OrbalinClient::commonOrbalinRequestHandler (const juce::URL& url,
                                                          const juce::URL::InputStreamOptions& options,
                                                          juce::var* json, Session& session,
-                                                         const std::atomic<bool>* cancel) const
+                                                         const CancelFlags& cancel) const
 {
     int localStatus = 0;
     int* status = options.getStatusCode() != nullptr ? options.getStatusCode() : &localStatus;
@@ -188,14 +196,14 @@ juce::Result OrbalinClient::commonOrbalinRequestHandler (const juce::URL& url,
     const auto body = isJson ? url.getPostData().toStdString() : url.getQueryString().fromFirstOccurrenceOf ("?", false, false).toStdString();
     const auto target = (isJson ? url.toString (true) : url.toString (false)).toStdString();
 
-    const auto response = HttpTransport::post (target, lines, body, config.connectionTimeoutMs, cancel);
+    const auto response = HttpTransport::post (target, lines, body, limitsOf (config), cancel);
     if (! response.connected)
         return juce::Result::fail (connectionErrorMessage);
     *status = response.status;
 
     juce::var local;
     juce::var& answer = json != nullptr ? *json : local;
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (response.body.data(), static_cast<int> (response.body.size())), answer);
+    const auto parsed = ServiceJson::parse (response.body, answer);
 
     if (*status >= 200 && *status <= 299)
         return juce::Result::ok();
@@ -226,7 +234,7 @@ juce::String OrbalinClient::buildUsageReportBody (const PostUsageReportRequest& 
 
 juce::Result OrbalinClient::sendPostUsageReportRequest (const PostUsageReportRequest& request,
                                                         PostUsageReportResponse& response,
-                                                        const std::atomic<bool>* cancel) const
+                                                        const CancelFlags& cancel) const
 {
     const auto url = juce::URL (config.usageReportsUrl).withPOSTData (buildUsageReportBody (request));
     const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/CancelFlags.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -7,8 +9,9 @@
 #include <vector>
 
 /**
-    Client of the online service: blocking HTTPS requests with JSON bodies over libcurl (TLS peer
-    verification on), each answer turned into a juce::Result whose failure text can be shown to the user.
+    Client of the online service: blocking HTTPS requests with JSON bodies over HttpTransport (allowed addresses
+    only, TLS verification on, bounded in time and size, cancellable), each answer read with ServiceJson and
+    turned into a juce::Result whose failure text can be shown to the user.
 
     Two requests are used: the automatic sign-in (POST "/v1/login_v2") and the usage upload
     (POST "/v1/usage_reports"). A client is not changed after construction and may be used from several
@@ -42,6 +45,8 @@ public:
         juce::File databaseFile;
         juce::File imageCacheFolder;
         int connectionTimeoutMs = 10000;
+        /** The most one request may take, connecting included. */
+        int requestTimeoutMs = 30000;
         /** The session file's key setting (ServiceSettings::derivedSessionFileKey or 32 hexadecimal digits). */
         juce::String sessionFileKey { "derived-from-path" };
         /** The usage database's passphrase (64 lower-case hexadecimal characters). */
@@ -67,8 +72,8 @@ public:
         /** The five texts become empty and the expiry 0. */
         void invalidate();
 
-        /** The token's payload as JSON; void for anything that is not three dot-separated parts whose middle
-            part is Base64 (URL-safe or standard alphabet) of a JSON text. */
+        /** The token's payload as JSON (read with ServiceJson); void for anything that is not three
+            dot-separated parts whose middle part is Base64 (URL-safe or standard alphabet) of a JSON text. */
         static juce::var parseJWTtoJSON (const juce::String& token);
         /** now + minutes < expiryMs (strictly). */
         static bool isTimestampValidForXMinutes (long long expiryMs, unsigned int minutes);
@@ -107,16 +112,16 @@ public:
     const Config& getConfig() const { return config; }
     const juce::String& getHeaders() const { return headers; }
 
-    /** cancel, when given and set, abandons a request in progress (it then fails as unconnected). */
+    /** cancel: any of its flags, once set, abandons a request in progress (it then fails as unconnected). */
     juce::Result sendLoginV2Request (const LoginV2Request& request, LoginV2Response& response,
-                                     const std::atomic<bool>* cancel = nullptr) const;
+                                     const CancelFlags& cancel = {}) const;
     juce::Result sendPostUsageReportRequest (const PostUsageReportRequest& request, PostUsageReportResponse& response,
-                                             const std::atomic<bool>* cancel = nullptr) const;
+                                             const CancelFlags& cancel = {}) const;
     /** Runs a request authorised by the session; a 401 empties that session. json, when given, receives the
         parsed answer. */
     juce::Result commonOrbalinRequestHandler (const juce::URL& url, const juce::URL::InputStreamOptions& options,
                                               juce::var* json, Session& session,
-                                              const std::atomic<bool>* cancel = nullptr) const;
+                                              const CancelFlags& cancel = {}) const;
 
     /** The JSON text of an upload: one object per entry, keys "product_type", "total_usec",
         "initial_tstamp", "last_call_tstamp" in that order. */

@@ -1,20 +1,16 @@
 #include "api/ServiceConfigBuilder.h"
 
+#include "api/ServiceAddress.h"
+
 #include <iostream>
 
 juce::String ServiceConfigBuilder::acceptedOverride (const juce::String& text)
 {
     const auto candidate = text.trim();
-    if (candidate.containsAnyOf (" \t\r\n") || ! juce::URL::isProbablyAWebsiteURL (candidate))
+    if (candidate.isEmpty() || candidate.containsAnyOf (" \t\r\n")
+        || ! ServiceAddress::isAllowedBase (candidate.toStdString()))
         return {};
-    const juce::URL url (candidate);
-    const auto scheme = url.getScheme().toLowerCase();
-    if (scheme == "https" && url.getDomain().isNotEmpty())
-        return candidate;
-    const auto host = url.getDomain().upToFirstOccurrenceOf (":", false, false);
-    if (scheme == "http" && (host == "127.0.0.1" || host == "localhost" || host == "[::1]"))
-        return candidate;
-    return {};
+    return candidate;
 }
 
 OrbalinClient::Config ServiceConfigBuilder::build (const ServiceSettings& settings,
@@ -22,16 +18,30 @@ OrbalinClient::Config ServiceConfigBuilder::build (const ServiceSettings& settin
                                                    const juce::File& sharedFolder)
 {
     auto baseUrl = settings.get (ServiceSettings::productionBaseUrlKey).trim();
+    if (acceptedOverride (baseUrl).isEmpty())
+    {
+        std::cout << "Ignoring the production service address setting: only https addresses (or http on this "
+                     "computer) without user information are accepted"
+                  << std::endl;
+        baseUrl = ServiceSettings::defaultProductionBaseUrl;
+    }
 
     const auto overrideFile = productDocumentsFolder.getChildFile (overrideFileName);
     if (overrideFile.existsAsFile())
     {
-        const auto accepted = acceptedOverride (overrideFile.loadFileAsString());
+        // Read no more than the bound allows (one byte past it tells an over-long file).
+        juce::MemoryBlock text;
+        if (juce::FileInputStream in (overrideFile); in.openedOk())
+            in.readIntoMemoryBlock (text, maxOverrideFileBytes + 1);
+        const auto accepted = static_cast<juce::int64> (text.getSize()) <= maxOverrideFileBytes
+                                  ? acceptedOverride (text.toString())
+                                  : juce::String();
         if (accepted.isNotEmpty())
             baseUrl = accepted;
         else
             std::cout << "Ignoring the service address in " << overrideFile.getFullPathName()
-                      << ": only https addresses (or http on this computer) are accepted" << std::endl;
+                      << ": only https addresses (or http on this computer) without user information are accepted"
+                      << std::endl;
     }
     std::cout << "Online service: " << baseUrl << std::endl;
 

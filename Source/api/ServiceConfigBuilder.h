@@ -7,14 +7,17 @@
     Builds this application's service configuration.
 
     The base URL is the production base URL setting, unless the override file holds another address: its text,
-    trimmed of white space, is taken when it is an https URL, or an http URL on the loopback host (for tests).
-    Any other text is ignored with a logged message and the production base URL stays. The base URL in use is
-    logged; nothing else of the configuration is.
+    trimmed of white space, is taken when ServiceAddress allows it as a base (https, or http on a loopback host
+    for tests; no user information, query or fragment). An override file of more than maxOverrideFileBytes,
+    or any other text, is ignored with a logged message and the production base URL stays. A production base
+    URL setting the rule refuses is replaced by the built-in one, also with a logged message. The base URL in
+    use is logged; nothing else of the configuration is.
 */
 class ServiceConfigBuilder
 {
 public:
     static constexpr const char* overrideFileName = "orbalin_service_url.txt";
+    static constexpr juce::int64 maxOverrideFileBytes = 4096;
 
     /** productDocumentsFolder holds the override file; sharedFolder holds the session file, the usage
         database and the image cache. */

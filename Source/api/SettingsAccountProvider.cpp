@@ -1,5 +1,7 @@
 #include "api/SettingsAccountProvider.h"
 
+#include "api/ServiceJson.h"
+
 SettingsAccountProvider::SettingsAccountProvider (std::shared_ptr<ServiceSettings> settings_)
     : settings (std::move (settings_))
 {
@@ -15,25 +17,26 @@ juce::String SettingsAccountProvider::getAccessToken() const
     return settings->get (ServiceSettings::accountAccessTokenKey).trim();
 }
 
-juce::Result SettingsAccountProvider::renewAccessToken()
+juce::Result SettingsAccountProvider::renewAccessToken (const CancelFlags& cancel)
 {
     const auto address = settings->get (ServiceSettings::accountRenewalUrlKey).trim();
     const auto renewalToken = settings->get (ServiceSettings::accountRenewalTokenKey).trim();
     if (address.isEmpty() || renewalToken.isEmpty())
         return juce::Result::fail ("The account cannot be renewed: no renewal address or credentials are stored.");
 
-    int status = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                             .withConnectionTimeoutMs (10000)
-                             .withExtraHeaders ("authorization: Bearer " + renewalToken)
-                             .withStatusCode (&status);
-    auto stream = juce::URL (address).createInputStream (options);
-    if (stream == nullptr)
+    const auto answer = HttpTransport::post (address.toStdString(),
+                                             { "authorization: Bearer " + renewalToken.toStdString() }, {},
+                                             renewalLimits, cancel);
+    if (answer.failure == HttpTransport::Failure::refusedAddress)
+        return juce::Result::fail ("The account renewal address is not used: only https addresses (or http on "
+                                   "this computer) without user information are.");
+    if (! answer.connected)
         return juce::Result::fail ("The account renewal service could not be reached.");
-    const auto answer = juce::JSON::parse (stream->readEntireStreamAsString());
-    const auto token = answer.getProperty ("access_token", {});
-    if (status < 200 || status > 299 || ! token.isString() || token.toString().isEmpty())
-        return juce::Result::fail ("The account renewal was refused (status " + juce::String (status) + ").");
+    juce::var json;
+    ServiceJson::parse (answer.body, json);
+    const auto token = json.getProperty ("access_token", {});
+    if (answer.status < 200 || answer.status > 299 || ! token.isString() || token.toString().isEmpty())
+        return juce::Result::fail ("The account renewal was refused (status " + juce::String (answer.status) + ").");
     settings->set (ServiceSettings::accountAccessTokenKey, token.toString());
     return juce::Result::ok();
 }

@@ -1,5 +1,6 @@
 #include "usage_reporting/AutoLoginManager.h"
 
+#include "api/HttpTransport.h"
 #include "utils/PrivateFolder.h"
 
 #include <pthread.h>
@@ -234,9 +235,14 @@ void AutoLoginManager::updateOrDeleteOBFile()
 }
 
 //==============================================================================
-void AutoLoginManager::updateSessionIfNeeded (bool keepToken)
+void AutoLoginManager::updateSessionIfNeeded (bool keepToken, const CancelFlags& stop)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    // Requests stop when the caller stops or this manager goes.
+    const auto cancel = stop.with (&cancelRequests);
+    std::unique_lock<std::timed_mutex> lock (mutex, std::defer_lock);
+    while (! lock.try_lock_for (std::chrono::milliseconds (HttpTransport::pollIntervalMs)))
+        if (cancel.isRaised())
+            return;
     auto& session = OrbalinClient::sSessionAnon;
     const auto& config = client.getConfig();
 
@@ -281,7 +287,7 @@ void AutoLoginManager::updateSessionIfNeeded (bool keepToken)
     if (! OrbalinClient::Session::isJWTTimestampValidForXMinutes (accountProvider->getAccessToken(), 5))
     {
         accountProvider->removeListener (this);
-        outcome = accountProvider->renewAccessToken();
+        outcome = accountProvider->renewAccessToken (cancel);
         accountProvider->addListener (this);
     }
 
@@ -289,7 +295,7 @@ void AutoLoginManager::updateSessionIfNeeded (bool keepToken)
     {
         OrbalinClient::LoginV2Request request { accountProvider->getAccessToken() };
         OrbalinClient::LoginV2Response response;
-        if (client.sendLoginV2Request (request, response, &cancelRequests).wasOk())
+        if (client.sendLoginV2Request (request, response, cancel).wasOk())
         {
             session.set (response.token, accountEmail, response.username);
             const juce::ScopedLock sl (session.lock);

@@ -22,8 +22,8 @@
     One instance per process while anybody holds it (getInstance). Construction reads the session file at once;
     the light check that follows (and signs in only when the stored session does not belong to the current
     account and product version or has no user name) runs on the manager's own worker thread, as do the checks
-    after account notices, so a missing network never stalls the message thread. Destruction cancels a sign-in
-    in progress. Lock order: this manager's mutex, then a session's lock.
+    after account notices, so a missing network never stalls the message thread. Destruction cancels a renewal
+    or sign-in in progress at once. Lock order: this manager's mutex, then a session's lock.
 
     The session file holds token|e-mail|product version|user name, AES-128-ECB with PKCS#7 padding; it is
     written atomically with mode 0600 and its text is never logged.
@@ -38,8 +38,10 @@ public:
     ~AutoLoginManager() override;
 
     /** keepToken true examines only account, product version and user name; false also the token's presence
-        and remaining lifetime (a refresh within 3 minutes of expiry). */
-    void updateSessionIfNeeded (bool keepToken);
+        and remaining lifetime (a refresh within 3 minutes of expiry). Once any of the caller's stop flags is
+        set, the call returns at once: it stops waiting for another check to finish, and a renewal or sign-in
+        in progress is abandoned (the session then stays empty). */
+    void updateSessionIfNeeded (bool keepToken, const CancelFlags& stop = {});
     /** The automatic session's e-mail; empty when there is none. */
     std::string getUserEmail() const;
     void loadOBFile();
@@ -68,7 +70,7 @@ private:
     void runWorker();
 
     OrbalinClient client;
-    std::mutex mutex;
+    std::timed_mutex mutex; // timed: a waiter whose caller stops gives up
     std::shared_ptr<AccountProvider> accountProvider;
     std::atomic<bool> cancelRequests { false };
     std::mutex workMutex;

@@ -294,8 +294,8 @@ bool ReportHandler::tryUploadPass (Clock::time_point now)
     }
 
     // Network work without the handler's lock: the writer keeps merging meanwhile.
-    autoLoginManager->updateSessionIfNeeded (false);
-    if (autoLoginManager->getUserEmail() != email)
+    autoLoginManager->updateSessionIfNeeded (false, &stopFlag);
+    if (stopFlag || autoLoginManager->getUserEmail() != email)
         return false; // the session now belongs to another account: these rows are not sent under it
 
     OrbalinClient::PostUsageReportRequest request;

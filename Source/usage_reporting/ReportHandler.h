@@ -23,8 +23,9 @@
 
     The database is opened on the writer thread, so a slow or broken database never delays start-up; when it
     cannot be used the pipeline runs without storage. The uploader never holds the mutex across a network call.
-    Destruction merges every queued record, closes every open row and joins both threads (an upload in progress
-    ends within the client's timeout).
+    Destruction merges every queued record, closes every open row and joins both threads; the stop flag ends
+    the uploader's session refresh (its wait for the session manager, a renewal, a sign-in) and an upload in
+    progress at once.
 */
 class ReportHandler : public IPluginProcReportHandler
 {

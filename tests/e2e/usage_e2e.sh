@@ -3,7 +3,8 @@
 # closed usage rows of that account already in the enciphered database. The application signs in, plays on
 # a dummy JACK server past the first upload (360 s after start), and quits. The service must have received
 # the sign-in and the ten rows; the database must then hold one closed row of this run whose length matches
-# the time played. A first run without an account measures start and quit with no network.
+# the time played. A first run without an account measures start and quit with no network; two last runs
+# quit while a sign-in, then a token renewal, trickles in from a service that sends a byte every half second.
 #
 # Usage: usage_e2e.sh <application> <xdriver> <usage_service.py>
 # Exit 77 (skipped) when Xvfb or jackd cannot start here.
@@ -17,6 +18,31 @@ source "$(dirname "$0")/e2e_lib.sh"
 command -v sqlcipher >/dev/null || skip "sqlcipher is not installed"
 e2e_setup usage_e2e
 quit_app() { quit_with_save; }
+# An account access token (unsigned) that expires the given number of seconds from now.
+access_token()
+{
+    python3 -c 'import base64,json,sys,time
+b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
+print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+int(sys.argv[1])}).encode())+".c2ln")' "$1"
+}
+# The service settings: the service on a loopback port, an account with its access token and, with a
+# fourth argument, the renewal address and credentials.
+# Usage: write_account_settings <port> <e-mail> <token> [with-renewal]
+write_account_settings()
+{
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        echo "  <VALUE name=\"productionBaseUrl\" val=\"http://127.0.0.1:$1\"/>"
+        echo "  <VALUE name=\"accountEmail\" val=\"$2\"/>"
+        echo "  <VALUE name=\"accountAccessToken\" val=\"$3\"/>"
+        if [ -n "${4:-}" ]; then
+            echo "  <VALUE name=\"accountRenewalUrl\" val=\"http://127.0.0.1:$1/renew\"/>"
+            echo '  <VALUE name="accountRenewalToken" val="renewal"/>'
+        fi
+        echo '</PROPERTIES>'
+    } >"$SETTINGS_DIR/Service.settings"
+}
 
 SETTINGS_DIR="$HOME/.config/QRV Velmora - Ardmoor"
 SHARED="$HOME/.local/share/QRV/Velmora/Ardmoor"
@@ -38,17 +64,8 @@ step "a test account, the loopback service and ten waiting rows"
 PIDS+=($!)
 wait_for 10 test -s "$WORK/service.port" || fail "the loopback service did not start"
 PORT=$(head -1 "$WORK/service.port")
-ACCESS=$(python3 -c 'import base64,json,time
-b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
-print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+7200}).encode())+".c2ln")')
-cat >"$SETTINGS_DIR/Service.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="productionBaseUrl" val="http://127.0.0.1:$PORT"/>
-  <VALUE name="accountEmail" val="$EMAIL"/>
-  <VALUE name="accountAccessToken" val="$ACCESS"/>
-</PROPERTIES>
-XML
+ACCESS=$(access_token 7200)
+write_account_settings "$PORT" "$EMAIL" "$ACCESS"
 SEED="PRAGMA key = '$PASSPHRASE';"
 for i in $(seq 1 10); do
     SEED="$SEED INSERT INTO report (mUserEmail, mTotalUsec, mSamplerate, mTotalNumSamples, mPluginInstanceId, mInitialTstamp, mLastCallTstamp, mEntryState) VALUES ('$EMAIL', $((7000 + i)), 48000, 1, 1, $((1700000000000 + i)), $((1700000000500 + i)), 2);"
@@ -85,4 +102,22 @@ IFS='|' read -r R_EMAIL R_USEC R_RATE R_STATE <<<"$ROWS"
 python3 -c "import sys; u=$R_USEC/1000; p=$PLAYED_MS; print(f'row: {u:.0f} ms processed, {p} ms played'); sys.exit(0 if 0.9*p < u < 1.02*p + 2000 else 1)" \
     || fail "the row's length does not match the time played"
 sqlite3 "$DB" "SELECT count(*) FROM report;" 2>&1 | grep -q "file is not a database" || fail "plain SQLite could read the database"
+
+for CASE in sign-in renewal; do
+    step "quitting during a trickled $CASE"
+    "$SERVICE" "$WORK/trickle-$CASE.log" --trickle >"$WORK/trickle-$CASE.port" 2>>"$WORK/service.err" &
+    PIDS+=($!)
+    wait_for 10 test -s "$WORK/trickle-$CASE.port" || fail "the trickling service did not start"
+    TPORT=$(head -1 "$WORK/trickle-$CASE.port")
+    LIFETIME=7200
+    EXPECTED=/v1/login_v2
+    if [ "$CASE" = renewal ]; then LIFETIME=60; EXPECTED=/renew; fi # a token this close to expiry is renewed first
+    TOKEN=$(access_token "$LIFETIME")
+    write_account_settings "$TPORT" "trickle@example.com" "$TOKEN" with-renewal
+    start_app
+    wait_for 15 grep -q "\"$EXPECTED\"" "$WORK/trickle-$CASE.log" || fail "no $CASE reached the trickling service"
+    quit_app
+    echo "measured: quit ${QUIT_MS} ms after the save answer during a trickled $CASE"
+    [ "$QUIT_MS" -lt 1500 ] || fail "quitting during a trickled $CASE took ${QUIT_MS} ms"
+done
 echo "PASS"

@@ -3,7 +3,8 @@
 
 Signs every account in (201 with an authorization header) and accepts every usage upload (201); every
 request is appended to the log file as one JSON line. Prints its port on the first line of stdout.
-Usage: usage_service.py <log file>
+With --trickle every answer (renewals on "/renew" too) goes out one byte every half second.
+Usage: usage_service.py <log file> [--trickle]
 """
 import base64
 import json
@@ -28,6 +29,18 @@ class Handler(BaseHTTPRequestHandler):
         with open(sys.argv[1], "a") as log:
             log.write(json.dumps({"path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()},
                                   "body": body}) + "\n")
+        if TRICKLE:
+            answer = ("HTTP/1.1 201 Created\r\nAuthorization: Bearer " + token("e2e-user", 3600) +
+                      '\r\nContent-Length: 37\r\n\r\n{"username":"e2e","access_token":"x"}').encode()
+            try:
+                for i in range(len(answer)):
+                    self.wfile.write(answer[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            except OSError:
+                pass  # the client went away
+            self.close_connection = True
+            return
         if self.path == "/v1/login_v2":
             self.send_response(201)
             self.send_header("Authorization", "Bearer " + token("e2e-user", 3600))
@@ -42,6 +55,8 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+
+TRICKLE = "--trickle" in sys.argv[2:]
 
 if __name__ == "__main__":
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)

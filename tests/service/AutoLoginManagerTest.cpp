@@ -289,3 +289,36 @@ TEST_F (SessionFixture, OneInstanceWhileHeld)
     EXPECT_EQ (c->getUserEmail(), "a@b.c");
     EXPECT_EQ (signIns(), 1u);
 }
+
+TEST_F (SessionFixture, ACallerThatStopsGivesUpWaitingForASignInInProgress)
+{
+    auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
+    const auto signInsBefore = signIns();
+    server.setHandler ([this] (const LoopbackHttpServer::Request&) {
+        Response r { 201, { { "Authorization", "Bearer " + serviceToken.toStdString() } }, "{\"username\":\"bob\"}" };
+        r.trickleIntervalMs = 200;
+        return r;
+    });
+    {
+        const juce::ScopedLock sl (OrbalinClient::sSessionAnon.lock);
+        OrbalinClient::sSessionAnon.expiryMs = juce::Time::currentTimeMillis(); // due for a refresh
+    }
+    std::atomic<bool> stopFirst { false };
+    std::thread signingIn ([&] { manager->updateSessionIfNeeded (false, &stopFirst); }); // holds the manager
+    while (signIns() == signInsBefore)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    std::atomic<bool> stop { false };
+    std::thread waiting ([&] { manager->updateSessionIfNeeded (false, &stop); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    const auto start = std::chrono::steady_clock::now();
+    stop = true;
+    waiting.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT (took, std::chrono::seconds (5)) << "the sign-in it waited for trickles for 30 s";
+    EXPECT_EQ (signIns(), signInsBefore + 1) << "the stopped caller sent nothing";
+
+    stopFirst = true; // and the first caller's trickled sign-in is abandoned too
+    signingIn.join();
+}

@@ -34,16 +34,23 @@ bool waitReadable (int fd, int ms)
     return ::poll (&p, 1, ms) > 0;
 }
 
-void sendAll (int fd, const std::string& data)
+/** The bytes sent before the connection failed (all of them when it did not). */
+size_t sendAll (int fd, const char* data, size_t size)
 {
     size_t sent = 0;
-    while (sent < data.size())
+    while (sent < size)
     {
-        const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        const auto n = ::send (fd, data + sent, size - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return sent;
         sent += static_cast<size_t> (n);
     }
+    return sent;
+}
+
+void sendAll (int fd, const std::string& data)
+{
+    sendAll (fd, data.data(), data.size());
 }
 
 const char* reason (int status)
@@ -61,20 +68,23 @@ const char* reason (int status)
 }
 } // namespace
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer (const std::string& address_)
+    : address (address_)
 {
     listener = ::socket (AF_INET, SOCK_STREAM, 0);
     if (listener < 0)
         throw std::runtime_error ("socket");
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (listener, 16) != 0)
+    sockaddr_in socketAddress {};
+    socketAddress.sin_family = AF_INET;
+    if (::inet_pton (AF_INET, address.c_str(), &socketAddress.sin_addr) != 1)
+        throw std::runtime_error ("not an IPv4 address: " + address);
+    socketAddress.sin_port = 0;
+    if (::bind (listener, reinterpret_cast<sockaddr*> (&socketAddress), sizeof (socketAddress)) != 0
+        || ::listen (listener, 16) != 0)
         throw std::runtime_error ("bind/listen");
-    socklen_t length = sizeof (address);
-    ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
-    port = ntohs (address.sin_port);
+    socklen_t length = sizeof (socketAddress);
+    ::getsockname (listener, reinterpret_cast<sockaddr*> (&socketAddress), &length);
+    port = ntohs (socketAddress.sin_port);
     handler = [] (const Request&) { return Response(); };
     thread = std::thread ([this] { run(); });
 }
@@ -172,7 +182,53 @@ void LoopbackHttpServer::serve (int connection)
     std::string text = "HTTP/1.1 " + std::to_string (response.status) + " " + reason (response.status) + "\r\n";
     for (const auto& header : response.headers)
         text += header.first + ": " + header.second + "\r\n";
-    text += "Content-Length: " + std::to_string (response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    bool lengthGiven = false;
+    for (const auto& header : response.headers)
+        lengthGiven = lengthGiven || lower (header.first) == "content-length";
+    if (response.streamedBytes == 0 && ! lengthGiven)
+        text += "Content-Length: " + std::to_string (response.body.size()) + "\r\n";
+    text += "Connection: close\r\n\r\n";
     text += response.body;
-    sendAll (connection, text);
+    bytesSent = 0;
+    if (! sendAnswer (connection, text, response.trickleIntervalMs))
+        return;
+
+    const std::string piece (64 * 1024, '[');
+    for (std::uint64_t left = response.streamedBytes; left > 0 && ! stopping;)
+    {
+        const auto size = static_cast<size_t> (std::min<std::uint64_t> (left, piece.size()));
+        const auto sent = sendAll (connection, piece.data(), size);
+        bytesSent += sent;
+        if (sent < size)
+        {
+            ++abandonedAnswers;
+            return;
+        }
+        left -= size;
+    }
+}
+
+bool LoopbackHttpServer::sendAnswer (int connection, const std::string& data, int trickleIntervalMs)
+{
+    if (trickleIntervalMs <= 0)
+    {
+        const auto sent = sendAll (connection, data.data(), data.size());
+        bytesSent += sent;
+        if (sent == data.size())
+            return true;
+        ++abandonedAnswers;
+        return false;
+    }
+    for (const char c : data)
+    {
+        for (int waited = 0; waited < trickleIntervalMs && ! stopping; waited += 5)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        if (stopping || sendAll (connection, &c, 1) != 1)
+        {
+            ++abandonedAnswers;
+            return false;
+        }
+        ++bytesSent;
+    }
+    return true;
 }

@@ -21,6 +21,7 @@ struct PipelineFixture : LoopbackServiceFixture
 {
     std::atomic<int> uploadStatus { 201 };
     std::atomic<bool> hangUploads { false };
+    std::atomic<bool> trickleSignIns { false };
     std::shared_ptr<AutoLoginManager> manager;
     std::shared_ptr<ReportHandler> handler;
     std::unique_ptr<IPluginProcReportHandler::Producer> producer;
@@ -31,8 +32,12 @@ struct PipelineFixture : LoopbackServiceFixture
         resetSessions();
         server.setHandler ([this] (const LoopbackHttpServer::Request& r) {
             if (r.path == "/v1/login_v2")
-                return Response { 201, { { "Authorization", "Bearer " + makeTokenExpiringIn (3600).toStdString() } },
+            {
+                Response answer { 201, { { "Authorization", "Bearer " + makeTokenExpiringIn (3600).toStdString() } },
                                   "{\"username\":\"bob\"}" };
+                answer.trickleIntervalMs = trickleSignIns ? 200 : 0;
+                return answer;
+            }
             Response answer { uploadStatus.load(), {}, "{\"detail\":\"refused\"}" };
             answer.hang = hangUploads.load();
             return answer;
@@ -292,6 +297,30 @@ TEST_F (PipelineFixture, StoppingCancelsAHangingUpload)
     uploader.join();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
     std::cout << "[ measured ] a hanging upload ended " << took.count() << " ms after the stop request" << std::endl;
+    EXPECT_EQ (handler->getStorage()->countRows (2, "a@b.c"), 10);
+}
+
+TEST_F (PipelineFixture, StoppingCancelsTheUploadersTrickledSignIn)
+{
+    addClosedRows (10, "a@b.c");
+    {
+        const juce::ScopedLock sl (OrbalinClient::sSessionAnon.lock);
+        OrbalinClient::sSessionAnon.expiryMs = juce::Time::currentTimeMillis(); // the pass signs in first
+    }
+    trickleSignIns = true;
+    const auto before = server.getRequests().size();
+    std::thread uploader ([&] { handler->tryUploadPass (t0 + 360s); });
+    while (server.getRequests().size() == before)
+        std::this_thread::sleep_for (5ms);
+    std::this_thread::sleep_for (100ms);
+    const auto start = std::chrono::steady_clock::now();
+    handler->requestStop();
+    uploader.join();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    std::cout << "[ measured ] a trickled sign-in of the uploader ended " << took.count() << " ms after the stop request"
+              << std::endl;
+    EXPECT_LT (took, 5s) << "only the stop can end it this soon: the request's own limit is 30 s";
+    EXPECT_TRUE (uploads().empty());
     EXPECT_EQ (handler->getStorage()->countRows (2, "a@b.c"), 10);
 }
 

@@ -3,6 +3,7 @@
 #include "OrbalinManager.h"
 #include "OrbalinPluginImpl.h"
 #include "api/ServiceConfigBuilder.h"
+#include "usage_reporting/PluginProcessorReporter.h"
 #include "utils/ProfileImageCache.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,50 @@ TEST (ServiceManager, TheHandlerIsMadeOnceAndSharedByManagers)
     AutoLoginManager::getInstance (*std::make_unique<TestPlugin> (config, account))->waitUntilIdle();
     EXPECT_EQ (server.getRequests().size(), 1u) << "the shared session manager still follows the account";
     second.reset();
+    resetSessions();
+}
+
+TEST (ServiceManager, QuittingDuringATrickledSignInOrRenewalDoesNotWait)
+{
+    for (const bool renewal : { false, true })
+    {
+        SCOPED_TRACE (renewal ? "renewal" : "sign-in");
+        resetSessions();
+        LoopbackHttpServer server;
+        server.setHandler ([] (const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response r { 201, { { "Authorization", "Bearer x" } }, "{\"access_token\":\"t\"}" };
+            r.trickleIntervalMs = 200;
+            return r;
+        });
+        // Every time limit is two minutes: only cancellation can end these requests within the test.
+        const auto settings = memorySettings();
+        settings->set (ServiceSettings::accountEmailKey, "a@b.c");
+        settings->set (ServiceSettings::accountAccessTokenKey, makeTokenExpiringIn (renewal ? 60 : 3600));
+        settings->set (ServiceSettings::accountRenewalUrlKey, server.getBaseUrl() + "/renew");
+        settings->set (ServiceSettings::accountRenewalTokenKey, "renewal-secret");
+        auto account = std::make_shared<SettingsAccountProvider> (settings);
+        account->setRenewalLimits ({ 120000, 120000 });
+        auto config = makeTestConfig (server.getBaseUrl(), makeScratchFolder());
+        config.connectionTimeoutMs = config.requestTimeoutMs = 120000;
+
+        // What the processor holds, in its order: the manager, then the reporter on the shared handler.
+        auto manager = std::make_unique<OrbalinManager> (std::make_unique<TestPlugin> (config, account));
+        auto reporter = std::make_unique<PluginProcessorReporter> (manager->getPluginProcReportHandler(),
+                                                                   manager->getAccountProvider());
+        while (server.getRequests().empty())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_EQ (server.getRequests().front().path, renewal ? "/renew" : "/v1/login_v2");
+        std::this_thread::sleep_for (std::chrono::milliseconds (300)); // well into the trickle
+
+        const auto start = std::chrono::steady_clock::now();
+        reporter.reset(); // the processor's members go in reverse order
+        manager.reset();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+        std::cout << "[ measured ] quitting during a trickled " << (renewal ? "renewal" : "sign-in") << " took "
+                  << took.count() << " ms" << std::endl;
+        EXPECT_LT (took.count(), 5000);
+        EXPECT_EQ (server.getRequests().size(), 1u) << "nothing followed the abandoned request";
+    }
     resetSessions();
 }
 

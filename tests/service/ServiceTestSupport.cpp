@@ -68,7 +68,7 @@ juce::String FakeAccountProvider::getAccessToken() const
     return token;
 }
 
-juce::Result FakeAccountProvider::renewAccessToken()
+juce::Result FakeAccountProvider::renewAccessToken (const CancelFlags&)
 {
     ++renewals;
     if (! renewalSucceeds)

@@ -26,7 +26,7 @@ class FakeAccountProvider : public AccountProvider
 public:
     juce::String getEmail() const override;
     juce::String getAccessToken() const override;
-    juce::Result renewAccessToken() override;
+    juce::Result renewAccessToken (const CancelFlags& cancel = {}) override;
 
     void set (const juce::String& email, const juce::String& token);
     void store (const juce::String& email, const juce::String& token) { set (email, token); sendCredentialsStored(); }
