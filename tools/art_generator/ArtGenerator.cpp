@@ -579,12 +579,12 @@ Entries amp5()
     a.surface = Surface::tweed;
     a.covering = juce::Colour (0xffdcc38e);
     a.covering2 = juce::Colour (0xff6f4f27);
-    a.body = { 180, 225, 1240, 510 };
+    a.body = { 180, 225, 1240, 518 };
     a.grille = { 215, 255, 1170, 320 };
     a.grilleWarp = juce::Colour (0xff8a4a28);
     a.grilleWeft = juce::Colour (0xffcfa862);
     a.grillePitch = 5;
-    a.plate = { 215, 598, 1170, 122 };
+    a.plate = { 215, 598, 1170, 130 };
     a.plateColour = juce::Colour (0xffc8ccd1);
     a.brushed = true;
     a.legendColour = juce::Colour (0xff2a1c10);
@@ -592,10 +592,10 @@ Entries amp5()
     a.knobScale = 0.667f;
     a.knobSize = 75.0f;
     a.knob = { KnobKind::chickenHead, juce::Colour (0xffe9dfc8), juce::Colour (0xffc2c5c9), juce::Colour (0xff2a1c10), {} };
-    knobRow (a, 502, 119, 672, 710, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
-    a.legends.push_back ({ "POWER", 335, 710 });
-    a.legends.push_back ({ "PILOT", 398, 710 });
-    a.legends.push_back ({ "BRIGHT", 1248, 710 });
+    knobRow (a, 502, 119, 672, 716, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
+    a.legends.push_back ({ "POWER", 335, 716 });
+    a.legends.push_back ({ "PILOT", 398, 716 });
+    a.legends.push_back ({ "BRIGHT", 1248, 716 });
     return ampGroup (a,
                      { "AmpSkin5.png",
                        { "KnobAmp5Gain.png", "KnobAmp5Bass.png", "KnobAmp5Mids.png", "KnobAmp5Treble.png", "KnobAmp5Presence.png",
