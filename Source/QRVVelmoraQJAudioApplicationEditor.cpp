@@ -71,6 +71,8 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
       })
 {
     footer.setAlwaysOnTop (true);
+    // A change of amplifier model shows the new face at once: the page readies the other faces ahead.
+    ampView.setPreparesFacesAhead (true);
     addChildComponent (ampView);
     addChildComponent (pedalsView);
     addChildComponent (cabView);
@@ -215,10 +217,11 @@ void QRVVelmoraQJAudioApplicationEditor::onResize()
         { &routingLock, 36, 36, w - 160, 54 },    { &versionLabel, 164, 36, w - 94, 20 },
         { &manualButton, 36, 36, w - 36, 54 },
     };
+    // Every control takes its reference size before it is placed: the helper scales the size a child has
+    // at its first layout, and icon buttons size themselves to their picture when they are built.
     for (const auto& place : places)
     {
-        if (place.c->getWidth() == 0)
-            place.c->setSize (place.width, place.height);
+        place.c->setSize (place.width, place.height);
         helper->setCenter (*place.c, place.x, place.y);
     }
     resizer.setBounds (getWidth() - 16, getHeight() - 16, 16, 16);

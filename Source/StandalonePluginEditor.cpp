@@ -3,6 +3,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "graphics/AmpViewComponent.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
+#include "utils/NativeWindowBackground.h"
 
 namespace
 {
@@ -66,9 +67,32 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     else
         centreWithSize (getWidth(), getHeight());
 
+    // The X server fills what the window shows before its first paint, and the area it gains when it
+    // grows, with the pages' own dark colour rather than white. The native window exists from here on
+    // (the title-bar choice above made it anew).
+    if (auto* peer = getPeer())
+        NativeWindowBackground::set (*peer, DravelLookAndFeel::getThemeBackgroundColour());
+
     // Audio starts once the device is open and the processor attached; the message loop has not run since
     // the device began to open.
     pluginHolder->finishStarting();
+}
+
+void StandalonePluginEditor::paintNow()
+{
+    if (auto* peer = getPeer(); peer != nullptr && isShowing())
+    {
+        repaint();
+        peer->performAnyPendingRepaintsNow();
+    }
+}
+
+void StandalonePluginEditor::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    // The first picture goes out as soon as the window maps, not at the next repaint tick.
+    if (isShowing())
+        paintNow();
 }
 
 StandalonePluginEditor::~StandalonePluginEditor()
@@ -167,8 +191,18 @@ void StandalonePluginEditor::MainContentComponent::buttonClicked (juce::Button*)
 
 void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (wasResized && editor != nullptr)
-        setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
+    if (! wasResized || editor == nullptr)
+        return;
+    setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
+    // The window has grown or shrunk with it: the whole of it is painted now, and once more when the
+    // window system has applied the new size (a window manager may apply it later; what is painted into
+    // area the window does not have yet is lost).
+    owner.paintNow();
+    juce::Component::SafePointer<StandalonePluginEditor> window (&owner);
+    juce::MessageManager::callAsync ([window] {
+        if (window != nullptr)
+            window->paintNow();
+    });
 }
 
 void StandalonePluginEditor::MainContentComponent::updateNotification()

@@ -21,12 +21,16 @@ public:
     ~StandalonePluginEditor() override;
 
     void resized() override;
+    void visibilityChanged() override;
     void closeButtonPressed() override;
     void buttonClicked (juce::Button* button) override;
 
     virtual StandalonePluginHolder& getPluginHolder();
 
     juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
+
+    /** Paints the whole window now, without waiting for the next repaint tick (nothing while hidden). */
+    void paintNow();
 
     class MainContentComponent;
 

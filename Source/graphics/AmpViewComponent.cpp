@@ -11,6 +11,15 @@
 #include "graphics/model/Amplifier.h"
 #include "graphics/resources/BinaryResources.h"
 
+#include <chrono>
+#include <utility>
+
+namespace
+{
+/** How long after the page's first paint the faces not showing begin to be prepared. */
+constexpr juce::uint32 preparationDelayMs = 1500;
+} // namespace
+
 AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
     : AudioApplicationEditor (p, name)
     , processor (p)
@@ -31,6 +40,9 @@ AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce:
 
 AmpViewComponent::~AmpViewComponent()
 {
+    // Workers still decoding finish first (their pictures are then let go).
+    if (decodedPictures.valid())
+        decodedPictures.wait();
     selector.removeChangeListener (this);
     if (selector.isCurrentlyModal (false))
         selector.exitModalState (0);
@@ -102,6 +114,9 @@ void AmpViewComponent::onIdle()
     const int n = modelIndexFor (processor.getParameters()[ApplicationParameters::AmpModel]->getValue());
     if (n >= 0)
         showModel (n);
+    // The face showing paints at the page's size: once it is left it is as ready as a face prepared ahead.
+    if (preparesAhead && n >= 0 && ! preparedBounds.isEmpty() && preparedBounds == getLocalBounds())
+        prepared[static_cast<size_t> (n)] = true;
     for (int i = 0; i < modelCount; ++i)
         if (auto& panel = panels[static_cast<size_t> (i)])
             panel->setVisible (i == n);
@@ -111,6 +126,64 @@ void AmpViewComponent::onIdle()
         modelButton.setButtonText (text);
 
     selector.idle (false);
+
+    // Not while the window is starting: the player's first steps come first.
+    if (preparesAhead && firstPaintMs != 0 && juce::Time::getMillisecondCounter() - firstPaintMs >= preparationDelayMs)
+        prepareNextFace();
+}
+
+void AmpViewComponent::paint (juce::Graphics&)
+{
+    if (firstPaintMs == 0)
+        firstPaintMs = juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter());
+}
+
+void AmpViewComponent::prepareNextFace()
+{
+    if (decodingModel >= 0)
+    {
+        if (decodedPictures.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+            return;
+        // The face's pictures are decoded and held here: building the face and drawing it once only
+        // resamples them to the size they are drawn at. Then the full pictures go.
+        const auto pictures = decodedPictures.get();
+        const int model = std::exchange (decodingModel, -1);
+        if (preparedBounds != getLocalBounds())
+            return; // the page changed size meanwhile: prepared again at the new size
+        auto& panel = getPanel (model);
+        panel.createComponentSnapshot (panel.getLocalBounds(), true,
+                                       juce::Component::getApproximateScaleFactorForComponent (this));
+        prepared[static_cast<size_t> (model)] = true;
+        return;
+    }
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (preparedBounds != getLocalBounds())
+        forgetPreparedFaces();
+    for (int model = 0; model < modelCount; ++model)
+    {
+        if (prepared[static_cast<size_t> (model)] || model == shownModel)
+            continue;
+        decodingModel = model;
+        decodedPictures = std::async (std::launch::async, [group = faceGroup (model)] {
+            juce::Thread::setCurrentThreadName ("Face decoder");
+            return BinaryResources::decodeGroup (group);
+        });
+        return;
+    }
+}
+
+void AmpViewComponent::forgetPreparedFaces()
+{
+    preparedBounds = getLocalBounds();
+    for (int model = 0; model < modelCount; ++model)
+    {
+        auto& ready = prepared[static_cast<size_t> (model)];
+        if (ready && model != shownModel && model != previousModel)
+            if (auto& panel = panels[static_cast<size_t> (model)])
+                panel->releasePictures();
+        ready = false;
+    }
 }
 
 void AmpViewComponent::showModel (int model)
@@ -128,8 +201,10 @@ void AmpViewComponent::showModel (int model)
     if (shownModel >= 0)
         previousModel = shownModel;
     shownModel = model;
+    // Faces prepared ahead keep their pictures; the others but the one shown before let theirs go.
     for (int i = 0; i < modelCount; ++i)
-        if (auto& other = panels[static_cast<size_t> (i)]; other != nullptr && i != shownModel && i != previousModel)
+        if (auto& other = panels[static_cast<size_t> (i)];
+            other != nullptr && i != shownModel && i != previousModel && ! prepared[static_cast<size_t> (i)])
             other->releasePictures();
 }
 
@@ -145,6 +220,9 @@ void AmpViewComponent::onResize()
     for (auto& panel : panels)
         if (panel != nullptr)
             helper->setPosition (*panel, 0, 0);
+    // Faces prepared at another size would have to decode again: they are prepared anew at this one.
+    if (preparesAhead && ! preparedBounds.isEmpty() && preparedBounds != getLocalBounds())
+        forgetPreparedFaces();
 }
 
 void AmpViewComponent::changeListenerCallback (juce::ChangeBroadcaster* source)

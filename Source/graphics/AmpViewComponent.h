@@ -6,6 +6,8 @@
 #include <corvane_components/AudioApplicationEditor.h>
 
 #include <array>
+#include <future>
+#include <vector>
 #include <memory>
 
 class QRVVelmoraQJAudioApplication;
@@ -18,6 +20,13 @@ class QRVVelmoraQJAudioApplication;
     window decodes one face, not six. Only the face showing and the one shown before it keep their
     screen-sized pictures (switching between two models costs no decoding); the other faces let theirs go
     and decode them again, on several threads, when shown again.
+
+    With faces prepared ahead (the window turns it on), a moment after the page first painted it readies the other
+    faces one after another: a face's pictures are decoded on worker threads, then, at an idle pass, the
+    face is built and drawn once off screen, which leaves it holding its pictures at the size they are
+    drawn, and the full pictures go. Prepared faces keep their screen-sized pictures, so a change of model
+    shows the new face at once, without decoding on the message thread. A change of page size makes them
+    let their pictures go and be prepared again at the new size.
 
     The page never writes the model itself: the selector does, and the page follows the parameter on
     every idle pass (preset loads, MIDI and undo included). Only the face that is showing refreshes its
@@ -43,7 +52,7 @@ public:
         opens on the amplifier page, so that the face is ready by the time the window is built. */
     static void prefetchShownFace (QRVVelmoraQJAudioApplication& processor);
 
-    void paint (juce::Graphics&) override {}
+    void paint (juce::Graphics&) override;
     void onIdle() override;
     void onResize() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -60,17 +69,36 @@ public:
     /** The face shown before the one showing now (-1 for none): the other one that keeps its pictures. */
     int getPreviousModel() const { return previousModel; }
 
+    /** Whether the page readies the faces not showing ahead of a change of model (off until set). */
+    void setPreparesFacesAhead (bool shouldPrepare) { preparesAhead = shouldPrepare; }
+    /** Whether a model's face holds its pictures at the size they are drawn now, ready to show. */
+    bool isFacePrepared (int model) const { return prepared[static_cast<size_t> (model)]; }
+    /** Whether a face's pictures are being decoded on worker threads now. */
+    bool isPreparingFace() const { return decodingModel >= 0; }
+
 private:
     void openSelector();
     /** Follows a change of the model shown: brings back the pictures of the face shown now if it had let
         them go, and lets go of those of every face but it and the one shown before it. */
     void showModel (int model);
+    /** One step of readying the faces ahead: starts decoding the next face not prepared on worker threads,
+        or, once that is done, builds the face and draws it once off screen. */
+    void prepareNextFace();
+    /** Lets the hidden faces that were prepared at another size go back to holding nothing. */
+    void forgetPreparedFaces();
 
     QRVVelmoraQJAudioApplication& processor;
     juce::TextButton modelButton;
     std::array<std::unique_ptr<BaseAmpComponent>, modelCount> panels;
     ModelSelectorComponent selector;
     int shownModel = -1, previousModel = -1;
+
+    bool preparesAhead = false;
+    juce::uint32 firstPaintMs = 0; ///< when the page first painted (0: not yet)
+    std::array<bool, modelCount> prepared {};
+    int decodingModel = -1;                              ///< the face whose pictures the workers decode, or -1
+    std::future<std::vector<juce::Image>> decodedPictures; ///< what they decoded, held until the face is drawn
+    juce::Rectangle<int> preparedBounds;                 ///< the page size the prepared faces were drawn at
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpViewComponent)
 };

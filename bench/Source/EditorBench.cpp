@@ -12,6 +12,11 @@
 //   to the new face painted: "first_show_ms" (each face the first time: built and decoded), "previous_ms"
 //   (back to the face shown before, which keeps its pictures) and "let_go_ms" (back to a face that let
 //   its pictures go), each the mean over the six models; "rss_mb" after the runs.
+// BM_Editor_ModelSwitchPrepared: the same page with its faces prepared ahead, as the window has it: after
+//   the first face has painted, "prepare_ms" until every other face is ready (decoded on worker threads,
+//   idle passes going on meanwhile), "longest_pass_ms" the longest idle pass during it, then "switch_ms"
+//   the mean and "switch_max_ms" the longest time from a change of model to the new face painted over
+//   every pair of models, and "rss_mb" after the runs.
 // BM_Pictures_Decode: every picture of every archive decoded through a fresh loader; "<group>_ms" and
 //   "decoded_mb" (the pixels at four bytes each).
 // BM_Pictures_DecodeSideBySide: every distinct picture decoded by the window's PNG decoder and by the
@@ -34,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -192,6 +198,67 @@ void BM_Editor_ModelSwitch (benchmark::State& state)
     }
 }
 BENCHMARK (BM_Editor_ModelSwitch)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_Editor_ModelSwitchPrepared (benchmark::State& state)
+{
+    Session session;
+    auto& p = *session.processor;
+    for (auto _ : state)
+    {
+        AmpViewComponent view (p, "Amp View");
+        view.setPreparesFacesAhead (true);
+        view.setSize (1200, 675);
+        view.setVisible (true);
+        const auto select = [&p] (int model) {
+            p.getParameters()[ApplicationParameters::AmpModel]->setValueNotifyingHost ((static_cast<float> (model) + 0.5f) / 6.0f);
+        };
+        select (0);
+        view.idle (true);
+        paintOnce (view);
+
+        const auto ready = [&view] {
+            for (int model = 1; model < AmpViewComponent::modelCount; ++model)
+                if (! view.isFacePrepared (model))
+                    return false;
+            return true;
+        };
+        double longestPass = 0.0;
+        const auto started = Clock::now();
+        while (! ready())
+        {
+            const auto t = Clock::now();
+            view.idle (true);
+            longestPass = std::max (longestPass, millisecondsSince (t));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        state.counters["prepare_ms"] = millisecondsSince (started);
+        state.counters["longest_pass_ms"] = longestPass;
+
+        double total = 0.0, longest = 0.0;
+        int switches = 0;
+        for (int from = 0; from < AmpViewComponent::modelCount; ++from)
+            for (int to = 0; to < AmpViewComponent::modelCount; ++to)
+            {
+                if (from == to)
+                    continue;
+                select (from);
+                view.idle (true);
+                paintOnce (view);
+                const auto t = Clock::now();
+                select (to);
+                view.idle (true);
+                paintOnce (view);
+                const double ms = millisecondsSince (t);
+                total += ms;
+                longest = std::max (longest, ms);
+                ++switches;
+            }
+        state.counters["switch_ms"] = total / switches;
+        state.counters["switch_max_ms"] = longest;
+        state.counters["rss_mb"] = residentMegabytes();
+    }
+}
+BENCHMARK (BM_Editor_ModelSwitchPrepared)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_Pictures_Decode (benchmark::State& state)
 {

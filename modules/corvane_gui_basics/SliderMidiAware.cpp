@@ -73,6 +73,8 @@ void SliderMidiAware::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 void SliderMidiAware::mouseExit (const juce::MouseEvent& e)
 {
     juce::Slider::mouseExit (e);
-    if (valueLabel != nullptr && valueLabel->isVisible() && !valueLabel->isStayingVisible())
+    // The value editor that ctrl + right button opens shows over the knob's neighbourhood: the pointer
+    // leaves the knob for it at once, and hiding the label then would close the editor just opened.
+    if (valueLabel != nullptr && valueLabel->isVisible() && !valueLabel->isStayingVisible() && !valueLabel->isBeingEdited())
         valueLabel->setVisible (false);
 }

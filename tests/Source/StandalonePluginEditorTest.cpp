@@ -8,22 +8,28 @@
 #include "graphics/resources/PluginResourceLoader.h"
 #include "graphics/resources/ResourceCatalogue.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace
 {
 class StandaloneWindow : public StandaloneWindowFixture
 {
 protected:
-    std::unique_ptr<StandalonePluginEditor> make (juce::PropertySet* settings)
+    /** A window on the small test processor, or with makeApplication on the application's own. */
+    std::unique_ptr<StandalonePluginEditor> make (juce::PropertySet* settings,
+                                                  StandalonePluginHolder::ProcessorFactory factory = makeProcessor)
     {
         juce::Array<StandalonePluginHolder::PluginInOuts> channels;
         channels.add ({ 2, 2 });
         channels.add ({ 1, 2 });
         channels.add ({ 1, 1 });
         return std::make_unique<StandalonePluginEditor> ("Test window", juce::Colours::black, settings, false,
-                                                         juce::String(), nullptr, channels, false, makeProcessor);
+                                                         juce::String(), nullptr, channels, false, std::move (factory));
     }
+
+    static juce::AudioProcessor* makeApplication() { return new QRVVelmoraQJAudioApplication(); }
 
     static StandalonePluginEditor::MainContentComponent& contentOf (StandalonePluginEditor& window)
     {
@@ -90,6 +96,52 @@ TEST_F (StandaloneWindow, MuteFlagSwapsTheNotificationBarAndTheFloatingButton)
     }
 }
 
+// Once the input is unmuted the floating "I/O Setup" button shows over the application's editor, in the
+// strip above its header row: it covers none of the editor's controls at any interface size.
+TEST_F (StandaloneWindow, FloatingSetupButtonCoversNoControlAtAnySize)
+{
+    juce::PropertySet settings;
+    auto window = make (&settings, makeApplication);
+    auto& content = contentOf (*window);
+    auto* editor = content.getEditor();
+    ASSERT_NE (editor, nullptr);
+    window->getPluginHolder().getShouldMuteInput() = false;
+    runMessageLoop();
+    const auto& button = window->getOptionsButton();
+    ASSERT_TRUE (button.isVisible());
+
+    std::function<void (juce::Component&, std::vector<juce::Component*>&)> collectControls;
+    collectControls = [&collectControls] (juce::Component& parent, std::vector<juce::Component*>& found) {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            const auto* label = dynamic_cast<juce::Label*> (child);
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr
+                || dynamic_cast<juce::Slider*> (child) != nullptr
+                || (label != nullptr && (label->isEditableOnSingleClick() || label->isEditableOnDoubleClick())))
+                found.push_back (child);
+            collectControls (*child, found);
+        }
+    };
+    for (const int width : { 800, 1000, 1200, 1600 })
+    {
+        editor->setSize (width, width * 9 / 16);
+        runMessageLoop();
+        ASSERT_EQ (window->getWidth(), width);
+        std::vector<juce::Component*> controls;
+        collectControls (*editor, controls);
+        ASSERT_GT (controls.size(), 10u);
+        for (auto* control : controls)
+        {
+            const auto area = window->getLocalArea (control, control->getLocalBounds());
+            EXPECT_FALSE (area.intersects (button.getBounds()))
+                << width << ": " << control->getTitle() << control->getName() << " at " << area.toString()
+                << " under the button at " << button.getBounds().toString();
+        }
+    }
+}
+
 TEST_F (StandaloneWindow, ClosingStoresThePositionAndHandsTheEditorBackBeforeTheHolderGoes)
 {
     juce::PropertySet settings;
@@ -132,12 +184,7 @@ TEST_F (StandaloneWindow, DecodesTheSavedAmplifierFaceAheadOfTheFirstPaint)
     for (const auto& name : entriesOf ("Amp 1"))
         ASSERT_FALSE (loader.isDecoded (defaultFace, name)) << name.toStdString();
 
-    juce::Array<StandalonePluginHolder::PluginInOuts> channels;
-    channels.add ({ 2, 2 });
-    channels.add ({ 1, 2 });
-    channels.add ({ 1, 1 });
-    auto window = std::make_unique<StandalonePluginEditor> ("Test window", juce::Colours::black, &settings, false,
-                                                            juce::String(), nullptr, channels, false);
+    auto window = make (&settings, makeApplication);
     auto* processor = window->getPluginHolder().getProcessor();
     ASSERT_NE (processor, nullptr);
     EXPECT_EQ (AmpViewComponent::modelIndexFor (processor->getParameters()[ApplicationParameters::AmpModel]->getValue()), savedModel);

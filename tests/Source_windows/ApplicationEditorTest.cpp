@@ -141,6 +141,55 @@ TEST_F (ApplicationEditorTest, HeaderLayoutAndTooltips)
     EXPECT_EQ (e.getTapButton().isVisible(), processor->getPlayHead() != nullptr);
 }
 
+// Every header control sits at its reference bounds scaled by the window's ratio, whatever size it had when
+// it was built (icon buttons size themselves to their picture), and no two controls overlap at any size.
+TEST_F (ApplicationEditorTest, HeaderControlsTakeTheirReferenceBoundsAtEverySizeAndNeverOverlap)
+{
+    auto& e = open();
+    const auto named = [&e] (const juce::String& name) -> juce::Component* {
+        for (auto* child : e.getChildren())
+            if (child->getName() == name || child->getTitle() == name)
+                return child;
+        return nullptr;
+    };
+    struct Expected
+    {
+        juce::Component* c;
+        int width, height, x, y; // reference size and centre
+        bool control;            // captions and the version text sit above the controls and are not counted
+    };
+    const Expected header[] {
+        { &e.getResizeButton(), 36, 36, 36, 54, true },    { &e.getPreviousButton(), 36, 36, 92, 54, true },
+        { &e.getPresetSelector(), 348, 36, 290, 54, true }, { &e.getNextButton(), 36, 36, 488, 54, true },
+        { &e.getTempoLabel(), 64, 36, 1060, 54, true },     { &e.getTapButton(), 44, 36, 1118, 54, true },
+        { &e.getRoutingSelector(), 220, 36, 1306, 54, true }, { &e.getRoutingLock(), 36, 36, 1440, 54, true },
+        { named ("User Manual"), 36, 36, 1564, 54, true },  { named ("presetsCaption"), 348, 36, 290, 20, false },
+        { named ("tempoCaption"), 348, 36, 1084, 20, false }, { named ("routingCaption"), 220, 36, 1306, 20, false },
+        { named ("versionLabel"), 164, 36, 1506, 20, false },
+    };
+    for (const int width : { 800, 1000, 1200, 1600 })
+    {
+        e.setSize (width, width * 9 / 16);
+        const double r = width / 1600.0;
+        for (const auto& h : header)
+        {
+            ASSERT_NE (h.c, nullptr);
+            const auto b = h.c->getBounds();
+            const juce::Rectangle<double> want ((h.x - h.width / 2.0) * r, (h.y - h.height / 2.0) * r, h.width * r, h.height * r);
+            EXPECT_NEAR (b.getX(), want.getX(), 1.0) << width << " " << h.c->getName() << h.c->getTitle();
+            EXPECT_NEAR (b.getY(), want.getY(), 1.0) << width << " " << h.c->getName() << h.c->getTitle();
+            EXPECT_NEAR (b.getRight(), want.getRight(), 1.0) << width << " " << h.c->getName() << h.c->getTitle();
+            EXPECT_NEAR (b.getBottom(), want.getBottom(), 1.0) << width << " " << h.c->getName() << h.c->getTitle();
+        }
+        for (const auto& a : header)
+            for (const auto& b : header)
+                if (&a < &b && a.c->isVisible() && b.c->isVisible() && a.control && b.control)
+                    EXPECT_FALSE (a.c->getBounds().intersects (b.c->getBounds()))
+                        << width << ": " << a.c->getTitle() << " " << a.c->getBounds().toString() << " overlaps "
+                        << b.c->getTitle() << " " << b.c->getBounds().toString();
+    }
+}
+
 TEST_F (ApplicationEditorTest, HeaderTextsAreSmallerThanTheirLabelsAndTheTempoFits)
 {
     auto& e = open();

@@ -44,6 +44,17 @@ juce::Typeface::Ptr loadTypeface (const char* path)
     return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
 }
 
+/** The window's bands, in reference pixels: the header above headerBandBottom and the footer from
+    footerBandTop down. The pages' pictures (amplifier faces, cabinets) stay between the two. */
+constexpr float headerBandBottom = 86.0f;
+constexpr float footerBandTop = 760.0f;
+
+/** Keeps what is drawn next on a full-page picture off the footer band (shadows included). */
+void keepAboveFooter (juce::Graphics& g)
+{
+    g.reduceClipRegion (juce::Rectangle<float> (0.0f, 0.0f, 1600.0f, footerBandTop).toNearestInt());
+}
+
 /** A blank picture of w x h reference pixels (2w x 2h picture pixels) with a Graphics scaled by 2. */
 struct Canvas
 {
@@ -323,6 +334,7 @@ void drawAmpFace (juce::Graphics& g, const AmpLook& a)
 juce::Image ampSkin (const AmpLook& look)
 {
     Canvas c (1600.0f, 900.0f);
+    keepAboveFooter (*c.g);
     drawAmpFace (*c.g, look);
     return c.image;
 }
@@ -348,7 +360,11 @@ juce::Image indicator (const AmpLook& look, juce::Point<float> at, bool ring)
     return c.image;
 }
 
-/** The model selector's picture: the face with its knobs, cut to the body and scaled to 320 x 100. */
+constexpr int guideFaceWidth = 245;
+
+/** The model selector's picture: the face with its knobs, cut to the body and fitted, centred, into the
+    left 245 x 100 of a 320 x 100 picture. The selector draws it at the height of its cell, where the model's
+    name starts 251 picture units from the left: a wide face must end before it. */
 juce::Image guide (const AmpLook& look, const juce::Image& knob, const std::vector<juce::Point<float>>& extras, const juce::Image& extra)
 {
     Canvas c (1600.0f, 900.0f);
@@ -371,7 +387,7 @@ juce::Image guide (const AmpLook& look, const juce::Image& knob, const std::vect
     const auto face = c.image.getClippedImage (crop.getIntersection (c.image.getBounds()));
     Canvas out (320.0f, 100.0f);
     out.g->setOpacity (1.0f);
-    out.g->drawImageWithin (face, 0, 0, 320, 100, juce::RectanglePlacement::centred);
+    out.g->drawImageWithin (face, 0, 0, guideFaceWidth, 100, juce::RectanglePlacement::centred);
     return out.image;
 }
 
@@ -443,12 +459,12 @@ AmpLook tolexHead (int model, const char* subtitle, juce::Colour covering)
 Entries amp1()
 {
     auto a = tolexHead (1, "RHYTHM  ·  ONE", juce::Colour (0xff1d1d1f));
-    a.body = { 190, 250, 1220, 510 };
+    a.body = { 190, 250, 1220, 485 };
     a.grille = { 225, 280, 1150, 225 };
     a.grilleWarp = juce::Colour (0xff2b2c2f);
     a.grilleWeft = juce::Colour (0xff8c8f94);
     a.grillePitch = 5;
-    a.plate = { 225, 525, 1150, 200 };
+    a.plate = { 225, 525, 1150, 190 };
     a.plateColour = juce::Colour (0xff3a3d42);
     a.legendColour = juce::Colour (0xffe9e9ea);
     a.badgeColour = juce::Colour (0xffe98a2e);
@@ -469,12 +485,12 @@ Entries amp1()
 Entries amp2()
 {
     auto a = tolexHead (2, "RHYTHM  ·  TWO", juce::Colour (0xff19191a));
-    a.body = { 200, 250, 1200, 520 };
+    a.body = { 200, 250, 1200, 485 };
     a.grille = { 235, 280, 1130, 205 };
     a.grilleWarp = juce::Colour (0xff3a2a24);
     a.grilleWeft = juce::Colour (0xff6e5a4c);
     a.grillePitch = 4;
-    a.plate = { 235, 500, 1130, 225 };
+    a.plate = { 235, 500, 1130, 210 };
     a.plateColour = juce::Colour (0xffb9bcc1);
     a.legendColour = juce::Colour (0xff141414);
     a.badgeColour = juce::Colour (0xffd9d9db);
@@ -499,12 +515,12 @@ Entries amp2()
 Entries amp3()
 {
     auto a = tolexHead (3, "LEAD  ·  ONE", juce::Colour (0xff1b1a19));
-    a.body = { 210, 250, 1180, 540 };
+    a.body = { 210, 250, 1180, 485 };
     a.grille = { 245, 280, 1110, 230 };
     a.grilleWarp = juce::Colour (0xffb6a27a);
     a.grilleWeft = juce::Colour (0xff3b3126);
     a.grillePitch = 6;
-    a.plate = { 245, 540, 1110, 215 };
+    a.plate = { 245, 535, 1110, 180 };
     a.plateColour = juce::Colour (0xffc9a44c);
     a.legendColour = juce::Colour (0xff17120a);
     a.badgeColour = juce::Colour (0xfff1e6c8);
@@ -529,8 +545,8 @@ Entries amp3()
 Entries amp4()
 {
     auto a = tolexHead (4, "CLEAN  ·  ONE", juce::Colour (0xff1a1a1c));
-    a.body = { 170, 250, 1260, 620 };
-    a.grille = { 205, 545, 1190, 290 };
+    a.body = { 170, 250, 1260, 485 };
+    a.grille = { 205, 540, 1190, 160 };
     a.grilleWarp = juce::Colour (0xff9aa6b2);
     a.grilleWeft = juce::Colour (0xff2f3640);
     a.grillePitch = 4;
@@ -563,12 +579,12 @@ Entries amp5()
     a.surface = Surface::tweed;
     a.covering = juce::Colour (0xffdcc38e);
     a.covering2 = juce::Colour (0xff6f4f27);
-    a.body = { 180, 260, 1240, 540 };
-    a.grille = { 215, 290, 1170, 290 };
+    a.body = { 180, 225, 1240, 518 };
+    a.grille = { 215, 255, 1170, 320 };
     a.grilleWarp = juce::Colour (0xff8a4a28);
     a.grilleWeft = juce::Colour (0xffcfa862);
     a.grillePitch = 5;
-    a.plate = { 215, 610, 1170, 160 };
+    a.plate = { 215, 598, 1170, 130 };
     a.plateColour = juce::Colour (0xffc8ccd1);
     a.brushed = true;
     a.legendColour = juce::Colour (0xff2a1c10);
@@ -576,10 +592,10 @@ Entries amp5()
     a.knobScale = 0.667f;
     a.knobSize = 75.0f;
     a.knob = { KnobKind::chickenHead, juce::Colour (0xffe9dfc8), juce::Colour (0xffc2c5c9), juce::Colour (0xff2a1c10), {} };
-    knobRow (a, 502, 119, 672, 740, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
-    a.legends.push_back ({ "POWER", 335, 740 });
-    a.legends.push_back ({ "PILOT", 398, 740 });
-    a.legends.push_back ({ "BRIGHT", 1248, 740 });
+    knobRow (a, 502, 119, 672, 716, { "BASS", "MIDDLE", "TREBLE", "PRESENCE", "GAIN", "MASTER" });
+    a.legends.push_back ({ "POWER", 335, 716 });
+    a.legends.push_back ({ "PILOT", 398, 716 });
+    a.legends.push_back ({ "BRIGHT", 1248, 716 });
     return ampGroup (a,
                      { "AmpSkin5.png",
                        { "KnobAmp5Gain.png", "KnobAmp5Bass.png", "KnobAmp5Mids.png", "KnobAmp5Treble.png", "KnobAmp5Presence.png",
@@ -617,7 +633,8 @@ Entries amp6()
     Canvas skin (1600.0f, 900.0f);
     {
         auto& g = *skin.g;
-        const juce::Rectangle<float> cab (170, 490, 1260, 380);
+        keepAboveFooter (g);
+        const juce::Rectangle<float> cab (170, 490, 1260, 245);
         juce::Path cabPath;
         cabPath.addRoundedRectangle (cab, 18.0f);
         ArtPainter::drawShadow (g, cabPath, 16.0f, 0.7f, { 0, 12 });
@@ -762,8 +779,9 @@ juce::Image background()
     fillTextured (g, all, [] (int w, int h) { return ArtTextures::brushedMetal (w, h, juce::Colour (0xff1a1b1d), 11); });
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), { 800, 450 }, juce::Colour (0x99000000), { 0, 0 }, true));
     g.fillRect (0, 0, 1600, 900);
-    // header band (preset bar, 0..86) and footer band (module buttons and meters, 760..900)
-    for (auto band : { juce::Rectangle<float> (0, 0, 1600, 86), juce::Rectangle<float> (0, 760, 1600, 140) })
+    // header band (preset bar) and footer band (module buttons and meters)
+    for (auto band : { juce::Rectangle<float> (0, 0, 1600, headerBandBottom),
+                       juce::Rectangle<float> (0, footerBandTop, 1600, 900 - footerBandTop) })
     {
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a2c2f), band.getTopLeft(), juce::Colour (0xff151617),
                                                  band.getBottomLeft(), false));
@@ -797,8 +815,9 @@ juce::Image cabinet (float speakerX, juce::Colour cloth, juce::Colour cloth2, ju
 {
     Canvas c (1600.0f, 900.0f);
     auto& g = *c.g;
+    keepAboveFooter (g);
     const juce::Point<float> centre (speakerX, 506.0f);
-    const auto body = juce::Rectangle<float> (420.0f, 600.0f).withCentre ({ speakerX, 500.0f });
+    const auto body = juce::Rectangle<float> (speakerX - 210.0f, 200.0f, 420.0f, 535.0f);
     juce::Path bodyPath;
     bodyPath.addRoundedRectangle (body, 16.0f);
     ArtPainter::drawShadow (g, bodyPath, 20.0f, 0.8f, { 0, 14 });
@@ -844,7 +863,8 @@ juce::Image cabinet (float speakerX, juce::Colour cloth, juce::Colour cloth2, ju
     // soften it slightly: the cabinets sit behind the editor's controls
     juce::ImageConvolutionKernel blur (5);
     blur.createGaussianBlur (1.6f);
-    const auto area = (body.expanded (30.0f).getSmallestIntegerContainer() * 2).getIntersection (c.image.getBounds());
+    const auto area = (body.expanded (30.0f).getSmallestIntegerContainer() * 2)
+                          .getIntersection (c.image.getBounds().withBottom (juce::roundToInt (2 * footerBandTop)));
     c.g.reset();
     blur.applyToImage (c.image, c.image, area);
     return c.image;

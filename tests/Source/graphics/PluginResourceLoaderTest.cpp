@@ -108,6 +108,52 @@ TEST (ImageArchives, EveryCataloguedPictureLoadsWithWholeFramesAndOpaqueControlC
     }
 }
 
+// The amplifier faces and the cabinets are drawn over the whole page, under the footer: nothing of them
+// (shadows included) reaches the footer band, which starts 760 reference pixels down. The model selector
+// draws a guide at the height of its 152-pixel cell, where the model's name starts 382 pixels in: the guide
+// keeps that column clear.
+TEST (ImageArchives, PagePicturesStayAboveTheFooterAndGuidesLeaveTheNameFree)
+{
+    PluginResourceLoader loader (builtResources, "rsc");
+    const auto lowestVisibleRow = [] (const juce::Image& image) {
+        for (int y = image.getHeight(); --y >= 0;)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 8)
+                    return y;
+        return -1;
+    };
+    const auto rightmostVisibleColumn = [] (const juce::Image& image) {
+        for (int x = image.getWidth(); --x >= 0;)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 8)
+                    return x;
+        return -1;
+    };
+    int pages = 0, guides = 0;
+    for (const auto& e : ResourceCatalogue::entries)
+    {
+        const juce::String name (e.name);
+        SCOPED_TRACE (juce::String (e.group) + "/" + name);
+        const auto image = loader.getImage (cs (e.group), cs (e.name));
+        ASSERT_TRUE (image.isValid());
+        if (name.startsWith ("AmpSkin") || name.startsWith ("CabMesa"))
+        {
+            ++pages;
+            ASSERT_EQ (image.getHeight(), 1800);
+            EXPECT_LT (lowestVisibleRow (image), 2 * 760);
+        }
+        else if (name.endsWith ("Guide.png"))
+        {
+            ++guides;
+            // Drawn 152 high: one picture pixel is 152 / height reference pixels.
+            const double toCell = 152.0 / image.getHeight();
+            EXPECT_LT ((rightmostVisibleColumn (image) + 1) * toCell, 382.0);
+        }
+    }
+    EXPECT_EQ (pages, 8);
+    EXPECT_EQ (guides, 6);
+}
+
 TEST (ImageArchives, KnobFramesDifferFromEachOther)
 {
     // The film strips animate: neighbouring frames of a knob are not the same picture.

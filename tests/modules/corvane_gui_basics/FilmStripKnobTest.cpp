@@ -124,6 +124,8 @@ TEST (FilmStripKnob, MouseRoutingByModifiers)
         knob.mouseDown (mouseAt (knob, start, mods (c.flags)));
         knob.mouseDrag (mouseAt (knob, end, mods (c.flags), 1, start));
         knob.mouseUp (mouseAt (knob, end, mods (c.flags), 1, start));
+        // In a real window the pointer then leaves the knob (for the value editor, when one opened).
+        knob.mouseExit (mouseAt (knob, end, mods (0), 1, start));
 
         EXPECT_EQ (knob.menusShown, c.menus);
         EXPECT_NEAR (knob.getValue(), c.value, 1e-9);

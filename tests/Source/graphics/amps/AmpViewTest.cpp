@@ -181,6 +181,65 @@ TEST_F (AmpView, FacesFurtherBackLetGoOfTheirPicturesAndPaintTheSameWhenShownAga
     EXPECT_EQ (view->getPreviousModel(), 4);
 }
 
+// With faces prepared ahead, once the page has painted it readies the faces not showing one after another,
+// their pictures decoded on worker threads while the idle passes go on. A change of model then shows the new
+// face without decoding anything; a change of page size prepares them again at the new size.
+TEST_F (AmpView, FacesPreparedAheadShowWithoutDecoding)
+{
+    auto& loader = PluginResourceLoader::getInstance();
+    const auto paint = [this] { return view->createComponentSnapshot (view->getLocalBounds()); };
+    const auto prepareAll = [this] {
+        int passesWhileDecoding = 0;
+        const auto everyFace = [this] {
+            for (int i = 1; i < AmpViewComponent::modelCount; ++i)
+                if (! view->isFacePrepared (i))
+                    return false;
+            return true;
+        };
+        for (int pass = 0; pass < 20000 && ! everyFace(); ++pass)
+        {
+            view->onIdle();
+            passesWhileDecoding += view->isPreparingFace() ? 1 : 0;
+            Corvane::Testing::pumpMessages();
+            juce::Thread::sleep (2);
+        }
+        Corvane::Testing::pumpMessages(); // the full pictures are let go soon after
+        return std::make_pair (everyFace(), passesWhileDecoding);
+    };
+    view->setPreparesFacesAhead (true);
+    view->setSize (1200, 675);
+    view->setVisible (true);
+    set (ampModel, 0.5f / 6.0f);
+    view->onIdle();
+    view->onIdle();
+    EXPECT_FALSE (view->isPreparingFace()); // nothing before the page has painted
+    paint();
+
+    const auto [ready, passesWhileDecoding] = prepareAll();
+    ASSERT_TRUE (ready);
+    // Idle passes went on while the workers decoded: the message thread never waited for them.
+    EXPECT_GE (passesWhileDecoding, AmpViewComponent::modelCount - 1);
+    const int decodes = loader.getDecodeCount();
+    for (const int model : { 3, 5, 1, 4, 2, 0 })
+    {
+        set (ampModel, (static_cast<float> (model) + 0.5f) / 6.0f);
+        view->onIdle();
+        paint();
+        EXPECT_EQ (loader.getDecodeCount(), decodes) << "model " << model;
+        EXPECT_TRUE (view->getPanel (model).holdsPictures()) << model;
+    }
+
+    // At another size the faces are readied again, and show without decoding as before.
+    view->setSize (1600, 900);
+    paint();
+    EXPECT_TRUE (prepareAll().first);
+    const int decodesAtFullSize = loader.getDecodeCount();
+    set (ampModel, 3.5f / 6.0f);
+    view->onIdle();
+    paint();
+    EXPECT_EQ (loader.getDecodeCount(), decodesAtFullSize);
+}
+
 TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)
 {
     const char* names[]{"RhythmAmp1", "RhythmAmp2", "LeadAmp1", "CleanAmp1", "CleanAmp2", "Amp6"};
