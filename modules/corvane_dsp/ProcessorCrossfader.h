@@ -5,6 +5,7 @@
 #include <corvane_dsp/PendingValue.h>
 #include <corvane_dsp/StandbyBuffers.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
