@@ -687,30 +687,34 @@ void QRVVelmoraQJAudioApplication::onMidiMessageSpecialBinding (const Corvane::M
 {
     AudioApplication::onMidiMessageSpecialBinding (binding);
 
-    juce::WeakReference<Corvane::juce_ext::AudioApplication> self (this);
-    if (binding.parameterIndex == 0x10004)
+    // Both actions run on the message thread; on the audio thread they travel through the preallocated MIDI
+    // work queue (no heap, no lock). The tap keeps the time the message came in, not the time it is handled.
+    if (binding.parameterIndex == Corvane::MidiBinding::SpecialParameterId::TapTempo)
     {
         if (! isStandaloneProcess())
             return;
         timeval now {};
         gettimeofday (&now, nullptr);
-        const long long t = static_cast<long long> (now.tv_sec) * 1000 + now.tv_usec / 1000;
-        juce::MessageManager::callAsync ([self, t] {
-            static Corvane::TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
-            if (self == nullptr)
-                return;
-            if (calculator.tapAsync (t))
-                self->setMetadataValue (Metadata::PresetBPM, Variant (calculator.getBpm()));
-        });
+        postSpecialAction (binding.parameterIndex, static_cast<long long> (now.tv_sec) * 1000 + now.tv_usec / 1000);
     }
-    else if (binding.parameterIndex == 0x10003)
+    else if (binding.parameterIndex == Corvane::MidiBinding::SpecialParameterId::TunerShowHide)
     {
-        juce::MessageManager::callAsync ([self] {
-            if (self == nullptr)
-                return;
-            if (auto* editor = dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (self->getActiveEditor()))
-                editor->changeTunerVisibility();
-        });
+        postSpecialAction (binding.parameterIndex, 0);
+    }
+}
+
+void QRVVelmoraQJAudioApplication::performSpecialAction (int target, long long timeMillis)
+{
+    if (target == Corvane::MidiBinding::SpecialParameterId::TapTempo)
+    {
+        static Corvane::TapTempoCalculator calculator (3, 3000, 2.0, 960.0);
+        if (calculator.tapAsync (timeMillis))
+            setMetadataValue (Metadata::PresetBPM, Variant (calculator.getBpm()));
+    }
+    else if (target == Corvane::MidiBinding::SpecialParameterId::TunerShowHide)
+    {
+        if (auto* editor = dynamic_cast<QRVVelmoraQJAudioApplicationEditor*> (getActiveEditor()))
+            editor->changeTunerVisibility();
     }
 }
 

@@ -88,6 +88,7 @@ public:
     void onBlockSizeChange (int blockSize) override;
     void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void onMidiMessageSpecialBinding (const Corvane::MidiBinding& binding) override;
+    void performSpecialAction (int target, long long timeMillis) override;
 
     using Corvane::juce_ext::AudioApplication::setCurrentBank;
     void setCurrentBank (int index);

@@ -630,10 +630,11 @@ void AudioApplication::dispatchOnAudioThread (const juce::MidiMessage& message)
     const bool isCC = message.isController();
 
     // The bindings of the message are copied out while the handler's maps are held, and applied after
-    // they are released. A set holds each target once, so the copy never needs more room than the
-    // targets there are.
+    // they are released (special ones included: their actions post work). A set holds each target once,
+    // so the copy never needs more room than the targets there are.
     struct Item
     {
+        MidiBinding::Type::Value type;
         int parameterIndex;
         float minValue;
         float maxValue;
@@ -644,14 +645,11 @@ void AudioApplication::dispatchOnAudioThread (const juce::MidiMessage& message)
     int count = 0;
 
     const auto number = static_cast<std::uint8_t> (isCC ? message.getControllerNumber() : message.getProgramChangeNumber());
-    const bool visited = midiLearnHandler->visitBindings (isCC ? MidiMessageType::CC : MidiMessageType::PC, number,
-                                                          [&] (const MidiBinding& b) {
-                                                              if (b.isSpecial())
-                                                                  onMidiMessageSpecialBinding (b);
-                                                              else if (count < capacity)
-                                                                  items[static_cast<size_t> (count++)] =
-                                                                      Item { b.parameterIndex, b.minValue, b.maxValue, b.tap };
-                                                          });
+    const auto messageType = isCC ? MidiMessageType::CC : MidiMessageType::PC;
+    const bool visited = midiLearnHandler->visitBindings (messageType, number, [&] (const MidiBinding& b) {
+        if (count < capacity)
+            items[static_cast<size_t> (count++)] = Item { b.type, b.parameterIndex, b.minValue, b.maxValue, b.tap };
+    });
     if (! visited)
     {
         // The message thread was editing the maps: the whole message is dispatched there instead.
@@ -664,6 +662,14 @@ void AudioApplication::dispatchOnAudioThread (const juce::MidiMessage& message)
     for (int i = 0; i < count; ++i)
     {
         const Item& item = items[static_cast<size_t> (i)];
+        if (MidiBinding::SpecialParameterId::isSpecial (item.parameterIndex))
+        {
+            // The binding as the message found it, without its data (read on the message thread when an
+            // action needs it): a binding without data takes no heap.
+            onMidiMessageSpecialBinding (MidiBinding (item.type, item.parameterIndex, messageType, number, item.minValue,
+                                                      item.maxValue, Variant(), item.tap));
+            continue;
+        }
         if (item.tap)
         {
             postTap (item.parameterIndex, item.minValue, item.maxValue);
@@ -795,6 +801,9 @@ int AudioApplication::performPendingMidiWork()
             case MidiWork::tap:
                 performTapAction (work.time, work.minValue, work.maxValue, work.index);
                 break;
+            case MidiWork::action:
+                performSpecialAction (work.index, work.time);
+                break;
         }
     }
     return done;
@@ -823,6 +832,25 @@ void AudioApplication::onMidiMessageSpecialBinding (const MidiBinding& binding)
             application->performSpecialBindingAction (target, data);
     });
 }
+
+void AudioApplication::postSpecialAction (int target, long long timeMillis)
+{
+    if (! isMessageThreadOrNone())
+    {
+        MidiWork work { MidiWork::action };
+        work.index = target;
+        work.time = timeMillis;
+        postMidiWork (work, nullptr);
+        return;
+    }
+    juce::WeakReference<AudioApplication> weak (this);
+    juce::MessageManager::callAsync ([weak, target, timeMillis] {
+        if (auto* application = weak.get())
+            application->performSpecialAction (target, timeMillis);
+    });
+}
+
+void AudioApplication::performSpecialAction (int, long long) {}
 
 void AudioApplication::onMidiMessageTap (const MidiBinding& binding)
 {

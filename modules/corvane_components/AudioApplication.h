@@ -195,6 +195,10 @@ public:
     /** Runs the tap action of a tap binding taken at timeMillis on the calling thread (message thread). */
     void performTapAction (long long timeMillis, float minValue, float maxValue, int target);
 
+    /** Message thread: an application's own special action (see postSpecialAction), with the time the
+        audio thread gave it. Does nothing here. */
+    virtual void performSpecialAction (int target, long long timeMillis);
+
     /** Message thread: does the MIDI work the audio thread queued, in order; returns the number of records
         done. The audio thread's signal calls it as soon as the message thread is free after a block that
         queued work. */
@@ -206,6 +210,11 @@ protected:
     /** The host parameter at index, or null. */
     juce::AudioProcessorParameter* getHostParameter (int index) const;
 
+    /** From onMidiMessageSpecialBinding, on any thread: has performSpecialAction (target, timeMillis) run on
+        the message thread. On the audio thread it goes through the preallocated MIDI work queue (no heap,
+        no lock); on the message thread it is posted. */
+    void postSpecialAction (int target, long long timeMillis);
+
 private:
     /** One piece of MIDI work for the message thread; plain data, copied into the preallocated queue. */
     struct MidiWork
@@ -216,7 +225,8 @@ private:
             message,        ///< a whole message to dispatch on the message thread (the binding maps were busy)
             learning,       ///< a message for the learning loop
             special,        ///< the preset action of special target index, bound to the message
-            tap             ///< a tap at time on target index, within minValue..maxValue
+            tap,            ///< a tap at time on target index, within minValue..maxValue
+            action          ///< the application's own special action of target index, at time
         };
         Kind kind = message;
         int index = 0;

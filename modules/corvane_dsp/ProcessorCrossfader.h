@@ -2,9 +2,10 @@
 
 #include <corvane_core/math/Crossfade.h>
 #include <corvane_core/math/ScaleType.h>
-#include <corvane_dsp/ConcurrentObject.h>
+#include <corvane_dsp/PendingValue.h>
 #include <corvane_dsp/StandbyBuffers.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +21,12 @@ namespace Corvane
 /** Two instances of a DSP object with crossfaded parameter changes.
 
     The active instance produces the output. A change of a parameter registered as crossfaded is
-    queued (lock-free); at the next block the standby instance receives it, both run, and the output
-    fades from the active to the standby instance; at the end of the fade they swap roles and their
-    parameters are made equal again. Other parameters go to both instances at once.
+    queued (lock-free, the latest value per parameter, from any number of threads: the window and a
+    MIDI controller on the audio thread may change the same parameter); at the next block the standby
+    instance receives it, both run, and the output fades from the active to the standby instance; at the
+    end of the fade they swap roles and their parameters are made equal again. Other parameters go to
+    both instances at once. The instances keep their places (only the index of the active one flips),
+    so a thread that sets both meanwhile reaches both.
 
     What P must offer: process (in, out, n) for mono, process (in, outL, outR, n) for mono to stereo and
     process (inL, inR, outL, outR, n) for stereo (only the layouts the owner uses), setParameter (index,
@@ -36,24 +40,11 @@ template <typename P, typename T>
 class ProcessorCrossfader
 {
 public:
-    /** A queued change: parameter index and value. */
-    struct ParameterChange
-    {
-        ParameterChange (int parameterIndex = 0, T parameterValue = T (-1))
-            : index (parameterIndex)
-            , value (parameterValue)
-        {
-        }
-        int index;
-        T value;
-    };
-
     /** Takes both instances; the crossfade lasts crossfadeMillis at the first instance's rate. The standby
         buffers start with room for 512 samples. */
     ProcessorCrossfader (std::unique_ptr<P> first, std::unique_ptr<P> second, float crossfadeMillis, ScaleType curve,
                          float sampleRate)
-        : activeInstance (std::move (first))
-        , standbyInstance (std::move (second))
+        : instances { std::move (first), std::move (second) }
         , crossfadeCurve (curve)
         , rate (sampleRate)
     {
@@ -72,24 +63,23 @@ public:
     {
         if (findSlot (index) == nullptr)
         {
-            parameterChanges.push_back (std::make_unique<ConcurrentObject<ParameterChange>> (index, T (-1)));
+            parameterChanges.push_back (std::make_unique<PendingValue<T>> (T (-1)));
             parameterIndices.push_back (index);
         }
     }
 
-    /** From the thread that changes settings: a crossfaded parameter is queued for the next block,
-        any other goes to both instances at once. */
+    /** From any thread: a crossfaded parameter is queued for the next block, any other goes to both
+        instances at once. */
     void setParameter (int index, T value)
     {
         if (crossfadeEnabled)
             if (auto* slot = findSlot (index))
             {
-                slot->getSpare() = ParameterChange (index, value);
-                slot->publish();
+                slot->post (value);
                 return;
             }
-        activeInstance->setParameter (index, value);
-        standbyInstance->setParameter (index, value);
+        instances[0]->setParameter (index, value);
+        instances[1]->setParameter (index, value);
     }
 
     void process (const T* input, T* output, int n)
@@ -97,14 +87,14 @@ public:
         takeQueuedChanges();
         if (!crossfading)
         {
-            activeInstance->process (input, output, n);
+            getActiveInstance().process (input, output, n);
             return;
         }
         for (int done = 0; done < n;)
         {
             const int chunk = std::min (n - done, standbyBuffers.size());
-            standbyInstance->process (input + done, standbyBuffers[0], chunk);
-            activeInstance->process (input + done, output + done, chunk);
+            getStandbyInstance().process (input + done, standbyBuffers[0], chunk);
+            getActiveInstance().process (input + done, output + done, chunk);
             mix (output + done, standbyBuffers[0], chunk);
             crossfadePosition += chunk;
             done += chunk;
@@ -117,14 +107,14 @@ public:
         takeQueuedChanges();
         if (!crossfading)
         {
-            activeInstance->process (input, outputLeft, outputRight, n);
+            getActiveInstance().process (input, outputLeft, outputRight, n);
             return;
         }
         for (int done = 0; done < n;)
         {
             const int chunk = std::min (n - done, standbyBuffers.size());
-            standbyInstance->process (input + done, standbyBuffers[0], standbyBuffers[1], chunk);
-            activeInstance->process (input + done, outputLeft + done, outputRight + done, chunk);
+            getStandbyInstance().process (input + done, standbyBuffers[0], standbyBuffers[1], chunk);
+            getActiveInstance().process (input + done, outputLeft + done, outputRight + done, chunk);
             mix (outputLeft + done, standbyBuffers[0], chunk);
             mix (outputRight + done, standbyBuffers[1], chunk);
             crossfadePosition += chunk;
@@ -138,15 +128,15 @@ public:
         takeQueuedChanges();
         if (!crossfading)
         {
-            activeInstance->process (inputLeft, inputRight, outputLeft, outputRight, n);
+            getActiveInstance().process (inputLeft, inputRight, outputLeft, outputRight, n);
             return;
         }
         for (int done = 0; done < n;)
         {
             const int chunk = std::min (n - done, standbyBuffers.size());
-            standbyInstance->process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
+            getStandbyInstance().process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
                                       standbyBuffers[0], standbyBuffers[1], chunk);
-            activeInstance->process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
+            getActiveInstance().process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
                                      outputLeft + done, outputRight + done, chunk);
             mix (outputLeft + done, standbyBuffers[0], chunk);
             mix (outputRight + done, standbyBuffers[1], chunk);
@@ -164,8 +154,8 @@ public:
             std::max (0.0, static_cast<double> (crossfadeLength) * 1000.0 / static_cast<double> (rate));
         setCrossfadeLength (lengthInSamples (duration, newRate));
         crossfadePosition = 0;
-        activeInstance->setSampleRate (newRate);
-        standbyInstance->setSampleRate (newRate);
+        instances[0]->setSampleRate (newRate);
+        instances[1]->setSampleRate (newRate);
         rate = newRate;
     }
 
@@ -179,8 +169,8 @@ public:
     /** Clears both instances and restarts the crossfade position. */
     void resetMemory()
     {
-        activeInstance->resetMemory();
-        standbyInstance->resetMemory();
+        instances[0]->resetMemory();
+        instances[1]->resetMemory();
         crossfadePosition = 0;
     }
 
@@ -189,8 +179,8 @@ public:
     bool isCrossfading() const { return crossfading; }
     int getCrossfadeLength() const { return crossfadeLength; }
     int getStandbyBuffersSize() const { return standbyBuffers.size(); }
-    P& getActiveInstance() { return *activeInstance; }
-    P& getStandbyInstance() { return *standbyInstance; }
+    P& getActiveInstance() { return *instances[activeIndex.load (std::memory_order_acquire)]; }
+    P& getStandbyInstance() { return *instances[1 - activeIndex.load (std::memory_order_acquire)]; }
 
 private:
     static int lengthInSamples (double millis, float sampleRate)
@@ -207,7 +197,7 @@ private:
         crossfadeStep = length > 0 ? T (1) / static_cast<T> (length) : T (1);
     }
 
-    ConcurrentObject<ParameterChange>* findSlot (int index)
+    PendingValue<T>* findSlot (int index)
     {
         // The indices are kept apart from the slots: the writer never reads a value the audio thread owns.
         for (size_t i = 0; i < parameterIndices.size(); ++i)
@@ -223,14 +213,17 @@ private:
         if (!crossfadeEnabled || crossfading)
             return;
         bool started = false;
-        for (auto& slot : parameterChanges)
+        P& activeInstance = getActiveInstance();
+        P& standbyInstance = getStandbyInstance();
+        for (size_t i = 0; i < parameterChanges.size(); ++i)
         {
-            if (!slot->acquireLatest())
+            T value;
+            if (! parameterChanges[i]->take (value))
                 continue;
-            const auto& change = slot->getInUse();
-            if (differ (change.value, static_cast<T> (activeInstance->getParameter (change.index))))
+            const int index = parameterIndices[i];
+            if (differ (value, static_cast<T> (activeInstance.getParameter (index))))
             {
-                standbyInstance->setParameter (change.index, change.value);
+                standbyInstance.setParameter (index, value);
                 started = true;
             }
         }
@@ -238,7 +231,7 @@ private:
         {
             crossfading = true;
             if (copyMemoryOnStart)
-                standbyInstance->copyMemory (*activeInstance);
+                standbyInstance.copyMemory (activeInstance);
         }
     }
 
@@ -253,21 +246,23 @@ private:
     {
         if (crossfadePosition < crossfadeLength)
             return;
+        P& activeInstance = getActiveInstance();
+        P& standbyInstance = getStandbyInstance();
         for (const int index : parameterIndices)
         {
-            const auto standbyValue = standbyInstance->getParameter (index);
-            if (differ (static_cast<T> (standbyValue), static_cast<T> (activeInstance->getParameter (index))))
-                activeInstance->setParameter (index, static_cast<T> (standbyValue));
+            const auto standbyValue = standbyInstance.getParameter (index);
+            if (differ (static_cast<T> (standbyValue), static_cast<T> (activeInstance.getParameter (index))))
+                activeInstance.setParameter (index, static_cast<T> (standbyValue));
         }
-        std::swap (activeInstance, standbyInstance);
-        standbyInstance->resetMemory();
+        activeIndex.store (1 - activeIndex.load (std::memory_order_relaxed), std::memory_order_release);
+        activeInstance.resetMemory(); // the faded-out instance, now the standby, waits cleared
         crossfading = false;
         crossfadePosition = 0;
     }
 
-    std::unique_ptr<P> activeInstance;
-    std::unique_ptr<P> standbyInstance;
-    std::vector<std::unique_ptr<ConcurrentObject<ParameterChange>>> parameterChanges;
+    std::unique_ptr<P> instances[2]; // fixed places; activeIndex says which one is active
+    std::atomic<int> activeIndex { 0 };
+    std::vector<std::unique_ptr<PendingValue<T>>> parameterChanges; // per registered index, the latest value
     std::vector<int> parameterIndices; // registration order, fixed once processing starts
     bool crossfadeEnabled = true;
     bool crossfading = false;

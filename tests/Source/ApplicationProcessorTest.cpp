@@ -929,3 +929,56 @@ TEST_F (ApplicationProcessor, AnyChangeOrInputRunsTheChainAgainInTheSameBlock)
     EXPECT_FALSE (p.isSkippingChain());
     EXPECT_EQ (counter.heapOperations(), 0u);
 }
+
+TEST_F (ApplicationProcessor, EveryKindOfMidiBindingAllocatesNothingOnTheAudioThread)
+{
+    // A controller and a program change on parameters, a tap binding on a parameter, and every special
+    // target (the preset actions, "Tuner - Show/Hide", "Tap Tempo"): the audio thread only queues their
+    // work, the message thread does it.
+    auto& p = make (2, 2, 48000.0, 128);
+    Variant bindings;
+    ASSERT_TRUE (Corvane::JSONParser::parse (
+                     R"({ "CC" : [ { "20" : "Output Level", "Min" : 0.3, "Max" : 0.7 },
+                                   { "21" : "Delay Delay Time", "Min" : 100, "Max" : 2100, "Tap" : true },
+                                   { "22" : "Preset - Next", "Min" : 0, "Max" : 1 },
+                                   { "23" : "Preset - Previous", "Min" : 0, "Max" : 1 },
+                                   { "24" : "Preset - User selected", "Min" : 0, "Max" : 1,
+                                     "Data" : { "Bank" : "Ardmoor", "Preset" : "01 QJ Amp 1" } },
+                                   { "25" : "Tuner - Show/Hide", "Min" : 0, "Max" : 1 },
+                                   { "26" : "Tap Tempo", "Min" : 0, "Max" : 1, "Tap" : true } ],
+                          "PC" : [ { "5" : "Delay Status", "Min" : 0, "Max" : 1 } ] })",
+                     bindings)
+                     .isOK());
+    ASSERT_TRUE (p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false).isOK());
+    ASSERT_EQ (p.getMidiLearnHandler()->getAllBindings (false).size(), 8);
+
+    std::size_t heapOperations = 0;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        for (int block = 0; block < 12; ++block)
+        {
+            midi.clear();
+            for (int cc = 20; cc <= 26; ++cc)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, cc, 100), cc - 20);
+            midi.addEvent (juce::MidiMessage::programChange (1, 5), 8);
+            for (int i = 0; i < 128; ++i)
+                buffer.setSample (0, i, 0.1f * std::sin (0.05f * float (block * 128 + i)));
+            buffer.clear (1, 0, 128);
+            Corvane::Testing::AllocationCounter counter;
+            p.processBlock (buffer, midi);
+            if (block > 0) // the first block warms the chain up
+                heapOperations += counter.heapOperations();
+            juce::Thread::sleep (2); // taps a few milliseconds apart
+        }
+    });
+    audio.join();
+    EXPECT_EQ (heapOperations, 0u);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (p.getLostMidiWorkCount(), 0);
+    EXPECT_EQ (p.performPendingMidiWork(), 0); // the signal drained the queue
+    // The taps came far faster than 960 beats per minute: the tempo was set on the message thread.
+    EXPECT_TRUE (p.getMetadataValue (M::PresetBPM) == Variant (960.0));
+}

@@ -12,11 +12,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using Corvane::Variant;
 using M = ApplicationMetadata;
 using P = ApplicationParameters;
+using Mode = Corvane::AudioProcessor::ProcessingMode;
 
 namespace
 {
@@ -208,5 +212,128 @@ TEST_F (ApplicationThreads, MicrophoneMovesPresetLoadsAndMidiAllocateNothingOnTh
         audio.join();
         EXPECT_EQ (heapOperations.load(), 0u) << rate;
         EXPECT_GT (blocks.load(), 10) << rate;
+    }
+}
+
+TEST_F (ApplicationThreads, AControllerAndTheWindowTurnTheSameParameter)
+{
+    // For every parameter whose change ends in a hand-over to the audio thread that one writer alone used
+    // to own (the cabinet balance, the crossfaded reverb settings) or in a processing mode, a controller
+    // on the audio thread and the window on the message thread turn it at once. Then the window sets it
+    // last, and that value is what plays. ThreadSanitizer runs this test too.
+    using Reverb = Corvane::LongPlateReverb;
+    const auto reverbTakes = [] (QRVVelmoraQJAudioApplication& p, int module, int reverberator) {
+        for (int i = 0; i < 3; ++i)
+        {
+            // The crossfader takes the queued value at a block start and fades to it.
+            auto& crossfader = p.getReverb (i).getReverbCrossfader();
+            std::vector<double> in (128, 0.0), out (128);
+            for (int b = 0; b == 0 || (crossfader.isCrossfading() && b < 1000); ++b)
+                crossfader.process (in.data(), out.data(), 128);
+            const double wanted = static_cast<double> (p.getReverb (i).getParameterValueInRange (module));
+            if (crossfader.getActiveInstance().getParameter (reverberator) != wanted)
+                return false;
+        }
+        return true;
+    };
+    const auto modeIs = [] (Corvane::AudioProcessor& module, float v) {
+        return module.getProcessingMode() == (v >= 0.5f ? Mode::Active : Mode::Bypass);
+    };
+    struct Row
+    {
+        int index;
+        std::function<bool (QRVVelmoraQJAudioApplication&, float)> plays;
+    };
+    const Row rows[] = {
+        { P::Balance, [] (auto& p, float) {
+              auto& cab = p.getCabSimulator();
+              const float b = cab.getParameterValue (CabSimulator::Balance);
+              for (int channel = 0; channel < 2; ++channel)
+                  if (cab.getMerger (channel).getGain (0) != 1.0f - b || cab.getMerger (channel).getGain (1) != b)
+                      return false;
+              return true;
+          } },
+        { P::ReverbPreDelay, [&] (auto& p, float) { return reverbTakes (p, Reverb::preDelayParameter, Reverb::Reverberator::preDelayParameter); } },
+        { P::ReverbTime, [&] (auto& p, float) { return reverbTakes (p, Reverb::timeParameter, Reverb::Reverberator::timeScaleParameter); } },
+        { P::CabStatus, [&] (auto& p, float v) { return modeIs (p.getCabSimulator(), v); } },
+        { P::TunerStatus, [] (auto&, float) { return true; } },
+        { P::NoiseGateThreshold, [&] (auto& p, float v) { return modeIs (p.getGate (0), v > 0.0f ? 1.0f : 0.0f) && modeIs (p.getGate (1), v > 0.0f ? 1.0f : 0.0f); } },
+        { P::StompsStatus, [] (auto& p, float v) {
+              for (int i = 0; i < 3; ++i)
+                  if (p.getDelay (i).getMasterProcessingMode() != (v >= 0.5f ? Mode::Active : Mode::Bypass)
+                      || p.getReverb (i).getMasterProcessingMode() != (v >= 0.5f ? Mode::Active : Mode::Bypass))
+                      return false;
+              return true;
+          } },
+        { P::DelayStatus, [] (auto&, float) { return true; } },
+        { P::DelayPosition, [] (auto&, float) { return true; } },
+        { P::ReverbStatus, [] (auto&, float) { return true; } },
+        { P::ReverbPosition, [] (auto&, float) { return true; } },
+    };
+
+    auto& p = make (48000.0, 128);
+    for (const auto& row : rows)
+    {
+        const char* name = ApplicationParameters::table[row.index].name;
+        Variant bindings;
+        ASSERT_TRUE (Corvane::JSONParser::parse (
+                         (std::string (R"({ "CC" : [ { "40" : ")") + name + R"(", "Min" : 0, "Max" : 1 } ] })").c_str(), bindings)
+                         .isOK());
+        ASSERT_TRUE (p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false).isOK());
+
+        enum Thread { audioThread, messageThread };
+        Corvane::Testing::ProgressWatchdog watchdog ({ "audio", "message" }, std::chrono::seconds (60));
+        std::atomic<bool> stop { false }, controller { true };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            midi.ensureSize (64);
+            for (int b = 0; ! stop.load(); ++b)
+            {
+                for (int i = 0; i < 128; ++i)
+                    buffer.setSample (0, i, 0.2f * std::sin (0.05f * float (b * 128 + i)));
+                buffer.clear (1, 0, 128);
+                midi.clear();
+                if (controller.load())
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 40, (b * 37) % 128), 0);
+                watchdog.step (audioThread, "a block with the controller");
+                hostBlock (p, buffer, midi);
+                blocks.store (b + 1);
+            }
+            watchdog.finished (audioThread);
+        });
+        const auto awaitBlocks = [&] (int count) {
+            const int target = blocks.load() + count;
+            while (blocks.load() < target)
+            {
+                watchdog.step (messageThread, "waiting for blocks");
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        };
+
+        auto* parameter = p.getParameters()[row.index];
+        for (int step = 0; step < 24; ++step)
+        {
+            watchdog.step (messageThread, "turning the parameter in the window");
+            parameter->setValueNotifyingHost (float ((step * 5) % 11) / 10.0f);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            awaitBlocks (1);
+        }
+        controller.store (false);
+        awaitBlocks (2);
+        watchdog.step (messageThread, "the controller's last work");
+        p.performPendingMidiWork();
+        const float last = 0.3f + 0.4f * float (row.index % 2); // the window's value comes last
+        parameter->setValueNotifyingHost (last);
+        awaitBlocks (4);
+        stop.store (true);
+        audio.join();
+        watchdog.finished (messageThread);
+
+        EXPECT_EQ (p.getLostMidiWorkCount(), 0) << name;
+        EXPECT_NEAR (parameter->getValue(), last, 1e-6f) << name;
+        EXPECT_NEAR (p.getCurrentProgramObject().getParameterValue (row.index), last, 1e-6f) << name;
+        EXPECT_TRUE (row.plays (p, last)) << name;
     }
 }

@@ -3,7 +3,7 @@
 #include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
 #include <corvane_core/math/Crossfade.h>
 #include <corvane_core/math/ScaleType.h>
-#include <corvane_dsp/ConcurrentObject.h>
+#include <corvane_dsp/PendingValue.h>
 #include <corvane_dsp/StandbyBuffers.h>
 
 #include <atomic>
@@ -22,9 +22,9 @@ namespace Corvane
 /** Two identical programmable processors with crossfaded parameter changes.
 
     The active processor makes the sound; the standby one waits. A change of a parameter registered as
-    crossfaded is queued (lock-free, latest value per parameter); at the next block start it is applied
-    to the standby processor and the output fades from the active to the standby one over a fixed time,
-    after which they swap roles and the new standby is reset. Every other call (rate, block size, modes,
+    crossfaded is queued (lock-free, latest value per parameter, from any thread); at the next block
+    start it is applied to the standby processor and the output fades from the active to the standby one
+    over a fixed time, after which they swap roles and the new standby is reset. Every other call (rate, block size, modes,
     routing, tempo, memory reset, defaults, ranges, metadata and changes of other parameters) reaches
     both processors at once. The crossfader presents the wrapped processors' parameters as its own.
 
@@ -38,18 +38,6 @@ public:
     using Processor = ProgrammableSpecializedAudioProcessor<T>;
     using ProcessingMode = AudioProcessor::ProcessingMode;
     using RoutingMode = AudioProcessor::RoutingMode;
-
-    /** A queued change: parameter index and normalised value. */
-    struct ParameterChange
-    {
-        ParameterChange (int parameterIndex = 0, float parameterValue = -1.0f)
-            : index (parameterIndex)
-            , value (parameterValue)
-        {
-        }
-        int index;
-        float value;
-    };
 
     SpecializedAudioProcessorCrossfader (std::unique_ptr<Processor> first, std::unique_ptr<Processor> second,
                                          float crossfadeMillis, ScaleType curve)
@@ -87,7 +75,7 @@ public:
         for (const int existing : crossfadedIndices)
             if (existing == index)
                 return;
-        parameterChanges.push_back (std::make_unique<ConcurrentObject<ParameterChange>> (index, -1.0f));
+        parameterChanges.push_back (std::make_unique<PendingValue<float>> (-1.0f));
         crossfadedIndices.push_back (index);
     }
 
@@ -198,9 +186,7 @@ protected:
         for (size_t i = 0; i < crossfadedIndices.size(); ++i)
             if (crossfadedIndices[i] == index)
             {
-                auto& slot = *parameterChanges[i];
-                slot.getSpare() = ParameterChange (index, value);
-                slot.publish();
+                parameterChanges[i]->post (value);
                 return;
             }
         for (auto& p : processors)
@@ -254,14 +240,15 @@ private:
     {
         if (crossfading.load (std::memory_order_relaxed))
             return;
-        for (auto& slot : parameterChanges)
+        for (size_t i = 0; i < parameterChanges.size(); ++i)
         {
-            if (! slot->acquireLatest())
+            float value;
+            if (! parameterChanges[i]->take (value))
                 continue;
-            const auto& change = slot->getInUse();
-            if (! (change.value == getActiveProcessor().getParameterValue (change.index)))
+            const int index = crossfadedIndices[i];
+            if (! (value == getActiveProcessor().getParameterValue (index)))
             {
-                getStandbyProcessor().setParameterValue (change.index, change.value);
+                getStandbyProcessor().setParameterValue (index, value);
                 crossfading.store (true, std::memory_order_release);
             }
         }
@@ -313,7 +300,7 @@ private:
 
     std::unique_ptr<Processor> processors[2]; // fixed places; activeIndex says which one is active
     std::atomic<int> activeIndex { 0 };
-    std::vector<std::unique_ptr<ConcurrentObject<ParameterChange>>> parameterChanges;
+    std::vector<std::unique_ptr<PendingValue<float>>> parameterChanges; // per crossfaded index, the latest value
     std::vector<int> crossfadedIndices; // registration order, fixed once processing starts
     std::atomic<bool> crossfading { false }; // written by the audio thread only
     ScaleType crossfadeCurve;

@@ -2,10 +2,11 @@
 
 #include <corvane_audio/processors/SpecializedAudioProcessor.h>
 #include <corvane_core/memory/TemporaryBufferHolder.h>
-#include <corvane_dsp/ConcurrentObject.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 namespace Corvane
 {
@@ -14,9 +15,10 @@ namespace Corvane
     one gain is 0 only the other slot runs (solo), so a silent slot costs nothing and keeps its state.
 
     The slot processors belong to the owner. setProcessor() configures a processor (rate, block size,
-    tempo) before it publishes it; the gains and the solo choice travel as one record through a triple
-    buffer, so a block runs wholly with the old or wholly with the new balance. Every route reads the
-    slots and the record once, at block start. Processing allocates nothing: the scratch buffers grow
+    tempo) before it publishes it; the two gains travel as one atomic word, so a block runs wholly with
+    the old or wholly with the new balance, and any number of threads may set them (the window and a
+    MIDI controller on the audio thread): the last word stored is the balance that plays. Every route
+    reads the slots and the gains once, at block start. Processing allocates nothing: the scratch buffers grow
     on block-size changes, and a longer block is merged in pieces.
 */
 template <typename T = float, int NumSlots = 2>
@@ -59,35 +61,41 @@ public:
     }
     AudioProcessor* getProcessor (int slot) const { return slots[slot].load (std::memory_order_acquire); }
 
-    /** One slot's gain; the other keeps its value. */
+    /** One slot's gain; the other keeps its value, also when another thread sets it meanwhile. Any thread. */
     void setGain (int slot, float gain)
     {
         if (slot < 0 || slot >= NumSlots)
             return;
-        float g[2] = { writerRecord.gains[0], writerRecord.gains[1] };
-        g[slot] = gain;
-        setGains (g[0], g[1]);
+        std::uint64_t word = gainWord.load (std::memory_order_relaxed);
+        float g[2];
+        do
+        {
+            unpack (word, g);
+            g[slot] = gain;
+        } while (! gainWord.compare_exchange_weak (word, pack (g[0], g[1]), std::memory_order_release,
+                                                   std::memory_order_relaxed));
+        noteSoloChoice (g[0], g[1]);
     }
 
-    /** Both gains in one step: the audio thread never sees one new and one old gain. */
+    /** Both gains in one step: the audio thread never sees one new and one old gain. Any thread. */
     void setGains (float gain0, float gain1)
     {
-        writerRecord.gains[0] = gain0;
-        writerRecord.gains[1] = gain1;
-        writerRecord.merging = gain0 != 0.0f && gain1 != 0.0f;
-        if (! writerRecord.merging)
-        {
-            if (gain0 == 0.0f && gain1 != 0.0f)
-                writerRecord.soloIndex = 1;
-            else if (gain1 == 0.0f && gain0 != 0.0f)
-                writerRecord.soloIndex = 0;
-        }
-        record.getSpare() = writerRecord;
-        record.publish();
+        noteSoloChoice (gain0, gain1);
+        gainWord.store (pack (gain0, gain1), std::memory_order_release);
     }
-    float getGain (int slot) const { return writerRecord.gains[slot]; }
-    bool isMerging() const { return writerRecord.merging; }
-    int getSoloIndex() const { return writerRecord.soloIndex; }
+
+    /** The record in force from the next block on. Any thread. */
+    GainRecord getGainRecord() const
+    {
+        GainRecord record;
+        unpack (gainWord.load (std::memory_order_acquire), record.gains);
+        record.merging = record.gains[0] != 0.0f && record.gains[1] != 0.0f;
+        record.soloIndex = soloChoice (record.gains[0], record.gains[1], lastSolo.load (std::memory_order_relaxed));
+        return record;
+    }
+    float getGain (int slot) const { return getGainRecord().gains[slot]; }
+    bool isMerging() const { return getGainRecord().merging; }
+    int getSoloIndex() const { return getGainRecord().soloIndex; }
 
 protected:
     void onSampleRateChange (float rate) override
@@ -157,8 +165,7 @@ private:
     template <typename Run>
     void route (int n, int numOutputs, Run&& runSlot, T* out1, T* out2)
     {
-        record.acquireLatest();
-        const GainRecord state = record.getInUse();
+        const GainRecord state = getGainRecord();
         AudioProcessor* p0 = slots[0].load (std::memory_order_acquire);
         AudioProcessor* p1 = slots[1].load (std::memory_order_acquire);
         if (! state.merging)
@@ -204,9 +211,39 @@ private:
         }
     }
 
+    static std::uint64_t pack (float gain0, float gain1)
+    {
+        std::uint32_t bits[2];
+        std::memcpy (&bits[0], &gain0, sizeof (float));
+        std::memcpy (&bits[1], &gain1, sizeof (float));
+        return (static_cast<std::uint64_t> (bits[1]) << 32) | bits[0];
+    }
+    static void unpack (std::uint64_t word, float* gains)
+    {
+        const std::uint32_t bits[2] = { static_cast<std::uint32_t> (word), static_cast<std::uint32_t> (word >> 32) };
+        std::memcpy (&gains[0], &bits[0], sizeof (float));
+        std::memcpy (&gains[1], &bits[1], sizeof (float));
+    }
+
+    /** The slot a solo route runs: the one that sounds alone, or (both sounding or both silent) the one
+        that last sounded alone. */
+    static int soloChoice (float gain0, float gain1, int previous)
+    {
+        if (gain0 == 0.0f && gain1 != 0.0f)
+            return 1;
+        if (gain1 == 0.0f && gain0 != 0.0f)
+            return 0;
+        return previous;
+    }
+    void noteSoloChoice (float gain0, float gain1)
+    {
+        if ((gain0 == 0.0f) != (gain1 == 0.0f))
+            lastSolo.store (soloChoice (gain0, gain1, 0), std::memory_order_relaxed);
+    }
+
     std::atomic<AudioProcessor*> slots[NumSlots];
-    GainRecord writerRecord;                 // the writer's view of the published record
-    ConcurrentObject<GainRecord> record;     // gains and solo choice, taken whole at block start
+    std::atomic<std::uint64_t> gainWord { pack (0.5f, 0.5f) }; // both gains, read whole at block start
+    std::atomic<int> lastSolo { 0 };                           // the slot that last sounded alone
     TemporaryBufferHolder<T, 4> scratch;     // A, B, C, D of the merging routes
 };
 

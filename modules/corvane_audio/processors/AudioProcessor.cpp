@@ -197,7 +197,14 @@ AudioProcessor::ProcessingMode::Value AudioProcessor::getEffectiveProcessingMode
 
 void AudioProcessor::refreshProcessingMode()
 {
+    request (refreshRequest, 0);
+}
+
+void AudioProcessor::rebuildDispatchTable()
+{
     const auto mode = getEffectiveProcessingMode();
+    if (mode >= ProcessingMode::Active && mode <= ProcessingMode::TemporaryTail)
+        dispatchedMode = mode;
 
     switch (mode)
     {
@@ -256,34 +263,17 @@ void AudioProcessor::runRoutingStep()
 
 void AudioProcessor::setRoutingMode (RoutingMode::Value mode)
 {
-    routingMode.store (mode, std::memory_order_relaxed);
-    runRoutingStep();
+    request (routingRequest, mode);
 }
 
 void AudioProcessor::setProcessingMode (ProcessingMode::Value mode)
 {
-    if (mode == getProcessingMode())
-        return;
-
-    onProcessingModeAboutToChange (mode);
-    processingMode.store (mode, std::memory_order_relaxed);
-    refreshProcessingMode();
-    onProcessingModeChange (mode);
+    request (ownModeRequest, mode);
 }
 
 void AudioProcessor::setMasterProcessingMode (ProcessingMode::Value mode, bool force)
 {
-    if (mode == getMasterProcessingMode())
-        return;
-
-    onMasterProcessingModeAboutToChange (mode, force);
-    masterProcessingMode.store (mode, std::memory_order_relaxed);
-
-    const auto own = getProcessingMode();
-    if (force || (own != ProcessingMode::TemporaryPostMute && own != ProcessingMode::TemporaryTail))
-        refreshProcessingMode();
-
-    onMasterProcessingModeChange (mode);
+    request (force ? forcedMasterModeRequest : masterModeRequest, mode);
 }
 
 void AudioProcessor::setTemporaryProcessingModeSettings (float durationMillis, ProcessingMode::Value afterMode,
@@ -294,26 +284,162 @@ void AudioProcessor::setTemporaryProcessingModeSettings (float durationMillis, P
                                     std::memory_order_relaxed);
     afterTemporaryProcessingMode.store (afterMode, std::memory_order_relaxed);
     if (restart)
-        temporaryElapsedSamples.store (0, std::memory_order_relaxed);
+        request (restartRequest, 0); // the count belongs to whoever applies, like the mode it times
+}
+
+//==============================================================================
+// Requests. A request is one word per kind (its ticket and value) and one pending bit; the ticket keeps
+// the order in which requests of different kinds were made. The token is a flag taken by exchange, never
+// waited for. Publishing (set the bit, then try the token) and letting go (clear the token, then look at
+// the bits) are sequentially consistent, so one of the two threads always sees the other's step: a
+// request is never left waiting while nobody holds the token.
+
+void AudioProcessor::request (RequestKind kind, int value)
+{
+    const std::uint32_t ticket = nextTicket.fetch_add (1, std::memory_order_relaxed);
+    requests[kind].store ((static_cast<std::uint64_t> (ticket) << 32) | static_cast<std::uint32_t> (value),
+                          std::memory_order_relaxed);
+    pendingRequests.fetch_or (1u << kind); // seq_cst, releases the word above
+
+    if (applyingThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
+    {
+        // A hook of a change this thread applies now (the delay entering its tail as the master bypasses
+        // it): applied at once, within the change, as a direct call would be.
+        applyRequestsHoldingToken();
+        return;
+    }
+    applyPendingRequests();
+}
+
+bool AudioProcessor::tryTakeApplyToken()
+{
+    if (applyToken.exchange (true)) // seq_cst
+        return false;
+    applyingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+}
+
+void AudioProcessor::releaseApplyToken()
+{
+    applyingThread.store (std::thread::id(), std::memory_order_relaxed);
+    applyToken.store (false); // seq_cst: the look at the bits that follows cannot move before it
+}
+
+void AudioProcessor::applyPendingRequests()
+{
+    while (pendingRequests.load() != 0)
+    {
+        if (! tryTakeApplyToken())
+            return; // the holder looks at the bits again after letting go
+        applyRequestsHoldingToken();
+        releaseApplyToken();
+    }
+}
+
+void AudioProcessor::applyRequestsHoldingToken()
+{
+    struct Item
+    {
+        std::uint32_t ticket;
+        RequestKind kind;
+        int value;
+    };
+    for (std::uint32_t bits = pendingRequests.exchange (0); bits != 0; bits = pendingRequests.exchange (0))
+    {
+        Item items[numRequestKinds];
+        int count = 0;
+        for (int kind = 0; kind < numRequestKinds; ++kind)
+        {
+            if ((bits & (1u << kind)) == 0)
+                continue;
+            const std::uint64_t word = requests[kind].load (std::memory_order_relaxed);
+            Item item { static_cast<std::uint32_t> (word >> 32), static_cast<RequestKind> (kind),
+                        static_cast<int> (static_cast<std::uint32_t> (word)) };
+            // In ticket order (the difference keeps the order across the wrap of the count).
+            int i = count++;
+            for (; i > 0 && static_cast<std::int32_t> (item.ticket - items[i - 1].ticket) < 0; --i)
+                items[i] = items[i - 1];
+            items[i] = item;
+        }
+        for (int i = 0; i < count; ++i)
+            applyRequest (items[i].kind, items[i].value);
+    }
+}
+
+void AudioProcessor::applyRequest (RequestKind kind, int value)
+{
+    switch (kind)
+    {
+        case ownModeRequest:
+            applyProcessingMode (static_cast<ProcessingMode::Value> (value));
+            break;
+        case masterModeRequest:
+        case forcedMasterModeRequest:
+            applyMasterProcessingMode (static_cast<ProcessingMode::Value> (value), kind == forcedMasterModeRequest);
+            break;
+        case routingRequest:
+            routingMode.store (static_cast<RoutingMode::Value> (value), std::memory_order_relaxed);
+            runRoutingStep();
+            break;
+        case restartRequest:
+            temporaryElapsedSamples.store (0, std::memory_order_relaxed);
+            break;
+        case refreshRequest:
+            rebuildDispatchTable();
+            break;
+        case numRequestKinds:
+            break;
+    }
+}
+
+void AudioProcessor::applyProcessingMode (ProcessingMode::Value mode)
+{
+    if (mode == getProcessingMode())
+        return;
+
+    onProcessingModeAboutToChange (mode);
+    processingMode.store (mode, std::memory_order_relaxed);
+    rebuildDispatchTable();
+    onProcessingModeChange (mode);
+}
+
+void AudioProcessor::applyMasterProcessingMode (ProcessingMode::Value mode, bool force)
+{
+    if (mode == getMasterProcessingMode())
+        return;
+
+    onMasterProcessingModeAboutToChange (mode, force);
+    masterProcessingMode.store (mode, std::memory_order_relaxed);
+
+    const auto own = getProcessingMode();
+    if (force || (own != ProcessingMode::TemporaryPostMute && own != ProcessingMode::TemporaryTail))
+        rebuildDispatchTable();
+
+    onMasterProcessingModeChange (mode);
 }
 
 void AudioProcessor::countTemporarySamplesAndSwitch (int n)
 {
-    const int elapsed = temporaryElapsedSamples.load (std::memory_order_relaxed);
-    const int total = n > 0 && elapsed > INT_MAX - n ? INT_MAX : elapsed + std::max (n, 0);
-    temporaryElapsedSamples.store (total, std::memory_order_relaxed);
-
-    if (total < getTemporaryDurationSamples())
+    // The count and the switch are a change of mode like any other: they need the token. When another
+    // thread is applying a request just now, this block is not counted (the next one is).
+    if (! tryTakeApplyToken())
         return;
 
-    const auto after = getAfterTemporaryProcessingMode();
-    if (after == getProcessingMode())
-        return;
+    // Requests made while the block ran come first: a mode set as the tail ends is never undone by the
+    // end of the tail, and a temporary mode left or restarted meanwhile is not counted on.
+    applyRequestsHoldingToken();
+    if (dispatchedMode == ProcessingMode::TemporaryPostMute || dispatchedMode == ProcessingMode::TemporaryTail)
+    {
+        const int elapsed = temporaryElapsedSamples.load (std::memory_order_relaxed);
+        const int total = n > 0 && elapsed > INT_MAX - n ? INT_MAX : elapsed + std::max (n, 0);
+        temporaryElapsedSamples.store (total, std::memory_order_relaxed);
 
-    onProcessingModeAboutToChange (after);
-    processingMode.store (after, std::memory_order_relaxed);
-    refreshProcessingMode();
-    onProcessingModeChange (after);
+        const auto after = getAfterTemporaryProcessingMode();
+        if (total >= getTemporaryDurationSamples() && after != getProcessingMode())
+            applyProcessingMode (after);
+    }
+    releaseApplyToken();
+    applyPendingRequests();
 }
 
 void AudioProcessor::setSampleRate (float newRate)
@@ -388,31 +514,37 @@ void AudioProcessor::onNumInputChannelsChange (int) {}
 void AudioProcessor::onNumOutputChannelsChange (int) {}
 
 //==============================================================================
-// Entry points: one atomic load and one indirect call.
+// Entry points: the requests left waiting (one atomic load when none is), then one indirect call.
 
 #define CORVANE_AUDIO_PROCESSOR_ENTRY_POINTS(T, table)                                                       \
     void AudioProcessor::processMultichannel (T** ins, T** outs, int numIns, int numOuts, int n)             \
     {                                                                                                        \
+        applyPendingRequests();                                                                              \
         table.multichannel.load (std::memory_order_acquire) (*this, ins, outs, numIns, numOuts, n);          \
     }                                                                                                        \
     void AudioProcessor::processMono (T* in, T* out, int n)                                                  \
     {                                                                                                        \
+        applyPendingRequests();                                                                              \
         table.mono.load (std::memory_order_acquire) (*this, in, out, n);                                     \
     }                                                                                                        \
     void AudioProcessor::processMonoToDualMono (T* in, T* out1, T* out2, int n)                              \
     {                                                                                                        \
+        applyPendingRequests();                                                                              \
         table.monoToDualMono.load (std::memory_order_acquire) (*this, in, out1, out2, n);                    \
     }                                                                                                        \
     void AudioProcessor::processMonoToStereo (T* in, T* outL, T* outR, int n)                                \
     {                                                                                                        \
+        applyPendingRequests();                                                                              \
         table.monoToStereo.load (std::memory_order_acquire) (*this, in, outL, outR, n);                      \
     }                                                                                                        \
     void AudioProcessor::processStereo (T* inL, T* inR, T* outL, T* outR, int n)                             \
     {                                                                                                        \
+        applyPendingRequests();                                                                              \
         table.stereo.load (std::memory_order_acquire) (*this, inL, inR, outL, outR, n);                      \
     }                                                                                                        \
     void AudioProcessor::processStereoToDualMono (T* in1, T* in2, T* out1, T* out2, int n)                   \
     {                                                                                                        \
+        applyPendingRequests();                                                                              \
         table.stereoToDualMono.load (std::memory_order_acquire) (*this, in1, in2, out1, out2, n);            \
     }
 

@@ -3,6 +3,8 @@
 #include <corvane_audio/processors/AudioComponent.h>
 
 #include <atomic>
+#include <cstdint>
+#include <thread>
 
 namespace Corvane
 {
@@ -19,8 +21,16 @@ namespace Corvane
     its siblings); owners call the public entry points (processMono and its siblings) once per block.
 
     Threading: the entry points run on the audio thread; mode, routing and tempo setters may run on
-    the message thread at the same time. No lock is taken: every field the audio thread reads while
-    another thread writes it is an atomic word, and each entry point reads its dispatch entry once.
+    any thread at the same time (the window and preset loads on the message thread, MIDI and the end of
+    a temporary mode on the audio thread). The mode and routing setters only publish a request (the
+    latest value of each kind, in the order they were made); the requests are applied one at a time by
+    whichever thread holds the apply token: the setter's own thread when the token is free, otherwise the
+    holder, which looks again before it lets go. Every entry point applies what is left at block start
+    and never waits for the token, so the stored modes and the dispatch table always change together and
+    no setting is lost to a concurrent one. A setter called from a hook while its thread applies (a hook
+    that switches the own mode) is applied at once, as a direct call would be. Every field the audio
+    thread reads while another thread writes it is an atomic word, and each entry point reads its
+    dispatch entry once.
 */
 class AudioProcessor : public AudioComponent
 {
@@ -117,6 +127,10 @@ public:
 
     /** Rebuilds the dispatch table from the current modes and routing. */
     void refreshProcessingMode();
+
+    /** Applies the mode and routing requests that wait, unless another thread is applying them (it then
+        applies them itself before it lets go). Never waits; every entry point calls it first. */
+    void applyPendingRequests();
 
 protected:
     //==============================================================================
@@ -216,6 +230,30 @@ private:
 
     void runRoutingStep();
 
+    /** The kinds of request a setter publishes; each keeps its latest value. */
+    enum RequestKind
+    {
+        ownModeRequest,
+        masterModeRequest,
+        forcedMasterModeRequest,
+        routingRequest,
+        restartRequest,
+        refreshRequest,
+        numRequestKinds
+    };
+
+    /** Publishes a request and applies it unless another thread is applying (see the class note). */
+    void request (RequestKind kind, int value);
+    bool tryTakeApplyToken();
+    void releaseApplyToken();
+    /** With the token: applies the waiting requests, in the order they were made, until none waits. */
+    void applyRequestsHoldingToken();
+    void applyRequest (RequestKind kind, int value);
+    void applyProcessingMode (ProcessingMode::Value mode);
+    void applyMasterProcessingMode (ProcessingMode::Value mode, bool force);
+    /** With the token: the dispatch table from the stored modes and routing. */
+    void rebuildDispatchTable();
+
     /** End of every temporary routine: counts the block and leaves the mode when its time is up. */
     void countTemporarySamplesAndSwitch (int n);
 
@@ -253,6 +291,13 @@ private:
     std::atomic<float> temporaryDurationSampleRate { 0.0f };
     int monoInputChannel = 0;
     int monoOutputChannel = 0;
+
+    std::atomic<std::uint64_t> requests[numRequestKinds] {}; // per kind: (ticket << 32) | value
+    std::atomic<std::uint32_t> nextTicket { 0 };
+    std::atomic<std::uint32_t> pendingRequests { 0 }; // one bit per kind
+    std::atomic<bool> applyToken { false };
+    ProcessingMode::Value dispatchedMode = ProcessingMode::Active; // what the table runs; with the token
+    std::atomic<std::thread::id> applyingThread {};
 };
 
 } // namespace Corvane

@@ -1,8 +1,11 @@
 #include <corvane_audio/processors/AudioProcessor.h>
+#include <support/ProgressWatchdog.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -72,4 +75,66 @@ TEST (AudioProcessorStress, ModeChangesDuringProcessingKeepEachBlockWhole)
     audio.join();
 
     EXPECT_EQ (badBlocks.load(), 0);
+}
+
+// Rounds of "switch to Active while a tail ends in Bypass" with two writers: a controller on the audio
+// thread switches the processor into its tail (as MIDI does, between blocks), the window then switches
+// it to Active while the tail, one block long, ends. After each round the mode set last (Active) is in
+// force and is the routine that runs (the block doubles). ThreadSanitizer runs this too.
+TEST (AudioProcessorStress, ModeSetByTheWindowWhileAControllersTailEndsIsNeverLost)
+{
+    const int rounds = 2000;
+    Doubler p (1, 1, 48000.0f);
+    p.setTemporaryProcessingModeSettings (1.0f, Mode::Bypass, false); // 48 samples: the next block ends it
+    enum Thread { audioThread, windowThread };
+    Corvane::Testing::ProgressWatchdog watchdog ({ "audio", "window" }, std::chrono::seconds (60));
+    std::atomic<int> round { -1 };
+    std::atomic<int> tailSetIn { -1 };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> lastRatio { 0.0f };
+    std::atomic<bool> running { true };
+
+    std::thread audio ([&] {
+        std::vector<float> block (64);
+        while (running.load())
+        {
+            const int r = round.load();
+            if (r >= 0 && tailSetIn.load() != r)
+            {
+                watchdog.step (audioThread, "a controller switches to the tail");
+                p.setProcessingMode (Mode::TemporaryTail);
+                tailSetIn.store (r);
+            }
+            watchdog.step (audioThread, "processing a block");
+            std::fill (block.begin(), block.end(), 0.5f);
+            p.processMono (block.data(), block.data(), 64);
+            lastRatio.store (block[0] / 0.5f);
+            blocks.fetch_add (1);
+        }
+        watchdog.finished (audioThread);
+    });
+
+    int lost = 0, disagreements = 0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        watchdog.step (windowThread, "waiting for the controller's tail");
+        round.store (r);
+        while (tailSetIn.load() != r)
+            std::this_thread::yield();
+        for (int spin = r % 7; spin > 0; --spin) // now before, now during, now after the tail's end
+            std::this_thread::yield();
+        watchdog.step (windowThread, "setting Active");
+        p.setProcessingMode (Mode::Active);
+        watchdog.step (windowThread, "waiting for two blocks");
+        const int target = blocks.load() + 2;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+        lost += p.getProcessingMode() != Mode::Active;
+        disagreements += (p.getProcessingMode() == Mode::Active) != (lastRatio.load() == 2.0f);
+    }
+    running.store (false);
+    audio.join();
+    watchdog.finished (windowThread);
+    EXPECT_EQ (lost, 0);
+    EXPECT_EQ (disagreements, 0);
 }

@@ -64,3 +64,39 @@ TEST (ProcessorCrossfaderStressTest, QueuedChangesCrossTheThreadsWhole)
     EXPECT_EQ (crossfader.getActiveInstance().gain, 2.0f);
     EXPECT_EQ (out.back(), 2.0f);
 }
+
+// Two writers on one crossfaded parameter: a controller on the audio thread (between blocks, as MIDI
+// does) and the window on its own thread. Once the controller has stopped, the window's last value is
+// the one that plays.
+TEST (ProcessorCrossfaderStressTest, TwoWritersLeaveTheLastValueInUse)
+{
+    Corvane::ProcessorCrossfader<Gain, float> crossfader (std::make_unique<Gain>(), std::make_unique<Gain>(), 1.0f,
+                                                          Corvane::ScaleType::linear, 44100.0f);
+    crossfader.registerCrossfadedParameter (0);
+    std::atomic<bool> controlling { true }, stopped { false }, done { false };
+
+    std::thread window ([&] {
+        for (int i = 1; i <= 20000; ++i)
+            crossfader.setParameter (0, 1.0f + (float) (i % 100) / 100.0f);
+        controlling.store (false);
+        while (! stopped.load())
+            std::this_thread::yield();
+        crossfader.setParameter (0, 1.25f);
+        done.store (true);
+    });
+
+    std::vector<float> ones (64, 1.0f), out (64);
+    for (int b = 0; ! done.load(); ++b)
+    {
+        if (controlling.load())
+            crossfader.setParameter (0, 1.5f + (float) (b % 50) / 100.0f);
+        else
+            stopped.store (true);
+        crossfader.process (ones.data(), out.data(), 64);
+    }
+    window.join();
+    for (int i = 0; i < 8; ++i)
+        crossfader.process (ones.data(), out.data(), 64);
+    EXPECT_EQ (crossfader.getActiveInstance().gain, 1.25f);
+    EXPECT_EQ (out.back(), 1.25f);
+}
