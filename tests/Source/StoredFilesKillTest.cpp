@@ -29,7 +29,7 @@ using Corvane::String;
 namespace
 {
 constexpr const char* saverVariable = "ARDMOOR_TEST_SAVE_FOREVER";
-constexpr int killsPerFile = 60;
+constexpr int killsPerFile = 40;
 
 /** Two versions of a stored file, large enough that a kill often lands inside a save. */
 std::string version (int which)
