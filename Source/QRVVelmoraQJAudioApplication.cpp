@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <system_error>
 
@@ -297,8 +298,27 @@ const Corvane::ParameterBinder& QRVVelmoraQJAudioApplication::getBinder (int i) 
 }
 
 //==============================================================================
+namespace
+{
+/** Reads a bank file into bank; false when it is no plain file, cannot be opened or holds no bank of ours. */
+bool readBankFile (const File& file, ProgramBank& bank)
+{
+    struct stat info {};
+    if (stat (file.getFullPath().getCharPointer(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false; // a FIFO would block the start, a folder is no bank
+    Corvane::FileInputStream in (file);
+    if (! in.isOpen() || ! in.isEntireStreamAValidString())
+        return false;
+    const String text = in.readEntireStreamAsString();
+    Variant json (Variant::objectType);
+    return ! text.isNull() && Corvane::JSONParser::parse (text, json).isOK() && bank.fromJSON (json, nullptr).isOK();
+}
+} // namespace
+
 // Banks folder scan: every ".bank" file, sorted folders first then by name ignoring case; a bank whose
-// name is taken replaces the earlier one in place.
+// name is taken replaces the earlier one in place. A damaged factory bank is put back from the built-in
+// copy (the damaged file kept as a backup); any other file that cannot be read is left out, and the
+// player is told about both.
 void QRVVelmoraQJAudioApplication::scanProgramBanks()
 {
     Corvane::ProgramBankAggregator& banks = getProgramBanks();
@@ -329,16 +349,25 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
             continue;
 
         ProgramBank bank ("Default", prototypeProgram, descriptor);
-        Variant json (Variant::objectType);
-
-        Corvane::FileInputStream in (file);
-        if (! in.isOpen() || ! in.isEntireStreamAValidString())
+        if (! readBankFile (file, bank))
+        {
+            const juce::String path = file.getFullPath().toJuceString();
+            File backup;
+            if (PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr
+                && getPluginInitializer().restoreBankFile (file, backup).isOK())
+            {
+                bank = ProgramBank ("Default", prototypeProgram, descriptor);
+                if (readBankFile (file, bank))
+                {
+                    addFileNotice ("The factory bank file was damaged and has been rebuilt:\n\n" + path
+                                   + "\n\nThe damaged file was kept as " + backup.getFullPath().toJuceString());
+                    banks.addProgramBank (bank, false);
+                    continue;
+                }
+            }
+            addFileNotice ("The bank file cannot be read and is left out of the bank list:\n\n" + path);
             continue;
-        const String text = in.readEntireStreamAsString();
-        if (text.isNull() || ! Corvane::JSONParser::parse (text, json).isOK())
-            continue;
-        if (! bank.fromJSON (json, nullptr).isOK())
-            continue;
+        }
         banks.addProgramBank (bank, false);
     }
 

@@ -263,6 +263,10 @@ void QRVVelmoraQJAudioApplicationEditor::onIdle()
         BinaryResources::releaseStartPictures();
     }
 
+    // File problems found while no window could show them: said once the window is up and free.
+    if (painted && processor.hasFileNotices() && juce::Component::getCurrentlyModalComponent() == nullptr)
+        showError (processor.takeFileNotices().joinIntoString ("\n\n"), {});
+
     auto& banks = processor.getProgramBanks();
     const auto* bank = banks.getDefaultProgramBank();
     const Program* preset = bank != nullptr ? bank->getDefaultProgram() : nullptr;

@@ -13,6 +13,7 @@ StandalonePluginWrapper::StandalonePluginWrapper()
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
     options.folderName = "";
+    options.millisecondsBeforeSaving = -1; // written by settingsWriter, never by JUCE itself
     appProperties.setStorageParameters (options);
 }
 
@@ -61,6 +62,8 @@ void StandalonePluginWrapper::initialise (const juce::String&)
 {
     // The window's common pictures are decoded while the processor is being built.
     BinaryResources::prefetchStartPictures();
+    if (auto* settings = appProperties.getUserSettings())
+        settingsWriter = std::make_unique<SettingsFileWriter> (*settings);
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
     probe = StandaloneTestProbe::fromEnvironment ([this] (const juce::MidiMessage& message) {
@@ -78,7 +81,15 @@ void StandalonePluginWrapper::shutdown()
 {
     probe = nullptr;
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    saveSettings();
+    settingsWriter = nullptr;
+}
+
+Corvane::Result StandalonePluginWrapper::saveSettings (bool always)
+{
+    if (settingsWriter == nullptr)
+        return Corvane::Result (true, "OK", 0);
+    return settingsWriter->save (always);
 }
 
 void StandalonePluginWrapper::systemRequestedQuit()
@@ -98,7 +109,10 @@ void StandalonePluginWrapper::systemRequestedQuit()
     {
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().savePluginState();
-        quit();
+        // "Save" writes the file even when nothing changed since it was read: it may be gone or damaged.
+        const Corvane::Result saved = saveSettings (true);
+        if (saved.isOK() || askToQuitAfterFailedSave (saved.getMessage().toJuceString()))
+            quit();
     }
     else if (choice == dontSaveChoice)
     {
@@ -113,4 +127,15 @@ StandalonePluginWrapper::SaveChoice StandalonePluginWrapper::askToSaveSettings()
         TRANS ("Your changes will be lost if you don't save them."), TRANS ("Save"), TRANS ("Don't Save"),
         TRANS ("Cancel"), nullptr, nullptr);
     return choice == 1 ? saveChoice : choice == 2 ? dontSaveChoice : cancelChoice;
+}
+
+bool StandalonePluginWrapper::askToQuitAfterFailedSave (const juce::String& reason)
+{
+    const auto* settings = appProperties.getUserSettings();
+    const juce::String path = settings != nullptr ? settings->getFile().getFullPathName() : juce::String();
+    return juce::AlertWindow::showOkCancelBox (
+        juce::MessageBoxIconType::WarningIcon, TRANS ("The settings could not be saved"),
+        TRANS ("Saving the current settings failed") + " (" + reason + "):\n\n" + path
+            + "\n\n" + TRANS ("Quit without saving them?"),
+        TRANS ("Quit"), TRANS ("Cancel"), nullptr, nullptr);
 }

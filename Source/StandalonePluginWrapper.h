@@ -2,6 +2,7 @@
 
 #include "StandalonePluginEditor.h"
 #include "StandaloneTestProbe.h"
+#include "utils/SettingsFileWriter.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -39,9 +40,14 @@ protected:
     StandalonePluginEditor* createWindowWith (StandalonePluginHolder::ProcessorFactory processorFactory);
     /** Shows "Do you want to save the current settings?" and waits for the answer. */
     virtual SaveChoice askToSaveSettings();
+    /** Says that saving the settings failed (why, and the file) and asks whether to quit anyway. */
+    virtual bool askToQuitAfterFailedSave (const juce::String& reason);
+    /** Writes the settings file now (when changed, or always); the system's reason on failure. */
+    Corvane::Result saveSettings (bool always = false);
 
 private:
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsFileWriter> settingsWriter;
     std::unique_ptr<StandalonePluginEditor> mainWindow;
     std::unique_ptr<StandaloneTestProbe> probe; // only for scripted runs (ARDMOOR_TEST_PROBE)
 };

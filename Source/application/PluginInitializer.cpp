@@ -3,6 +3,26 @@
 #include <FactoryBanks.h>
 
 #include <corvane_core/files/FileReplacer.h>
+#include <corvane_core/files/SystemResult.h>
+#include <corvane_core/streams/FileInputStream.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+const struct
+{
+    const char* fileName;
+    const char* text;
+} factoryBanks[] = {
+    { "Ardmoor.bank", FactoryBanks::ardmoor_bank },
+    { "Quarvel.bank", FactoryBanks::quarvel_bank },
+    { "Brannock.bank", FactoryBanks::brannock_bank },
+};
+} // namespace
 
 PluginInitializer::PluginInitializer (const Corvane::File& folder) : banksFolder (folder)
 {
@@ -17,17 +37,10 @@ bool PluginInitializer::initialize()
     if (! banksFolder.isDirectory() && ! banksFolder.createDirectory().isOK())
         return false;
 
-    const struct
-    {
-        const char* fileName;
-        const char* text;
-    } banks[] = {
-        { "Ardmoor.bank", FactoryBanks::ardmoor_bank },
-        { "Quarvel.bank", FactoryBanks::quarvel_bank },
-        { "Brannock.bank", FactoryBanks::brannock_bank },
-    };
+    Corvane::FileReplacer::removeStaleTemporaries (banksFolder, ".bank");
+    Corvane::FileReplacer::removeStaleTemporaries (banksFolder, ".bak");
 
-    for (const auto& bank : banks)
+    for (const auto& bank : factoryBanks)
         if (! writeBankFile (banksFolder.getChildFile (bank.fileName), Corvane::String (bank.text)))
             return false;
     return true;
@@ -40,4 +53,37 @@ bool PluginInitializer::writeBankFile (const Corvane::File& file, const Corvane:
     // A new file only: the creation never replaces a file, so one another process (a second instance)
     // wrote after the check above is kept as it is.
     return Corvane::FileReplacer::createWithText (file, text, 0644).isOK() || file.exists();
+}
+
+const char* PluginInitializer::getFactoryText (const Corvane::String& fileName)
+{
+    for (const auto& bank : factoryBanks)
+        if (fileName.equals (Corvane::String (bank.fileName)))
+            return bank.text;
+    return nullptr;
+}
+
+Corvane::Result PluginInitializer::restoreBankFile (const Corvane::File& file, Corvane::File& backup)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const char* text = getFactoryText (file.getFileName (true));
+    if (text == nullptr)
+        return Corvane::SystemResult::forError (EINVAL);
+
+    struct stat info {};
+    if (stat (file.getFullPath().getCharPointer(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return Corvane::SystemResult::failure ("The file cannot be opened.");
+    Corvane::FileInputStream in (file);
+    if (! in.isOpen())
+        return Corvane::SystemResult::failure ("The file cannot be opened.");
+    const long long total = in.getTotalLength();
+    std::vector<char> bytes (static_cast<size_t> (total > 0 ? total : 0));
+    if (total > 0 && in.read (bytes.data(), total) != total)
+        return Corvane::SystemResult::failure ("The file cannot be read.");
+
+    const Corvane::Result kept =
+        Corvane::FileReplacer::writeNumberedBackup (file, bytes.data(), static_cast<long long> (bytes.size()), &backup);
+    if (! kept.isOK())
+        return kept;
+    return Corvane::FileReplacer::replaceWithData (file, text, static_cast<long long> (std::strlen (text)), 0644);
 }

@@ -2,13 +2,15 @@
 
 #include <corvane_core/files/File.h>
 #include <corvane_core/text/String.h>
+#include <corvane_core/values/Result.h>
 
 #include <mutex>
 
 /** Writes the factory bank files that are missing from the banks folder ("Ardmoor.bank",
-    "Quarvel.bank", "Brannock.bank"). An existing file is never touched, whatever it holds, so a user's
-    edits of a factory bank survive every start. Runs serialised: two processors built at once do not
-    both write a file. */
+    "Quarvel.bank", "Brannock.bank"). An existing file is not touched here, so a user's edits of a
+    factory bank survive every start; one the bank scan finds damaged is put back with restoreBankFile.
+    Runs serialised: two processors built at once do not both write a file. Also removes the
+    temporaries that saves killed midway left in the folder. */
 class PluginInitializer
 {
 public:
@@ -27,6 +29,13 @@ public:
     bool writeBankFile (const Corvane::File& file, const Corvane::String& text);
 
     const Corvane::File& getBanksFolder() const { return banksFolder; }
+
+    /** The built-in text of a factory bank's file name ("Ardmoor.bank" ...), or null for any other name. */
+    static const char* getFactoryText (const Corvane::String& fileName);
+
+    /** Puts the built-in copy in place of a damaged factory bank file, after keeping the file's bytes as a
+        numbered backup (backup names it). A file that cannot be opened is left alone (failure). */
+    Corvane::Result restoreBankFile (const Corvane::File& file, Corvane::File& backup);
 
 private:
     std::mutex lock;

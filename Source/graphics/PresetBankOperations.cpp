@@ -5,14 +5,18 @@
 
 #include <corvane_core/files/FileIterator.h>
 #include <corvane_core/files/FileReplacer.h>
+#include <corvane_core/files/SystemResult.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/streams/FileInputStream.h>
 #include <corvane_core/text/JuceStringConversion.h>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <vector>
 
 using Corvane::File;
+using Corvane::FileLock;
 using Corvane::Program;
 using Corvane::ProgramBank;
 using Corvane::String;
@@ -28,9 +32,12 @@ juce::String folderErrorText (const char* what, const File& folder)
            + ".\nPlease check your user permissions for the bank folder:\n\n" + folder.getFullPath().toJuceString();
 }
 
-/** The whole file as raw bytes; false when it cannot be opened. */
+/** The whole file as raw bytes; false when it cannot be opened (or is no plain file: a FIFO would block). */
 bool readBytes (const File& file, std::vector<char>& bytes)
 {
+    struct stat info {};
+    if (stat (file.getFullPath().getCharPointer(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
     Corvane::FileInputStream in (file);
     if (! in.isOpen())
         return false;
@@ -40,8 +47,9 @@ bool readBytes (const File& file, std::vector<char>& bytes)
 }
 } // namespace
 
-PresetBankOperations::PresetBankOperations (QRVVelmoraQJAudioApplication& application, File banksFolder)
-    : app (application), folder (std::move (banksFolder))
+PresetBankOperations::PresetBankOperations (QRVVelmoraQJAudioApplication& application, File banksFolder,
+                                            int lockTimeoutMilliseconds)
+    : app (application), folder (std::move (banksFolder)), lockTimeout (lockTimeoutMilliseconds)
 {
 }
 
@@ -117,59 +125,88 @@ juce::String PresetBankOperations::presetNotRemovedText() const { return folderE
 juce::String PresetBankOperations::bankNotSavedText() const { return folderErrorText ("saving the bank", folder); }
 juce::String PresetBankOperations::bankNotDeletedText() const { return folderErrorText ("deleting the bank", folder); }
 
+juce::String PresetBankOperations::bankUnreadableText (const File& file)
+{
+    return "The bank file cannot be read, so it was left as it is and nothing was changed:\n\n"
+           + file.getFullPath().toJuceString();
+}
+
+juce::String PresetBankOperations::errorText (const char* what, const Corvane::Result& reason) const
+{
+    using Corvane::SystemResult::isError;
+    if (isError (reason, ENOSPC) || isError (reason, EDQUOT))
+        return juce::String ("Error while ") + what + ".\nThe disk is full: please free some space and try again.\n\n"
+               + folder.getFullPath().toJuceString();
+    if (isError (reason, ETIMEDOUT))
+        return juce::String ("Error while ") + what
+               + ".\nAnother instance of the application is changing the banks; please try again.\n\n"
+               + folder.getFullPath().toJuceString();
+    return folderErrorText (what, folder);
+}
+
 PresetBankOperations::Outcome PresetBankOperations::failure (Outcome::Kind kind, juce::String message) const
 {
     return Outcome { kind, std::move (message) };
 }
 
-//==============================================================================
-bool PresetBankOperations::writeBank (const ProgramBank& bank, const File& file)
+std::unique_ptr<FileLock> PresetBankOperations::lockFolder (Outcome& refused, Outcome::Kind kind, const char* what) const
 {
-    if (file.getFullPath().isNullOrEmpty())
-        return false;
-    Variant json (Variant::objectType);
-    bank.toJSON (json);
-    return Corvane::FileReplacer::replaceWithText (file, Corvane::JSONSerializer::serialize (json)).isOK();
+    auto lock = std::make_unique<FileLock> (folder.getChildFile (".banks.lock"), lockTimeout);
+    if (lock->isLocked())
+        return lock;
+    refused = failure (kind, errorText (what, lock->getResult()));
+    return nullptr;
 }
 
-bool PresetBankOperations::readForUpdate (ProgramBank& memory, ProgramBank& work)
+//==============================================================================
+Corvane::Result PresetBankOperations::writeBank (const ProgramBank& bank, const File& file)
+{
+    if (file.getFullPath().isNullOrEmpty())
+        return Corvane::SystemResult::forError (EINVAL);
+    Variant json (Variant::objectType);
+    bank.toJSON (json);
+    return Corvane::FileReplacer::replaceWithText (file, Corvane::JSONSerializer::serialize (json));
+}
+
+PresetBankOperations::Outcome PresetBankOperations::readForUpdate (ProgramBank& memory, ProgramBank& work,
+                                                                   Outcome::Kind kind, const char* what)
 {
     const File file = getBankFile (memory.getName());
     if (file.getFullPath().isNullOrEmpty())
-        return false;
+        return failure (kind, errorText (what, Corvane::SystemResult::forError (EINVAL)));
 
-    if (file.existsAsFile())
+    struct stat info {};
+    if (stat (file.getFullPath().getCharPointer(), &info) == 0 || errno != ENOENT)
     {
+        // The file is there: what cannot be opened is never written over.
         std::vector<char> bytes;
-        bool read = false;
-        if (readBytes (file, bytes))
-        {
-            Variant json (Variant::objectType);
-            const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
-            read = Corvane::JSONParser::parse (text, json).isOK() && work.fromJSON (json, nullptr).isOK();
-        }
-        if (! read)
+        if (! readBytes (file, bytes))
+            return failure (kind, bankUnreadableText (file));
+        Variant json (Variant::objectType);
+        const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
+        if (! Corvane::JSONParser::parse (text, json).isOK() || ! work.fromJSON (json, nullptr).isOK())
         {
             // Keep what the file held before it is overwritten with the in-memory bank.
             work = memory;
-            const File backup = folder.getChildFile (file.getFileName (true) + String (".bak"));
-            if (! Corvane::FileReplacer::replaceWithData (backup, bytes.data(), static_cast<long long> (bytes.size()))
-                      .isOK())
-                return false;
+            const Corvane::Result kept =
+                Corvane::FileReplacer::writeNumberedBackup (file, bytes.data(), static_cast<long long> (bytes.size()));
+            if (! kept.isOK())
+                return failure (kind, errorText (what, kept));
         }
     }
     else
     {
         app.updateProgramBankToLatestVersion (memory);
-        if (! writeBank (memory, file))
-            return false;
+        const Corvane::Result written = writeBank (memory, file);
+        if (! written.isOK())
+            return failure (kind, errorText (what, written));
         work = memory;
     }
 
     if (work.size() > 0)
         work.setDefaultProgramIndex (0);
     app.updateProgramBankToLatestVersion (work);
-    return true;
+    return {};
 }
 
 //==============================================================================
@@ -185,17 +222,23 @@ PresetBankOperations::Outcome PresetBankOperations::newPresetInto (int bankIndex
 
     const bool clash = target->containsProgram (name);
     const Program running (*current->getDefaultProgram());
+    Outcome refused;
+    const auto lock = lockFolder (refused, Outcome::writeFailed, "saving the preset");
+    if (lock == nullptr)
+        return refused;
     ProgramBank work (*target);
-    if (! readForUpdate (*target, work))
-        return failure (Outcome::writeFailed, presetNotSavedText());
+    const Outcome read = readForUpdate (*target, work, Outcome::writeFailed, "saving the preset");
+    if (! read.succeeded())
+        return read;
 
     const Program preset = Program::buildFromPrototype (name, running);
     if (! clash && work.containsProgram (name))
         return failure (Outcome::otherInstance, presetStoredByOtherInstanceText (name));
 
     work.addProgram (preset, false);
-    if (! writeBank (work, getBankFile (target->getName())))
-        return failure (Outcome::writeFailed, presetNotSavedText());
+    const Corvane::Result written = writeBank (work, getBankFile (target->getName()));
+    if (! written.isOK())
+        return failure (Outcome::writeFailed, errorText ("saving the preset", written));
 
     if (intoCurrent)
     {
@@ -233,9 +276,14 @@ PresetBankOperations::Outcome PresetBankOperations::savePreset()
         return failure (Outcome::unchanged, {});
 
     const Program running (*bank->getDefaultProgram());
+    Outcome refused;
+    const auto lock = lockFolder (refused, Outcome::writeFailed, "saving the preset");
+    if (lock == nullptr)
+        return refused;
     ProgramBank work (*bank);
-    if (! readForUpdate (*bank, work))
-        return failure (Outcome::writeFailed, presetNotSavedText());
+    const Outcome read = readForUpdate (*bank, work, Outcome::writeFailed, "saving the preset");
+    if (! read.succeeded())
+        return read;
 
     if (Program* stored = work.getProgram (work.getProgramIndex (running.getName())))
         stored->copySettingsFrom (running);
@@ -245,8 +293,9 @@ PresetBankOperations::Outcome PresetBankOperations::savePreset()
         saved.setTemporary (false);
         work.addProgram (saved, false);
     }
-    if (! writeBank (work, getBankFile (bank->getName())))
-        return failure (Outcome::writeFailed, presetNotSavedText());
+    const Corvane::Result written = writeBank (work, getBankFile (bank->getName()));
+    if (! written.isOK())
+        return failure (Outcome::writeFailed, errorText ("saving the preset", written));
 
     Program& current = *bank->getDefaultProgram();
     current.setCurrentParametersAsDefaultValue();
@@ -267,9 +316,14 @@ PresetBankOperations::Outcome PresetBankOperations::renamePreset (const String& 
 
     const bool clash = bank->containsProgram (name);
     const Program running (*bank->getDefaultProgram());
+    Outcome refused;
+    const auto lock = lockFolder (refused, Outcome::writeFailed, "saving the preset");
+    if (lock == nullptr)
+        return refused;
     ProgramBank work (*bank);
-    if (! readForUpdate (*bank, work))
-        return failure (Outcome::writeFailed, presetNotSavedText());
+    const Outcome read = readForUpdate (*bank, work, Outcome::writeFailed, "saving the preset");
+    if (! read.succeeded())
+        return read;
 
     if (! clash && work.containsProgram (name))
         return failure (Outcome::otherInstance, presetStoredByOtherInstanceText (name));
@@ -286,8 +340,9 @@ PresetBankOperations::Outcome PresetBankOperations::renamePreset (const String& 
     else
         work.getProgram (index)->setName (name);
 
-    if (! writeBank (work, getBankFile (bank->getName())))
-        return failure (Outcome::writeFailed, presetNotSavedText());
+    const Corvane::Result written = writeBank (work, getBankFile (bank->getName()));
+    if (! written.isOK())
+        return failure (Outcome::writeFailed, errorText ("saving the preset", written));
 
     if (clash)
         bank->removeProgram (bank->getProgramIndex (name));
@@ -304,9 +359,14 @@ PresetBankOperations::Outcome PresetBankOperations::removePreset()
 
     const int index = bank->getDefaultProgramIndex();
     const String name = bank->getDefaultProgram()->getName();
+    Outcome refused;
+    const auto lock = lockFolder (refused, Outcome::removeFailed, "removing the preset");
+    if (lock == nullptr)
+        return refused;
     ProgramBank work (*bank);
-    if (! readForUpdate (*bank, work))
-        return failure (Outcome::removeFailed, presetNotRemovedText());
+    const Outcome read = readForUpdate (*bank, work, Outcome::removeFailed, "removing the preset");
+    if (! read.succeeded())
+        return read;
 
     // A preset the file does not hold (a temporary one) leaves the file alone.
     const int inFile = work.getProgramIndex (name);
@@ -314,8 +374,9 @@ PresetBankOperations::Outcome PresetBankOperations::removePreset()
     {
         work.setDefaultProgramIndex (inFile == 0 ? 1 : inFile - 1);
         work.removeProgram (inFile);
-        if (! writeBank (work, getBankFile (bank->getName())))
-            return failure (Outcome::removeFailed, presetNotRemovedText());
+        const Corvane::Result written = writeBank (work, getBankFile (bank->getName()));
+        if (! written.isOK())
+            return failure (Outcome::removeFailed, errorText ("removing the preset", written));
     }
 
     app.setCurrentProgram (index == 0 ? 1 : index - 1, false);
@@ -374,15 +435,23 @@ PresetBankOperations::Outcome PresetBankOperations::addBank (const String& name)
     if (current == nullptr || current->getDefaultProgram() == nullptr)
         return failure (Outcome::unchanged, {});
     // A file left by a bank that failed to load, or just made by another instance, is never overwritten.
-    const Outcome checked = checkNewBankName (name, -1);
+    Outcome checked = checkNewBankName (name, -1);
+    if (! checked.succeeded())
+        return checked;
+    const auto lock = lockFolder (checked, Outcome::writeFailed, "saving the bank");
+    if (lock == nullptr)
+        return checked;
+    // Again under the lock: another instance may have made the file meanwhile.
+    checked = checkNewBankName (name, -1);
     if (! checked.succeeded())
         return checked;
 
     const Program& running = *current->getDefaultProgram();
     const ProgramBank created (name, Program::buildFromPrototype (running.getName(), running),
                                current->getApplicationDescriptor());
-    if (! writeBank (created, getBankFile (name)))
-        return failure (Outcome::writeFailed, bankNotSavedText());
+    const Corvane::Result written = writeBank (created, getBankFile (name));
+    if (! written.isOK())
+        return failure (Outcome::writeFailed, errorText ("saving the bank", written));
 
     if (running.isTemporary())
         current->removeDefaultProgram();
@@ -402,7 +471,13 @@ PresetBankOperations::Outcome PresetBankOperations::renameBank (const String& na
         return failure (Outcome::emptyName, emptyBankNameText());
     if (name.equalsIgnoreCase (bank->getName()))
         return failure (Outcome::unchanged, {});
-    const Outcome checked = checkNewBankName (name, index);
+    Outcome checked = checkNewBankName (name, index);
+    if (! checked.succeeded())
+        return checked;
+    const auto lock = lockFolder (checked, Outcome::writeFailed, "saving the bank");
+    if (lock == nullptr)
+        return checked;
+    checked = checkNewBankName (name, index);
     if (! checked.succeeded())
         return checked;
 
@@ -414,17 +489,20 @@ PresetBankOperations::Outcome PresetBankOperations::renameBank (const String& na
     // Work on a copy: the bank in the list changes only once both files are as they should be.
     const Program running (*bank->getDefaultProgram());
     ProgramBank fromFile (*bank);
-    if (! readForUpdate (*bank, fromFile))
-        return failure (Outcome::writeFailed, bankNotSavedText());
+    const Outcome read = readForUpdate (*bank, fromFile, Outcome::writeFailed, "saving the bank");
+    if (! read.succeeded())
+        return read;
 
     ProgramBank renamed (fromFile);
     renamed.setName (name);
-    if (! writeBank (renamed, newFile))
-        return failure (Outcome::writeFailed, bankNotSavedText());
-    if (! oldFile.remove().isOK())
+    const Corvane::Result written = writeBank (renamed, newFile);
+    if (! written.isOK())
+        return failure (Outcome::writeFailed, errorText ("saving the bank", written));
+    const Corvane::Result removed = oldFile.remove();
+    if (! removed.isOK())
     {
         newFile.remove();
-        return failure (Outcome::writeFailed, bankNotSavedText());
+        return failure (Outcome::writeFailed, errorText ("saving the bank", removed));
     }
 
     renamed.setDefaultProgramIndex (-1);
@@ -448,9 +526,16 @@ PresetBankOperations::Outcome PresetBankOperations::removeBank()
     if (bank == nullptr || bank->isReadOnly() || banks.size() < 2)
         return failure (Outcome::unchanged, {});
 
+    Outcome refused;
+    const auto lock = lockFolder (refused, Outcome::removeFailed, "deleting the bank");
+    if (lock == nullptr)
+        return refused;
     const File file = getBankFile (bank->getName());
-    if (file.getFullPath().isNullOrEmpty() || ! file.remove().isOK())
+    if (file.getFullPath().isNullOrEmpty())
         return failure (Outcome::removeFailed, bankNotDeletedText());
+    const Corvane::Result removed = file.remove();
+    if (! removed.isOK())
+        return failure (Outcome::removeFailed, errorText ("deleting the bank", removed));
 
     app.setCurrentBank (index == 0 ? 1 : index - 1);
     banks.removeProgramBank (index);

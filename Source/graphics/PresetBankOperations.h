@@ -2,19 +2,26 @@
 
 #include <corvane_audio/programs/ProgramBankAggregator.h>
 #include <corvane_core/files/File.h>
+#include <corvane_core/files/FileLock.h>
+#include <corvane_core/values/Result.h>
 
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 class QRVVelmoraQJAudioApplication;
 
 /** The file and bank-list side of the editor's preset and bank operations (the editor adds the dialogs).
 
     Every bank is one file "<bank name>.bank" directly inside the banks folder. Other running instances may
-    share the folder, so every change of an existing bank reads its file again, applies the change to what
-    it read and writes the result back through an atomic replace (temporary file, fsync, rename); presets
-    another instance stored meanwhile survive. Only after a successful write does the in-memory bank list
-    change. A bank file that cannot be read, or holds no bank of this product, is kept beside it as
-    "<name>.bank.bak" before it is overwritten.
+    share the folder, so every change holds the folder's lock file ".banks.lock" (an advisory flock, also
+    honoured across a network share) while it reads the bank's file again, applies the change to what it
+    read and writes the result back through an atomic replace (temporary file, fsync, rename); presets
+    another instance stores meanwhile survive. Only after a successful write does the in-memory bank list
+    change. A bank file that exists but cannot be opened (no permission, not a plain file) is never
+    written over: the operation is refused and names the file. One whose content holds no bank of this
+    product is kept beside it as a numbered backup ("<name>.bank.bak", then ".bak.2", ...; an earlier
+    backup is never replaced) before it is overwritten.
 
     Bank names become file names: a name holding '/', '\', NUL or a control character, or beginning with
     '~' or '.', is refused before any file is touched.
@@ -24,6 +31,8 @@ class PresetBankOperations
 {
 public:
     /** What an operation did. `message` holds the error text to show for the failures. */
+    static constexpr int defaultLockTimeoutMilliseconds = 10000;
+
     struct Outcome
     {
         enum Kind
@@ -34,7 +43,7 @@ public:
             invalidName,   ///< the bank name cannot become a file name
             nameTaken,     ///< a bank of that name exists (in the list or as a file)
             otherInstance, ///< the preset name is taken only in the file: another instance stored it
-            writeFailed,   ///< a file could not be written (nothing changed in memory)
+            writeFailed,   ///< a file could not be written or read (nothing changed in memory or on disk)
             removeFailed   ///< a file could not be removed (nothing changed in memory)
         };
 
@@ -44,7 +53,9 @@ public:
         bool succeeded() const { return kind == done; }
     };
 
-    PresetBankOperations (QRVVelmoraQJAudioApplication& application, Corvane::File banksFolder);
+    /** lockTimeout: how long an operation waits for another instance that holds the banks folder's lock. */
+    PresetBankOperations (QRVVelmoraQJAudioApplication& application, Corvane::File banksFolder,
+                          int lockTimeoutMilliseconds = defaultLockTimeoutMilliseconds);
 
     /** The typed name with leading and trailing blanks removed (other white space stays). */
     static Corvane::String trimName (const juce::String& typed);
@@ -84,17 +95,28 @@ public:
     juce::String presetNotRemovedText() const;
     juce::String bankNotSavedText() const;
     juce::String bankNotDeletedText() const;
+    /** The error text for what failed ("saving the preset" ...), from the system's reason: a full disk and
+        another instance holding the banks say so; everything else points at the folder's permissions. */
+    juce::String errorText (const char* what, const Corvane::Result& reason) const;
+    /** The text for a bank file that exists but cannot be opened. */
+    static juce::String bankUnreadableText (const Corvane::File& file);
 
 private:
-    /** Reads the bank's file into work (a copy of memory when the file is missing, unreadable or foreign;
-        a missing file is first written from memory, an unreadable one kept as ".bak"), then sets work's
-        current index to 0 and brings it to the latest version. False when a needed file write failed. */
-    bool readForUpdate (Corvane::ProgramBank& memory, Corvane::ProgramBank& work);
-    bool writeBank (const Corvane::ProgramBank& bank, const Corvane::File& file);
+    /** Reads the bank's file into work (a copy of memory when the file is missing or foreign; a missing
+        file is first written from memory, a foreign one kept as a numbered backup), then sets work's
+        current index to 0 and brings it to the latest version. Call with the folder lock held. A failure
+        (of kind, with what in its text) when the file cannot be opened or a needed write failed. */
+    Outcome readForUpdate (Corvane::ProgramBank& memory, Corvane::ProgramBank& work, Outcome::Kind kind,
+                           const char* what);
+    Corvane::Result writeBank (const Corvane::ProgramBank& bank, const Corvane::File& file);
+    /** The folder's lock, or null with failure set (kind, what) when it cannot be had. */
+    std::unique_ptr<Corvane::FileLock> lockFolder (Outcome& failure, Outcome::Kind kind, const char* what) const;
+
     Outcome newPresetInto (int bankIndex, const Corvane::String& name, bool intoCurrent);
     Outcome failure (Outcome::Kind kind, juce::String message) const;
     Outcome checkNewBankName (const Corvane::String& name, int ignoredBank) const;
 
     QRVVelmoraQJAudioApplication& app;
     Corvane::File folder;
+    int lockTimeout;
 };

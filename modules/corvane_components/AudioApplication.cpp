@@ -499,7 +499,11 @@ void AudioApplication::setStateInformation (const void* data, int size)
 
     if (text.isNull())
     {
-        // Anything but a well-formed block: one "Default" bank holding the prototype's defaults.
+        // Anything but a well-formed block: one "Default" bank holding the prototype's defaults. Damaged
+        // saved settings are said (the banks come back from disk at the next start).
+        if (size > 0)
+            addFileNotice ("The saved settings could not be read (they are damaged); the application starts "
+                           "with a \"Default\" bank. Your banks are still on disk and come back at the next start.");
         const ProgramBank* current = banks.getDefaultProgramBank();
         const Program prototype = current != nullptr ? current->getPrototypeProgram()
                                                      : ProgramBank ("Default", getProperties()).getPrototypeProgram();
@@ -532,7 +536,10 @@ void AudioApplication::setStateInformation (const void* data, int size)
 
     Program program (bank->getPrototypeProgram());
     if (! program.fromJSON (Variant (programMembers), getProgramBackwardCompatibilityHandler()).isOK())
+    {
+        addFileNotice ("The preset in the saved settings could not be read; the current preset stays.");
         return;
+    }
     if (! updateProgramToLatestVersion (program).isOK())
         return;
     refreshProgramBanksRetainingState (program);
@@ -551,13 +558,20 @@ void AudioApplication::registerMidiLearnHandler (std::unique_ptr<MidiLearnHandle
         midiLearnHandler = std::move (handler);
     }
     handler.reset();
+    if (! midiLearnHandler->getGlobalBindingsNotice().isNullOrEmpty())
+        addFileNotice (midiLearnHandler->getGlobalBindingsNotice().toJuceString());
 
     juce::WeakReference<AudioApplication> weak (this);
     midiLearnHandler->setGlobalBindingsWriteScheduler ([weak] {
         auto write = [weak] {
             if (auto* application = weak.get())
                 if (auto* h = application->getMidiLearnHandler())
-                    h->persistGlobalBindings();
+                {
+                    const Result written = h->persistGlobalBindings();
+                    if (! written.isOK())
+                        application->addFileNotice ("The global MIDI bindings could not be saved.\n"
+                                                    + written.getMessage().toJuceString());
+                }
         };
         // The file is never written on the audio thread: a commit there posts the write.
         if (isMessageThreadOrNone())

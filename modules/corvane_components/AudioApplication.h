@@ -206,6 +206,17 @@ public:
     /** Records that did not fit the queue (it holds 1024; a count above 0 means MIDI was lost). */
     int getLostMidiWorkCount() const { return lostMidiWork.load (std::memory_order_relaxed); }
 
+    /** Message thread: what went wrong with a stored file while no window could say so (a bank or bindings
+        file that could not be read, a damaged state, a failed write). The editor shows and takes them. */
+    void addFileNotice (const juce::String& text) { fileNotices.addIfNotAlreadyThere (text); }
+    bool hasFileNotices() const { return ! fileNotices.isEmpty(); }
+    juce::StringArray takeFileNotices()
+    {
+        juce::StringArray taken;
+        taken.swapWith (fileNotices);
+        return taken;
+    }
+
 protected:
     /** The host parameter at index, or null. */
     juce::AudioProcessorParameter* getHostParameter (int index) const;
@@ -246,6 +257,7 @@ private:
     ProgramBankAggregator programBanks;
     UndoRedoHandler undoRedoHandler;
     std::unique_ptr<MidiLearnHandler> midiLearnHandler;
+    juce::StringArray fileNotices;
     HashMap<String, Variant> sessionMetadata { 16, 0.75f };
     HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };
     moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };

@@ -6,6 +6,7 @@
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
 #include <support/AllocationCounter.h>
 
 #include <juce_events/juce_events.h>
@@ -16,6 +17,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <regex>
+#include <sys/stat.h>
+#include <chrono>
 #include <thread>
 
 using Corvane::String;
@@ -122,21 +126,42 @@ TEST_F (ApplicationProcessor, FirstStartWritesTheFactoryBanksLoadsArdmoorAndUpda
     EXPECT_FLOAT_EQ (p.getInputGain(), 2.0f);
 }
 
-TEST_F (ApplicationProcessor, BankScanSkipsUnusableFilesAndFallsBackToDefault)
+TEST_F (ApplicationProcessor, BankScanRebuildsDamagedFactoryBanksAndReportsUnreadableFiles)
 {
     banksFolder().deleteRecursively();
     ASSERT_TRUE (banksFolder().createDirectory());
     banksFolder().getChildFile ("Ardmoor.bank").replaceWithText ("damaged");
+    banksFolder().getChildFile ("Mine.bank").replaceWithText ("{ \"Name\" : \"Mine\", ");
+    ASSERT_EQ (mkfifo (banksFolder().getChildFile ("Pipe.bank").getFullPathName().toRawUTF8(), 0644), 0);
     {
         auto& first = make();
         (void) first;
     }
-    // The damaged factory file is left as it is; without an "Ardmoor" bank a "Default" one is current.
-    EXPECT_EQ (banksFolder().getChildFile ("Ardmoor.bank").loadFileAsString(), "damaged");
+    // The damaged factory file is kept as a backup and the bank is rebuilt from the built-in copy; the
+    // user's unreadable files stay as they are, out of the list. The player hears about each.
+    EXPECT_EQ (banksFolder().getChildFile ("Ardmoor.bank.bak").loadFileAsString(), "damaged");
     auto& banks = processor->getProgramBanks();
     EXPECT_EQ (banks.size(), 3);
-    EXPECT_TRUE (banks.getDefaultProgramBank()->getName().equals ("Default"));
-    EXPECT_EQ (banks.getDefaultProgramBank()->size(), 1);
+    EXPECT_TRUE (banks.getDefaultProgramBank()->getName().equals ("Ardmoor"));
+    EXPECT_EQ (banks.getDefaultProgramBank()->size(), 25);
+    EXPECT_EQ (banksFolder().getChildFile ("Mine.bank").loadFileAsString(), "{ \"Name\" : \"Mine\", ");
+    const juce::StringArray notices = processor->takeFileNotices();
+    ASSERT_EQ (notices.size(), 3) << notices.joinIntoString ("|");
+    const juce::String all = notices.joinIntoString ("\n");
+    EXPECT_TRUE (all.contains ("The factory bank file was damaged and has been rebuilt:\n\n"
+                               + banksFolder().getChildFile ("Ardmoor.bank").getFullPathName()));
+    for (const char* name : { "Mine.bank", "Pipe.bank" })
+        EXPECT_TRUE (all.contains ("The bank file cannot be read and is left out of the bank list:\n\n"
+                                   + banksFolder().getChildFile (name).getFullPathName()))
+            << name;
+    EXPECT_FALSE (processor->hasFileNotices());
+    banksFolder().getChildFile ("Mine.bank").deleteFile();
+    banksFolder().getChildFile ("Pipe.bank").deleteFile();
+
+    // A damaged state is said.
+    const char garbage[] = "{ not a state }";
+    processor->setStateInformation (garbage, static_cast<int> (sizeof (garbage) - 1));
+    EXPECT_TRUE (processor->takeFileNotices().joinIntoString ("").startsWith ("The saved settings could not be read"));
 
     // Only names ending exactly in ".bank" are read.
     const juce::String quarvel = banksFolder().getChildFile ("Quarvel.bank").loadFileAsString();
@@ -981,4 +1006,73 @@ TEST_F (ApplicationProcessor, EveryKindOfMidiBindingAllocatesNothingOnTheAudioTh
     EXPECT_EQ (p.performPendingMidiWork(), 0); // the signal drained the queue
     // The taps came far faster than 960 beats per minute: the tempo was set on the message thread.
     EXPECT_TRUE (p.getMetadataValue (M::PresetBPM) == Variant (960.0));
+
+namespace
+{
+/** The JSON text with every parameter value (an object of one member: a name and a number) replaced. */
+std::string withEveryParameterAt (const std::string& json, const std::string& value)
+{
+    static const std::regex member (R"((\{\s*"[^"]*"\s*:\s*)[-+0-9.eE]+(\s*\}))");
+    // The cabinet stays on with both slots on the microphone engine, so its positions are used.
+    static const std::regex engine (R"re((\{\s*"(Cab Status|Cab Model|Cab2 Model)"\s*:\s*)[^ }]+)re");
+    const std::string replaced = std::regex_replace (json, member, "$1" + value + "$2");
+    return std::regex_replace (std::regex_replace (replaced, engine, "$1" "0"), std::regex (R"(("Cab Status"\s*:\s*)0)"),
+                               "$1" "1");
+}
+} // namespace
+
+// Hand-edited or damaged files can hold any number where a normalised value belongs. A bank and a state
+// carrying one value on every parameter load, play and give finite output.
+TEST_F (ApplicationProcessor, AbsurdStoredValuesNeitherCrashNorReachTheOutput)
+{
+    const char* values[] = { "1e999", "-1e999", "1e30", "-1e30", "3e38", "-2", "2", "-3" };
+    for (const char* value : values)
+    {
+        SCOPED_TRACE (value);
+        banksFolder().deleteRecursively();
+        {
+            // A bank of one preset built from the prototype (every parameter listed), with a bad default index.
+            QRVVelmoraQJAudioApplication maker;
+            Corvane::ProgramBank bank ("Bad", Corvane::Program::buildFromPrototype ("Bad 1", maker.getPrototypeProgram()),
+                                       maker.getProperties());
+            Variant json (Variant::objectType);
+            bank.toJSON (json);
+            std::string text = Corvane::JSONSerializer::serialize (json).toStdString();
+            text = withEveryParameterAt (text, value);
+            text = std::regex_replace (text, std::regex (R"(("Default Program"\s*:\s*)-?[0-9]+)"), "$1-7");
+            ASSERT_NE (text.find ("-7"), std::string::npos);
+            ASSERT_TRUE (banksFolder().getChildFile ("Bad.bank").replaceWithText (text));
+        }
+        auto& p = make();
+        if (p.getProgramBanks().getProgramBankIndex ("Bad") < 0)
+        {
+            // A number beyond the double range ("1e999") is no JSON the reader takes: the file is left out
+            // and reported, and the state is refused like any damaged one.
+            EXPECT_TRUE (p.takeFileNotices().joinIntoString ("").contains ("Bad.bank"));
+            continue;
+        }
+        p.setCurrentBank ("Bad", false);
+        p.setCurrentProgram (0, true);
+        for (int round = 0; round < 2; ++round)
+        {
+            // The microphone positions render on their own thread: give it time, then play on.
+            run (2, 0.1f, -0.1f, 4);
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            const auto out = run (2, 0.1f, -0.1f, 8);
+            for (int c = 0; c < out.getNumChannels(); ++c)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (c, i))) << "round " << round;
+            if (round == 1)
+                break;
+            // The same values in the saved state.
+            juce::MemoryBlock state;
+            p.getStateInformation (state);
+            std::string block (static_cast<const char*> (state.getData()), state.getSize() - 1);
+            block = withEveryParameterAt (block, value);
+            block.push_back ('\0');
+            auto& restored = make();
+            restored.setStateInformation (block.data(), static_cast<int> (block.size()));
+        }
+    }
+    banksFolder().deleteRecursively();
 }

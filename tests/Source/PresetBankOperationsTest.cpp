@@ -4,13 +4,21 @@
 #include "graphics/PresetBankOperations.h"
 
 #include <corvane_core/json/JSONParser.h>
+#include <corvane_core/files/SystemResult.h>
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <vector>
 
@@ -252,17 +260,61 @@ TEST_F (PresetBankOperationsTest, ANewOrRenamedBankNeverTakesOverAnExistingFile)
     EXPECT_EQ (currentBank (p), "Alpha");
 }
 
-TEST_F (PresetBankOperationsTest, AnUnreadableBankFileIsKeptAsBackupBeforeItIsOverwritten)
+TEST_F (PresetBankOperationsTest, AForeignBankFileIsKeptAsNumberedBackupsBeforeItIsOverwritten)
 {
     auto& p = make();
     PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
-    for (const char* content : { "{ broken", "{\"Name\":\"Alpha\",\"Application\":{\"Name\":\"Other\"}}" })
+    const char* contents[] = { "{ broken", "{\"Name\":\"Alpha\",\"Application\":{\"Name\":\"Other\"}}", "" };
+    const char* backups[] = { "Alpha.bank.bak", "Alpha.bank.bak.2", "Alpha.bank.bak.3" };
+    for (int i = 0; i < 3; ++i)
     {
-        SCOPED_TRACE (content);
-        bankFile ("Alpha").replaceWithText (content);
+        SCOPED_TRACE (contents[i]);
+        bankFile ("Alpha").replaceWithText (contents[i]);
         ASSERT_TRUE (ops.savePreset().succeeded());
-        EXPECT_EQ (banksFolder().getChildFile ("Alpha.bank.bak").loadFileAsString(), content);
         EXPECT_EQ (onDisk (p, "Alpha").first, (Names { "A0", "A1", "A2", "A3" }));
+        // Every earlier backup keeps what it held.
+        for (int j = 0; j <= i; ++j)
+            EXPECT_EQ (banksFolder().getChildFile (backups[j]).loadFileAsString(), contents[j]);
+    }
+}
+
+// A bank file that exists but cannot be opened (no permission, a FIFO, a folder in its place) is never
+// written over: every operation that would rewrite it is refused with a message naming it.
+TEST_F (PresetBankOperationsTest, ABankFileThatCannotBeOpenedIsNeverWrittenOver)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    const juce::String path = bankFile ("Alpha").getFullPathName();
+    const juce::String expected = "The bank file cannot be read, so it was left as it is and nothing was changed:\n\n" + path;
+    const std::vector<std::pair<const char*, std::function<void()>>> blockers {
+        { "fifo", [&] { ASSERT_EQ (mkfifo (path.toRawUTF8(), 0644), 0); } },
+        { "folder", [&] { ASSERT_TRUE (bankFile ("Alpha").createDirectory()); } },
+        { "no permission", [&] {
+             bankFile ("Alpha").replaceWithText ("{ \"kept\" : true }");
+             chmod (path.toRawUTF8(), 0);
+         } },
+    };
+    for (const auto& [what, block] : blockers)
+    {
+        SCOPED_TRACE (what);
+        if (std::string (what) == "no permission" && geteuid() == 0)
+            continue; // root reads anything: the FIFO and the folder stand in for it
+        block();
+        const Outcome outcomes[] = { ops.savePreset(), ops.addPreset ("N"), ops.renamePreset ("R"),
+                                     ops.removePreset(), ops.renameBank ("Delta") };
+        for (const Outcome& outcome : outcomes)
+        {
+            EXPECT_FALSE (outcome.succeeded());
+            EXPECT_EQ (outcome.message, expected);
+        }
+        struct stat info {};
+        EXPECT_EQ (lstat (path.toRawUTF8(), &info), 0);
+        EXPECT_FALSE (banksFolder().getChildFile ("Alpha.bank.bak").exists());
+        EXPECT_FALSE (bankFile ("Delta").exists());
+        EXPECT_EQ (namesOf (p.getProgramBanks()[0]), (Names { "A0", "A1", "A2", "A3" }));
+        EXPECT_EQ (currentBank (p), "Alpha");
+        chmod (path.toRawUTF8(), 0644);
+        bankFile ("Alpha").deleteRecursively();
     }
 }
 
@@ -401,4 +453,83 @@ TEST_F (PresetBankOperationsTest, ClipboardKeepsTheFirstNameAndTakesTheLatestSet
     EXPECT_FLOAT_EQ (p.getParameters()[25]->getValue(), 0.3f);
     EXPECT_TRUE (alpha.getDefaultProgram()->isModified());
     EXPECT_EQ (ops.savePreset().kind, Outcome::unchanged);
+}
+
+namespace
+{
+constexpr const char* writerVariable = "ARDMOOR_TEST_BANK_WRITER";
+constexpr int presetsPerWriter = 25;
+} // namespace
+
+// Run by BankChangesOfTwoProcessesAllReachTheFile in processes of its own: adds presets to "Alpha".
+TEST (PresetBankWriterProcess, AddsPresets)
+{
+    const char* writer = std::getenv (writerVariable);
+    if (writer == nullptr)
+        GTEST_SKIP() << "helper of another test";
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::ScopedJuceInitialiser_GUI initialiser;
+    QRVVelmoraQJAudioApplication p;
+    p.setCurrentBank ("Alpha", false);
+    ASSERT_STREQ (p.getProgramBanks().getDefaultProgramBank()->getName().getCharPointer(), "Alpha");
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    for (int k = 0; k < presetsPerWriter; ++k)
+        ASSERT_TRUE (ops.addPreset ((std::string (writer) + " " + std::to_string (k)).c_str()).succeeded());
+}
+
+// Two processes change one bank file at once (two instances, or two computers on a shared folder): every
+// change that reported success is in the file.
+TEST_F (PresetBankOperationsTest, BankChangesOfTwoProcessesAllReachTheFile)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ASSERT_TRUE (ops.savePreset().succeeded()); // Alpha {A0..A3} on disk
+
+    std::vector<pid_t> children;
+    for (const char* writer : { "x", "y" })
+    {
+        children.push_back (startHelperProcess ("PresetBankWriterProcess.AddsPresets",
+                                                { std::string (writerVariable) + "=" + writer }));
+        ASSERT_GT (children.back(), 0);
+    }
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    }
+    const Names names = onDisk (p, "Alpha").first;
+    EXPECT_EQ (names.size(), 4u + 2u * presetsPerWriter);
+    for (const char* writer : { "x", "y" })
+        for (int k = 0; k < presetsPerWriter; ++k)
+        {
+            const std::string name = std::string (writer) + " " + std::to_string (k);
+            EXPECT_NE (std::find (names.begin(), names.end(), name), names.end()) << name;
+        }
+}
+
+TEST_F (PresetBankOperationsTest, ErrorTextsSayWhatTheSystemReported)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder(), 200);
+    const juce::String folder = banksFolder().getFullPathName();
+    const std::pair<int, juce::String> cases[] = {
+        { ENOSPC, "Error while saving the preset.\nThe disk is full: please free some space and try again.\n\n" + folder },
+        { EDQUOT, "Error while saving the preset.\nThe disk is full: please free some space and try again.\n\n" + folder },
+        { ETIMEDOUT, "Error while saving the preset.\nAnother instance of the application is changing the banks; "
+                     "please try again.\n\n" + folder },
+        { EACCES, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
+        { EROFS, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
+    };
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ (ops.errorText ("saving the preset", Corvane::SystemResult::forError (error)), text) << error;
+
+    // Another instance holding the lock past the wait: refused, nothing written.
+    Corvane::FileLock held (Corvane::File (String (banksFolder().getChildFile (".banks.lock").getFullPathName().toRawUTF8())),
+                            1000);
+    ASSERT_TRUE (held.isLocked());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (ops.savePreset().message, cases[2].second);
+    EXPECT_GE (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (200));
+    EXPECT_FALSE (bankFile ("Alpha").exists());
 }

@@ -18,11 +18,22 @@ public:
 
     int prompts = 0;
 
+    int failedSaves = 0;
+    juce::String failureReason;
+    bool quitAfterFailure = false;
+
 protected:
     SaveChoice askToSaveSettings() override
     {
         ++prompts;
         return answer;
+    }
+
+    bool askToQuitAfterFailedSave (const juce::String& reason) override
+    {
+        ++failedSaves;
+        failureReason = reason;
+        return quitAfterFailure;
     }
 
 private:
@@ -98,5 +109,39 @@ TEST_F (StandaloneApplication, SavePromptDecidesOnlyTheProcessorStateWhileWindow
         EXPECT_EQ (reread.getIntValue ("windowY"), 90) << c.answer;
         EXPECT_FALSE (reread.getBoolValue ("shouldMuteInput", true)) << c.answer;
         EXPECT_TRUE (reread.containsKey ("audioSetup")) << c.answer;
+    }
+}
+
+// "Save" on quit whose write fails says so and asks before quitting; the settings file is written through
+// the replace-by-rename, so it is never torn and no temporary stays.
+TEST_F (StandaloneApplication, AFailedSaveOnQuitIsReportedAndQuitsOnlyWhenConfirmed)
+{
+    for (const bool confirm : { false, true })
+    {
+        initialiser.reset();
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        ScriptedWrapper app (StandalonePluginWrapper::saveChoice);
+        app.quitAfterFailure = confirm;
+        auto* settings = app.getApplicationProperties().getUserSettings();
+        const juce::File settingsFile = settings->getFile();
+        app.initialise ({});
+        ASSERT_NE (app.getMainWindow(), nullptr);
+
+        // A folder with something inside where the file belongs: the rename over it fails.
+        settingsFile.deleteRecursively();
+        ASSERT_TRUE (settingsFile.getChildFile ("inside").create().wasOk());
+        app.systemRequestedQuit();
+        EXPECT_EQ (app.failedSaves, 1);
+        EXPECT_TRUE (app.failureReason.isNotEmpty());
+        EXPECT_EQ (juce::MessageManager::getInstance()->hasStopMessageBeenSent(), confirm);
+
+        // Once the way is free the save works and the file reads back.
+        settingsFile.deleteRecursively();
+        app.getMainWindow()->getPluginHolder().savePluginState();
+        app.shutdown();
+        juce::PropertiesFile reread (settingsFile, {});
+        EXPECT_TRUE (reread.containsKey ("filterState"));
+        EXPECT_EQ (settingsFile.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                     "." + settingsFile.getFileName() + ".*").size(), 0);
     }
 }

@@ -188,11 +188,8 @@ Corvane::Result MidiSettingsComponent::importGlobalBindings (const juce::File& f
     auto* handler = getProcessor().getMidiLearnHandler();
     if (handler == nullptr)
         return Corvane::Result::OK;
-    Corvane::Result result = handler->importGlobalBindingsFromFile (Corvane::File (file));
-    // The handler keeps imported bindings in memory only; written now, they are still there after a
-    // restart even when no other global binding changes before it.
-    if (result.isOK())
-        result = handler->persistGlobalBindings();
+    // Saved first, live after: when the save fails the old bindings stay, in the tables, in use and on disk.
+    const Corvane::Result result = handler->importAndSaveGlobalBindings (Corvane::File (file));
     if (result.isOK())
         refreshContent();
     else if (onFailure)

@@ -1,13 +1,17 @@
 #include <corvane_audio/midi/MidiLearnHandler.h>
 
 #include <corvane_core/files/FileReplacer.h>
+#include <corvane_core/files/SystemResult.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/streams/FileInputStream.h>
 #include <corvane_core/text/Conversion.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace Corvane
 {
@@ -23,6 +27,44 @@ bool isCC (MidiMessageType::Value type)
 {
     return type == MidiMessageType::CC;
 }
+
+bool isPlainFile (const File& file)
+{
+    struct stat info {};
+    return stat (file.getFullPath().getCharPointer(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+/** The whole file; false when it is missing, no plain file (a FIFO would block) or cannot be opened. */
+bool readWholeFile (const File& file, std::vector<char>& bytes)
+{
+    if (! isPlainFile (file))
+        return false;
+    FileInputStream in (file);
+    if (! in.isOpen())
+        return false;
+    const long long total = in.getTotalLength();
+    bytes.resize (static_cast<size_t> (total > 0 ? total : 0));
+    return total <= 0 || in.read (bytes.data(), total) == total;
+}
+
+/** The file's text (empty unless it is valid UTF-8); false when it cannot be opened. */
+bool readText (const File& file, String& text)
+{
+    if (! isPlainFile (file))
+        return false;
+    FileInputStream in (file);
+    if (! in.isOpen())
+        return false;
+    text = in.isEntireStreamAValidString() ? in.readEntireStreamAsString() : String::empty;
+    if (text.isNull())
+        text = String::empty;
+    return true;
+}
+
+int countEntries (const Variant& array)
+{
+    return array.isArray() ? array.arrayValue().size() : 0;
+}
 } // namespace
 
 void MidiLearnHandler::MapLock::enter() const noexcept
@@ -35,7 +77,66 @@ MidiLearnHandler::MidiLearnHandler (const Program& prototype, const File& file, 
     : prototypeProgram (prototype), globalBindingsFile (file), metadataKey (key), presetCCBindings (newMap()),
       presetPCBindings (newMap()), globalCCBindings (newMap()), globalPCBindings (newMap())
 {
-    importGlobalBindingsFromFile (file);
+    loadGlobalBindings();
+}
+
+void MidiLearnHandler::loadGlobalBindings()
+{
+    const String path = globalBindingsFile.getFullPath();
+    if (path.isNullOrEmpty())
+        return;
+    // Saves killed midway leave their temporaries; nobody will finish them.
+    FileReplacer::removeStaleTemporaries (globalBindingsFile.getParentDirectory(), globalBindingsFile.getFileName (true));
+    struct stat info {};
+    if (stat (path.getCharPointer(), &info) != 0 && errno == ENOENT)
+        return; // nothing stored yet
+
+    String text;
+    if (! readText (globalBindingsFile, text))
+    {
+        // What cannot be read cannot be backed up either: it is never written over.
+        fileState = FileState::unreadable;
+        globalBindingsNotice = String ("The global MIDI bindings file cannot be read; its bindings were not loaded "
+                                       "and it will not be written over:\n\n")
+                               + path;
+        return;
+    }
+
+    Variant root;
+    int total = 0, skipped = 0;
+    bool readable = JSONParser::parse (text, root).isOK() && root.isObject();
+    if (readable)
+    {
+        const Variant& cc = root.objectValue().get ("CC");
+        const Variant& pc = root.objectValue().get ("PC");
+        // An object without either array is what the handler writes when there are no global bindings.
+        readable = (cc.isNull() || cc.isArray()) && (pc.isNull() || pc.isArray());
+        if (readable)
+        {
+            total = countEntries (cc) + countEntries (pc);
+            auto newCC = readBindingArray (cc, false, MidiMessageType::CC, nullptr, &skipped);
+            auto newPC = readBindingArray (pc, false, MidiMessageType::PC, nullptr, &skipped);
+            ScopedMapLock sl (lock);
+            globalCCBindings.swap (newCC);
+            globalPCBindings.swap (newPC);
+        }
+    }
+
+    if (! readable)
+    {
+        fileState = FileState::backUpFirst;
+        globalBindingsNotice = String ("The global MIDI bindings file is damaged; none of its bindings could be "
+                                       "loaded. It will be kept as a backup before it is next saved:\n\n")
+                               + path;
+    }
+    else if (skipped > 0)
+    {
+        fileState = FileState::backUpFirst;
+        globalBindingsNotice = String (skipped, "%i") + " of " + String (total, "%i")
+                               + " global MIDI bindings could not be read and were skipped; the others were "
+                                 "loaded. The file will be kept as a backup before it is next saved:\n\n"
+                               + path;
+    }
 }
 
 MidiLearnHandler::~MidiLearnHandler() = default;
@@ -364,12 +465,17 @@ void MidiLearnHandler::clearPresetBindings()
 //==============================================================================
 void MidiLearnHandler::exportBindingsLocked (Variant& root, bool preset) const
 {
+    exportMaps (root, mapFor (preset, MidiMessageType::CC), mapFor (preset, MidiMessageType::PC));
+}
+
+void MidiLearnHandler::exportMaps (Variant& root, const BindingMap& cc, const BindingMap& pc) const
+{
     if (! root.isObject())
         root = Variant (Variant::objectType);
 
     for (auto type : { MidiMessageType::CC, MidiMessageType::PC })
     {
-        const BindingMap& map = mapFor (preset, type);
+        const BindingMap& map = isCC (type) ? cc : pc;
         if (map.isEmpty())
             continue;
         Array<Variant> items;
@@ -402,7 +508,7 @@ void MidiLearnHandler::exportBindingsToJSON (Variant& root, bool preset) const
 
 std::unique_ptr<MidiLearnHandler::BindingMap> MidiLearnHandler::readBindingArray (const Variant& array, bool preset,
                                                                                  MidiMessageType::Value type,
-                                                                                 bool* unknownTarget) const
+                                                                                 bool* unknownTarget, int* skipped) const
 {
     auto map = newMap();
     if (! array.isArray())
@@ -411,6 +517,9 @@ std::unique_ptr<MidiLearnHandler::BindingMap> MidiLearnHandler::readBindingArray
     const Array<Variant>& items = array.arrayValue();
     for (int i = 0; i < items.size(); ++i)
     {
+        // Every entry that does not become a binding counts as skipped; the counter goes back on success.
+        if (skipped != nullptr)
+            ++*skipped;
         const Variant& item = items[i];
         if (! item.isObject() || item.objectValue().size() == 0)
             continue;
@@ -454,6 +563,8 @@ std::unique_ptr<MidiLearnHandler::BindingMap> MidiLearnHandler::readBindingArray
 
         MidiBinding binding (preset ? MidiBinding::Type::Preset : MidiBinding::Type::Global, target, type, number,
                              minValue, maxValue, object.get ("Data"), tap);
+        if (skipped != nullptr)
+            --*skipped;
         const auto n = static_cast<std::uint8_t> (number);
         if (auto* entry = map->findEntry (n))
             entry->value.add (binding); // the first entry of a target on a number wins
@@ -483,10 +594,10 @@ Result MidiLearnHandler::importBindings (const Variant& root, bool preset, bool 
     if (! cc.isNull() && ! cc.isArray())
         return Result (false, "CC array not valid.", 0);
     bool unknownTarget = false;
-    auto newCC = readBindingArray (cc, preset, MidiMessageType::CC, &unknownTarget);
+    auto newCC = readBindingArray (cc, preset, MidiMessageType::CC, &unknownTarget, nullptr);
     if (! pc.isNull() && ! pc.isArray())
         return Result (false, "PC array not valid.", 0);
-    auto newPC = readBindingArray (pc, preset, MidiMessageType::PC, &unknownTarget);
+    auto newPC = readBindingArray (pc, preset, MidiMessageType::PC, &unknownTarget, nullptr);
     if (refuseUnknownTargets && unknownTarget)
         return Result (false, "A binding names a target that is neither a parameter nor a special feature.", 0);
 
@@ -513,16 +624,75 @@ Result MidiLearnHandler::importGlobalBindingsFromFile (const File& file)
     return Result::OK;
 }
 
+Result MidiLearnHandler::importAndSaveGlobalBindings (const File& file)
+{
+    if (! file.existsAsFile())
+        return Result (false, String ("File does not exist: ") + file.getFullPath(), 0);
+    const String invalid ("The selected file doesn't contain valid MIDI bindings data");
+    String text;
+    if (! readText (file, text))
+        return Result (false, invalid, 0);
+    Variant root;
+    if (! JSONParser::parse (text, root).isOK() || ! root.isObject())
+        return Result (false, invalid, 0);
+    const Variant& cc = root.objectValue().get ("CC");
+    const Variant& pc = root.objectValue().get ("PC");
+    if ((cc.isNull() && pc.isNull()) || (! cc.isNull() && ! cc.isArray()) || (! pc.isNull() && ! pc.isArray()))
+        return Result (false, invalid, 0);
+    bool unknownTarget = false;
+    auto newCC = readBindingArray (cc, false, MidiMessageType::CC, &unknownTarget, nullptr);
+    auto newPC = readBindingArray (pc, false, MidiMessageType::PC, &unknownTarget, nullptr);
+    if (unknownTarget)
+        return Result (false, invalid, 0);
+
+    // Disk first: only bindings that reached the file go live, so the tables, the dispatch and the file agree.
+    Variant imported (Variant::objectType);
+    exportMaps (imported, *newCC, *newPC);
+    const Result written = writeGlobalBindingsText (globalBindingsFile, JSONSerializer::serialize (imported), false);
+    if (! written.isOK())
+        return written;
+    {
+        ScopedMapLock sl (lock);
+        globalCCBindings.swap (newCC);
+        globalPCBindings.swap (newPC);
+    }
+    return Result::OK; // the previous maps are released here, outside the lock
+}
+
 Result MidiLearnHandler::writeGlobalBindings (const File& file, bool explainFailure) const
 {
     Variant root (Variant::objectType);
     exportBindingsToJSON (root, false);
-    const String text = JSONSerializer::serialize (root);
+    return writeGlobalBindingsText (file, JSONSerializer::serialize (root), explainFailure);
+}
+
+Result MidiLearnHandler::writeGlobalBindingsText (const File& file, const String& text, bool explainFailure) const
+{
+    const bool ownFile = file.getFullPath().equals (globalBindingsFile.getFullPath());
+    if (ownFile && fileState == FileState::unreadable)
+        return Result (false, String ("The global MIDI bindings file cannot be read, so it is not written over: ")
+                                  + file.getFullPath(), 0);
+    if (ownFile && fileState == FileState::backUpFirst)
+    {
+        // The first write after a load that dropped something keeps the file as it was.
+        std::vector<char> bytes;
+        if (readWholeFile (file, bytes))
+        {
+            const Result kept = FileReplacer::writeNumberedBackup (file, bytes.data(), static_cast<long long> (bytes.size()));
+            if (! kept.isOK())
+                return Result (false, String ("Error writing a backup of the file: ") + file.getFullPath() + " ("
+                                          + kept.getMessage() + ")", 0);
+        }
+        fileState = FileState::loaded;
+    }
+
     const Result written = FileReplacer::replaceWithText (file, text);
     if (written.isOK())
         return Result::OK;
     String message = String ("Error writing file: ") + file.getFullPath();
-    if (explainFailure)
+    if (SystemResult::isError (written, ENOSPC) || SystemResult::isError (written, EDQUOT))
+        message = message + "\nThe disk is full.";
+    else if (explainFailure)
         message = message + "\nCheck your user permission for the selected folder and the available drive space.";
     return Result (false, message, 0);
 }

@@ -39,8 +39,10 @@ public:
     using BindingSet = Set<MidiBinding>;
     using BindingMap = HashMap<std::uint8_t, BindingSet>;
 
-    /** Copies the arguments, then loads the global bindings from the file (a missing or broken file
-        leaves them empty). */
+    /** Copies the arguments, then loads the global bindings from the file: every entry that can be read
+        (a missing file gives none). When something was dropped, getGlobalBindingsNotice says so and the
+        file is kept as a numbered backup before it is first written over; a file that cannot be opened
+        at all is never written over. */
     MidiLearnHandler (const Program& prototype, const File& globalBindingsFile, const String& metadataKey);
     ~MidiLearnHandler() override;
 
@@ -118,6 +120,12 @@ public:
         bindings document, or one whose bindings name anything but this application's parameters and
         special features, changes nothing and fails. */
     Result importGlobalBindingsFromFile (const File& file);
+    /** As importGlobalBindingsFromFile, but the bindings are first written to the global bindings file and
+        go live only once they are there: on any failure nothing changes, in memory or on disk. */
+    Result importAndSaveGlobalBindings (const File& file);
+    /** Empty when the global bindings file loaded fully (or did not exist); otherwise the text to show the
+        player: what was skipped, or that the file could not be read, naming the file. */
+    const String& getGlobalBindingsNotice() const { return globalBindingsNotice; }
     Result exportGlobalBindingsToFile (const File& file) const;
     Result persistGlobalBindings() const;
 
@@ -150,11 +158,14 @@ private:
     MidiBinding removeBindingLocked (int parameterIndex, const MidiMessageReference& reference, bool preset);
     void exportBindingsLocked (Variant& root, bool preset) const;
     Result writeGlobalBindings (const File& file, bool explainFailure) const;
+    Result writeGlobalBindingsText (const File& file, const String& text, bool explainFailure) const;
+    void exportMaps (Variant& root, const BindingMap& cc, const BindingMap& pc) const;
+    void loadGlobalBindings();
     void requestGlobalBindingsWrite();
-    /** The bindings of one array; entries that cannot be read are skipped, and unknownTarget is set when
-        an entry names neither a parameter nor a special feature. */
+    /** The bindings of one array; entries that cannot be read are skipped (and counted in skipped), and
+        unknownTarget is set when an entry names neither a parameter nor a special feature. */
     std::unique_ptr<BindingMap> readBindingArray (const Variant& array, bool preset, MidiMessageType::Value type,
-                                                  bool* unknownTarget) const;
+                                                  bool* unknownTarget, int* skipped) const;
     /** importBindingsFromJSON; with refuseUnknownTargets a document naming an unknown target changes nothing
         and fails. */
     Result importBindings (const Variant& root, bool preset, bool refuseUnknownTargets);
@@ -171,6 +182,16 @@ private:
     std::unique_ptr<BindingMap> globalPCBindings;
     std::function<void()> writeScheduler;
     MapLock lock;
+
+    /** What the load left to do before the global file may be written over. */
+    enum class FileState
+    {
+        loaded,      ///< read fully, or missing
+        backUpFirst, ///< something was dropped: keep the file as a backup first
+        unreadable   ///< it could not be opened: never written over
+    };
+    mutable FileState fileState = FileState::loaded;
+    String globalBindingsNotice;
 };
 
 } // namespace Corvane

@@ -2,6 +2,7 @@
 
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -242,7 +243,7 @@ Result Program::fromJSON (const Variant& json, const BackwardCompatibilityHandle
         copyable = copyableValue.isBoolean() ? copyableValue.boolValue() : true;
         const Variant& bankValue = attributes.get ("Bank");
         if (bankValue.isString())
-            bankName = bankValue.stringValue();
+            bankName = boundedName (bankValue.stringValue());
         const Variant& versionValue = attributes.get ("Version");
         bankVersion = versionValue.isInteger() ? versionValue.intValue() : 0;
     }
@@ -251,7 +252,7 @@ Result Program::fromJSON (const Variant& json, const BackwardCompatibilityHandle
     if (! parametersValue.isArray())
         return failure ("Parameters array not valid.");
 
-    name = nameValue.stringValue();
+    name = boundedName (nameValue.stringValue());
 
     const Array<Variant>& entries = parametersValue.arrayValue();
     for (int e = 0; e < entries.size(); ++e)
@@ -274,8 +275,10 @@ Result Program::fromJSON (const Variant& json, const BackwardCompatibilityHandle
         const int index = getParameterIndex (parameterName);
         if (index >= 0)
         {
-            ParametricComponent::setParameterValue (index, v);
-            ParametricComponent::setParameterDefaultValue (index, v);
+            // Stored values are normalised; a hand-edited or damaged file may hold anything else.
+            const float limited = std::min (std::max (v, 0.0f), 1.0f);
+            ParametricComponent::setParameterValue (index, limited);
+            ParametricComponent::setParameterDefaultValue (index, limited);
         }
         else if (handler != nullptr)
         {

@@ -23,6 +23,16 @@ namespace Corvane
 class Program : public ParametricComponent
 {
 public:
+    /** Names read from files (preset and bank names) are cut to this many characters: a file may hold
+        any length, and menus and file names cannot. */
+    static constexpr long long maxStoredNameLength = 255;
+
+    /** The name cut to maxStoredNameLength characters. */
+    static String boundedName (const String& stored)
+    {
+        return stored.length() > maxStoredNameLength ? stored.substring (0, maxStoredNameLength) : stored;
+    }
+
     /** Receives what a JSON preset holds that this program has no place for. */
     class BackwardCompatibilityHandler
     {

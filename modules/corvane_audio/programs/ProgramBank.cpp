@@ -323,7 +323,7 @@ Result ProgramBank::fromJSON (const Variant& json, const Program::BackwardCompat
     if (! programsValue.isNull() && ! programsValue.isArray())
         return failure ("Error parsing programs array.");
 
-    name = nameValue.stringValue();
+    name = Program::boundedName (nameValue.stringValue());
     version = versionToAdopt;
     programs.clear();
 

@@ -1,5 +1,6 @@
 #include <corvane_core/files/FileReplacer.h>
 
+#include <corvane_core/files/FileIterator.h>
 #include <corvane_core/files/SystemResult.h>
 #include <corvane_core/memory/HeapBlock.h>
 #include <corvane_core/streams/MemoryOutputStream.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -125,9 +127,17 @@ Result FileReplacer::store (File const& target, void const* data, long long size
     if (descriptor < 0)
         return SystemResult::forError (errno);
 
+    // The lock marks the temporary as being written. It lasts while guard is open, also past the checked
+    // close below, and goes when the process dies: that is how removeStaleTemporaries knows a temporary
+    // nobody will finish.
+    flock (descriptor, LOCK_EX | LOCK_NB);
+    int const guard = dup (descriptor);
+
     auto fail = [&] (int error)
     {
         unlink (name.data());
+        if (guard >= 0)
+            ::close (guard);
         return SystemResult::forError (error);
     };
 
@@ -154,9 +164,85 @@ Result FileReplacer::store (File const& target, void const* data, long long size
             return fail (errno);
         unlink (name.data());
     }
+    if (guard >= 0)
+        ::close (guard);
 
     syncFolder (folderPath);
     return SystemResult::success();
+}
+
+bool FileReplacer::isTemporaryName (String const& fileName, String const& nameSuffix)
+{
+    if (fileName.isNullOrEmpty() || nameSuffix.isNullOrEmpty())
+        return false;
+    std::string const name = fileName.getCharPointer();
+    std::string const suffix = nameSuffix.getCharPointer();
+    // "." + the target's name (ending in the suffix) + "." + six characters of mkstemp's alphabet.
+    if (name.size() < suffix.size() + 8 || name[0] != '.' || name[name.size() - 7] != '.')
+        return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+    {
+        char const c = name[i];
+        if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    std::string const target = name.substr (1, name.size() - 8);
+    return target.size() >= suffix.size() && target.compare (target.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int FileReplacer::removeStaleTemporaries (File const& folder, String const& nameSuffix)
+{
+    if (! folder.existsAsDirectory())
+        return 0;
+    std::vector<std::string> found;
+    for (FileIterator it = folder.iterator(); it.hasNext();)
+    {
+        File const entry = it.next();
+        if (entry.getFullPath().isNull())
+            break;
+        if (isTemporaryName (entry.getFileName (true), nameSuffix))
+            found.emplace_back (entry.getFullPath().getCharPointer());
+    }
+    int removed = 0;
+    for (auto const& path : found)
+    {
+        struct stat info {};
+        if (lstat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+        int const descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        // A living writer holds the lock; one we get belongs to a temporary nobody will finish.
+        if (flock (descriptor, LOCK_EX | LOCK_NB) == 0 && unlink (path.c_str()) == 0)
+            ++removed;
+        ::close (descriptor);
+    }
+    return removed;
+}
+
+Result FileReplacer::writeNumberedBackup (File const& target, void const* data, long long size, File* backup)
+{
+    if (target.getFullPath().isNullOrEmpty())
+        return SystemResult::forError (EINVAL);
+    File const folder = target.getParentDirectory();
+    String const base = target.getFileName (true) + String (".bak");
+    for (int number = 1; number < 10000; ++number)
+    {
+        File const candidate = folder.getChildFile (number == 1 ? base : base + String (number, ".%i"));
+        if (candidate.exists())
+            continue;
+        Result const written = createWithData (candidate, data, size);
+        if (written.isOK())
+        {
+            if (backup != nullptr)
+                *backup = candidate;
+            return written;
+        }
+        // Another process took the name meanwhile: try the next one.
+        if (! SystemResult::isError (written, EEXIST))
+            return written;
+    }
+    return SystemResult::forError (EEXIST);
 }
 
 Result FileReplacer::replaceWithText (File const& target, String const& text, int mode)

@@ -19,6 +19,10 @@ namespace Corvane
        old content or the new, and a crash or full disk leaves the old file untouched;
     4. the folder is synced so that the rename itself survives a power cut (best effort).
 
+    While it exists the temporary file is locked (flock) by its writer, so a temporary left by a writer
+    that died (killed mid-save) can be told from one being written: removeStaleTemporaries removes the
+    first kind only.
+
     On any failure the temporary file is removed, the original stays as it was, and the result
     carries the system's message (code 0). Missing parent folders are created. When the target is
     a symbolic link, the file it points to is replaced and the link is kept.
@@ -43,6 +47,20 @@ public:
         system's "File exists" error. */
     static Result createWithData (File const& target, void const* data, long long size, int mode = keepMode);
     static Result createWithText (File const& target, String const& text, int mode = keepMode);
+
+    /** Removes the temporaries that writers which died left in the folder for files whose names end in
+        nameSuffix (a whole name like "Bindings.dvmb", or ".bank" for every bank): entries named
+        "." + <name> + "." + six letters or digits that no living writer holds. Nothing else is touched.
+        Returns how many were removed. */
+    static int removeStaleTemporaries (File const& folder, String const& nameSuffix);
+
+    /** Whether the file name has the form of a temporary this class makes for a name ending in nameSuffix. */
+    static bool isTemporaryName (String const& fileName, String const& nameSuffix);
+
+    /** Keeps a copy of size bytes as a backup of the target beside it: "<name>.bak", or when that exists
+        "<name>.bak.2", "<name>.bak.3" and so on; an earlier backup is never replaced. On success backup
+        names the file written. */
+    static Result writeNumberedBackup (File const& target, void const* data, long long size, File* backup = nullptr);
 
 private:
     static Result store (File const& target, void const* data, long long size, int mode, bool replace);

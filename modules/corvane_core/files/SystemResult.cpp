@@ -31,5 +31,10 @@ Result success (char const* message)
 {
     return Result (true, String (message), 0);
 }
+
+bool isError (Result const& result, int errorNumber)
+{
+    return ! result.isOK() && result.getMessage().equals (forError (errorNumber).getMessage());
+}
 } // namespace SystemResult
 } // namespace Corvane

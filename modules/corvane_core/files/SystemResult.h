@@ -18,5 +18,8 @@ Result failure (char const* message);
 
 /** Success with the given message. */
 Result success (char const* message = "OK");
+
+/** Whether the result is the failure forError (errorNumber) gives (its message is the system's text). */
+bool isError (Result const& result, int errorNumber);
 } // namespace SystemResult
 } // namespace Corvane

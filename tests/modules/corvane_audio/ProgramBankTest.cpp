@@ -395,3 +395,27 @@ TEST (ProgramBank, TextRoundTripGivesTheSameBank)
     EXPECT_EQ (read[1].getMetadataValue ("Routing"), Variant ("Stereo"));
     EXPECT_EQ (read.getDefaultProgramIndex(), 3);
 }
+
+// Names and values come from files anyone can edit: a name of megabytes is cut (menus list it, it becomes
+// a file name), and a value outside the normalised range is held at its edge.
+TEST (ProgramBank, ReadingBoundsNamesAndValues)
+{
+    Fixture f;
+    auto bank = f.bank ({ "Clean" });
+    bank[1].setParameterValue (0, 0.25f);
+    auto written = toJSON (bank);
+    const std::string huge (10 * 1024 * 1024, 'n');
+    written.objectValue().set ("Name", Variant (String (huge.c_str())));
+    auto text = Corvane::JSONSerializer::serialize (written).toStdString();
+    for (const auto& [from, to] : { std::pair<std::string, std::string> { "0.25", "2" }, { "\"Clean\"", ("\"" + huge + "\"") } })
+        text.replace (text.find (from), from.size(), to);
+
+    Variant parsed;
+    ASSERT_TRUE (Corvane::JSONParser::parse (String (text.c_str()), parsed).isOK());
+    ProgramBank read ("Default", &f.descriptor);
+    ASSERT_TRUE (read.fromJSON (parsed, nullptr).isOK());
+    EXPECT_EQ (read.getName().length(), Program::maxStoredNameLength);
+    EXPECT_EQ (read[1].getName().length(), Program::maxStoredNameLength);
+    EXPECT_EQ (read[1].getParameterValue (0), 1.0f);
+    EXPECT_EQ (read[1].getParameterDefaultValue (0), 1.0f);
+}

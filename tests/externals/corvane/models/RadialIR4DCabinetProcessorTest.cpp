@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numeric>
 
 using Corvane::RadialIR4DCabinetProcessor;
@@ -115,4 +116,39 @@ TEST (RadialIR4DCabinetProcessor, DistanceDelayAndCorrectionFilterRestoresThePos
     p.setPostProcessingFilter (halfGain.data(), 64);
     for (int i = 0; i < 2048; i += 111)
         EXPECT_NEAR (p.getRenderBuffer()[i], 0.5f * before[size_t (i)], 1e-5f) << i;
+}
+
+TEST (RadialIR4DCabinetProcessor, PositionsOutsideThePadStayOnTheGrid)
+{
+    // Stored presets and states can carry any number; the table indices must stay inside the grid.
+    SyntheticGrid g;
+    RadialIR4DCabinetProcessor p (g.grid, 44100.0f, 400.0f, 0.0f, 0.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { 2.0f, -2.0f, -3.0f, 1.0e30f, -1.0e30f, 3.4e38f, inf, -inf, std::nanf ("") };
+    for (float v : values)
+    {
+        for (int axis = 0; axis < 4; ++axis)
+        {
+            float position[4] = { 0.2f, -0.3f, 0.5f, 0.5f };
+            position[axis] = v;
+            p.setPosition (position[0], position[1], position[2], position[3]);
+            EXPECT_GE (p.getRadius(), 0.0f);
+            EXPECT_LE (p.getRadius(), 1.0f);
+            EXPECT_NEAR (std::accumulate (p.getWeights(), p.getWeights() + 16, 0.0f), 1.0f, 1e-5f) << v;
+            for (int k = 0; k < 16; ++k)
+            {
+                int r, s, z, w;
+                p.getCornerIndices (k, r, s, z, w);
+                EXPECT_TRUE (r >= 0 && r < g.grid.nc && s >= 0 && s < g.grid.na && z >= 0 && z < g.grid.nd && w >= 0
+                             && w < g.grid.nr)
+                    << "axis " << axis << " value " << v;
+            }
+            for (int i = 0; i < p.getLastKernelLength(); ++i)
+                ASSERT_TRUE (std::isfinite (p.getLastKernel()[i])) << "axis " << axis << " value " << v;
+        }
+        p.setZ (v);
+        p.setW (v);
+        p.setPadPosition (v, v);
+        EXPECT_TRUE (std::isfinite (p.getRadius()));
+    }
 }

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -32,6 +35,12 @@ public:
 private:
     std::string path;
 };
+
+std::string readRaw (const File& f)
+{
+    std::ifstream in (f.getFullPath().getCharPointer(), std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+}
 
 std::string readFile (const File& f)
 {
@@ -340,4 +349,87 @@ TEST (MidiLearnHandlerTest, PresetBindingsGoIntoTheProgram)
 
     handler.clearPresetBindings();
     EXPECT_TRUE (describe (handler).empty());
+}
+
+// The global file at start: what can be read is kept, the player is told what was not, and the file is
+// kept as a numbered backup before the first write over it; one that cannot be opened is never written over.
+TEST (MidiLearnHandlerTest, AGlobalFileLoadedInPartIsBackedUpBeforeItIsWrittenOver)
+{
+    const char* twoOfThree = R"({ "CC" : [ { "3" : "Level", "Min" : 0, "Max" : 1 }, { "5" : "Flanger Rate", "Min" : 0, "Max" : 1 } ], )"
+                             R"("PC" : [ { "2" : "Tuner - Show/Hide", "Min" : 0, "Max" : 1 } ] })";
+    const std::string truncated = std::string (twoOfThree).substr (0, 60);
+    const std::string randomBytes ("\x93\x01\xff{\x7f\x00\xc3(", 8);
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        std::vector<std::string> kept;
+        const char* notice; ///< the start of the notice
+    };
+    const Case cases[] = {
+        { "one unknown target", twoOfThree, { "G CC 3 Level", "G PC 2 Tuner - Show/Hide" }, "1 of 3 global MIDI bindings could not be read" },
+        { "truncated", truncated, {}, "The global MIDI bindings file is damaged" },
+        { "random bytes", randomBytes, {}, "The global MIDI bindings file is damaged" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder folder;
+        const File file = folder.file ("Bindings.dvmb");
+        ASSERT_TRUE (FileReplacer::replaceWithData (file, c.content.data(), static_cast<long long> (c.content.size())).isOK());
+        MidiLearnHandler handler (bindingPrototype(), file, "MIDI Bindings");
+        EXPECT_EQ (describe (handler), c.kept);
+        const std::string notice = handler.getGlobalBindingsNotice().toStdString();
+        EXPECT_EQ (notice.rfind (c.notice, 0), 0u) << notice;
+        EXPECT_NE (notice.find (file.getFullPath().toStdString()), std::string::npos) << notice;
+
+        // Learning one binding: the old file goes to the backup first, the kept bindings stay in the file.
+        handler.startLearningLoop (MidiBinding (MidiBinding::Type::Global, tapTempo, MidiMessageType::None, -1, 0.0f, 1.0f, Variant(), false),
+                                   nullptr);
+        handler.saveCurrentLearning ({ MidiMessageType::CC, 64 }, true);
+        EXPECT_EQ (readRaw (folder.file ("Bindings.dvmb.bak")), c.content);
+        MidiLearnHandler reloaded (bindingPrototype(), file, "MIDI Bindings");
+        EXPECT_TRUE (reloaded.getGlobalBindingsNotice().isNullOrEmpty());
+        EXPECT_EQ (describe (reloaded).size(), c.kept.size() + 1);
+        // Later writes make no further backups.
+        ASSERT_TRUE (handler.persistGlobalBindings().isOK());
+        EXPECT_FALSE (folder.file ("Bindings.dvmb.bak.2").exists());
+    }
+
+    // A file that cannot be opened (a FIFO here; no permission for a user other than root) stays as it is.
+    TempFolder folder;
+    const File file = folder.file ("Bindings.dvmb");
+    ASSERT_EQ (mkfifo (file.getFullPath().getCharPointer(), 0644), 0);
+    MidiLearnHandler handler (bindingPrototype(), file, "MIDI Bindings");
+    EXPECT_NE (handler.getGlobalBindingsNotice().toStdString().find ("cannot be read"), std::string::npos);
+    handler.startLearningLoop (MidiBinding (MidiBinding::Type::Global, tapTempo, MidiMessageType::None, -1, 0.0f, 1.0f, Variant(), false),
+                               nullptr);
+    handler.saveCurrentLearning ({ MidiMessageType::CC, 64 }, true);
+    EXPECT_FALSE (handler.persistGlobalBindings().isOK());
+    struct stat info {};
+    ASSERT_EQ (lstat (file.getFullPath().getCharPointer(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+// An import goes live only once it is in the global file: when that write fails, the bindings in use, in
+// the tables and on disk stay the old ones.
+TEST (MidiLearnHandlerTest, AnImportThatCannotBeSavedChangesNothing)
+{
+    TempFolder folder;
+    const File source = folder.file ("import.json");
+    ASSERT_TRUE (FileReplacer::replaceWithText (source, String (R"({ "CC" : [ { "7" : "Level", "Min" : 0, "Max" : 1 } ] })")).isOK());
+
+    const File blocked = folder.file ("blocked/Bindings.dvmb");
+    ASSERT_TRUE (FileReplacer::replaceWithText (folder.file ("blocked"), String ("a file where the folder belongs")).isOK());
+    MidiLearnHandler handler (bindingPrototype(), blocked, "MIDI Bindings");
+    handler.importBindingsFromJSON (json (R"({ "CC" : [ { "3" : "Level", "Min" : 0, "Max" : 1 } ] })"), false);
+    EXPECT_FALSE (handler.importAndSaveGlobalBindings (source).isOK());
+    EXPECT_EQ (describe (handler), std::vector<std::string> { "G CC 3 Level" });
+
+    const File good = folder.file ("Bindings.dvmb");
+    MidiLearnHandler saving (bindingPrototype(), good, "MIDI Bindings");
+    ASSERT_TRUE (saving.importAndSaveGlobalBindings (source).isOK());
+    EXPECT_EQ (describe (saving), std::vector<std::string> { "G CC 7 Level" });
+    MidiLearnHandler reloaded (bindingPrototype(), good, "MIDI Bindings");
+    EXPECT_EQ (describe (reloaded), std::vector<std::string> { "G CC 7 Level" });
 }

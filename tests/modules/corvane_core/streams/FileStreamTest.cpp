@@ -1,6 +1,7 @@
 #include "../files/TemporaryHome.h"
 
 #include <corvane_core/files/File.h>
+#include <corvane_core/files/FileLock.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/streams/FileInputStream.h>
 #include <corvane_core/streams/FileOutputStream.h>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,4 +367,67 @@ TEST_F (FileStreamTest, CreatingNeverReplacesAFileThatExists)
         closedir (d);
     }
     EXPECT_EQ (leftovers, 0);
+}
+
+TEST_F (FileStreamTest, OnlyTemporariesOfDeadWritersAreRemoved)
+{
+    struct Case
+    {
+        char const* name;
+        char const* suffix;
+        bool temporary;
+    };
+    Case const names[] = {
+        { ".Ardmoor.bank.a1B2c3", ".bank", true },  { ".Ardmoor.bank.a1B2c", ".bank", false },
+        { ".Ardmoor.bank.a1B2c_", ".bank", false }, { "Ardmoor.bank.a1B2c3", ".bank", false },
+        { ".Ardmoor.bak.a1B2c3", ".bank", false },  { ".Bindings.dvmb.XyZ098", "Bindings.dvmb", true },
+        { ".dvmb.XyZ098", "Bindings.dvmb", false },
+    };
+    for (auto const& c : names)
+        EXPECT_EQ (FileReplacer::isTemporaryName (String (c.name), String (c.suffix)), c.temporary) << c.name;
+
+    // A temporary left by a writer that died goes; one a living writer holds (its lock), other names and
+    // the file itself stay.
+    for (char const* name : { ".Live.bank.AAAAAA", ".Dead.bank.BBBBBB", "Dead.bank", ".Dead.bank.txt" })
+        writeFile (pathOf (name), "x");
+    int const living = open (pathOf (".Live.bank.AAAAAA").c_str(), O_RDONLY);
+    ASSERT_EQ (flock (living, LOCK_EX), 0);
+    EXPECT_EQ (FileReplacer::removeStaleTemporaries (File (String (scratch.root.c_str())), String (".bank")), 1);
+    close (living);
+    EXPECT_EQ (sizeOf (pathOf (".Dead.bank.BBBBBB")), -1);
+    for (char const* name : { ".Live.bank.AAAAAA", "Dead.bank", ".Dead.bank.txt" })
+        EXPECT_EQ (sizeOf (pathOf (name)), 1) << name;
+}
+
+TEST_F (FileStreamTest, NumberedBackupsNeverReplaceAnEarlierOne)
+{
+    File const target = fileNamed ("A.bank");
+    std::string const expected[] = { "A.bank.bak", "A.bank.bak.2", "A.bank.bak.3" };
+    for (int i = 0; i < 3; ++i)
+    {
+        std::string const content = "content " + std::to_string (i);
+        File made;
+        ASSERT_TRUE (FileReplacer::writeNumberedBackup (target, content.data(), static_cast<long long> (content.size()), &made).isOK());
+        EXPECT_EQ (text (made.getFullPath()), pathOf (expected[i].c_str()));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (readFile (pathOf (expected[i].c_str())), "content " + std::to_string (i));
+}
+
+TEST_F (FileStreamTest, AFolderLockExcludesEveryOtherHolderUntilReleased)
+{
+    File const lockFile = fileNamed ("banks.lock");
+    {
+        FileLock first (lockFile, 1000);
+        ASSERT_TRUE (first.isLocked());
+        // A second holder (here in the same process; flock locks belong to the open file) waits, then gives up.
+        FileLock second (lockFile, 50);
+        EXPECT_FALSE (second.isLocked());
+        EXPECT_EQ (text (second.getResult().getMessage()), std::strerror (ETIMEDOUT));
+    }
+    FileLock again (lockFile, 50);
+    EXPECT_TRUE (again.isLocked());
+    FileLock nowhere (fileNamed ("no-such-folder/banks.lock"), 50);
+    EXPECT_FALSE (nowhere.isLocked());
+    EXPECT_EQ (text (nowhere.getResult().getMessage()), std::strerror (ENOENT));
 }

@@ -26,6 +26,15 @@ int trimmedLength (const float* kernel, int length)
         --kept;
     return kept;
 }
+
+/** The value limited to [low, high]; not-a-number becomes low. Positions arrive from stored presets and
+    states, so nothing outside the grid may ever reach the table indices. */
+float limited (float value, float low, float high)
+{
+    if (! (value >= low))
+        return low;
+    return value > high ? high : value;
+}
 } // namespace
 
 RadialIR4DCabinetProcessor::IRHandler::IRHandler (int c, int a, int d, int r, int s, float rate)
@@ -87,8 +96,8 @@ void RadialIR4DCabinetProcessor::setGridFilter()
 
 void RadialIR4DCabinetProcessor::setPadPosition (float x, float y)
 {
-    padX = padOriginX + padSize * (x + 1.0f) / 2.0f;
-    padY = padOriginY + padSize * (1.0f - y) / 2.0f;
+    padX = padOriginX + padSize * (limited (x, -1.0f, 1.0f) + 1.0f) / 2.0f;
+    padY = padOriginY + padSize * (1.0f - limited (y, -1.0f, 1.0f)) / 2.0f;
     refreshState();
 }
 
@@ -106,8 +115,8 @@ void RadialIR4DCabinetProcessor::setW (float value)
 
 void RadialIR4DCabinetProcessor::setPosition (float x, float y, float zValue, float wValue)
 {
-    padX = padOriginX + padSize * (x + 1.0f) / 2.0f;
-    padY = padOriginY + padSize * (1.0f - y) / 2.0f;
+    padX = padOriginX + padSize * (limited (x, -1.0f, 1.0f) + 1.0f) / 2.0f;
+    padY = padOriginY + padSize * (1.0f - limited (y, -1.0f, 1.0f)) / 2.0f;
     z = zValue;
     w = wValue;
     refreshState();
@@ -115,10 +124,12 @@ void RadialIR4DCabinetProcessor::setPosition (float x, float y, float zValue, fl
 
 void RadialIR4DCabinetProcessor::refreshState()
 {
-    const float x = ((padX - padOriginX) / padSize - 0.5f) * 2.0f;
-    const float y = ((padY - padOriginY) / padSize - 0.5f) * -2.0f;
+    const float x = limited (((padX - padOriginX) / padSize - 0.5f) * 2.0f, -1.0f, 1.0f);
+    const float y = limited (((padY - padOriginY) / padSize - 0.5f) * -2.0f, -1.0f, 1.0f);
+    z = limited (z, 0.0f, 1.0f);
+    w = limited (w, 0.0f, 1.0f);
 
-    radius = std::min (std::sqrt (x * x + y * y), 1.0f);
+    radius = limited (std::sqrt (x * x + y * y), 0.0f, 1.0f);
     {
         const int h = grid->nc - 1;
         const int l = static_cast<int> (radius * static_cast<float> (h));
@@ -134,6 +145,7 @@ void RadialIR4DCabinetProcessor::refreshState()
     {
         const int na = grid->na;
         int o = static_cast<int> (angle * static_cast<float> (na));
+        o = std::min (std::max (o, 0), na);
         if (o < na)
             o += 1;
         sideIndex0 = o - 1;

@@ -415,7 +415,9 @@ void Talvik4::onParameterValueChange (int index, float value)
 {
     if (index >= X && index <= W)
     {
-        wantedPosition[index - X].store (value, std::memory_order_relaxed);
+        // Positions are normalised; anything else (from a damaged preset or state) is held at the pad's edge.
+        const float limited = value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+        wantedPosition[index - X].store (limited, std::memory_order_relaxed);
         MicrophoneRenderThread::wake();
         return;
     }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <corvane_core/files/File.h>
+#include <corvane_core/values/Result.h>
+
+namespace Corvane
+{
+/** An advisory, exclusive lock (flock) on a lock file, held from construction until destruction.
+
+    Writers that read a file, change it and write it back take the lock of that file's folder first, so
+    two processes (two instances, or two computers on a shared folder) never interleave their steps. The
+    lock file is made when missing and kept; it holds nothing. A lock a process held goes with it when it
+    dies. Waiting is bounded: after timeoutMilliseconds without the lock, isLocked() is false and
+    getResult() says why. */
+class FileLock
+{
+public:
+    FileLock (File const& lockFile, int timeoutMilliseconds);
+    ~FileLock();
+
+    FileLock (FileLock const&) = delete;
+    FileLock& operator= (FileLock const&) = delete;
+
+    bool isLocked() const { return descriptor >= 0; }
+    /** OK when locked; otherwise the system's reason, or "Timed out" when another holder kept it. */
+    Result const& getResult() const { return result; }
+
+private:
+    int descriptor = -1;
+    Result result;
+};
+} // namespace Corvane
