@@ -1006,6 +1006,7 @@ TEST_F (ApplicationProcessor, EveryKindOfMidiBindingAllocatesNothingOnTheAudioTh
     EXPECT_EQ (p.performPendingMidiWork(), 0); // the signal drained the queue
     // The taps came far faster than 960 beats per minute: the tempo was set on the message thread.
     EXPECT_TRUE (p.getMetadataValue (M::PresetBPM) == Variant (960.0));
+}
 
 namespace
 {
