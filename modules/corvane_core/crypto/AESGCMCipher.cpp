@@ -20,14 +20,18 @@ const EVP_CIPHER* cipherFor (const AESGCMCipher::Block& key)
     return nullptr;
 }
 
-bool addAssociatedData (EVP_CIPHER_CTX* context, const void* data, int size, bool encrypting)
+/** Sets up the context for one message: cipher, nonce length, key and nonce, then the associated data. */
+bool begin (EVP_CIPHER_CTX* context, const EVP_CIPHER* cipher, const unsigned char* key, const unsigned char* nonce,
+            const void* associatedData, int associatedBytes, bool encrypting)
 {
-    if (data == nullptr || size <= 0)
-        return true;
+    const int enc = encrypting ? 1 : 0;
     int ignored = 0;
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    return encrypting ? EVP_EncryptUpdate (context, nullptr, &ignored, bytes, size) == 1
-                      : EVP_DecryptUpdate (context, nullptr, &ignored, bytes, size) == 1;
+    return context != nullptr && EVP_CipherInit_ex (context, cipher, nullptr, nullptr, nullptr, enc) == 1
+           && EVP_CIPHER_CTX_ctrl (context, EVP_CTRL_GCM_SET_IVLEN, AESGCMCipher::nonceBytes, nullptr) == 1
+           && EVP_CipherInit_ex (context, nullptr, nullptr, key, nonce, enc) == 1
+           && (associatedData == nullptr || associatedBytes <= 0
+               || EVP_CipherUpdate (context, nullptr, &ignored, static_cast<const unsigned char*> (associatedData),
+                                    associatedBytes) == 1);
 }
 } // namespace
 
@@ -55,11 +59,7 @@ bool AESGCMCipher::seal (const Block& plain, Block& sealed, const Block& key, co
     const Context context (EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int written = 0, finalWritten = 0;
     unsigned char finalBlock[16]; // GCM is a stream mode: the final step writes nothing
-    if (context == nullptr
-        || EVP_EncryptInit_ex (context.get(), cipher, nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl (context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceBytes, nullptr) != 1
-        || EVP_EncryptInit_ex (context.get(), nullptr, nullptr, key.getData(), nonce) != 1
-        || ! addAssociatedData (context.get(), associatedData, associatedBytes, true)
+    if (! begin (context.get(), cipher, key.getData(), nonce, associatedData, associatedBytes, true)
         || (plainSize > 0
             && EVP_EncryptUpdate (context.get(), body, &written, plain.getData(), static_cast<int> (plainSize)) != 1)
         || EVP_EncryptFinal_ex (context.get(), finalBlock, &finalWritten) != 1
@@ -90,11 +90,7 @@ bool AESGCMCipher::open (const Block& sealed, Block& plain, const Block& key, co
     const Context context (EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int written = 0, finalWritten = 0;
     unsigned char finalBlock[16];
-    if (context == nullptr
-        || EVP_DecryptInit_ex (context.get(), cipher, nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl (context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceBytes, nullptr) != 1
-        || EVP_DecryptInit_ex (context.get(), nullptr, nullptr, key.getData(), nonce) != 1
-        || ! addAssociatedData (context.get(), associatedData, associatedBytes, false)
+    if (! begin (context.get(), cipher, key.getData(), nonce, associatedData, associatedBytes, false)
         || (bodySize > 0
             && EVP_DecryptUpdate (context.get(), out.getData(), &written, body, static_cast<int> (bodySize)) != 1)
         || EVP_CIPHER_CTX_ctrl (context.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag) != 1
