@@ -97,7 +97,7 @@ IFS='|' read -r R_EMAIL R_USEC R_RATE R_STATE <<<"$ROWS"
 python3 -c "import sys; u=$R_USEC/1000; p=$PLAYED_MS; print(f'row: {u:.0f} ms processed, {p} ms played'); sys.exit(0 if 0.9*p < u < 1.02*p + 2000 else 1)" \
     || fail "the row's length does not match the time played"
 sqlite3 "$DB" "SELECT count(*) FROM report;" 2>&1 | grep -q "file is not a database" || fail "plain SQLite could read the database"
-sqlcipher "$DB" "PRAGMA key = '$OLD_PASSPHRASE'; SELECT count(*) FROM report;" 2>&1 | grep -q "file is not a database" \
+sqlcipher "$DB" "PRAGMA key = '$OLD_PASSPHRASE'; SELECT count(*) FROM report;" 2>&1 | grep -q "is not a database" \
     || fail "the database still opens with the old shared passphrase"
 [ "$(mode_of "$DB")" = 600 ] && [ "$(mode_of "$SETTINGS_DIR/Service.settings")" = 600 ] || fail "files not private after the run"
 [ ! -e "$SHARED/.ob" ] || [ "$(mode_of "$SHARED/.ob")" = 600 ] || fail "session file not private"
