@@ -36,13 +36,15 @@ function(corvane_add_library name)
     endif()
 endfunction()
 
-# corvane_add_test(<name> DIR <test dir> [JUCE | JUCE_CORE] [XVFB] [SOURCES <extra files>...] [DEPS <targets>...])
+# corvane_add_test(<name> DIR <test dir> [JUCE | JUCE_CORE] [XVFB] [SOURCES <extra files>...] [DEPS <targets>...]
+#                  [EXCLUDE <regex>...])
 # One GoogleTest binary per folder, every test discovered by CTest. JUCE_CORE: the tests need no more of
 # JUCE than its non-GUI modules, so they are also built without the full JUCE (the ThreadSanitizer run).
+# EXCLUDE: files of the folder left out (those that need more than the configuration offers).
 # XVFB: the binary needs a display (it opens windows), so discovery and every test run under xvfb-run, one
 # test at a time.
 function(corvane_add_test name)
-    cmake_parse_arguments(A "JUCE;JUCE_CORE;XVFB" "DIR" "DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(A "JUCE;JUCE_CORE;XVFB" "DIR" "DEPS;SOURCES;EXCLUDE" ${ARGN})
     if(A_JUCE AND NOT CORVANE_WITH_JUCE)
         return()
     endif()
@@ -50,6 +52,9 @@ function(corvane_add_test name)
         return()
     endif()
     _corvane_collect(srcs "${A_DIR}")
+    foreach(pattern ${A_EXCLUDE})
+        list(FILTER srcs EXCLUDE REGEX "${pattern}")
+    endforeach()
     if(CORVANE_TSAN)
         # Under ThreadSanitizer only the stress tests of the lock-free hand-overs are built, with the
         # folder's helpers (its sources that are not tests).

@@ -47,8 +47,8 @@ public:
         int connectionTimeoutMs = 10000;
         /** The most one request may take, connecting included. */
         int requestTimeoutMs = 30000;
-        /** The session file's key setting (ServiceSettings::derivedSessionFileKey or 32 hexadecimal digits). */
-        juce::String sessionFileKey { "derived-from-path" };
+        /** The session file's key: 32 hexadecimal digits (16 bytes). Without one the session is not stored. */
+        juce::String sessionFileKey;
         /** The usage database's passphrase (64 lower-case hexadecimal characters). */
         juce::String usageDatabasePassphrase;
     };

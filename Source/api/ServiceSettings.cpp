@@ -1,16 +1,30 @@
 #include "api/ServiceSettings.h"
 
+#include "api/PrivateSettingsFile.h"
+#include "usage_reporting/DbStorage.h"
+
+#include <corvane_core/crypto/AESGCMCipher.h>
+
+#include <iostream>
+
 namespace
 {
-const char* defaultFor (const juce::String& key)
+bool isLowerHex (const juce::String& text, int digits)
 {
-    if (key == ServiceSettings::productionBaseUrlKey)
-        return ServiceSettings::defaultProductionBaseUrl;
-    if (key == ServiceSettings::usageDatabasePassphraseKey)
-        return ServiceSettings::defaultUsageDatabasePassphrase;
-    if (key == ServiceSettings::sessionFileKeyKey)
-        return ServiceSettings::derivedSessionFileKey;
-    return "";
+    return text.length() == digits && text.containsOnly ("0123456789abcdef");
+}
+
+bool isHex (const juce::String& text, int digits)
+{
+    return text.length() == digits && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+juce::String randomHex (int digits)
+{
+    std::vector<unsigned char> bytes (static_cast<size_t> (digits / 2));
+    if (! Corvane::AESGCMCipher::randomBytes (bytes.data(), static_cast<int> (bytes.size())))
+        return {};
+    return juce::String::toHexString (bytes.data(), static_cast<int> (bytes.size()), 0);
 }
 } // namespace
 
@@ -29,8 +43,13 @@ juce::PropertiesFile::Options ServiceSettings::fileOptions()
     return options;
 }
 
+juce::File ServiceSettings::defaultFile()
+{
+    return fileOptions().getDefaultFile();
+}
+
 ServiceSettings::ServiceSettings()
-    : properties (std::make_shared<juce::PropertiesFile> (fileOptions()))
+    : properties (std::make_shared<PrivateSettingsFile> (defaultFile()))
 {
 }
 
@@ -41,7 +60,31 @@ ServiceSettings::ServiceSettings (std::shared_ptr<juce::PropertySet> properties_
 
 juce::String ServiceSettings::get (const char* key) const
 {
-    return properties->getValue (key, defaultFor (key));
+    const juce::String name (key);
+    if (name == usageDatabasePassphraseKey)
+        return getSecret (key, passphraseHexDigits);
+    if (name == sessionFileKeyKey)
+        return getSecret (key, sessionFileKeyHexDigits);
+    return properties->getValue (key, name == productionBaseUrlKey ? defaultProductionBaseUrl : "");
+}
+
+juce::String ServiceSettings::getSecret (const char* key, int hexDigits) const
+{
+    // Under the set's lock, so that two threads asking at once get the same secret.
+    const juce::ScopedLock sl (properties->getLock());
+    const auto stored = properties->getValue (key).trim();
+    const bool legacy = stored == DbStorage::legacyPassphrase;
+    if (! legacy && (hexDigits == passphraseHexDigits ? stored.isNotEmpty() : isHex (stored, hexDigits)))
+        return stored;
+
+    const auto made = randomHex (hexDigits);
+    if (! isLowerHex (made, hexDigits))
+    {
+        std::cout << "No random source for the service secrets" << std::endl;
+        return {};
+    }
+    properties->setValue (key, made);
+    return made;
 }
 
 void ServiceSettings::set (const char* key, const juce::String& value)

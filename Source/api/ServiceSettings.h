@@ -8,7 +8,8 @@
     the token), the usage database's passphrase and the session file's key. A setting that is absent reads as
     its default. Secret values are never logged.
 
-    The file is ~/.config/QRV Velmora - Ardmoor/Service.settings on Linux (JUCE's per-user settings folder).
+    The file is ~/.config/QRV Velmora - Ardmoor/Service.settings on Linux (JUCE's per-user settings folder). It
+    holds tokens: it is written atomically with mode 0600 in a folder of mode 0700 (PrivateSettingsFile).
 */
 class ServiceSettings
 {
@@ -22,25 +23,34 @@ public:
     static constexpr const char* sessionFileKeyKey = "sessionFileKey";
 
     static constexpr const char* defaultProductionBaseUrl = "https://api.orbalin.qrv-audio.com";
-    /** 64 lower-case hexadecimal characters, handed to the cipher as their 64 bytes. */
-    static constexpr const char* defaultUsageDatabasePassphrase =
-        "3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c";
-    /** The session file's key: this word derives it from the file's own location (MD5 of the full path, the
-        first 16 hexadecimal digits as bytes); 32 hexadecimal digits give the 16 key bytes directly. */
-    static constexpr const char* derivedSessionFileKey = "derived-from-path";
+
+    /** The two secrets of this installation, made from the system's CSPRNG the first time they are read and
+        kept in this file from then on: the usage database's passphrase (64 lower-case hexadecimal characters,
+        handed to the cipher as their 64 bytes) and the session file's key (32 hexadecimal digits, 16 bytes).
+        A passphrase that is the one older versions used for everybody (DbStorage::legacyPassphrase), and a
+        session key setting that is not 32 hexadecimal digits (older versions derived the key from the file's
+        path), count as absent: a new secret replaces them and the stored files are migrated when opened. */
+    static constexpr int passphraseHexDigits = 64;
+    static constexpr int sessionFileKeyHexDigits = 32;
 
     /** The settings file of this user. */
     static juce::PropertiesFile::Options fileOptions();
+
+    /** The settings file of this user, as a path. */
+    static juce::File defaultFile();
 
     /** Reads the user's settings file (kept open for the object's life). */
     ServiceSettings();
     /** Over a given property set (tests). */
     explicit ServiceSettings (std::shared_ptr<juce::PropertySet> properties);
 
+    /** The value, or its default; a secret is made and stored when it is missing. */
     juce::String get (const char* key) const;
     void set (const char* key, const juce::String& value);
     void remove (const char* key);
 
 private:
+    juce::String getSecret (const char* key, int hexDigits) const;
+
     std::shared_ptr<juce::PropertySet> properties;
 };

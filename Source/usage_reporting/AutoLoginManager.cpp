@@ -5,11 +5,13 @@
 
 #include <pthread.h>
 #include <corvane_core/crypto/AES128Encryptor.h>
+#include <corvane_core/crypto/AESGCMCipher.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/files/JuceFileConversion.h>
 
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <iostream>
 
 std::weak_ptr<AutoLoginManager> AutoLoginManager::mInstance;
@@ -32,6 +34,33 @@ public:
 bool isHexKey (const juce::String& text)
 {
     return text.length() == 32 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+/** The first bytes of a session file in the current form; older files have none (they are cipher blocks). */
+constexpr char sessionFileMagic[] = { 'O', 'B', 'G', '1' };
+constexpr int sessionFileMagicBytes = 4;
+
+/** Reads a session file of older versions: ECB under the path-derived key or, when the setting held one, the
+    given key. Returns the text only when it deciphers to a session text (it holds a "|"). */
+juce::String readLegacySessionText (const AutoLoginManager::ByteBlock& cipher, const juce::File& file,
+                                    const juce::String& keySetting)
+{
+    if (cipher.getSize() == 0 || cipher.getSize() % 16 != 0)
+        return {};
+    for (const auto& setting : { juce::String ("derived-from-path"), keySetting })
+    {
+        AutoLoginManager::ByteBlock key, plain;
+        AutoLoginManager::makeSessionFileKey (file, setting, key);
+        if (Corvane::AES128Encryptor::decryptEBC (cipher, plain, key))
+        {
+            const auto text = AutoLoginManager::parseByteBlock (plain);
+            if (text.containsChar ('|'))
+                return text;
+        }
+        if (! isHexKey (keySetting))
+            break;
+    }
+    return {};
 }
 
 } // namespace
@@ -115,10 +144,6 @@ void AutoLoginManager::makeSessionFileKey (const juce::File& file, const juce::S
             key.getData()[i] = static_cast<unsigned char> (keySetting.substring (2 * i, 2 * i + 2).getHexValue32());
         return;
     }
-    if (keySetting.isNotEmpty() && keySetting != "derived-from-path")
-        std::cout << "The session file key setting is not 32 hexadecimal digits; deriving the key instead"
-                  << std::endl;
-
     const auto path = file.getFullPathName().toStdString();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
@@ -129,6 +154,42 @@ void AutoLoginManager::makeSessionFileKey (const juce::File& file, const juce::S
         key.getData()[2 * i] = static_cast<unsigned char> (hex[digest[i] >> 4]);
         key.getData()[2 * i + 1] = static_cast<unsigned char> (hex[digest[i] & 15]);
     }
+}
+
+bool AutoLoginManager::parseSessionFileKey (const juce::String& keySetting, ByteBlock& key)
+{
+    key.setSize (0);
+    if (! isHexKey (keySetting))
+        return false;
+    makeSessionFileKey ({}, keySetting, key);
+    return true;
+}
+
+bool AutoLoginManager::sealSessionText (const juce::String& text, const ByteBlock& key, ByteBlock& file)
+{
+    ByteBlock plain, sealed;
+    copyIntoByteBlock (text, plain);
+    file.setSize (0);
+    if (! Corvane::AESGCMCipher::seal (plain, sealed, key, sessionFileMagic, sessionFileMagicBytes))
+        return false;
+    file.setSize (sessionFileMagicBytes + sealed.getSize());
+    std::memcpy (file.getData(), sessionFileMagic, sessionFileMagicBytes);
+    std::memcpy (file.getData() + sessionFileMagicBytes, sealed.getData(), static_cast<size_t> (sealed.getSize()));
+    return true;
+}
+
+bool AutoLoginManager::openSessionFile (const ByteBlock& file, const ByteBlock& key, juce::String& text)
+{
+    text = {};
+    if (file.getSize() < sessionFileMagicBytes || std::memcmp (file.getData(), sessionFileMagic, sessionFileMagicBytes) != 0)
+        return false;
+    ByteBlock sealed, plain;
+    sealed.setSize (file.getSize() - sessionFileMagicBytes);
+    std::memcpy (sealed.getData(), file.getData() + sessionFileMagicBytes, static_cast<size_t> (sealed.getSize()));
+    if (! Corvane::AESGCMCipher::open (sealed, plain, key, sessionFileMagic, sessionFileMagicBytes))
+        return false;
+    text = parseByteBlock (plain);
+    return true;
 }
 
 void AutoLoginManager::copyIntoByteBlock (const juce::String& text, ByteBlock& block)
@@ -167,28 +228,30 @@ void AutoLoginManager::loadOBFile()
 {
     const auto& config = client.getConfig();
     const auto& file = config.sessionFile;
-    ByteBlock key;
-    makeSessionFileKey (file, config.sessionFileKey, key);
     if (! file.existsAsFile())
         return;
 
     const auto length = file.getSize();
-    ByteBlock cipher, plain;
-    if (length > 0 && length <= maxSessionFileBytes && length % 16 == 0)
-        readFromFile (file, cipher);
+    ByteBlock stored, key;
+    if (length > 0 && length <= maxSessionFileBytes)
+        readFromFile (file, stored);
 
-    // A short read, a bad length or padding, or text that is not ours: the session is discarded.
-    if (cipher.getSize() != length || cipher.getSize() == 0
-        || ! Corvane::AES128Encryptor::decryptEBC (cipher, plain, key))
+    // The current form under this installation's key, else the form of older versions (read once, written
+    // again below in the current form). A short read, a file that does not verify or decipher, or a text
+    // that is not ours: the session is discarded.
+    juce::String text;
+    bool olderForm = false;
+    if (stored.getSize() == length && length > 0)
     {
-        std::cout << "The stored service session could not be read and is discarded" << std::endl;
-        file.deleteFile();
-        return;
+        if (! (parseSessionFileKey (config.sessionFileKey, key) && openSessionFile (stored, key, text)))
+        {
+            text = readLegacySessionText (stored, file, config.sessionFileKey);
+            olderForm = text.isNotEmpty();
+        }
     }
-
-    const auto text = parseByteBlock (plain);
     if (! text.containsChar ('|'))
     {
+        std::cout << "The stored service session could not be read and is discarded" << std::endl;
         file.deleteFile();
         return;
     }
@@ -202,6 +265,8 @@ void AutoLoginManager::loadOBFile()
         const juce::ScopedLock sl (OrbalinClient::sSessionAnon.lock);
         OrbalinClient::sSessionAnon.productVersion = parts[2];
     }
+    if (olderForm)
+        updateOrDeleteOBFile(); // never leave the session under a key anyone can compute
 }
 
 void AutoLoginManager::updateOrDeleteOBFile()
@@ -222,11 +287,15 @@ void AutoLoginManager::updateOrDeleteOBFile()
         text = session.token + "|" + session.email + "|" + session.productVersion + "|" + session.username;
     }
 
-    ByteBlock key, plain, cipher;
-    makeSessionFileKey (file, config.sessionFileKey, key);
-    copyIntoByteBlock (text, plain);
-    if (! Corvane::AES128Encryptor::encryptEBC (plain, cipher, key))
+    ByteBlock key, cipher;
+    if (! parseSessionFileKey (config.sessionFileKey, key) || ! sealSessionText (text, key, cipher))
+    {
+        // Kept in memory only; an older file must not outlive the session it no longer matches.
+        std::cout << "The service session is not stored: no session file key" << std::endl;
+        if (file.exists())
+            file.deleteFile();
         return;
+    }
     ensurePrivateFolder (file.getParentDirectory());
     const auto written = Corvane::FileReplacer::replaceWithData (Corvane::File (file), cipher.getData(),
                                                                  static_cast<long long> (cipher.getSize()), 0600);

@@ -25,8 +25,12 @@
     after account notices, so a missing network never stalls the message thread. Destruction cancels a renewal
     or sign-in in progress at once. Lock order: this manager's mutex, then a session's lock.
 
-    The session file holds token|e-mail|product version|user name, AES-128-ECB with PKCS#7 padding; it is
-    written atomically with mode 0600 and its text is never logged.
+    The session file holds token|e-mail|product version|user name, sealed with AES-128-GCM under this
+    installation's random key (the configuration's session file key, kept in the private settings file): the
+    magic "OBG1", a fresh 12-byte nonce, the cipher text and the 16-byte tag, the magic authenticated too. It
+    is written atomically with mode 0600 in a folder of mode 0700, and its text is never logged. A file of
+    older versions (AES-128-ECB with PKCS#7 padding under a key derived from the file's path) is read once
+    and written again in the new form at once. Without a usable key the session is kept in memory only.
 */
 class AutoLoginManager : private AccountProvider::Listener
 {
@@ -52,9 +56,17 @@ public:
     /** Blocks until the worker has no check queued or running (tests, and callers that need the result). */
     void waitUntilIdle();
 
-    /** The 16-byte key for a session file at this place: 32 hexadecimal digits in keySetting give it directly;
-        anything else derives it from the path (MD5 of the full path, first 16 lower-case hex digits as bytes). */
+    /** The 16-byte key of older session files at this place: 32 hexadecimal digits in keySetting give it
+        directly; anything else derives it from the path (MD5 of the full path, first 16 lower-case hex digits
+        as bytes). */
     static void makeSessionFileKey (const juce::File& file, const juce::String& keySetting, ByteBlock& key);
+    /** The 16-byte key of the current form: keySetting must be 32 hexadecimal digits; false otherwise. */
+    static bool parseSessionFileKey (const juce::String& keySetting, ByteBlock& key);
+
+    /** The bytes of a session file in the current form, for the text under the key; false on failure. */
+    static bool sealSessionText (const juce::String& text, const ByteBlock& key, ByteBlock& file);
+    /** The text of a session file in the current form; false when it is not one or does not verify. */
+    static bool openSessionFile (const ByteBlock& file, const ByteBlock& key, juce::String& text);
 
     static void copyIntoByteBlock (const juce::String& text, ByteBlock& block);
     static juce::String parseByteBlock (const ByteBlock& block);

@@ -1,12 +1,17 @@
 #include "usage_reporting/DbStorage.h"
 
 #include "usage_reporting/RetryWithExceptionHandling.h"
+#include "usage_reporting/UsageLog.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 namespace
 {
@@ -42,6 +47,13 @@ const char* const removeSql = "DELETE FROM \"report\" WHERE \"mPrimaryId\" = ?";
 const char* const selectSql = "SELECT * FROM \"report\" WHERE \"mEntryState\" = ? AND \"mUserEmail\" = ? LIMIT ?";
 const char* const selectAllSql = "SELECT * FROM \"report\" ORDER BY \"mPrimaryId\"";
 const char* const countSql = "SELECT COUNT(*) FROM \"report\" WHERE \"mEntryState\" = ? AND \"mUserEmail\" = ?";
+const char* const countAllSql = "SELECT COUNT(*) FROM \"report\"";
+const char* const removeWithoutEmailSql = "DELETE FROM \"report\" WHERE \"mUserEmail\" = ''";
+const char* const closeStaleSql =
+    "UPDATE \"report\" SET \"mEntryState\" = 2 WHERE \"mEntryState\" = 1 AND \"mLastCallTstamp\" < ?";
+const char* const removeOldestSql =
+    "DELETE FROM \"report\" WHERE \"mPrimaryId\" <= "
+    "(SELECT \"mPrimaryId\" FROM \"report\" ORDER BY \"mPrimaryId\" DESC LIMIT 1 OFFSET ?)";
 const char* const tableInfoSql = "PRAGMA table_info(\"report\")";
 const char* const integritySql = "PRAGMA integrity_check";
 
@@ -83,6 +95,20 @@ LocalDbReport readRow (sqlite3_stmt* s)
     row.mEntryState = static_cast<std::int32_t> (sqlite3_column_int64 (s, 8));
     return row;
 }
+
+/** Creates the file with mode 0600 before SQLite sees it (SQLite would make it 0644), or gives an existing
+    file of this user that mode; SQLite's journal files take the database file's mode. */
+void makeDatabaseFilePrivate (const std::string& path)
+{
+    const int descriptor = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return; // SQLite reports what is wrong with the place
+    struct stat info {};
+    if (::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && (info.st_mode & 07777) != 0600
+        && info.st_uid == ::geteuid())
+        ::fchmod (descriptor, 0600);
+    ::close (descriptor);
+}
 } // namespace
 
 DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeoutMs_, const std::atomic<bool>* stop_)
@@ -94,6 +120,10 @@ DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeou
     open();
     if (db == nullptr)
         return;
+    if (! opensWithCurrentKey())
+        rekeyFromLegacyPassphrase();
+    if (db == nullptr)
+        return;
 
     try
     {
@@ -101,11 +131,11 @@ DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeou
     }
     catch (const std::exception& e)
     {
-        std::cout << "Exception in initial sync_schema: " << e.what() << std::endl;
-        std::cout << "Trying to delete file" << std::endl;
+        UsageLog::print (std::string ("Exception in initial sync_schema: ") + e.what());
+        UsageLog::print ("Trying to delete file");
         close();
         if (std::remove (path.c_str()) != 0)
-            std::cout << "Failed to remove db file: " << path << std::endl;
+            UsageLog::print ("Failed to remove db file: " + path);
         open();
         if (db == nullptr)
             return;
@@ -118,17 +148,56 @@ DbStorage::~DbStorage()
     close();
 }
 
-void DbStorage::open()
+void DbStorage::open (const std::string* withPassphrase)
 {
+    makeDatabaseFilePrivate (path);
     if (sqlite3_open_v2 (path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     {
-        std::cout << "Usage storage unavailable: " << (db != nullptr ? sqlite3_errmsg (db) : "out of memory")
-                  << std::endl;
+        UsageLog::print (std::string ("Usage storage unavailable: ")
+                         + (db != nullptr ? sqlite3_errmsg (db) : "out of memory"));
         close();
         return;
     }
-    sqlite3_key (db, passphrase.data(), static_cast<int> (passphrase.size()));
+    const auto& key = withPassphrase != nullptr ? *withPassphrase : passphrase;
+    if (key.empty() || sqlite3_key (db, key.data(), static_cast<int> (key.size())) != SQLITE_OK)
+    {
+        // Never go on without the cipher: the rows would be written in the clear.
+        UsageLog::print ("Usage storage unavailable: the database could not be keyed");
+        close();
+        return;
+    }
     sqlite3_busy_timeout (db, busyTimeoutMs);
+}
+
+bool DbStorage::opensWithCurrentKey()
+{
+    return sqlite3_exec (db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_NOTADB;
+}
+
+void DbStorage::rekeyFromLegacyPassphrase()
+{
+    if (passphrase == legacyPassphrase)
+        return;
+    close();
+    const std::string legacy (legacyPassphrase);
+    open (&legacy);
+    if (db != nullptr && sqlite3_exec (db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {
+        if (sqlite3_rekey (db, passphrase.data(), static_cast<int> (passphrase.size())) == SQLITE_OK)
+            UsageLog::print ("The usage database now has this installation's own passphrase");
+        else
+            UsageLog::print (std::string ("The usage database could not be given a new passphrase: ")
+                             + sqlite3_errmsg (db));
+    }
+    close();
+    open(); // with the installation's passphrase; a database that still does not open is rebuilt
+}
+
+void DbStorage::setBusyTimeout (int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+    if (db != nullptr)
+        sqlite3_busy_timeout (db, milliseconds);
 }
 
 void DbStorage::close()
@@ -234,6 +303,45 @@ std::vector<LocalDbReport> DbStorage::getAllRows()
     return readRows (s);
 }
 
+std::int64_t DbStorage::countAllRows()
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (countAllSql);
+    const StatementReset reset { s };
+    if (sqlite3_step (s) != SQLITE_ROW)
+        fail();
+    return sqlite3_column_int64 (s, 0);
+}
+
+std::int64_t DbStorage::changes (const char* sql, std::int64_t value)
+{
+    if (! isUsable())
+        fail();
+    auto* s = statement (sql);
+    const StatementReset reset { s };
+    for (int i = 1; i <= sqlite3_bind_parameter_count (s); ++i)
+        sqlite3_bind_int64 (s, i, value);
+    if (sqlite3_step (s) != SQLITE_DONE)
+        fail();
+    return sqlite3_changes (db);
+}
+
+std::int64_t DbStorage::removeRowsWithoutEmail()
+{
+    return changes (removeWithoutEmailSql, 0);
+}
+
+std::int64_t DbStorage::closeOpenRowsOlderThan (std::int64_t timeMillis)
+{
+    return changes (closeStaleSql, timeMillis);
+}
+
+std::int64_t DbStorage::removeAllButNewest (std::int64_t keep)
+{
+    return changes (removeOldestSql, std::max<std::int64_t> (keep, 0));
+}
+
 std::vector<LocalDbReport> DbStorage::readRows (sqlite3_stmt* s)
 {
     std::vector<LocalDbReport> rows;
@@ -317,9 +425,9 @@ bool DbStorage::isIntegrityCheckOk()
         fail();
     if (results.size() == 1 && results.front() == "ok")
         return true;
-    std::cout << "Integrity check results: " << results.size() << std::endl;
+    UsageLog::print ("Integrity check results: " + std::to_string (results.size()));
     for (const auto& line : results)
-        std::cout << line << std::endl;
+        UsageLog::print (line);
     return false;
 }
 
@@ -333,7 +441,7 @@ void DbStorage::closeTransactionIfOpen()
     }
     catch (const std::exception& e)
     {
-        std::cout << "Exception in closeTransactionIfOpen: " << e.what() << std::endl;
+        UsageLog::print (std::string ("Exception in closeTransactionIfOpen: ") + e.what());
         sqlite3_exec (db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
@@ -348,7 +456,7 @@ void DbStorage::tryToResetDatabase()
                       nullptr, nullptr, nullptr);
     closeTransactionIfOpen();
     if (sqlite3_exec (db, "VACUUM", nullptr, nullptr, nullptr) != SQLITE_OK)
-        std::cout << "Exception in tryToResetDatabase: " << sqlite3_errmsg (db) << std::endl;
+        UsageLog::print (std::string ("Exception in tryToResetDatabase: ") + sqlite3_errmsg (db));
 }
 
 void DbStorage::tryToMakeConsistent()
@@ -383,9 +491,9 @@ void DbStorage::tryToMakeConsistent()
         }
         catch (const std::exception& e)
         {
-            std::cout << "Exception in tryToMakeConsistent: " << e.what() << std::endl;
+            UsageLog::print (std::string ("Exception in tryToMakeConsistent: ") + e.what());
             tryToResetDatabase();
         }
     }
-    std::cout << "Usage storage unavailable: the database could not be made consistent" << std::endl;
+    UsageLog::print ("Usage storage unavailable: the database could not be made consistent");
 }

@@ -23,6 +23,8 @@ public:
     The enciphered usage database: one table "report" of LocalDbReport rows in an SQLCipher file, keyed with a
     passphrase. Every statement is prepared once per schema and every value is bound.
 
+    The file is created with mode 0600 and an existing one of this user is given that mode. A database that
+    does not open with the passphrase but does with legacyPassphrase is re-keyed to the passphrase first.
     Opening brings the table to its definition (a table whose columns differ is dropped and made anew),
     checks integrity and empties a damaged or foreign database. When the file cannot be opened or made
     consistent within a few passes (missing or read-only folder, persistent lock), the storage is unusable:
@@ -35,6 +37,9 @@ class DbStorage
 public:
     static constexpr const char* tableName = "report";
     static constexpr int maxConsistencyPasses = 3;
+    /** The passphrase every installation of older versions used. A database that still opens with it is
+        re-keyed to the installation's own passphrase when opened; nothing else uses it. */
+    static constexpr const char* legacyPassphrase = "3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c";
 
     /** stop, when given, abandons retries (used while the application quits). */
     DbStorage (std::string path, std::string passphrase, int busyTimeoutMs = 200,
@@ -55,6 +60,17 @@ public:
     std::vector<LocalDbReport> getRows (std::int32_t state, const std::string& email, int limit);
     std::int64_t countRows (std::int32_t state, const std::string& email);
     std::vector<LocalDbReport> getAllRows();
+    std::int64_t countAllRows();
+
+    /** Deletes rows that belong to nobody (empty e-mail); returns how many. */
+    std::int64_t removeRowsWithoutEmail();
+    /** Closes open rows whose last block is older than the time (milliseconds since 1970): rows that a
+        process which ended without closing them left behind. Returns how many. */
+    std::int64_t closeOpenRowsOlderThan (std::int64_t timeMillis);
+    /** Deletes the oldest rows beyond the newest keep; returns how many. */
+    std::int64_t removeAllButNewest (std::int64_t keep);
+    /** The wait for another connection's lock from now on (0: fail at once when the database is busy). */
+    void setBusyTimeout (int milliseconds);
 
     void beginExclusiveTransaction();
     void commit();
@@ -72,8 +88,14 @@ private:
     /** Steps a bound statement to its end, one row per result. */
     std::vector<LocalDbReport> readRows (sqlite3_stmt* s);
     void execute (const char* sql);
-    void open();
+    /** Opens and keys the connection with the given passphrase (the storage's own when null). */
+    void open (const std::string* withPassphrase = nullptr);
     void close();
+    /** Whether the keyed connection can read the schema; false only when the file is no database for
+        this key (a busy or otherwise failing file counts as readable: it is not ours to re-key). */
+    bool opensWithCurrentKey();
+    void rekeyFromLegacyPassphrase();
+    std::int64_t changes (const char* sql, std::int64_t value);
     [[noreturn]] void fail() const;
 
     std::string path;

@@ -1,13 +1,13 @@
 #include "usage_reporting/ReportHandler.h"
 
 #include "usage_reporting/RetryWithExceptionHandling.h"
+#include "usage_reporting/UsageLog.h"
 #include "utils/PrivateFolder.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
-#include <iostream>
 #include <random>
 
 std::weak_ptr<ReportHandler> ReportHandler::mInstance;
@@ -122,6 +122,31 @@ void ReportHandler::openStorage()
     auto opened = std::make_unique<DbStorage> (databasePath, passphrase, 200, &stopFlag);
     const std::lock_guard<std::mutex> lock (mutex);
     storage = std::move (opened);
+    tidyStorage (true);
+}
+
+void ReportHandler::tidyStorage (bool closeStaleRows)
+{
+    insertsSincePrune = 0;
+    if (storage == nullptr || ! storage->isUsable())
+        return;
+    try
+    {
+        if (closeStaleRows)
+        {
+            storage->removeRowsWithoutEmail();
+            const auto now = std::chrono::duration_cast<std::chrono::milliseconds> (
+                std::chrono::system_clock::now().time_since_epoch());
+            storage->closeOpenRowsOlderThan (now.count() - staleOpenRowMillis);
+        }
+        if (const auto removed = storage->removeAllButNewest (maxStoredRows); removed > 0)
+            UsageLog::print ("The usage store was over its limit: " + std::to_string (removed)
+                             + " old rows removed");
+    }
+    catch (const std::exception& e)
+    {
+        UsageLog::print (e.what()); // tried again at the next opening or prune
+    }
 }
 
 //==============================================================================
@@ -164,6 +189,8 @@ void ReportHandler::insertNewRow (const PluginProcReport& report, const char* re
     row.mPrimaryId = runWithRetriesAndExceptionHandling ([&] { return storage->insert (row); }, rowAttempts,
                                                          retryDelayMs, retryName, &stopFlag);
     openRows.emplace (report.instanceId, row);
+    if (++insertsSincePrune >= insertsBetweenPrunes)
+        tidyStorage (false);
 }
 
 bool ReportHandler::tryProcessSingleEntry (Clock::time_point now)
@@ -179,6 +206,19 @@ bool ReportHandler::tryProcessSingleEntry (Clock::time_point now)
     try
     {
         auto found = openRows.find (report.instanceId);
+        if (report.getEmail().empty())
+        {
+            // Nobody signed in: nothing of this can ever be sent, so nothing is stored. The instance's row of
+            // an account ends here, as it would on any change of e-mail.
+            if (found != openRows.end())
+            {
+                auto closing = found->second;
+                openRows.erase (found);
+                closing.mEntryState = LocalDbReport::closed;
+                writeRow (closing, "tryProcessSingleEntry-update2");
+            }
+            return true;
+        }
         if (found != openRows.end() && found->second.canAccumulateFromProcReport (report))
         {
             auto& row = found->second;
@@ -216,7 +256,7 @@ bool ReportHandler::tryProcessSingleEntry (Clock::time_point now)
     catch (const std::exception& e)
     {
         // The step is abandoned; the next report of the instance starts a new row.
-        std::cout << e.what() << std::endl;
+        UsageLog::print (e.what());
         storage->closeTransactionIfOpen();
     }
     return true;
@@ -230,21 +270,29 @@ void ReportHandler::closeAllOpenRows()
         openRows.clear();
         return;
     }
-    for (auto& entry : openRows)
+    // Quitting: one try, never waiting for another process's lock.
+    storage->setBusyTimeout (0);
+    try
     {
-        if (entry.second.mEntryState != LocalDbReport::open)
-            continue;
-        entry.second.mEntryState = LocalDbReport::closed;
-        try
-        {
-            // Shutdown: no abandoning here, every row gets its full attempts.
-            runWithRetriesAndExceptionHandling ([&] { storage->update (entry.second); }, rowAttempts, retryDelayMs,
-                                                "threadFuncInsertLocal-update");
-        }
-        catch (const std::exception& e)
-        {
-            std::cout << e.what() << std::endl;
-        }
+        runWithRetriesAndExceptionHandling (
+            [&] {
+                storage->beginExclusiveTransaction();
+                for (auto& entry : openRows)
+                {
+                    if (entry.second.mEntryState != LocalDbReport::open)
+                        continue;
+                    auto closing = entry.second;
+                    closing.mEntryState = LocalDbReport::closed;
+                    storage->update (closing);
+                }
+                storage->commit();
+            },
+            1, 0, "threadFuncInsertLocal-update");
+    }
+    catch (const std::exception& e)
+    {
+        UsageLog::print (e.what());
+        storage->closeTransactionIfOpen();
     }
     openRows.clear();
 }
@@ -255,6 +303,12 @@ void ReportHandler::threadFuncInsertLocalDb()
     while (! stopFlag)
         if (! tryProcessSingleEntry (Clock::now()))
             sleepUntil (Clock::now() + std::chrono::milliseconds (100));
+    {
+        // The remaining reports are merged without waiting for another process's lock either.
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (storage != nullptr)
+            storage->setBusyTimeout (0);
+    }
     while (tryProcessSingleEntry (Clock::now()))
     {
     }
@@ -288,7 +342,7 @@ bool ReportHandler::tryUploadPass (Clock::time_point now)
         }
         catch (const std::exception& e)
         {
-            std::cout << e.what() << std::endl;
+            UsageLog::print (e.what());
             return false;
         }
     }
@@ -317,7 +371,7 @@ bool ReportHandler::tryUploadPass (Clock::time_point now)
     }
     catch (const std::exception& e)
     {
-        std::cout << e.what() << std::endl;
+        UsageLog::print (e.what());
         storage->closeTransactionIfOpen();
     }
     return true;

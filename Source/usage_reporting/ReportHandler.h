@@ -21,6 +21,10 @@
     uploader thread sends closed rows of the automatic session's account in batches of at most 50 and deletes
     what the service accepted.
 
+    Records without an account e-mail are not stored (no row could ever be sent): such a record closes the
+    instance's open row and is dropped. The store never grows without bound: rows of nobody are removed when
+    it is opened, and only the newest maxStoredRows rows are kept.
+
     The database is opened on the writer thread, so a slow or broken database never delays start-up; when it
     cannot be used the pipeline runs without storage. The uploader never holds the mutex across a network call.
     Destruction merges every queued record, closes every open row and joins both threads; the stop flag ends
@@ -39,6 +43,13 @@ public:
     static constexpr std::uint32_t maxRowUsec = 1500000000u;
     static constexpr int minRowsToUpload = 10;
     static constexpr int maxRowsPerUpload = 50;
+    /** The store keeps at most this many rows (the newest); older ones go, sent or not. */
+    static constexpr std::int64_t maxStoredRows = 10000;
+    /** Rows inserted between two checks of that bound. */
+    static constexpr int insertsBetweenPrunes = 100;
+    /** An open row whose last block is older than this when the store is opened was left by a process that
+        ended without closing it (a crash, or a quit while another process held the database): it is closed. */
+    static constexpr std::int64_t staleOpenRowMillis = 60 * 60 * 1000;
 
     static std::shared_ptr<ReportHandler> getInstance (std::shared_ptr<AutoLoginManager> manager);
     /** A handler whose threads are not started and whose database is opened at once: tests drive
@@ -62,7 +73,9 @@ public:
     /** When the uploader's next pass can do more than return at once: once both the upload interval
         since the last upload and the check interval since the last check have passed. */
     Clock::time_point getNextUploadPassTime();
-    /** Closes and writes every open row (what the writer does at shutdown). */
+    /** Closes and writes every open row (what the writer does at shutdown): one try in one transaction,
+        without waiting for another process that holds the database. Rows it cannot write stay open in the
+        store and are closed when a later run opens it. */
     void closeAllOpenRows();
 
     std::int64_t getNumDroppedReports() const { return droppedReports.load (std::memory_order_relaxed); }
@@ -79,6 +92,8 @@ private:
     void openStorage();
     void insertNewRow (const PluginProcReport& report, const char* retryName);
     void writeRow (const LocalDbReport& row, const char* retryName);
+    /** Keeps the store bounded: rows of nobody, stale open rows, rows beyond maxStoredRows. One try each. */
+    void tidyStorage (bool closeStaleRows);
     /** Sleeps until the time or a stop request, whichever comes first. */
     void sleepUntil (Clock::time_point until);
 
@@ -99,6 +114,7 @@ private:
     std::mutex uploadPassMutex;
     std::unique_ptr<DbStorage> storage;
     std::unordered_map<std::uint32_t, LocalDbReport> openRows;
+    int insertsSincePrune = 0;
     Clock::time_point lastPeriodicWrite, lastUpload, lastUploadCheck;
 
     static std::weak_ptr<ReportHandler> mInstance;

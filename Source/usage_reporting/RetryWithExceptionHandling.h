@@ -1,9 +1,10 @@
 #pragma once
 
+#include "usage_reporting/UsageLog.h"
+
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -11,7 +12,8 @@
 /**
     Runs operation up to `attempts` times (-1: without limit) until one attempt returns without throwing.
     Every attempt that throws a standard exception prints
-    "Exception in runWithRetriesAndExceptionHandling (<name>): <text>" and then sleeps delayMs when positive.
+    "Exception in runWithRetriesAndExceptionHandling (<name>): <text>" (through UsageLog, which holds back
+    a line repeated too often) and then sleeps delayMs when positive.
     When every attempt failed (at once for 0 attempts), or `abandon` is set between attempts, throws
     std::runtime_error("runWithRetriesAndExceptionHandling (<name>) failed").
 */
@@ -29,7 +31,7 @@ auto runWithRetriesAndExceptionHandling (Operation&& operation, int attempts, in
         }
         catch (const std::exception& e)
         {
-            std::cout << "Exception in runWithRetriesAndExceptionHandling (" << name << "): " << e.what() << std::endl;
+            UsageLog::print ("Exception in runWithRetriesAndExceptionHandling (" + name + "): " + e.what());
             if (delayMs > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
         }

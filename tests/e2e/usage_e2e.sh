@@ -13,7 +13,10 @@ APP=$1
 XDRIVER=$2
 SERVICE=$3
 EMAIL="e2e@example.com"
-PASSPHRASE="3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c" # the settings' default
+# The passphrase older versions used for every installation: the seeded database is keyed with it and the
+# application must re-key it to the installation's own passphrase (given in the settings file here).
+OLD_PASSPHRASE="3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c"
+PASSPHRASE=$(python3 -c 'import secrets; print(secrets.token_hex(32))')
 source "$(dirname "$0")/e2e_lib.sh"
 command -v sqlcipher >/dev/null || skip "sqlcipher is not installed"
 e2e_setup usage_e2e
@@ -25,8 +28,8 @@ access_token()
 b=lambda d: base64.urlsafe_b64encode(d).decode().rstrip("=")
 print(b(b"{}")+"."+b(json.dumps({"sub":"acct","exp":int(time.time())+int(sys.argv[1])}).encode())+".c2ln")' "$1"
 }
-# The service settings: the service on a loopback port, an account with its access token and, with a
-# fourth argument, the renewal address and credentials.
+# The service settings: the service on a loopback port, an account with its access token, this
+# installation's database passphrase and, with a fourth argument, the renewal address and credentials.
 # Usage: write_account_settings <port> <e-mail> <token> [with-renewal]
 write_account_settings()
 {
@@ -36,6 +39,7 @@ write_account_settings()
         echo "  <VALUE name=\"productionBaseUrl\" val=\"http://127.0.0.1:$1\"/>"
         echo "  <VALUE name=\"accountEmail\" val=\"$2\"/>"
         echo "  <VALUE name=\"accountAccessToken\" val=\"$3\"/>"
+        echo "  <VALUE name=\"usageDatabasePassphrase\" val=\"$PASSPHRASE\"/>"
         if [ -n "${4:-}" ]; then
             echo "  <VALUE name=\"accountRenewalUrl\" val=\"http://127.0.0.1:$1/renew\"/>"
             echo '  <VALUE name="accountRenewalToken" val="renewal"/>'
@@ -54,10 +58,17 @@ cat >"$SETTINGS_DIR/Service.settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES><VALUE name="productionBaseUrl" val="https://10.255.255.1"/></PROPERTIES>
 XML
+chmod 0755 "$SETTINGS_DIR"; chmod 0644 "$SETTINGS_DIR/Service.settings"
 start_app
 quit_app
 echo "measured: window after ${WINDOW_MS} ms, quit ${QUIT_MS} ms after the save answer (no account, no network)"
 [ "$QUIT_MS" -lt 1500 ] || fail "quitting took ${QUIT_MS} ms"
+mode_of() { stat -c %a "$1"; }
+[ "$(mode_of "$SETTINGS_DIR")" = 700 ] || fail "settings folder mode $(mode_of "$SETTINGS_DIR")"
+[ "$(mode_of "$SETTINGS_DIR/Service.settings")" = 600 ] || fail "settings file mode $(mode_of "$SETTINGS_DIR/Service.settings")"
+grep -q 'name="usageDatabasePassphrase" val="[0-9a-f]\{64\}"' "$SETTINGS_DIR/Service.settings" \
+    || fail "no passphrase of this installation was made"
+[ "$(mode_of "$SHARED")" = 700 ] && [ "$(mode_of "$DB")" = 600 ] || fail "usage database folder or file not private"
 
 step "a test account, the loopback service and ten waiting rows"
 "$SERVICE" "$WORK/service.log" >"$WORK/service.port" 2>"$WORK/service.err" &
@@ -66,7 +77,8 @@ wait_for 10 test -s "$WORK/service.port" || fail "the loopback service did not s
 PORT=$(head -1 "$WORK/service.port")
 ACCESS=$(access_token 7200)
 write_account_settings "$PORT" "$EMAIL" "$ACCESS"
-SEED="PRAGMA key = '$PASSPHRASE';"
+rm -f "$DB"
+SEED="PRAGMA key = '$OLD_PASSPHRASE'; CREATE TABLE \"report\" (\"mPrimaryId\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"mUserEmail\" TEXT NOT NULL, \"mTotalUsec\" INTEGER NOT NULL, \"mSamplerate\" INTEGER NOT NULL, \"mTotalNumSamples\" INTEGER NOT NULL, \"mPluginInstanceId\" INTEGER NOT NULL, \"mInitialTstamp\" INTEGER NOT NULL, \"mLastCallTstamp\" INTEGER NOT NULL, \"mEntryState\" INTEGER NOT NULL);"
 for i in $(seq 1 10); do
     SEED="$SEED INSERT INTO report (mUserEmail, mTotalUsec, mSamplerate, mTotalNumSamples, mPluginInstanceId, mInitialTstamp, mLastCallTstamp, mEntryState) VALUES ('$EMAIL', $((7000 + i)), 48000, 1, 1, $((1700000000000 + i)), $((1700000000500 + i)), 2);"
 done
@@ -102,6 +114,10 @@ IFS='|' read -r R_EMAIL R_USEC R_RATE R_STATE <<<"$ROWS"
 python3 -c "import sys; u=$R_USEC/1000; p=$PLAYED_MS; print(f'row: {u:.0f} ms processed, {p} ms played'); sys.exit(0 if 0.9*p < u < 1.02*p + 2000 else 1)" \
     || fail "the row's length does not match the time played"
 sqlite3 "$DB" "SELECT count(*) FROM report;" 2>&1 | grep -q "file is not a database" || fail "plain SQLite could read the database"
+sqlcipher "$DB" "PRAGMA key = '$OLD_PASSPHRASE'; SELECT count(*) FROM report;" 2>&1 | grep -q "is not a database" \
+    || fail "the database still opens with the old shared passphrase"
+[ "$(mode_of "$DB")" = 600 ] && [ "$(mode_of "$SETTINGS_DIR/Service.settings")" = 600 ] || fail "files not private after the run"
+[ ! -e "$SHARED/.ob" ] || [ "$(mode_of "$SHARED/.ob")" = 600 ] || fail "session file not private"
 
 for CASE in sign-in renewal; do
     step "quitting during a trickled $CASE"

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace
 {
 using Response = LoopbackHttpServer::Response;
@@ -39,23 +41,44 @@ struct SessionFixture : LoopbackServiceFixture
             n += r.path == "/v1/login_v2" ? 1 : 0;
         return n;
     }
-    /** Writes the session file the way the application does, with the key derived from its path. */
+    /** Writes the session file the way the application does, under the configuration's key. */
     void writeSessionText (const juce::String& text)
     {
+        Block key, sealed;
+        ASSERT_TRUE (AutoLoginManager::parseSessionFileKey (plugin->config.sessionFileKey, key));
+        ASSERT_TRUE (AutoLoginManager::sealSessionText (text, key, sealed));
+        sessionFile().replaceWithData (sealed.getData(), static_cast<size_t> (sealed.getSize()));
+    }
+    /** Writes the session file as older versions did: ECB under the key derived from its path or the setting. */
+    void writeOlderSessionText (const juce::String& text, const juce::String& keySetting = "derived-from-path")
+    {
         Block key, plain, cipher;
-        AutoLoginManager::makeSessionFileKey (sessionFile(), "derived-from-path", key);
+        AutoLoginManager::makeSessionFileKey (sessionFile(), keySetting, key);
         AutoLoginManager::copyIntoByteBlock (text, plain);
         ASSERT_TRUE (Corvane::AES128Encryptor::encryptEBC (plain, cipher, key));
         sessionFile().replaceWithData (cipher.getData(), static_cast<size_t> (cipher.getSize()));
     }
     juce::String readSessionText()
     {
+        Block key, stored;
+        juce::String text;
+        AutoLoginManager::parseSessionFileKey (plugin->config.sessionFileKey, key);
+        AutoLoginManager::readFromFile (sessionFile(), stored);
+        return AutoLoginManager::openSessionFile (stored, key, text) ? text : "<undecipherable>";
+    }
+    /** Whether the file still deciphers as older versions wrote it (under the path-derived key). */
+    bool readsWithThePathDerivedKey()
+    {
         Block key, cipher, plain;
         AutoLoginManager::makeSessionFileKey (sessionFile(), "derived-from-path", key);
         AutoLoginManager::readFromFile (sessionFile(), cipher);
-        if (! Corvane::AES128Encryptor::decryptEBC (cipher, plain, key))
-            return "<undecipherable>";
-        return AutoLoginManager::parseByteBlock (plain);
+        return cipher.getSize() % 16 == 0 && Corvane::AES128Encryptor::decryptEBC (cipher, plain, key)
+               && AutoLoginManager::parseByteBlock (plain).containsChar ('|');
+    }
+    mode_t sessionFileMode() const
+    {
+        struct stat info {};
+        return ::stat (sessionFile().getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
     juce::String sessionField (juce::String OrbalinClient::Session::*field)
     {
@@ -88,11 +111,9 @@ TEST_F (SessionFixture, SignInWritesAPrivateSessionFileThatReadsBack)
     EXPECT_EQ (server.getRequests().front().header ("authorization"), "Bearer " + account.getAccessToken().toStdString());
 
     ASSERT_TRUE (sessionFile().existsAsFile());
-    struct stat info {};
-    ASSERT_EQ (::stat (sessionFile().getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 0777, 0600u);
-    EXPECT_EQ (sessionFile().getSize() % 16, 0);
+    EXPECT_EQ (sessionFileMode(), 0600u);
     EXPECT_EQ (readSessionText(), serviceToken + "|a@b.c|2.0.1|bob");
+    EXPECT_FALSE (readsWithThePathDerivedKey());
 
     // Same account and version with a user name: a new manager restores it without any request.
     manager.reset();
@@ -321,4 +342,82 @@ TEST_F (SessionFixture, ACallerThatStopsGivesUpWaitingForASignInInProgress)
 
     stopFirst = true; // and the first caller's trickled sign-in is abandoned too
     signingIn.join();
+}
+
+TEST_F (SessionFixture, OlderSessionFilesAreReadOnceAndWrittenAgainUnderTheInstallationKey)
+{
+    const auto token = makeTokenExpiringIn (3600);
+    const auto text = token + "|a@b.c|2.0.1|bob";
+    for (const juce::String keySetting : { "derived-from-path", "000102030405060708090a0b0c0d0e0f" })
+    {
+        SCOPED_TRACE (keySetting);
+        resetSessions();
+        server.clearRequests();
+        writeOlderSessionText (text, keySetting);
+        ::chmod (sessionFile().getFullPathName().toRawUTF8(), 0644);
+        if (keySetting != "derived-from-path")
+            plugin->config.sessionFileKey = keySetting; // a key the user had set is the key of the new form too
+        {
+            auto manager = AutoLoginManager::getInstance (*plugin);
+            manager->waitUntilIdle();
+            EXPECT_EQ (signIns(), 0u) << "the older file's session is used as it is";
+            EXPECT_EQ (sessionField (&OrbalinClient::Session::token), token);
+        }
+        EXPECT_FALSE (readsWithThePathDerivedKey());
+        EXPECT_EQ (readSessionText(), text);
+        EXPECT_EQ (sessionFileMode(), 0600u);
+
+        // The application reads its new file back without any request.
+        resetSessions();
+        auto manager = AutoLoginManager::getInstance (*plugin);
+        manager->waitUntilIdle();
+        EXPECT_EQ (signIns(), 0u);
+        EXPECT_EQ (manager->getUserEmail(), "a@b.c");
+    }
+}
+
+TEST_F (SessionFixture, AlteredOrForeignKeyedSessionFilesAreRefused)
+{
+    auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
+    manager.reset();
+    ASSERT_EQ (signIns(), 1u);
+    juce::MemoryBlock good;
+    ASSERT_TRUE (sessionFile().loadFileAsData (good));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        { "one bit of the cipher text", [&] {
+             auto bad = good;
+             static_cast<char*> (bad.getData())[20] ^= 1;
+             sessionFile().replaceWithData (bad.getData(), bad.getSize());
+         } },
+        { "another installation's key", [&] { plugin->config.sessionFileKey = "ffeeddccbbaa99887766554433221100"; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        resetSessions();
+        server.clearRequests();
+        sessionFile().replaceWithData (good.getData(), good.getSize());
+        c.spoil();
+        auto again = AutoLoginManager::getInstance (*plugin);
+        again->waitUntilIdle();
+        EXPECT_EQ (signIns(), 1u) << "the stored session is not trusted: a new sign-in";
+        EXPECT_EQ (readSessionText().upToFirstOccurrenceOf ("|", false, false), serviceToken);
+    }
+}
+
+TEST_F (SessionFixture, WithoutAKeyTheSessionIsNotStored)
+{
+    writeOlderSessionText (makeTokenExpiringIn (3600) + "|a@b.c|2.0.1|bob");
+    plugin->config.sessionFileKey = "derived-from-path";
+    auto manager = AutoLoginManager::getInstance (*plugin);
+    manager->waitUntilIdle();
+    EXPECT_EQ (manager->getUserEmail(), "a@b.c");
+    EXPECT_FALSE (sessionFile().exists()) << "no file under a key anyone can compute is left behind";
 }

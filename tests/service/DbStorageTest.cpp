@@ -257,3 +257,87 @@ TEST (RetryWrapper, AttemptsMessagesAndFailure)
         EXPECT_EQ (out, expected);
     }
 }
+
+TEST (DbStorage, TheFileAndItsJournalArePrivate)
+{
+    for (const bool existedOpen : { false, true })
+    {
+        SCOPED_TRACE (existedOpen);
+        const auto path = newPath();
+        if (existedOpen)
+        {
+            DbStorage older (path, passphrase);
+            ::chmod (path.c_str(), 0644);
+        }
+        DbStorage storage (path, passphrase);
+        ASSERT_TRUE (storage.isUsable());
+        storage.beginExclusiveTransaction();
+        storage.insert (row ("a@b.c", 2));
+        struct stat info {};
+        ASSERT_EQ (::stat (path.c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0600u);
+        ASSERT_EQ (::stat ((path + "-journal").c_str(), &info), 0) << "the transaction's journal is on disk";
+        EXPECT_EQ (info.st_mode & 07777, 0600u);
+        storage.commit();
+    }
+}
+
+TEST (DbStorage, ADatabaseUnderTheOldSharedPassphraseIsRekeyedAndKeepsItsRows)
+{
+    const auto path = newPath();
+    {
+        DbStorage older (path, DbStorage::legacyPassphrase);
+        older.insert (row ("a@b.c", 2, 7));
+        older.insert (row ("a@b.c", 1, 8));
+    }
+    ASSERT_EQ (rawQuery (path, DbStorage::legacyPassphrase, "SELECT count(*) FROM report").second,
+               std::vector<std::string> { "2" });
+
+    {
+        ::testing::internal::CaptureStdout();
+        DbStorage storage (path, passphrase);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE (storage.isUsable());
+        const auto rows = storage.getAllRows();
+        ASSERT_EQ (rows.size(), 2u);
+        EXPECT_EQ (rows[0].mTotalUsec, 7u);
+        EXPECT_EQ (rows[1].mEntryState, 1);
+    }
+    EXPECT_THAT (rawQuery (path, DbStorage::legacyPassphrase, "SELECT count(*) FROM report").first,
+                 ::testing::HasSubstr ("not a database"));
+    EXPECT_EQ (rawQuery (path, passphrase, "SELECT count(*) FROM report").second, std::vector<std::string> { "2" });
+
+    // A database under some other passphrase is still foreign: emptied, not adopted.
+    const auto foreign = newPath();
+    {
+        DbStorage other (foreign, "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
+        other.insert (row ("a@b.c", 2));
+    }
+    DbStorage storage (foreign, passphrase);
+    ASSERT_TRUE (storage.isUsable());
+    EXPECT_TRUE (storage.getAllRows().empty());
+}
+
+TEST (DbStorage, TidyingRemovesRowsOfNobodyClosesStaleRowsAndKeepsTheNewest)
+{
+    DbStorage storage (newPath(), passphrase);
+    storage.beginExclusiveTransaction();
+    for (int i = 0; i < 30; ++i)
+        storage.insert (row (i % 3 == 0 ? "" : "a@b.c", i % 2 == 0 ? 1 : 2, static_cast<std::uint32_t> (i)));
+    storage.commit();
+
+    EXPECT_EQ (storage.removeRowsWithoutEmail(), 10);
+    EXPECT_EQ (storage.countAllRows(), 20);
+    auto fresh = row ("a@b.c", 1, 100);
+    fresh.mLastCallTstamp = 1800000000000LL;
+    storage.insert (fresh);
+    EXPECT_EQ (storage.closeOpenRowsOlderThan (1750000000000LL), 10);
+    EXPECT_EQ (storage.countRows (1, "a@b.c"), 1);
+
+    EXPECT_EQ (storage.removeAllButNewest (5), 16);
+    const auto kept = storage.getAllRows();
+    ASSERT_EQ (kept.size(), 5u);
+    EXPECT_EQ (kept.back().mTotalUsec, 100u);
+    EXPECT_EQ (kept.front().mTotalUsec, 25u);
+    EXPECT_EQ (storage.removeAllButNewest (5), 0);
+}

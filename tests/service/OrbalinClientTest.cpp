@@ -2,7 +2,9 @@
 
 #include "api/OrbalinClient.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#if JUCE_MODULE_AVAILABLE_juce_audio_processors // the full JUCE: the plug-in host layer answers
+ #include <juce_audio_processors/juce_audio_processors.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,10 @@ struct ClientFixture : ::testing::Test
 
 TEST (OrbalinClientConfig, EndpointsAreTheBaseFollowedByTheirPaths)
 {
+#if JUCE_MODULE_AVAILABLE_juce_audio_processors
     // What the stand-alone shell sets before anything is built.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+#endif
     const auto config = makeTestConfig ("https://svc.example", juce::File ("/tmp/x"));
     const std::pair<juce::String, const char*> table[] = {
         { config.loginV2Url, "/v1/login_v2" },

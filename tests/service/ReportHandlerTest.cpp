@@ -10,6 +10,9 @@
 
 #include <set>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 namespace
 {
 using Response = LoopbackHttpServer::Response;
@@ -330,6 +333,7 @@ TEST_F (PipelineFixture, AFullQueueDropsAndCountsReports)
     report.instanceId = 5;
     report.numSamples = 64;
     report.sampleRate = 48000;
+    report.email = EmailInterner::intern ("a@b.c");
     int accepted = 0;
     for (int i = 0; i < 3000; ++i)
         accepted += handler->handlePluginProcReport (*producer, report) ? 1 : 0;
@@ -359,4 +363,93 @@ TEST_F (PipelineFixture, ReportingFromTheAudioThreadAllocatesNothing)
     }
     EXPECT_EQ (counter.heapOperations(), 0u);
     EXPECT_EQ (reporter.getInstanceId() + 1, threaded->getAnotherPluginInstanceId());
+}
+
+TEST_F (PipelineFixture, ReportsWithoutAnAccountAreNotStored)
+{
+    feed (1, 480, 48000, "", t0);
+    EXPECT_TRUE (rows().empty()) << "nobody signed in: nothing that could ever be sent is stored";
+    feed (1, 480, 48000, "a@b.c", t0);
+    feed (1, 480, 48000, "", t0);
+    feed (1, 480, 48000, "", t0);
+    auto stored = rows();
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].mEntryState, LocalDbReport::closed) << "signing out ends the account's row";
+    EXPECT_EQ (stored[0].mTotalNumSamples, 480u);
+    feed (1, 480, 48000, "a@b.c", t0);
+    EXPECT_EQ (rows().size(), 2u);
+}
+
+TEST_F (PipelineFixture, TheStoreIsTidiedWhenOpenedAndNeverGrowsBeyondItsBound)
+{
+    handler.reset();
+    producer.reset();
+    const auto now = juce::Time::currentTimeMillis();
+    {
+        // What older versions and crashed runs leave: rows of nobody, open rows nobody will close, and more
+        // rows than the bound.
+        DbStorage older (folder.getChildFile (".dbob").getFullPathName().toStdString(),
+                         plugin->config.usageDatabasePassphrase.toStdString());
+        older.beginExclusiveTransaction();
+        LocalDbReport row;
+        row.mSamplerate = 48000;
+        row.mEntryState = LocalDbReport::closed;
+        row.mUserEmail = "";
+        for (int i = 0; i < 3; ++i)
+            older.insert (row);
+        row.mUserEmail = "other@b.c";
+        for (std::int64_t i = 0; i < ReportHandler::maxStoredRows + 5; ++i)
+            older.insert (row);
+        row.mEntryState = LocalDbReport::open;
+        row.mLastCallTstamp = now - ReportHandler::staleOpenRowMillis - 1000;
+        older.insert (row);
+        row.mLastCallTstamp = now - 1000; // another running instance's row: left alone
+        older.insert (row);
+        older.commit();
+    }
+    handler = ReportHandler::createWithoutThreads (manager);
+    producer = handler->makeProducer();
+    auto* storage = handler->getStorage();
+    ASSERT_TRUE (storage->isUsable());
+    EXPECT_EQ (storage->countAllRows(), ReportHandler::maxStoredRows);
+    EXPECT_EQ (storage->countRows (LocalDbReport::closed, ""), 0);
+    EXPECT_EQ (storage->countRows (LocalDbReport::open, "other@b.c"), 1);
+
+    // Rows made while running are bounded too.
+    for (std::uint32_t instance = 0; instance < 2 * ReportHandler::insertsBetweenPrunes; ++instance)
+        feed (1000 + instance, 480, 48000, "a@b.c", t0);
+    EXPECT_LE (storage->countAllRows(), ReportHandler::maxStoredRows + ReportHandler::insertsBetweenPrunes);
+    EXPECT_EQ (storage->countRows (LocalDbReport::open, "a@b.c"), 2 * ReportHandler::insertsBetweenPrunes)
+        << "the newest rows are kept";
+}
+
+TEST_F (PipelineFixture, QuittingWhileAnotherProcessHoldsTheDatabaseDoesNotWait)
+{
+    feed (1, 480, 48000, "a@b.c", t0);
+    feed (2, 480, 48000, "a@b.c", t0);
+    const auto path = folder.getChildFile (".dbob").getFullPathName().toStdString();
+    const auto key = plugin->config.usageDatabasePassphrase.toStdString();
+
+    sqlite3* other = nullptr; // another instance of the application, in the middle of its own transaction
+    ASSERT_EQ (sqlite3_open_v2 (path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ (sqlite3_key (other, key.data(), static_cast<int> (key.size())), SQLITE_OK);
+    ASSERT_EQ (sqlite3_exec (other, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    ::testing::internal::CaptureStdout();
+    handler->closeAllOpenRows();
+    ::testing::internal::GetCapturedStdout();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Before, it retried 100 times, each waiting 200 ms for the lock: 20 s.
+    EXPECT_LT (took, 2s) << "one try, no waiting for the other process";
+    sqlite3_exec (other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close (other);
+
+    EXPECT_EQ (handler->getStorage()->countRows (LocalDbReport::open, "a@b.c"), 2) << "left open for a later run";
+    handler.reset();
+    producer.reset();
+    // A later run closes what was left open (its blocks are long past), so it is sent in the end.
+    handler = ReportHandler::createWithoutThreads (manager);
+    producer = handler->makeProducer();
+    EXPECT_EQ (handler->getStorage()->countRows (LocalDbReport::closed, "a@b.c"), 2);
 }

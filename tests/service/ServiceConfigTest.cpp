@@ -3,6 +3,7 @@
 #include "OrbalinManager.h"
 #include "OrbalinPluginImpl.h"
 #include "api/ServiceConfigBuilder.h"
+#include "usage_reporting/DbStorage.h"
 #include "usage_reporting/PluginProcessorReporter.h"
 #include "utils/ProfileImageCache.h"
 
@@ -61,10 +62,18 @@ TEST (ServiceConfig, ProductValuesFilesAndSecretsComeFromTheSettings)
     EXPECT_EQ (config.databaseFile.getFullPathName(), "/tmp/shared/.dbob");
     EXPECT_EQ (config.imageCacheFolder.getFullPathName(), "/tmp/shared/img_cache");
     EXPECT_TRUE (config.loginV2Url.startsWith (ServiceSettings::defaultProductionBaseUrl));
-    EXPECT_EQ (config.usageDatabasePassphrase, ServiceSettings::defaultUsageDatabasePassphrase);
+    // The secrets are this installation's own: made once, kept, and different for another installation.
     EXPECT_TRUE (config.usageDatabasePassphrase.containsOnly ("0123456789abcdef"));
     EXPECT_EQ (config.usageDatabasePassphrase.length(), 64);
-    EXPECT_EQ (config.sessionFileKey, ServiceSettings::derivedSessionFileKey);
+    EXPECT_NE (config.usageDatabasePassphrase, DbStorage::legacyPassphrase);
+    EXPECT_TRUE (config.sessionFileKey.containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (config.sessionFileKey.length(), 32);
+    const auto again = ServiceConfigBuilder::build (*settings, makeScratchFolder(), juce::File ("/tmp/shared"));
+    EXPECT_EQ (again.usageDatabasePassphrase, config.usageDatabasePassphrase);
+    EXPECT_EQ (again.sessionFileKey, config.sessionFileKey);
+    const auto other = ServiceConfigBuilder::build (*memorySettings(), makeScratchFolder(), juce::File ("/tmp/shared"));
+    EXPECT_NE (other.usageDatabasePassphrase, config.usageDatabasePassphrase);
+    EXPECT_NE (other.sessionFileKey, config.sessionFileKey);
 
     settings->set (ServiceSettings::usageDatabasePassphraseKey, "ab");
     EXPECT_EQ (ServiceConfigBuilder::build (*settings, makeScratchFolder(), juce::File ("/tmp/s")).usageDatabasePassphrase, "ab");

@@ -91,6 +91,7 @@ OrbalinClient::Config makeTestConfig (const std::string& baseUrl, const juce::Fi
                                   folder.getChildFile (".ob"), folder.getChildFile (".dbob"),
                                   folder.getChildFile ("img_cache"));
     config.usageDatabasePassphrase = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    config.sessionFileKey = "00112233445566778899aabbccddeeff";
     return config;
 }
 
