@@ -219,6 +219,9 @@ void Plexi1987::warmUp()
         stage->setCurrentStateAsDefault();
         stage->resetMemory();
     }
+    // The driver's own idle solve leaves out the networks around it; where the whole circuit settled is
+    // where a reset returns it, so a reset does not thump.
+    driver->keepCurrentStateAsSettled();
 
     sampleRate = rate;
     onSampleRateChange (rate);
@@ -297,6 +300,9 @@ void Plexi1987::onMemoryReset()
     normalInput->resetMemory();
     driver->resetMemory();
     powerStage->resetMemory();
+    // The bias may have moved since the idle point was last recorded (the block sets it after building):
+    // the output blocker restarts from the idle point of the present bias, so a reset is silent.
+    powerStage->setIdleStatesFromSettings();
     brightVolume->resetMemory();
     normalVolume->resetMemory();
     toneStack->resetMemory();
