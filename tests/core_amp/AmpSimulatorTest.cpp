@@ -2,6 +2,9 @@
 // selection and status handling, and real-time safety of processing and parameter changes.
 
 #include <core/amp/AmpSimulator.h>
+#include <core/amp/AmpegSVT.h>
+#include <core/amp/FenderBassman.h>
+#include <core/amp/FenderSuperReverb.h>
 #include <framework/ScopedFlushToZero.h>
 
 #include <support/AllocationCounter.h>
@@ -580,5 +583,43 @@ TEST (AmpSimulator, EveryModelIsSilentFromTheFirstSampleAfterAReset)
             }
         EXPECT_LE (peak, 1e-6) << "at sample " << at;
     }
+}
+} // namespace
+
+namespace
+{
+// Preparing applies every model's knobs and recomputes the networks they moved, so the first block does
+// none of it, whichever model it plays; the block's output is the same as unprepared.
+TEST (AmpSimulator, PreparedModelsHaveRecomputedTheirNetworksBeforeTheFirstBlock)
+{
+    AmpSimulator prepared (48000.0f), unprepared (48000.0f);
+    auto recomputations = [] (AmpSimulator& block) {
+        return std::vector<long> {
+            static_cast<Corvane::FenderSuperReverb&> (block.getAmplifierModel (3).getModel()).getModel().getNetworkRecomputations(),
+            static_cast<Corvane::FenderBassman&> (block.getAmplifierModel (4).getModel()).getModel().getNetworkRecomputations(),
+            static_cast<Corvane::AmpegSVT&> (block.getAmplifierModel (5).getModel()).getModel().getNetworkRecomputations()
+        };
+    };
+    for (auto* block : {&prepared, &unprepared})
+    {
+        for (int index : {30, 33, 37, 40, 46, 49}) // tone and volume knobs of models 3, 4 and 5
+            block->setParameterValue (index, 0.8f);
+        block->setParameterValue (AmpSimulator::AmpModel, 0.6f); // model 3
+    }
+    prepared.prepareModels();
+    EXPECT_FALSE (prepared.hasDeferredChanges());
+    const auto afterPreparing = recomputations (prepared);
+
+    std::vector<double> a (64), b (64);
+    for (int k = 0; k < 8; ++k)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = 0.2 * std::sin (0.05 * (double) (64 * k + (int) i));
+        prepared.processMono (a.data(), a.data(), (int) a.size());
+        unprepared.processMono (b.data(), b.data(), (int) b.size());
+        ASSERT_EQ (a, b) << "block " << k;
+    }
+    EXPECT_EQ (recomputations (prepared), afterPreparing);
+    EXPECT_GT (recomputations (unprepared)[0], 0);
 }
 } // namespace

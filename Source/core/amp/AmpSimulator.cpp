@@ -258,6 +258,19 @@ void AmpSimulator::applyChangesForBlock()
     }
 }
 
+void AmpSimulator::keepChangesCurrent()
+{
+    applyChangesForBlock();
+    fadingAmplifierModel = nullptr;
+}
+
+void AmpSimulator::prepareModels()
+{
+    applyPendingChanges();
+    for (int m = 0; m < amplifierModels.size(); ++m)
+        amplifierModels[m]->getModel().processMono (fadeScratch, fadeScratch, 0);
+}
+
 void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
 {
     const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);

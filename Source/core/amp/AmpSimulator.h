@@ -75,6 +75,18 @@ public:
         (tests, set-up). */
     void applyPendingChanges();
 
+    /** For a block that is not run this time (the right channel's while the chain plays mono): takes the
+        handed-over changes as a block would, keeping back the silent models' and applying one silent
+        model's kept-back changes, so nothing piles up for the first block that runs again. A fade that
+        started meanwhile has nobody to hear it and ends at once. Audio thread, instead of a block. */
+    void keepChangesCurrent();
+
+    /** Applies every handed-over change and has every amplifier model recompute the networks whose knobs
+        moved (a zero-length block through each model), so the first block afterwards does none of that
+        work, whichever model it plays. No sample is processed: what is heard stays the same. Never while
+        blocks run (preparing to play). */
+    void prepareModels();
+
     /** Whether changes for silent amplifier models wait to be applied (audio thread, or no block running). */
     bool hasDeferredChanges() const { return deferredMask != 0; }
 

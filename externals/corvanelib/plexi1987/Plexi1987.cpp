@@ -178,10 +178,10 @@ void Plexi1987::applyDeferredParameters()
 
 void Plexi1987::onProcessMono (double* in, double* out, int count)
 {
+    applyDeferredParameters(); // also for an empty block: an owner may take the recomputation early
     if (count <= 0)
         return;
     ScopedFlushToZero flushToZero;
-    applyDeferredParameters();
     for (int start = 0; start < count; start += chunkSize)
     {
         const int n = std::min (chunkSize, count - start);
