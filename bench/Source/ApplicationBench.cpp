@@ -290,19 +290,7 @@ void BM_MachineWorstBlock (benchmark::State& state)
         // Repeats for about 15 % of the period, measured on this thread before the run.
         const int repeats = load.repeatsFor (0.15 * period.count());
 
-        std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
-        std::thread audio ([&] {
-            auto deadline = Clock::now();
-            for (int b = 0; b < totalBlocks; ++b)
-            {
-                const double startCpu = threadCpuSeconds();
-                load.run (repeats);
-                cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
-                deadline += std::chrono::duration_cast<Clock::duration> (period);
-                std::this_thread::sleep_until (deadline);
-            }
-        });
-        audio.join();
+        auto cpuTimes = BlockTiming::pacedFixedLoad (load, repeats, totalBlocks, period);
         state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
         std::sort (cpuTimes.begin(), cpuTimes.end());
         state.counters["p999_cpu_ratio"] = cpuTimes[static_cast<size_t> (0.999 * (totalBlocks - 1))] / period.count();

@@ -7,9 +7,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace BlockTiming
@@ -58,6 +60,27 @@ public:
 private:
     std::vector<double> memory;
 };
+
+/** Runs the fixed load for the given repeats once a block, at the real-time pace, on a thread of its own;
+    returns each block's CPU time. */
+inline std::vector<double> pacedFixedLoad (FixedLoad& load, int repeats, int blocks, std::chrono::duration<double> period)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times (static_cast<size_t> (blocks), 0.0);
+    std::thread audio ([&] {
+        auto deadline = Clock::now();
+        for (int b = 0; b < blocks; ++b)
+        {
+            const double startCpu = threadCpuSeconds();
+            load.run (repeats);
+            times[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
+            deadline += std::chrono::duration_cast<Clock::duration> (period);
+            std::this_thread::sleep_until (deadline);
+        }
+    });
+    audio.join();
+    return times;
+}
 
 /** Worst, 99.9th percentile and mean of a list of block times, each over the period. */
 struct Summary

@@ -243,22 +243,7 @@ void BM_RepeatedFixedLoad (benchmark::State& state)
         const int repeats = load.repeatsFor (0.15 * period.count());
         std::vector<std::vector<double>> cpu;
         for (int r = 0; r < runsPerScenario; ++r)
-        {
-            std::vector<double> times (static_cast<size_t> (totalBlocks), 0.0);
-            std::thread audio ([&] {
-                auto deadline = Clock::now();
-                for (int b = 0; b < totalBlocks; ++b)
-                {
-                    const double startCpu = threadCpuSeconds();
-                    load.run (repeats);
-                    times[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
-                    deadline += std::chrono::duration_cast<Clock::duration> (period);
-                    std::this_thread::sleep_until (deadline);
-                }
-            });
-            audio.join();
-            cpu.push_back (std::move (times));
-        }
+            cpu.push_back (BlockTiming::pacedFixedLoad (load, repeats, totalBlocks, period));
         const auto minimum = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (cpu), period.count());
         const auto single = BlockTiming::Summary::of (cpu.front(), period.count());
         state.counters["worst_min_ratio"] = minimum.worst;

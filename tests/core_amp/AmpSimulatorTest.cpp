@@ -374,7 +374,8 @@ TEST (AmpSimulator, AModelChangeCrossFadesIntoTheNewModelFromItsIdleState)
 
     // Model 3 has played before: selected again, it starts from its idle (reset) state, not from there.
     block.setParameterValue (AmpSimulator::AmpModel, 0.5f);
-    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    for (int k = 0; k < 2; ++k) // the block of the change is the old model's alone, then the fade
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
     block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
     for (int k = 0; k * 32 < 2 * fade; ++k)
     {
@@ -393,7 +394,11 @@ TEST (AmpSimulator, AModelChangeCrossFadesIntoTheNewModelFromItsIdleState)
     EXPECT_EQ (superReverbInput.x1, 0.0); // reset on selection
     EXPECT_EQ (superReverbInput.y1, 0.0);
 
-    // Both run while the fade lasts; the output starts at the old model's and ends at the new one's.
+    // The block of the change is the old model's alone; both run while the fade lasts.
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_EQ (superReverbInput.x1, 0.0);
+    EXPECT_EQ (uberschallInput.x1, -0.5);
+    std::fill (buffer.begin(), buffer.end(), -0.5);
     block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
     EXPECT_EQ (superReverbInput.x1, -0.5);
     EXPECT_EQ (uberschallInput.x1, -0.5);
@@ -418,8 +423,9 @@ TEST (AmpSimulator, AModelChangeCrossFadesIntoTheNewModelFromItsIdleState)
     EXPECT_EQ (uberschallInput.x1, 0.125);
 }
 
-// The output of a switch is the old model's output faded out plus the new one's faded in: no gap, no
-// jump. The oracle is the two models run apart (the new one reset first), mixed by the raised cosine.
+// The output of a switch is the old model's output, for the block of the change alone and then faded out,
+// plus the new one's faded in: no gap, no jump. The oracle is the two models run apart (the new one reset
+// first), mixed by the raised cosine.
 TEST (AmpSimulator, TheCrossFadeMixesTheTwoModelsOutputs)
 {
     const double rate = 48000.0;
@@ -443,11 +449,11 @@ TEST (AmpSimulator, TheCrossFadeMixesTheTwoModelsOutputs)
             a[size_t (i)] = b[size_t (i)] = c[size_t (i)] = sine (k * n + i);
         switched.processMono (a.data(), a.data(), n);
         oldModel.processMono (b.data(), b.data(), n);
-        if (k >= 4)
+        if (k >= 5) // the block of the change is the old model's alone
             newModel.processMono (c.data(), c.data(), n);
         for (int i = 0; i < n; ++i)
         {
-            const int t = k * n + i - 4 * n; // samples since the switch
+            const int t = k * n + i - 5 * n; // samples since the fade began
             const double in = t < 0 ? 0.0 : (t >= fade ? 1.0 : 0.5 - 0.5 * std::cos (pi * t / fade));
             ASSERT_NEAR (a[size_t (i)], in * c[size_t (i)] + (1.0 - in) * b[size_t (i)], 1e-12) << "sample " << k * n + i;
         }

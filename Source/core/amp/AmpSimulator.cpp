@@ -262,6 +262,7 @@ void AmpSimulator::keepChangesCurrent()
 {
     applyChangesForBlock();
     fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
 }
 
 void AmpSimulator::prepareModels()
@@ -392,22 +393,36 @@ void AmpSimulator::selectAmplifierModel (int k)
         return;
     if (selected == fadingAmplifierModel)
     {
-        // Back to the model that is fading out: the fade turns round from the gains it has reached.
-        fadingAmplifierModel = currentAmplifierModel;
+        // Back to the model that is fading out: the fade turns round from the gains it has reached, or
+        // does not start when it has not yet.
+        fadingAmplifierModel = fadeStartsNextBlock ? nullptr : currentAmplifierModel;
         currentAmplifierModel = selected;
         fadePosition = fadeLength - fadePosition;
+        fadeStartsNextBlock = false;
         return;
     }
     // A model still fading out from an earlier change stops here; its share is small by then or the
     // changes come faster than anyone plays.
     selected->resetMemory();
-    fadingAmplifierModel = currentAmplifierModel;
+    if (! fadeStartsNextBlock) // else the model that plays stays the one to fade out
+        fadingAmplifierModel = currentAmplifierModel;
     currentAmplifierModel = selected;
     fadePosition = 0;
+    fadeStartsNextBlock = true;
 }
 
 void AmpSimulator::processAmplifierModels (double* out, int n)
 {
+    if (fadeStartsNextBlock && n > 0)
+    {
+        // The block of the change: the old model plays it alone while the new one recomputes the
+        // networks its knobs moved (an empty block through it), so that work and the two models' fade
+        // do not land in one block.
+        fadeStartsNextBlock = false;
+        currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);
+        fadingAmplifierModel->processMono (out, out, n);
+        return;
+    }
     int done = 0;
     while (fadingAmplifierModel != nullptr && done < n)
     {
@@ -435,6 +450,7 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
 void AmpSimulator::onSampleRateChange (float rate)
 {
     fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
     fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * static_cast<double> (rate))));
     applyDeferredChanges (-1); // in the order they came: the changes, then the new rate
     for (int m = 0; m < amplifierModels.size(); ++m)
@@ -450,6 +466,7 @@ void AmpSimulator::onMemoryReset()
 {
     applyDeferredChanges (-1);
     fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->resetMemory();
     for (int i = 0; i < overdrives.size(); ++i)

@@ -27,7 +27,9 @@
     between blocks).
 
     A change of amplifier model (selector, preset or MIDI) is not a cut: the model that played fades out
-    while the newly selected one fades in over fadeSeconds, both running for that time. The incoming model
+    while the newly selected one fades in over fadeSeconds, both running for that time. The block that
+    takes the change is still the old model's alone while the new one recomputes the networks its knobs
+    moved; the fade starts with the next block. The incoming model
     starts from its settled idle state (a memory reset, which returns every model to the operating point it
     settled at when built, and allocates nothing), so neither an old half-played state nor a hard switch
     clicks. Selecting the outgoing model again during a fade turns the fade round without a reset.
@@ -127,6 +129,7 @@ private:
     AudioProcessorLite<double>* currentOverdrive = nullptr;
     // The cross-fade: the model fading out (null when none), how far the fade has come, and its length.
     AmplifierModel* fadingAmplifierModel = nullptr;
+    bool fadeStartsNextBlock = false; // the block of the change is the old model's alone
     int fadePosition = 0;
     int fadeLength = 1;
     static constexpr int fadeChunk = 256;
