@@ -783,11 +783,11 @@ void QRVVelmoraQJAudioApplication::prepareToPlay (double sampleRate, int blockSi
 
 void QRVVelmoraQJAudioApplication::warmUp (int blockSize)
 {
-    // No block runs while the host prepares.
+    // No block runs while the host prepares. Every amplifier model of both channels takes its knobs and
+    // recomputes its moved networks now, not in the first block. The models are not run: their knob glides
+    // would move on, and the first block would not sound as it does unprepared.
     for (int i = 0; i < oversampler.getProcessors().size(); ++i)
-        getAmpSimulator (i).applyPendingChanges();
-    // The amplifier models are not run: a reset does not bring a model back to the operating point it
-    // was built at, so running them would change what is heard.
+        getAmpSimulator (i).prepareModels();
     const juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> buffer (2, blockSize);
     float* left = buffer.getWritePointer (0);
@@ -1028,6 +1028,8 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         delayA.processMono (ch0, ch0, n);
         reverbA.processMono (ch0, ch0, n);
         oversampler.processMono (ch0, ch0, n);
+        if (oversampler.getProcessors().size() > 1) // the right amplifier keeps up with its knobs
+            getAmpSimulator (1).keepChangesCurrent();
         cabSimulator.processMono (ch0, ch0, n);
         if (monoToStereo)
         {

@@ -28,6 +28,7 @@
 // over its mean say how much a shared or virtual machine alone lengthens a block that does nothing new.
 
 #include "QRVVelmoraQJAudioApplication.h"
+#include "BlockTiming.h"
 #include "TemporaryHome.h"
 
 #include <corvane_core/json/JSONParser.h>
@@ -102,19 +103,8 @@ std::string describe (unsigned operations)
     return text;
 }
 
-long threadPageFaults()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return double (t.tv_sec) + 1e-9 * double (t.tv_nsec);
-}
+using BlockTiming::threadCpuSeconds;
+using BlockTiming::threadPageFaults;
 
 void BM_ApplicationWorstBlock (benchmark::State& state)
 {
@@ -294,35 +284,13 @@ void BM_MachineWorstBlock (benchmark::State& state)
     constexpr double rate = 48000.0;
     const int totalBlocks = static_cast<int> (4.0 * rate / n);
     const auto period = std::chrono::duration<double> (n / rate);
-    std::vector<double> memory (32 * 1024, 1.0); // 256 KB read every block, as a chain's state is
-    const auto work = [&memory] (int repeats) {
-        double sum = 0.0;
-        for (int r = 0; r < repeats; ++r)
-            for (size_t i = 0; i < memory.size(); i += 8)
-                sum += memory[i] * 1.000001;
-        benchmark::DoNotOptimize (sum);
-    };
+    BlockTiming::FixedLoad load;
     for (auto _ : state)
     {
         // Repeats for about 15 % of the period, measured on this thread before the run.
-        const double start = threadCpuSeconds();
-        work (200);
-        const double perRepeat = (threadCpuSeconds() - start) / 200.0;
-        const int repeats = std::max (1, static_cast<int> (0.15 * period.count() / std::max (perRepeat, 1e-9)));
+        const int repeats = load.repeatsFor (0.15 * period.count());
 
-        std::vector<double> cpuTimes (static_cast<size_t> (totalBlocks), 0.0);
-        std::thread audio ([&] {
-            auto deadline = Clock::now();
-            for (int b = 0; b < totalBlocks; ++b)
-            {
-                const double startCpu = threadCpuSeconds();
-                work (repeats);
-                cpuTimes[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
-                deadline += std::chrono::duration_cast<Clock::duration> (period);
-                std::this_thread::sleep_until (deadline);
-            }
-        });
-        audio.join();
+        auto cpuTimes = BlockTiming::pacedFixedLoad (load, repeats, totalBlocks, period);
         state.counters["mean_cpu_ratio"] = std::accumulate (cpuTimes.begin(), cpuTimes.end(), 0.0) / totalBlocks / period.count();
         std::sort (cpuTimes.begin(), cpuTimes.end());
         state.counters["p999_cpu_ratio"] = cpuTimes[static_cast<size_t> (0.999 * (totalBlocks - 1))] / period.count();

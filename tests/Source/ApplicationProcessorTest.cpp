@@ -752,6 +752,70 @@ TEST_F (ApplicationProcessor, PresetChangesUnderASteadySineNeitherDropOutNorClic
     EXPECT_GT (worstWindow (gap, 0, int (gap.size())), bound);
 }
 
+TEST_F (ApplicationProcessor, ModelChangesUnderASteadySineCrossFadeWithoutAClick)
+{
+    // Every ordered pair of amplifier models, switched under a steady 220 Hz sine at -20 dBFS with the
+    // overdrive off: the energy above 4 kHz around a change stays near that of steady playing of the two
+    // models (a cut between two models, or a model starting from a stale state, gives +10 to +45 dB).
+    auto& p = make (2, 2, 48000.0, 256);
+    setHost (P::OdStatus, 0.0f);
+    setHost (P::AmpStatus, 1.0f);
+    p.setMetadataValue (M::Routing, Variant ("Mono"));
+    const int n = 256, segmentBlocks = 48;
+    // An Euler circuit of the complete directed graph on the six models: each ordered pair once.
+    const int order[] = { 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 1, 2, 1, 3, 1, 4, 1, 5, 2, 3, 2, 4, 2, 5, 3, 4, 3, 5, 4, 5, 0 };
+    const int segments = int (std::size (order));
+    std::vector<float> out (size_t (n * segmentBlocks * segments));
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    for (int s = 0; s < segments; ++s)
+    {
+        setHost (P::AmpModel, (float (order[s]) + 0.5f) / 6.0f);
+        for (int b = 0; b < segmentBlocks; ++b)
+        {
+            const int at = (s * segmentBlocks + b) * n;
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (0, i, 0.1f * std::sin (2.0f * float (M_PI) * 220.0f * float (at + i) / 48000.0f));
+            buffer.clear (1, 0, n);
+            p.processBlock (buffer, midi);
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + at);
+        }
+    }
+
+    const int segment = n * segmentBlocks;
+    auto steady = [&] (int s) { return worstWindow (out, (s + 1) * segment - 4096, (s + 1) * segment); };
+    for (int s = 1; s < segments; ++s)
+    {
+        const int from = order[s - 1], to = order[s];
+        const double reference = std::max ({ steady (s - 1), steady (s), 1e-12 });
+        const double change = worstWindow (out, s * segment - 2 * n, s * segment + 2048);
+        const double rise = 10.0 * std::log10 (change / reference);
+        EXPECT_LT (rise, 3.0) << "model " << from << " to " << to << ": " << rise << " dB over steady playing";
+    }
+}
+
+TEST_F (ApplicationProcessor, TheRightAmplifierKeepsUpWithItsKnobsWhileTheChainPlaysMono)
+{
+    // The right channel's amplifier does not run in mono; a preset's knob changes still reach it block by
+    // block, so the first stereo block has nothing piled up to recompute.
+    auto& p = make (2, 2, 48000.0, 256);
+    p.setMetadataValue (M::Routing, Variant ("Mono"));
+    run (2, 0.1f, 0.1f, 4);
+    const int jcm800Gain = P::FirstAmpParameter + 15, uberschallGain = P::FirstAmpParameter + 8;
+    for (int index = P::FirstAmpParameter + 7; index <= P::LastAmpParameter; ++index)
+        setHost (index, 0.3f);
+    setHost (jcm800Gain, 0.9f);
+    setHost (uberschallGain, 0.8f);
+    setHost (P::AmpModel, 3.5f / 6.0f);
+    run (2, 0.1f, 0.1f, 8);
+    auto& right = p.getAmpSimulator (1);
+    EXPECT_FALSE (right.hasDeferredChanges());
+    EXPECT_FALSE (right.isFadingBetweenModels());
+    EXPECT_EQ (right.getCurrentAmplifierModelNumber(), 3);
+    EXPECT_EQ (right.getAmplifierModel (1).getParameterValue (2), 0.9f);
+    EXPECT_EQ (right.getAmplifierModel (0).getParameterValue (8), 0.8f);
+}
+
 //==============================================================================
 // Skipping the chain on silence
 

@@ -2,6 +2,9 @@
 // selection and status handling, and real-time safety of processing and parameter changes.
 
 #include <core/amp/AmpSimulator.h>
+#include <core/amp/AmpegSVT.h>
+#include <core/amp/FenderBassman.h>
+#include <core/amp/FenderSuperReverb.h>
 #include <framework/ScopedFlushToZero.h>
 
 #include <support/AllocationCounter.h>
@@ -359,26 +362,102 @@ TEST (AmpSimulator, ResetAndRateChangeReachEveryHolderAndTheOverdrive)
 
 namespace
 {
-TEST (AmpSimulator, OnlyTheSelectedHolderRunsAndSwitchingBackResetsNothing)
+TEST (AmpSimulator, AModelChangeCrossFadesIntoTheNewModelFromItsIdleState)
 {
     AmpSimulator block (44100.0f);
+    const int fade = (int) std::lround (AmpSimulator::fadeSeconds * 44100.0);
     std::vector<double> buffer (32, 0.25);
     block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
     const auto& uberschallInput = block.getAmplifierModel (0).getInputFilters()[0];
-    const double x1 = uberschallInput.x1, y1 = uberschallInput.y1;
-    ASSERT_NE (y1, 0.0);
+    const auto& superReverbInput = block.getAmplifierModel (3).getInputFilters()[0];
+    ASSERT_NE (uberschallInput.y1, 0.0);
+
+    // Model 3 has played before: selected again, it starts from its idle (reset) state, not from there.
+    block.setParameterValue (AmpSimulator::AmpModel, 0.5f);
+    for (int k = 0; k < 2; ++k) // the block of the change is the old model's alone, then the fade
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
+    for (int k = 0; k * 32 < 2 * fade; ++k)
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.25);
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    }
+    ASSERT_FALSE (block.isFadingBetweenModels());
+    const double settledX1 = superReverbInput.x1;
+    ASSERT_NE (settledX1, 0.0);
 
     block.setParameterValue (AmpSimulator::AmpModel, 0.5f); // model 3
     std::fill (buffer.begin(), buffer.end(), -0.5);
-    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
-    EXPECT_EQ (uberschallInput.x1, x1); // not run while another model plays
-    EXPECT_EQ (uberschallInput.y1, y1);
-    EXPECT_EQ (block.getAmplifierModel (3).getInputFilters()[0].x1, -0.5);
-
-    block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
     block.processMono (buffer.data(), buffer.data(), 0); // takes the selection up, processes nothing
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 3);
+    EXPECT_TRUE (block.isFadingBetweenModels());
+    EXPECT_EQ (superReverbInput.x1, 0.0); // reset on selection
+    EXPECT_EQ (superReverbInput.y1, 0.0);
+
+    // The block of the change is the old model's alone; both run while the fade lasts.
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_EQ (superReverbInput.x1, 0.0);
+    EXPECT_EQ (uberschallInput.x1, -0.5);
+    std::fill (buffer.begin(), buffer.end(), -0.5);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_EQ (superReverbInput.x1, -0.5);
+    EXPECT_EQ (uberschallInput.x1, -0.5);
+    EXPECT_TRUE (block.isFadingBetweenModels());
+
+    // Back to the outgoing model during the fade: the fade turns round, nothing is reset.
+    const double uberschallY1 = uberschallInput.y1;
+    block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
+    block.processMono (buffer.data(), buffer.data(), 0);
     EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 0);
-    EXPECT_EQ (uberschallInput.y1, y1); // and picks up where it left off
+    EXPECT_EQ (uberschallInput.y1, uberschallY1);
+    EXPECT_TRUE (block.isFadingBetweenModels());
+
+    // After the fade only the selected model runs.
+    for (int k = 0; k * 32 < fade; ++k)
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_FALSE (block.isFadingBetweenModels());
+    const double x1 = superReverbInput.x1;
+    std::fill (buffer.begin(), buffer.end(), 0.125);
+    block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    EXPECT_EQ (superReverbInput.x1, x1);
+    EXPECT_EQ (uberschallInput.x1, 0.125);
+}
+
+// The output of a switch is the old model's output, for the block of the change alone and then faded out,
+// plus the new one's faded in: no gap, no jump. The oracle is the two models run apart (the new one reset
+// first), mixed by the raised cosine.
+TEST (AmpSimulator, TheCrossFadeMixesTheTwoModelsOutputs)
+{
+    const double rate = 48000.0;
+    const int fade = (int) std::lround (AmpSimulator::fadeSeconds * rate), n = 64, blocks = 12;
+    AmpSimulator switched ((float) rate), oldModel ((float) rate), newModel ((float) rate);
+    for (auto* b : {&switched, &oldModel})
+        b->setParameterValue (AmpSimulator::AmpModel, 1.5f / 6.0f); // model 1
+    newModel.setParameterValue (AmpSimulator::AmpModel, 4.5f / 6.0f); // model 4
+    for (auto* b : {&switched, &oldModel, &newModel})
+    {
+        b->applyPendingChanges();
+        b->resetMemory();
+    }
+    auto sine = [] (int i) { return 0.1 * std::sin (2.0 * pi * 220.0 * i / 48000.0); };
+    std::vector<double> a (n), b (n), c (n);
+    for (int k = 0; k < blocks; ++k)
+    {
+        if (k == 4)
+            switched.setParameterValue (AmpSimulator::AmpModel, 4.5f / 6.0f);
+        for (int i = 0; i < n; ++i)
+            a[size_t (i)] = b[size_t (i)] = c[size_t (i)] = sine (k * n + i);
+        switched.processMono (a.data(), a.data(), n);
+        oldModel.processMono (b.data(), b.data(), n);
+        if (k >= 5) // the block of the change is the old model's alone
+            newModel.processMono (c.data(), c.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = k * n + i - 5 * n; // samples since the fade began
+            const double in = t < 0 ? 0.0 : (t >= fade ? 1.0 : 0.5 - 0.5 * std::cos (pi * t / fade));
+            ASSERT_NEAR (a[size_t (i)], in * c[size_t (i)] + (1.0 - in) * b[size_t (i)], 1e-12) << "sample " << k * n + i;
+        }
+    }
 }
 } // namespace
 
@@ -466,5 +545,87 @@ TEST (AmpSimulator, KeptBackKnobsAreAppliedBeforeResetsAndRateChangesAndNeverOve
         }
         EXPECT_EQ (block.getAmplifierModel (5).getParameterValue (3), step == 2 ? 0.625f : 0.125f);
     }
+}
+} // namespace
+
+namespace
+{
+// After a memory reset every model is at its idle point: silence in gives silence out from the first
+// sample, whatever played before and whatever fixed bias the block gave the model after building it.
+TEST (AmpSimulator, EveryModelIsSilentFromTheFirstSampleAfterAReset)
+{
+    const struct
+    {
+        const char* name;
+        int model; // amplifier model number, or overdrive (played with the amplifier bypassed)
+    } cases[] = {{"Uberschall", 0}, {"JCM800", 1},  {"Plexi 1987", 2},   {"Super Reverb", 3},
+                 {"Bassman", 4},    {"SVT", 5},     {"KX450", overdrive}};
+    for (const float rate : {44100.0f, 192000.0f})
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + " at " + std::to_string ((int) rate) + " Hz");
+        AmpSimulator block (44100.0f);
+        block.setSampleRate (rate);
+        const bool od = c.model == overdrive;
+        block.setParameterValue (AmpSimulator::OdStatus, od ? 1.0f : 0.0f);
+        block.setParameterValue (AmpSimulator::AmpStatus, od ? 0.0f : 1.0f);
+        if (! od)
+            block.setParameterValue (AmpSimulator::AmpModel, ((float) c.model + 0.5f) / 6.0f);
+        std::vector<double> buffer (4096);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = 0.5 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+
+        block.resetMemory();
+        std::fill (buffer.begin(), buffer.end(), 0.0);
+        block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+        double peak = 0.0;
+        int at = -1;
+        for (size_t i = 0; i < buffer.size(); ++i)
+            if (std::abs (buffer[i]) > peak)
+            {
+                peak = std::abs (buffer[i]);
+                at = (int) i;
+            }
+        EXPECT_LE (peak, 1e-6) << "at sample " << at;
+    }
+}
+} // namespace
+
+namespace
+{
+// Preparing applies every model's knobs and recomputes the networks they moved, so the first block does
+// none of it, whichever model it plays; the block's output is the same as unprepared.
+TEST (AmpSimulator, PreparedModelsHaveRecomputedTheirNetworksBeforeTheFirstBlock)
+{
+    AmpSimulator prepared (48000.0f), unprepared (48000.0f);
+    auto recomputations = [] (AmpSimulator& block) {
+        return std::vector<long> {
+            static_cast<Corvane::FenderSuperReverb&> (block.getAmplifierModel (3).getModel()).getModel().getNetworkRecomputations(),
+            static_cast<Corvane::FenderBassman&> (block.getAmplifierModel (4).getModel()).getModel().getNetworkRecomputations(),
+            static_cast<Corvane::AmpegSVT&> (block.getAmplifierModel (5).getModel()).getModel().getNetworkRecomputations()
+        };
+    };
+    for (auto* block : {&prepared, &unprepared})
+    {
+        for (int index : {30, 33, 37, 40, 46, 49}) // tone and volume knobs of models 3, 4 and 5
+            block->setParameterValue (index, 0.8f);
+        block->setParameterValue (AmpSimulator::AmpModel, 0.6f); // model 3
+    }
+    prepared.prepareModels();
+    EXPECT_FALSE (prepared.hasDeferredChanges());
+    const auto afterPreparing = recomputations (prepared);
+
+    std::vector<double> a (64), b (64);
+    for (int k = 0; k < 8; ++k)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = b[i] = 0.2 * std::sin (0.05 * (double) (64 * k + (int) i));
+        prepared.processMono (a.data(), a.data(), (int) a.size());
+        unprepared.processMono (b.data(), b.data(), (int) b.size());
+        ASSERT_EQ (a, b) << "block " << k;
+    }
+    EXPECT_EQ (recomputations (prepared), afterPreparing);
+    EXPECT_GT (recomputations (unprepared)[0], 0);
 }
 } // namespace

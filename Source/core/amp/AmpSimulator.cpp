@@ -5,6 +5,7 @@
 
 #include <corvane_core/threads/TaskGroup.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -211,6 +212,7 @@ AmpSimulator::AmpSimulator (float sampleRate)
 
     currentOverdrive = overdrives[0];
     currentAmplifierModel = amplifierModels[0];
+    fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * static_cast<double> (getSampleRate()))));
 
     const Corvane::Range<float> range{0.0f, 1.0f, Corvane::ScaleType::linear, 0.0f, 0.0f, true, true};
     for (int i = 0; i < numParameters; ++i)
@@ -256,6 +258,20 @@ void AmpSimulator::applyChangesForBlock()
     }
 }
 
+void AmpSimulator::keepChangesCurrent()
+{
+    applyChangesForBlock();
+    fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
+}
+
+void AmpSimulator::prepareModels()
+{
+    applyPendingChanges();
+    for (int m = 0; m < amplifierModels.size(); ++m)
+        amplifierModels[m]->getModel().processMono (fadeScratch, fadeScratch, 0);
+}
+
 void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
 {
     const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
@@ -268,7 +284,8 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
     // Indices come in ascending order: a model selection (3) is applied before the knobs of that model.
     pendingChanges.drain ([this, deferSilentModels] (int index, float value) {
         const int m = amplifierModelOf (index);
-        if (deferSilentModels && m >= 0 && amplifierModels[m] != currentAmplifierModel)
+        if (deferSilentModels && m >= 0 && amplifierModels[m] != currentAmplifierModel
+            && amplifierModels[m] != fadingAmplifierModel)
         {
             deferredValues[index] = value;
             deferredMask |= std::uint64_t (1) << index;
@@ -344,10 +361,7 @@ void AmpSimulator::applyParameter (int index, float value)
         {
             const int k = selection (6.0f * value, numAmplifierModels - 1);
             if (k >= 0)
-            {
-                currentAmplifierModel = amplifierModels[k];
-                applyDeferredChanges (k); // a model plays with every knob set before
-            }
+                selectAmplifierModel (k);
             return;
         }
         case Od1Drive:
@@ -371,8 +385,73 @@ void AmpSimulator::applyParameter (int index, float value)
     }
 }
 
+void AmpSimulator::selectAmplifierModel (int k)
+{
+    AmplifierModel* const selected = amplifierModels[k];
+    applyDeferredChanges (k); // a model plays with every knob set before
+    if (selected == currentAmplifierModel)
+        return;
+    if (selected == fadingAmplifierModel)
+    {
+        // Back to the model that is fading out: the fade turns round from the gains it has reached, or
+        // does not start when it has not yet.
+        fadingAmplifierModel = fadeStartsNextBlock ? nullptr : currentAmplifierModel;
+        currentAmplifierModel = selected;
+        fadePosition = fadeLength - fadePosition;
+        fadeStartsNextBlock = false;
+        return;
+    }
+    // A model still fading out from an earlier change stops here; its share is small by then or the
+    // changes come faster than anyone plays.
+    selected->resetMemory();
+    if (! fadeStartsNextBlock) // else the model that plays stays the one to fade out
+        fadingAmplifierModel = currentAmplifierModel;
+    currentAmplifierModel = selected;
+    fadePosition = 0;
+    fadeStartsNextBlock = true;
+}
+
+void AmpSimulator::processAmplifierModels (double* out, int n)
+{
+    if (fadeStartsNextBlock && n > 0)
+    {
+        // The block of the change: the old model plays it alone while the new one recomputes the
+        // networks its knobs moved (an empty block through it), so that work and the two models' fade
+        // do not land in one block.
+        fadeStartsNextBlock = false;
+        currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);
+        fadingAmplifierModel->processMono (out, out, n);
+        return;
+    }
+    int done = 0;
+    while (fadingAmplifierModel != nullptr && done < n)
+    {
+        const int count = std::min ({fadeChunk, n - done, fadeLength - fadePosition});
+        double* x = out + done;
+        std::copy (x, x + count, fadeScratch);
+        fadingAmplifierModel->processMono (fadeScratch, fadeScratch, count);
+        currentAmplifierModel->processMono (x, x, count);
+        // Raised cosine: the two gains sum to one, and both start and end with zero slope.
+        const double step = M_PI / static_cast<double> (fadeLength);
+        for (int i = 0; i < count; ++i)
+        {
+            const double in = 0.5 - 0.5 * std::cos (step * static_cast<double> (fadePosition + i));
+            x[i] = in * x[i] + (1.0 - in) * fadeScratch[i];
+        }
+        fadePosition += count;
+        done += count;
+        if (fadePosition >= fadeLength)
+            fadingAmplifierModel = nullptr;
+    }
+    if (done < n)
+        currentAmplifierModel->processMono (out + done, out + done, n - done);
+}
+
 void AmpSimulator::onSampleRateChange (float rate)
 {
+    fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
+    fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * static_cast<double> (rate))));
     applyDeferredChanges (-1); // in the order they came: the changes, then the new rate
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->setSampleRate (rate);
@@ -386,6 +465,8 @@ void AmpSimulator::onSampleRateChange (float rate)
 void AmpSimulator::onMemoryReset()
 {
     applyDeferredChanges (-1);
+    fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->resetMemory();
     for (int i = 0; i < overdrives.size(); ++i)
@@ -397,5 +478,5 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
     CorvaneLib::ScopedFlushToZero flush;
     applyChangesForBlock();
     currentOverdrive->processMono (in, out, n);
-    currentAmplifierModel->processMono (out, out, n);
+    processAmplifierModels (out, n);
 }

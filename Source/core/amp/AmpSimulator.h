@@ -26,6 +26,14 @@
     changes and memory resets must not overlap processing (the oversampler that owns the block calls them
     between blocks).
 
+    A change of amplifier model (selector, preset or MIDI) is not a cut: the model that played fades out
+    while the newly selected one fades in over fadeSeconds, both running for that time. The block that
+    takes the change is still the old model's alone while the new one recomputes the networks its knobs
+    moved; the fade starts with the next block. The incoming model
+    starts from its settled idle state (a memory reset, which returns every model to the operating point it
+    settled at when built, and allocates nothing), so neither an old half-played state nor a hard switch
+    clicks. Selecting the outgoing model again during a fade turns the fade round without a reset.
+
     A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
     for each. Only the playing model's changes are applied at the next block; those of the silent models
     wait (their latest values kept) and are applied one model a block after it, or at once when a model is
@@ -36,6 +44,8 @@ public:
     static constexpr int numParameters = 51;
     static constexpr int numAmplifierModels = 6;
     static constexpr int numOverdrives = 1;
+    /** Length of the cross-fade between two amplifier models. */
+    static constexpr double fadeSeconds = 0.005;
 
     enum ParameterIndex
     {
@@ -67,6 +77,18 @@ public:
         (tests, set-up). */
     void applyPendingChanges();
 
+    /** For a block that is not run this time (the right channel's while the chain plays mono): takes the
+        handed-over changes as a block would, keeping back the silent models' and applying one silent
+        model's kept-back changes, so nothing piles up for the first block that runs again. A fade that
+        started meanwhile has nobody to hear it and ends at once. Audio thread, instead of a block. */
+    void keepChangesCurrent();
+
+    /** Applies every handed-over change and has every amplifier model recompute the networks whose knobs
+        moved (a zero-length block through each model), so the first block afterwards does none of that
+        work, whichever model it plays. No sample is processed: what is heard stays the same. Never while
+        blocks run (preparing to play). */
+    void prepareModels();
+
     /** Whether changes for silent amplifier models wait to be applied (audio thread, or no block running). */
     bool hasDeferredChanges() const { return deferredMask != 0; }
 
@@ -75,6 +97,8 @@ public:
     AudioProcessorLite<double>& getOverdrive (int number) { return *overdrives[number]; }
     int getCurrentAmplifierModelNumber() const;
     int getCurrentOverdriveNumber() const;
+    /** Whether two amplifier models are sounding, one fading out and the selected one fading in. */
+    bool isFadingBetweenModels() const { return fadingAmplifierModel != nullptr; }
     const Corvane::ParameterBinder& getAmplifierBinder (int number) const { return amplifierBinders[number]; }
     const Corvane::ParameterBinder& getOverdriveBinder() const { return overdriveBinder; }
 
@@ -94,11 +118,22 @@ private:
     void takeHandedOverChanges (bool deferSilentModels);
     /** Applies the kept-back changes of model m (all models for m < 0). */
     void applyDeferredChanges (int m);
+    /** Makes model k the selected one, starting the cross-fade from the model that plays now. */
+    void selectAmplifierModel (int k);
+    /** Runs the selected model over out, mixed with the fading one while a cross-fade lasts. */
+    void processAmplifierModels (double* out, int n);
 
     Corvane::OwnedPointersArray<AmplifierModel, Corvane::ObjectAllocator> amplifierModels;
     Corvane::OwnedPointersArray<AudioProcessorLite<double>, Corvane::ObjectAllocator> overdrives;
     AmplifierModel* currentAmplifierModel = nullptr;
     AudioProcessorLite<double>* currentOverdrive = nullptr;
+    // The cross-fade: the model fading out (null when none), how far the fade has come, and its length.
+    AmplifierModel* fadingAmplifierModel = nullptr;
+    bool fadeStartsNextBlock = false; // the block of the change is the old model's alone
+    int fadePosition = 0;
+    int fadeLength = 1;
+    static constexpr int fadeChunk = 256;
+    double fadeScratch[fadeChunk] {};
     Corvane::ParameterBinder amplifierBinders[numAmplifierModels];
     Corvane::ParameterBinder overdriveBinder;
 

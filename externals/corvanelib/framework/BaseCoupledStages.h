@@ -22,12 +22,23 @@ public:
     virtual const CoupledStagesStatus& getStatus() const { return status; }
     virtual const CoupledStagesStatus& getIdleStatus() const { return idleStatus; }
 
-    /** Blocker memory := its reset values; status := idle; then onMemoryReset(). */
+    /** Blocker memory := its reset values; status := idle (or the settled state kept by
+        keepCurrentStateAsSettled); then onMemoryReset(). */
     virtual void resetMemory()
     {
         blocker.reset();
-        status = idleStatus;
+        status = keepsSettledStatus ? settledStatus : idleStatus;
         onMemoryReset();
+    }
+
+    /** The present node voltages and blocker memory become what a reset returns to: for an owner that
+        settles the stage inside its whole circuit, whose operating point the stage's own idle solve (the
+        stage alone) misses by a little, so a reset starts exactly at rest. */
+    void keepCurrentStateAsSettled()
+    {
+        blocker.keepCurrentStateAsDefault();
+        settledStatus = status;
+        keepsSettledStatus = true;
     }
 
     /** New rate: the rate, its reciprocal and the DC blocker's coefficient; curves and operating points stay. */
@@ -66,6 +77,8 @@ protected:
     double outputImpedance[2] = {};
     double outputScale = 1;
     CoupledStagesStatus idleStatus, workingLow, workingHigh, status;
+    CoupledStagesStatus settledStatus;
+    bool keepsSettledStatus = false;
     DCBlocker blocker;
 };
 

@@ -69,6 +69,12 @@ void ParametricPushPullPentodeCoupledStages::setIdleStateFromSettings (PentodeTy
     pair.stages->setIdleState (bias + x + pushOffset + offset, phaseInverterGain * x + bias + pullOffset + offset);
 }
 
+void ParametricPushPullPentodeCoupledStages::setIdleStatesFromSettings()
+{
+    for (int k = 0; k < numPentodeTypes; ++k)
+        setIdleStateFromSettings (static_cast<PentodeType> (k));
+}
+
 void ParametricPushPullPentodeCoupledStages::setSampleRate (double fs)
 {
     sampleRate = fs;

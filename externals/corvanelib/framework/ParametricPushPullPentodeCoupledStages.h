@@ -79,6 +79,9 @@ public:
     /** The idle state of a type for the present bias and offsets, computed exactly as process() does
         for a zero input, so silence gives exactly 0 at the output. */
     void setIdleStateFromSettings (PentodeType type);
+    /** setIdleStateFromSettings for every type that has curves: after a reset or a bias change, each pair's
+        output blocker starts where the present bias puts it at rest. */
+    void setIdleStatesFromSettings();
 
     void setSampleRate (double fs);
     void resetMemory();

@@ -183,6 +183,9 @@ void Jcm800::onMemoryReset()
     secondStage->resetMemory();
     thirdStage->resetMemory();
     powerStage->resetMemory();
+    // The bias may have moved since the idle point was last recorded (the block sets it after building):
+    // the output blocker restarts from the idle point of the present bias, so a reset is silent.
+    powerStage->setIdleStatesFromSettings();
     highGainNetwork->resetMemory();
     lowGainNetwork->resetMemory();
     interstage->resetMemory();

@@ -23,6 +23,8 @@ KX450::KX450 (float rate)
     clipper.setFeedbackCapacitance (feedbackCapacitor);
     updateRateConstants();
     updateClipperConductances();
+    restoreInputBuffer();
+    restoreOutputBuffer();
 }
 
 KX450::~KX450() = default;
@@ -120,8 +122,38 @@ void KX450::onParameterValueChange (int index, float value)
     }
 }
 
-void KX450::restoreInputBuffer() { inputBuffer = InputBufferState(); }
-void KX450::restoreOutputBuffer() { outputBuffer = OutputBufferState(); }
+double KX450::settledEmitterVoltage()
+{
+    // Is (exp ((bias - Ve) / VT) - 1) = Ve / 10 kOhm; the emitter and load conductances of both buffers
+    // are equal, and at rest no current flows through the coupling capacitors.
+    static_assert (inputEmitterConductance == outputEmitterConductance, "one rest point for both buffers");
+    static const double settled = [] {
+        double ve = idleEmitterVoltage;
+        for (int i = 0; i < 60; ++i)
+        {
+            double dI;
+            const double residual = emitterCurrent (biasVoltage - ve, dI) - inputEmitterConductance * ve;
+            const double next = ve + residual / (dI + inputEmitterConductance);
+            if (next == ve)
+                break;
+            ve = next;
+        }
+        return ve;
+    }();
+    return settled;
+}
+
+void KX450::restoreInputBuffer()
+{
+    inputBuffer = InputBufferState();
+    inputBuffer.emitter = settledEmitterVoltage();
+}
+
+void KX450::restoreOutputBuffer()
+{
+    outputBuffer = OutputBufferState();
+    outputBuffer.capacitorVoltage = settledEmitterVoltage();
+}
 
 void KX450::clearClipper()
 {

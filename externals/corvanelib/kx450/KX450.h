@@ -74,6 +74,10 @@ private:
 
     void updateRateConstants();
     void updateClipperConductances();
+    /** Both emitter followers' exact rest point (base at the bias, no capacitor current), solved to the
+        last bit: the rounded idleEmitterVoltage would leave a microvolt step for the gain stage to
+        amplify after every reset. */
+    static double settledEmitterVoltage();
     void restoreInputBuffer();
     void restoreOutputBuffer();
     void clearClipper();

@@ -178,10 +178,10 @@ void Plexi1987::applyDeferredParameters()
 
 void Plexi1987::onProcessMono (double* in, double* out, int count)
 {
+    applyDeferredParameters(); // also for an empty block: an owner may take the recomputation early
     if (count <= 0)
         return;
     ScopedFlushToZero flushToZero;
-    applyDeferredParameters();
     for (int start = 0; start < count; start += chunkSize)
     {
         const int n = std::min (chunkSize, count - start);
@@ -219,6 +219,9 @@ void Plexi1987::warmUp()
         stage->setCurrentStateAsDefault();
         stage->resetMemory();
     }
+    // The driver's own idle solve leaves out the networks around it; where the whole circuit settled is
+    // where a reset returns it, so a reset does not thump.
+    driver->keepCurrentStateAsSettled();
 
     sampleRate = rate;
     onSampleRateChange (rate);
@@ -282,6 +285,9 @@ void Plexi1987::onMemoryReset()
     normalInput->resetMemory();
     driver->resetMemory();
     powerStage->resetMemory();
+    // The bias may have moved since the idle point was last recorded (the block sets it after building):
+    // the output blocker restarts from the idle point of the present bias, so a reset is silent.
+    powerStage->setIdleStatesFromSettings();
     brightVolume->resetMemory();
     normalVolume->resetMemory();
     toneStack->resetMemory();

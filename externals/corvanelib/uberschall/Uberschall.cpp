@@ -340,10 +340,10 @@ void Uberschall::processLead (double* x, int count)
 void Uberschall::onProcessMono (double* in, double* out, int n)
 {
     const int active = channel;
+    applyDeferredParameters(); // also for an empty block: an owner may take the recomputation early
     if (n <= 0)
         return;
     const ScopedFlushToZero flushDenormals;
-    applyDeferredParameters();
 
     for (int start = 0; start < n; start += chunkSize)
     {

@@ -320,8 +320,9 @@ TEST (Plexi1987, MemoryResetReturnsToTheSameStateEveryTime)
     const auto& normal = model->getInputStage (0);
     model->onMemoryReset();
     EXPECT_EQ (normal.getLastNodes().vp, normal.getResetNodes().vp);
-    // The driver returns to its own idle point, not to where the warm-up left it.
-    EXPECT_EQ (model->getDriverStage().getStatus().vk1, model->getDriverStage().getIdleStatus().vk1);
+    // The driver returns to where the whole circuit settled when the model was built: its own idle solve
+    // leaves out the networks around it, and starting from there would thump after every reset.
+    EXPECT_EQ (model->getDriverStage().getStatus().vk1, makeModel()->getDriverStage().getStatus().vk1);
 }
 
 TEST (Plexi1987, InputsThatAreNotNumbersNeverReachTheOutput)

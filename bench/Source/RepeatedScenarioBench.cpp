@@ -1,0 +1,264 @@
+// The chain's worst block measured the way a shared virtual machine can show it. A lone worst block on
+// such a machine is set by the machine (a fixed load alone reads from a quarter to twice a 64-sample
+// period now and then), so one deterministic scenario runs 7 times and each block index keeps the
+// smallest of its 7 times: what every run paid at that block. A real spike (work the chain does at an
+// operation) is in every run and stays; the machine's one-off delays are not and go.
+//
+// The scenario, the same every run and tied to block indices: a bound controller moves the microphone in
+// every block, a preset switch every second, the delay and the reverb switched on and off every second
+// (half a second after the preset), and the amplifier model switched every two seconds (a quarter second
+// after the preset), with the routing locked to mono or stereo, at 48 kHz in blocks of 64 and 256. An
+// audio thread runs the blocks at the real-time pace; at a block that carries an operation it waits
+// (outside the timed part) until the message thread has started it, so every run sees its operations at
+// the same blocks.
+//
+// Counters, as fractions of the block's period, in the audio thread's CPU time (CLOCK_THREAD_CPUTIME_ID):
+// "worst_min_ratio", "p999_min_ratio" and "mean_min_ratio" of the per-block minima ("worst_min_block" where
+// the worst one is, the label says what happened in the 20 ms before it); "worst_min_wall_ratio" the same
+// worst in wall-clock time. Page faults the audio thread took inside its blocks (getrusage RUSAGE_THREAD,
+// read outside the timed part): "faults_per_block_min_worst" the most in one block index over the per-block
+// minima (a fault every run takes there: memory first touched on the audio thread), "faults_worst_block"
+// the most in one block of any run, "faults_total_min" the fewest of any run in all. The goal is a
+// worst per-block minimum at or below 0.25 of the period. BM_RepeatedFixedLoad is the machine's floor
+// measured the same way: a fixed amount of arithmetic (about 15 % of the period) every block.
+
+#include "BlockTiming.h"
+#include "QRVVelmoraQJAudioApplication.h"
+#include "TemporaryHome.h"
+
+#include <corvane_core/json/JSONParser.h>
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using P = ApplicationParameters;
+using Clock = std::chrono::steady_clock;
+using BlockTiming::threadCpuSeconds;
+using BlockTiming::threadPageFaults;
+
+constexpr double rate = 48000.0;
+constexpr double scenarioSeconds = 6.0;
+constexpr int runsPerScenario = 7;
+
+enum Operation : unsigned
+{
+    presetLoad = 1u << 0,
+    effectsToggle = 1u << 1,
+    modelSwitch = 1u << 2
+};
+
+/** The operations block b carries (besides the controller every block carries). */
+unsigned operationsAt (int b, int blocksPerSecond)
+{
+    if (b == 0)
+        return 0;
+    unsigned ops = 0;
+    if (b % blocksPerSecond == 0)
+        ops |= presetLoad;
+    if (b % blocksPerSecond == blocksPerSecond / 2)
+        ops |= effectsToggle;
+    if (b % (2 * blocksPerSecond) == blocksPerSecond / 4)
+        ops |= modelSwitch;
+    return ops;
+}
+
+std::string describe (unsigned operations)
+{
+    std::string text;
+    const std::pair<unsigned, const char*> names[] = { { presetLoad, "preset switch" },
+                                                       { effectsToggle, "delay/reverb switch" },
+                                                       { modelSwitch, "model switch" } };
+    for (const auto& [bit, name] : names)
+        if ((operations & bit) != 0)
+            text += (text.empty() ? "" : " + ") + std::string (name);
+    return text.empty() ? "controller only" : text;
+}
+
+struct Run
+{
+    std::vector<double> cpu, wall;
+    std::vector<long> faults;
+};
+
+Run runScenario (bool stereo, int n)
+{
+    const int totalBlocks = static_cast<int> (scenarioSeconds * rate / n);
+    const int blocksPerSecond = static_cast<int> (rate / n);
+    const auto period = std::chrono::duration<double> (n / rate);
+
+    auto processor = std::make_unique<QRVVelmoraQJAudioApplication>();
+    auto& p = *processor;
+    p.setPlayConfigDetails (2, 2, rate, n);
+    p.prepareToPlay (rate, n);
+    p.setSessionMetadataValue (ApplicationMetadata::Session::RoutingLocked, Corvane::Variant (stereo ? "Stereo" : "Mono"));
+    Corvane::Variant bindings;
+    Corvane::JSONParser::parse (R"({ "CC" : [ { "21" : "Cab Mic X", "Min" : 0, "Max" : 1 } ] })", bindings);
+    p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false);
+    auto& bank = *p.getProgramBanks().getDefaultProgramBank();
+
+    Run run;
+    run.cpu.assign (static_cast<size_t> (totalBlocks), 0.0);
+    run.wall.assign (static_cast<size_t> (totalBlocks), 0.0);
+    run.faults.assign (static_cast<size_t> (totalBlocks), 0);
+    std::atomic<int> requested { -1 }, started { -1 };
+    std::atomic<bool> finished { false };
+    std::thread audio ([&] {
+        pthread_setname_np (pthread_self(), "audio");
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        midi.ensureSize (64);
+        auto deadline = Clock::now();
+        for (int b = 0; b < totalBlocks; ++b)
+        {
+            if (operationsAt (b, blocksPerSecond) != 0)
+            {
+                requested.store (b);
+                while (started.load() < b)
+                    std::this_thread::sleep_for (std::chrono::microseconds (50));
+                deadline = std::max (deadline, Clock::now());
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = 0.2f * std::sin (0.031f * float (b * n + i));
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, 0.5f * x);
+            }
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 20 + (b * 7) % 90), 0);
+            const long faultsBefore = threadPageFaults();
+            const auto start = Clock::now();
+            const double startCpu = threadCpuSeconds();
+            {
+                const juce::ScopedLock lock (p.getCallbackLock());
+                if (! p.isSuspended())
+                    p.processBlock (buffer, midi);
+            }
+            run.cpu[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
+            run.wall[static_cast<size_t> (b)] = std::chrono::duration<double> (Clock::now() - start).count();
+            run.faults[static_cast<size_t> (b)] = threadPageFaults() - faultsBefore;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            deadline += std::chrono::duration_cast<Clock::duration> (period);
+            std::this_thread::sleep_until (deadline);
+        }
+        finished.store (true);
+    });
+
+    while (! finished.load())
+    {
+        const int b = requested.load();
+        if (b > started.load())
+        {
+            const unsigned ops = operationsAt (b, blocksPerSecond);
+            const int second = b / blocksPerSecond;
+            if ((ops & presetLoad) != 0)
+                p.setCurrentProgram (second % bank.size(), true);
+            if ((ops & effectsToggle) != 0)
+                for (int index : { int (P::DelayStatus), int (P::ReverbStatus) })
+                    p.getParameters()[index]->setValueNotifyingHost (second % 2 == 0 ? 1.0f : 0.0f);
+            if ((ops & modelSwitch) != 0)
+                p.getParameters()[P::AmpModel]->setValueNotifyingHost ((float ((b / (2 * blocksPerSecond) + 1) % 6) + 0.5f) / 6.0f);
+            started.store (b);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    audio.join();
+    processor.reset();
+    return run;
+}
+
+void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
+{
+    useTemporaryHome();
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const bool stereo = state.range (0) != 0;
+    const int n = static_cast<int> (state.range (1));
+    const double period = n / rate;
+    const int blocksPerSecond = static_cast<int> (rate / n);
+
+    for (auto _ : state)
+    {
+        std::vector<std::vector<double>> cpu, wall;
+        std::vector<std::vector<long>> faults;
+        for (int r = 0; r < runsPerScenario; ++r)
+        {
+            auto run = runScenario (stereo, n);
+            cpu.push_back (std::move (run.cpu));
+            wall.push_back (std::move (run.wall));
+            faults.push_back (std::move (run.faults));
+        }
+        const auto cpuSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (cpu), period);
+        const auto wallSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (wall), period);
+        state.counters["worst_min_ratio"] = cpuSummary.worst;
+        state.counters["p999_min_ratio"] = cpuSummary.p999;
+        state.counters["mean_min_ratio"] = cpuSummary.mean;
+        state.counters["worst_min_block"] = static_cast<double> (cpuSummary.worstBlock);
+        state.counters["worst_min_wall_ratio"] = wallSummary.worst;
+
+        const auto minimumFaults = BlockTiming::perBlockMinimum (faults);
+        long worstAny = 0, totalMin = -1;
+        for (const auto& run : faults)
+        {
+            worstAny = std::max (worstAny, *std::max_element (run.begin(), run.end()));
+            const long total = std::accumulate (run.begin(), run.end(), 0L);
+            totalMin = totalMin < 0 ? total : std::min (totalMin, total);
+        }
+        state.counters["faults_per_block_min_worst"] = static_cast<double> (*std::max_element (minimumFaults.begin(), minimumFaults.end()));
+        state.counters["faults_worst_block"] = static_cast<double> (worstAny);
+        state.counters["faults_total_min"] = static_cast<double> (totalMin);
+
+        // What the worst block's 20 ms carried.
+        const auto window = std::max (1, static_cast<int> (0.02 * rate / n));
+        unsigned culprit = 0;
+        for (auto b = std::max<std::ptrdiff_t> (0, cpuSummary.worstBlock - window + 1); b <= cpuSummary.worstBlock; ++b)
+            culprit |= operationsAt (static_cast<int> (b), blocksPerSecond);
+        state.SetLabel (std::string (stereo ? "stereo" : "mono") + ", worst per-block minimum after: " + describe (culprit));
+    }
+}
+
+void BM_RepeatedFixedLoad (benchmark::State& state)
+{
+    const int n = static_cast<int> (state.range (0));
+    const int totalBlocks = static_cast<int> (scenarioSeconds * rate / n);
+    const auto period = std::chrono::duration<double> (n / rate);
+    BlockTiming::FixedLoad load;
+    for (auto _ : state)
+    {
+        const int repeats = load.repeatsFor (0.15 * period.count());
+        std::vector<std::vector<double>> cpu;
+        for (int r = 0; r < runsPerScenario; ++r)
+            cpu.push_back (BlockTiming::pacedFixedLoad (load, repeats, totalBlocks, period));
+        const auto minimum = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (cpu), period.count());
+        const auto single = BlockTiming::Summary::of (cpu.front(), period.count());
+        state.counters["worst_min_ratio"] = minimum.worst;
+        state.counters["p999_min_ratio"] = minimum.p999;
+        state.counters["mean_min_ratio"] = minimum.mean;
+        state.counters["worst_single_run_ratio"] = single.worst;
+    }
+}
+} // namespace
+
+BENCHMARK (BM_RepeatedFixedLoad)->ArgName ("block")->Arg (64)->Arg (256)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK (BM_RepeatedScenarioWorstBlock)
+    ->ArgNames ({ "stereo", "block" })
+    ->ArgsProduct ({ { 0, 1 }, { 64, 256 } })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
