@@ -38,6 +38,15 @@ public:
     static constexpr std::uint32_t maxRowUsec = 1500000000u;
     static constexpr int minRowsToUpload = 10;
     static constexpr int maxRowsPerUpload = 50;
+    /** Automated runs only: the environment variable that makes the threaded handler's schedule (periodic
+        writes, upload and check intervals) run this many times faster than real time, so an end-to-end run
+        reaches the first upload in seconds while driving the real application. Rows still hold real
+        processing time. */
+    static constexpr const char* clockScaleVariable = "ARDMOOR_TEST_CLOCK_SCALE";
+    static constexpr double maxClockScale = 1000.0;
+    /** The schedule's speed-up for a value of clockScaleVariable: 1 unless the text is a number from 1 to
+        maxClockScale. */
+    static double clockScaleFromText (const char* text);
 
     static std::shared_ptr<ReportHandler> getInstance (std::shared_ptr<AutoLoginManager> manager);
     /** A handler whose threads are not started and whose database is opened at once: tests drive
@@ -78,7 +87,9 @@ private:
     void openStorage();
     void insertNewRow (const PluginProcReport& report, const char* retryName);
     void writeRow (const LocalDbReport& row, const char* retryName);
-    /** Sleeps until the time or a stop request, whichever comes first. */
+    /** The threads' time on the handler's schedule (real time unless scaled for an automated run). */
+    Clock::time_point scheduleNow() const;
+    /** Sleeps until the schedule's time or a stop request, whichever comes first. */
     void sleepUntil (Clock::time_point until);
 
     std::shared_ptr<AutoLoginManager> autoLoginManager;
@@ -99,6 +110,8 @@ private:
     std::unique_ptr<DbStorage> storage;
     std::unordered_map<std::uint32_t, LocalDbReport> openRows;
     Clock::time_point lastPeriodicWrite, lastUpload, lastUploadCheck;
+    const Clock::time_point clockOrigin = Clock::now();
+    double clockScale = 1.0;
 
     static std::weak_ptr<ReportHandler> mInstance;
     static std::mutex mInstanceCreationMutex;
