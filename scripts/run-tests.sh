@@ -29,11 +29,10 @@ timed() {
     timings+=("$line")
     return "$rc"
 }
-# The CPU seconds (user + system) used so far by this script's finished children.
+# The CPU seconds (user + system) used so far by this script's finished children (also when called in a
+# command substitution: $$ stays this script).
 children_cpu() {
-    local t
-    t=$(times | tail -1) # "<user>m<s>s <sys>m<s>s" of the children
-    echo "$t" | awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); n += a[1] * 60 + a[2] } printf "%d\n", n }'
+    awk -v tick="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%d\n", ($14 + $15) / tick }' "/proc/$$/stat"
 }
 # slowest <build dir>: the ten tests that took longest in the last run there.
 slowest() {
