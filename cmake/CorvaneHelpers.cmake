@@ -42,7 +42,8 @@ endfunction()
 # JUCE than its non-GUI modules, so they are also built without the full JUCE (the ThreadSanitizer run).
 # EXCLUDE: files of the folder left out (those that need more than the configuration offers).
 # XVFB: the binary needs a display (it opens windows), so discovery and every test run under xvfb-run, one
-# test at a time.
+# display test at a time (the "display" resource lock: two xvfb-run starting at once may pick the same
+# display number); tests that need no display run beside them. (The end-to-end runs run alone.)
 function(corvane_add_test name)
     cmake_parse_arguments(A "JUCE;JUCE_CORE;XVFB" "DIR" "DEPS;SOURCES;EXCLUDE" ${ARGN})
     if(A_JUCE AND NOT CORVANE_WITH_JUCE)
@@ -80,6 +81,21 @@ function(corvane_add_test name)
     target_compile_definitions(${name} PRIVATE
         CORVANE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
         CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(CORVANE_SANITIZE)
+        # Under the sanitizers the checks are the same at -O0, and test files (GoogleTest's expanded macros,
+        # instantiated templates) compile in about half the time; the libraries they test keep their flags.
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
+    if(CORVANE_BATCH_COMPILE)
+        # Every test file parses GoogleTest (and JUCE) first: once per binary in a full build.
+        set(pch <gtest/gtest.h> <gmock/gmock.h>)
+        if(A_JUCE)
+            list(APPEND pch <juce_gui_basics/juce_gui_basics.h> <juce_audio_processors/juce_audio_processors.h>)
+        elseif(A_JUCE_CORE)
+            list(APPEND pch <juce_events/juce_events.h>)
+        endif()
+        target_precompile_headers(${name} PRIVATE ${pch})
+    endif()
     if(A_XVFB)
         find_program(CORVANE_XVFB_RUN xvfb-run)
         if(NOT CORVANE_XVFB_RUN)
@@ -87,7 +103,7 @@ function(corvane_add_test name)
             return()
         endif()
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_XVFB_RUN};-a;-s;-screen 0 1280x1024x24")
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 RESOURCE_LOCK display)
     elseif(CORVANE_TSAN)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ENVIRONMENT
             "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
@@ -129,5 +145,6 @@ function(corvane_add_fuzzer name)
     add_test(NAME fuzz.${name}
              COMMAND ${name} -max_total_time=${CORVANE_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=20
                      "${scratch}" "${A_CORPUS}")
-    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600)
+    # Started first: each one runs for its whole time.
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 COST ${CORVANE_FUZZ_SECONDS})
 endfunction()

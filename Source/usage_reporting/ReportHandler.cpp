@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <random>
 
 std::weak_ptr<ReportHandler> ReportHandler::mInstance;
@@ -73,6 +76,7 @@ ReportHandler::ReportHandler (std::shared_ptr<AutoLoginManager> manager, bool st
     lastPeriodicWrite = lastUpload = lastUploadCheck = Clock::now();
     if (startThreads)
     {
+        clockScale = clockScaleFromText (std::getenv (clockScaleVariable));
         // Background work: opening the encrypted store derives its key (a tenth of a second of one core),
         // which must not slow the application's start; the threads yield to everything else.
         writerThread = std::thread ([this] {
@@ -110,10 +114,32 @@ void ReportHandler::requestStop()
     sleepCondition.notify_all();
 }
 
+double ReportHandler::clockScaleFromText (const char* text)
+{
+    if (text == nullptr || *text == 0)
+        return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod (text, &end);
+    if (*end != 0 || ! std::isfinite (value) || value < 1.0 || value > maxClockScale)
+        return 1.0;
+    return value;
+}
+
+ReportHandler::Clock::time_point ReportHandler::scheduleNow() const
+{
+    const auto now = Clock::now();
+    if (clockScale == 1.0)
+        return now;
+    return clockOrigin + std::chrono::duration_cast<Clock::duration> ((now - clockOrigin) * clockScale);
+}
+
 void ReportHandler::sleepUntil (Clock::time_point until)
 {
+    const auto realUntil = clockScale == 1.0
+        ? until
+        : clockOrigin + std::chrono::duration_cast<Clock::duration> ((until - clockOrigin) / clockScale);
     std::unique_lock<std::mutex> lock (sleepMutex);
-    sleepCondition.wait_until (lock, until, [this] { return stopFlag.load(); });
+    sleepCondition.wait_until (lock, realUntil, [this] { return stopFlag.load(); });
 }
 
 void ReportHandler::openStorage()
@@ -301,15 +327,15 @@ void ReportHandler::threadFuncInsertLocalDb()
 {
     openStorage();
     while (! stopFlag)
-        if (! tryProcessSingleEntry (Clock::now()))
-            sleepUntil (Clock::now() + std::chrono::milliseconds (100));
+        if (! tryProcessSingleEntry (scheduleNow()))
+            sleepUntil (scheduleNow() + std::chrono::milliseconds (100));
     {
         // The remaining reports are merged without waiting for another process's lock either.
         const std::lock_guard<std::mutex> lock (mutex);
         if (storage != nullptr)
             storage->setBusyTimeout (0);
     }
-    while (tryProcessSingleEntry (Clock::now()))
+    while (tryProcessSingleEntry (scheduleNow()))
     {
     }
     closeAllOpenRows();
@@ -389,6 +415,6 @@ void ReportHandler::threadFuncUploadToOB()
     // time has come (no account signed in yet, no database) it looks again every 100 ms.
     constexpr auto poll = std::chrono::milliseconds (100);
     while (! stopFlag)
-        if (! tryUploadPass (Clock::now()))
-            sleepUntil (std::max (getNextUploadPassTime(), Clock::now() + poll));
+        if (! tryUploadPass (scheduleNow()))
+            sleepUntil (std::max (getNextUploadPassTime(), scheduleNow() + poll));
 }

@@ -50,6 +50,15 @@ public:
     /** An open row whose last block is older than this when the store is opened was left by a process that
         ended without closing it (a crash, or a quit while another process held the database): it is closed. */
     static constexpr std::int64_t staleOpenRowMillis = 60 * 60 * 1000;
+    /** Automated runs only: the environment variable that makes the threaded handler's schedule (periodic
+        writes, upload and check intervals) run this many times faster than real time, so an end-to-end run
+        reaches the first upload in seconds while driving the real application. Rows still hold real
+        processing time. */
+    static constexpr const char* clockScaleVariable = "ARDMOOR_TEST_CLOCK_SCALE";
+    static constexpr double maxClockScale = 1000.0;
+    /** The schedule's speed-up for a value of clockScaleVariable: 1 unless the text is a number from 1 to
+        maxClockScale. */
+    static double clockScaleFromText (const char* text);
 
     static std::shared_ptr<ReportHandler> getInstance (std::shared_ptr<AutoLoginManager> manager);
     /** A handler whose threads are not started and whose database is opened at once: tests drive
@@ -94,7 +103,9 @@ private:
     void writeRow (const LocalDbReport& row, const char* retryName);
     /** Keeps the store bounded: rows of nobody, stale open rows, rows beyond maxStoredRows. One try each. */
     void tidyStorage (bool closeStaleRows);
-    /** Sleeps until the time or a stop request, whichever comes first. */
+    /** The threads' time on the handler's schedule (real time unless scaled for an automated run). */
+    Clock::time_point scheduleNow() const;
+    /** Sleeps until the schedule's time or a stop request, whichever comes first. */
     void sleepUntil (Clock::time_point until);
 
     std::shared_ptr<AutoLoginManager> autoLoginManager;
@@ -116,6 +127,8 @@ private:
     std::unordered_map<std::uint32_t, LocalDbReport> openRows;
     int insertsSincePrune = 0;
     Clock::time_point lastPeriodicWrite, lastUpload, lastUploadCheck;
+    const Clock::time_point clockOrigin = Clock::now();
+    double clockScale = 1.0;
 
     static std::weak_ptr<ReportHandler> mInstance;
     static std::mutex mInstanceCreationMutex;

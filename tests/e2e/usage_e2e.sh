@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end for the usage reports: a loopback service, a test account in the service settings and ten
 # closed usage rows of that account already in the enciphered database. The application signs in, plays on
-# a dummy JACK server past the first upload (360 s after start), and quits. The service must have received
-# the sign-in and the ten rows; the database must then hold one closed row of this run whose length matches
+# a dummy JACK server past the first upload (360 s after start on the usage handler's clock, which
+# ARDMOOR_TEST_CLOCK_SCALE runs four times faster here), and quits. The service must have received the
+# sign-in and the ten rows; the database must then hold one closed row of this run whose length matches
 # the time played. A first run without an account measures start and quit with no network; two last runs
 # quit while a sign-in, then a token renewal, trickles in from a service that sends a byte every half second.
 #
@@ -20,6 +21,10 @@ PASSPHRASE=$(python3 -c 'import secrets; print(secrets.token_hex(32))')
 source "$(dirname "$0")/e2e_lib.sh"
 command -v sqlcipher >/dev/null || skip "sqlcipher is not installed"
 e2e_setup usage_e2e
+# The usage handler's schedule (periodic writes, upload and check intervals) runs four times faster: 90 s of
+# playing to the first upload. The rows count real time, so the checks below are unchanged; the row's length
+# bounds (10 %) still cover the few seconds between the ports appearing and the first counted block.
+export ARDMOOR_TEST_CLOCK_SCALE=4
 quit_app() { quit_with_save; }
 # An account access token (unsigned) that expires the given number of seconds from now.
 access_token()
@@ -87,7 +92,7 @@ sqlcipher "$DB" "$SEED" >/dev/null || fail "could not seed the database"
 start_app
 wait_for 10 grep -q login_v2 "$WORK/service.log" || fail "no sign-in reached the service"
 grep login_v2 "$WORK/service.log" | grep -q "\"authorization\": \"Bearer $ACCESS\"" || fail "the sign-in did not carry the account's token"
-step "playing until the first upload (at least 360 s after start)"
+step "playing until the first upload (360 s after start on the handler's clock)"
 wait_for 420 grep -q usage_reports "$WORK/service.log" || fail "no usage upload within 420 s"
 sleep 3
 quit_app

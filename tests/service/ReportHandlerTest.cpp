@@ -453,3 +453,14 @@ TEST_F (PipelineFixture, QuittingWhileAnotherProcessHoldsTheDatabaseDoesNotWait)
     producer = handler->makeProducer();
     EXPECT_EQ (handler->getStorage()->countRows (LocalDbReport::closed, "a@b.c"), 2);
 }
+
+TEST (ReportHandlerClockScale, OnlyANumberFromOneToTheLimitSpeedsTheScheduleUp)
+{
+    const std::pair<const char*, double> cases[] = {
+        { nullptr, 1.0 }, { "", 1.0 }, { "12", 12.0 }, { "2.5", 2.5 }, { "1000", 1000.0 }, { "1", 1.0 },
+        { "0", 1.0 },     { "-12", 1.0 }, { "0.5", 1.0 }, { "1001", 1.0 }, { "12x", 1.0 }, { "inf", 1.0 },
+        { "nan", 1.0 },   { "fast", 1.0 },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (ReportHandler::clockScaleFromText (text), expected) << (text ? text : "(unset)");
+}
