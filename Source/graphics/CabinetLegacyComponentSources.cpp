@@ -23,7 +23,7 @@ using CabinetKeys = CabSimulator::Metadata;
 
 namespace
 {
-const CabSimulator::CabinetHandler& cabinets()
+const CabSimulator::CabinetHandler& builtInCabinets()
 {
     return Corvane::Singleton<CabSimulator::CabinetHandler>::getInstance();
 }
@@ -47,7 +47,7 @@ CabinetLegacyComponent::FileCheck CabinetLegacyComponent::checkImpulseResponseFi
 //==============================================================================
 void CabinetLegacyComponent::populateCabinetSelectors()
 {
-    const auto& handler = cabinets();
+    const auto& handler = builtInCabinets();
     const auto& table = handler.getBuiltInIrs();
     const auto& categories = handler.getCategories();
 
@@ -87,7 +87,7 @@ void CabinetLegacyComponent::populateCabinetSelectors()
             item.action = [self, s, id] {
                 if (self == nullptr || id < firstCabinetItemId)
                     return;
-                const auto& ids = cabinets().getBuiltInIrs();
+                const auto& ids = builtInCabinets().getBuiltInIrs();
                 const int position = id - firstCabinetItemId;
                 if (position >= ids.size())
                     return;
