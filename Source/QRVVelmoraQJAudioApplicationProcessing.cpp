@@ -1,0 +1,376 @@
+// The application processor: a new rate or block size, memory resets and the audio block.
+#include "QRVVelmoraQJAudioApplication.h"
+
+#include "application/NonFiniteGuard.h"
+#include "OrbalinPluginImpl.h"
+#include "QRVVelmoraQJAudioApplicationEditor.h"
+#include "graphics/lookAndFeel/DravelLookAndFeel.h"
+#include <corvane_components/StandaloneBasicAudioPlayHead.h>
+
+#include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
+#include <corvane_core/files/FileIterator.h>
+#include <corvane_core/json/JSONParser.h>
+#include <corvane_core/memory/Singleton.h>
+#include <corvane_core/streams/FileInputStream.h>
+#include <corvane_core/tempo/TapTempoCalculator.h>
+#include <corvane_core/threads/TaskGroup.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <system_error>
+
+
+using Corvane::File;
+using Corvane::Program;
+using Corvane::ProgramBank;
+using Corvane::Result;
+using Corvane::String;
+using Corvane::Variant;
+using P = ApplicationParameters;
+using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
+
+//==============================================================================
+// Rate, block size, memory
+
+void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
+{
+    markChainChanged();
+    const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
+    const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
+
+    // The modules share nothing while they take a new rate (lines, kernels and filters of their own), so
+    // the heavy ones are configured at the same time.
+    Corvane::TaskGroup modules;
+    modules.add ([this, rate] {
+        for (Corvane::AudioProcessor* module :
+             std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &reverbA, &reverbB, &reverbC })
+            module->setSampleRate (rate);
+    });
+    for (auto* delay : { &delayA, &delayB, &delayC })
+        modules.add ([delay, rate] { delay->setSampleRate (rate); });
+    modules.add ([this, rate, factor] {
+        oversampler.setOversamplingFactor (factor);
+        oversampler.setSampleRate (rate);
+    });
+    modules.add ([this, rate] { cabSimulator.setSampleRate (rate); });
+    modules.run();
+}
+
+void QRVVelmoraQJAudioApplication::prepareToPlay (double sampleRate, int blockSize)
+{
+    Corvane::juce_ext::AudioApplication::prepareToPlay (sampleRate, blockSize);
+    if (warmUpOnPrepare && blockSize >= 1)
+        warmUp (blockSize);
+}
+
+void QRVVelmoraQJAudioApplication::warmUp (int blockSize)
+{
+    // No block runs while the host prepares. Every amplifier model of both channels takes its knobs and
+    // recomputes its moved networks now, not in the first block. The models are not run: their knob glides
+    // would move on, and the first block would not sound as it does unprepared.
+    for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+        getAmpSimulator (i).prepareModels();
+    const juce::ScopedNoDenormals noDenormals;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
+             &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &cabSimulator })
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            buffer.clear();
+            module->processMono (left, left, blockSize);
+            buffer.clear();
+            module->processStereo (left, right, left, right, blockSize);
+        }
+        module->resetMemory();
+    }
+}
+
+void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
+{
+    markChainChanged();
+    if (blockSize < 1)
+        return;
+    Corvane::TaskGroup modules;
+    modules.add ([this, blockSize] {
+        for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
+                 &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler })
+            module->setBlockSize (blockSize);
+    });
+    modules.add ([this, blockSize] { cabSimulator.setBlockSize (blockSize); });
+    modules.run();
+}
+
+void QRVVelmoraQJAudioApplication::onMemoryReset()
+{
+    markChainChanged();
+    // Cleared memory starts the reverbs' modulation again: nothing skipped is left to catch up on.
+    quietSamples = 0;
+    skippedSamples = 0;
+    inputPeakHolder.clear();
+    for (Corvane::AudioProcessor* module :
+         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
+                                                  &reverbC, &oversampler, &cabSimulator })
+        module->resetMemory();
+    for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
+        meter->setMemory (0.0f);
+}
+
+//==============================================================================
+// The audio block
+
+namespace
+{
+bool isSilent (const float* samples, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
+}
+
+float peakOf (const float* samples, int n)
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+    return std::max (-range.getStart(), range.getEnd());
+}
+
+bool isRunning (const Corvane::AudioProcessor& module)
+{
+    const auto mode = module.getEffectiveProcessingMode();
+    return mode != ProcessingMode::Bypass && mode != ProcessingMode::Mute;
+}
+
+/** A meter whose level is zero: zeros leave it there. */
+bool isAtRest (const ChainPeakDetector& meter)
+{
+    return meter.getMemory() == 0.0f;
+}
+
+bool isInTemporaryMode (const Corvane::AudioProcessor& module)
+{
+    const auto mode = module.getEffectiveProcessingMode();
+    return mode == ProcessingMode::TemporaryPostMute || mode == ProcessingMode::TemporaryTail;
+}
+} // namespace
+
+std::int64_t QRVVelmoraQJAudioApplication::quietSamplesNeeded() const
+{
+    int longestDelay = 0;
+    for (const auto* delay : { &delayA, &delayB, &delayC })
+        longestDelay = std::max ({ longestDelay, delay->getAppliedDelaySamples(), delay->getDelaySamples() });
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    return static_cast<std::int64_t> (std::ceil (rate)) + longestDelay;
+}
+
+bool QRVVelmoraQJAudioApplication::mayPlayZeros()
+{
+    const unsigned changes = chainChanges.load (std::memory_order_acquire);
+    if (changes != chainChangesSeen)
+    {
+        chainChangesSeen = changes;
+        quietSamples = 0;
+        return false;
+    }
+    if (! idleSkipEnabled.load (std::memory_order_relaxed) || quietSamples < quietSamplesNeeded())
+        return false;
+    // A delay gliding to a new time, or a tail being played out after a switch-off, moves on only while
+    // processed.
+    for (const auto* delay : { &delayA, &delayB, &delayC })
+        if (isRunning (*delay) && delay->getAppliedDelaySamples() != delay->getDelaySamples())
+            return false;
+    for (const Corvane::AudioProcessor* module : std::initializer_list<const Corvane::AudioProcessor*> {
+             &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler, &cabSimulator })
+        if (isInTemporaryMode (*module))
+            return false;
+    return ! cabSimulator.isCabinetFading();
+}
+
+void QRVVelmoraQJAudioApplication::catchUpSkippedSamples (bool stereo)
+{
+    if (skippedSamples == 0)
+        return;
+    // Only the reverbs keep time in silence (their modulation); the right one before the amplifier runs
+    // only in stereo.
+    for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+        if (reverb->getEffectiveProcessingMode() == ProcessingMode::Active && (stereo || reverb != &reverbB))
+            reverb->advanceSilently (skippedSamples);
+    skippedSamples = 0;
+}
+
+void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int outs = getTotalNumOutputChannels();
+
+    reporter.report (n, getSampleRate());
+
+    // Memory resets asked for by switching a delay or reverb on, done before the block uses them.
+    if (delayMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
+        for (auto* delay : { &delayA, &delayB, &delayC })
+            delay->resetMemory();
+    if (reverbMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+            reverb->resetMemory();
+        skippedSamples = 0; // their modulation starts again
+    }
+
+    handleIncomingMidi (midi);
+
+    if (getPlayHead() != nullptr)
+    {
+        auto* sync = getHostParameter (P::DelayBpmSync);
+        if (sync != nullptr && sync->getValue() >= 0.5f)
+        {
+            const double before = getPositionInfo().bpm;
+            const double now = updateAndGetCurrentPositionInfo().bpm;
+            if (! (now == before)) // a NaN counts as a change
+            {
+                for (auto* delay : { &delayA, &delayB, &delayC })
+                    delay->setBpm (static_cast<float> (now));
+                quietSamples = 0;
+            }
+        }
+    }
+
+    const int route = outs == 1 ? 0 : routing.load (std::memory_order_relaxed);
+    const bool stereo = route == 2 && buffer.getNumChannels() >= 2;
+    const bool monoToStereo = route == 1 && buffer.getNumChannels() >= 2;
+    float* ch0 = buffer.getWritePointer (0);
+    float* ch1 = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const float inGain = inputGain.load (std::memory_order_relaxed);
+    const float outGain = outputGain.load (std::memory_order_relaxed);
+    const bool twoOut = stereo || monoToStereo;
+
+    // Silence in, after the chain has decayed and while nothing changes: the chain is not run.
+    const bool silentInput = isSilent (ch0, n) && (! stereo || isSilent (ch1, n));
+    const bool playZeros = silentInput && mayPlayZeros();
+    skippingChain.store (playZeros, std::memory_order_relaxed);
+
+    // Input stage. A meter at rest stays at rest over a block of zeros, so its per-sample law is not run
+    // then (nor is the held peak raised by zeros).
+    if (n >= 1)
+    {
+        if (! silentInput)
+            inputPeakHolder.raise (ch0, n);
+
+        juce::FloatVectorOperations::multiply (ch0, inGain, n);
+        if (stereo)
+            juce::FloatVectorOperations::multiply (ch1, inGain, n);
+
+        const bool zerosIn = silentInput && std::isfinite (inGain);
+        if (stereo)
+        {
+            if (! (zerosIn && isAtRest (inputMeterLeft) && isAtRest (inputMeterRight)))
+                ChainPeakDetector::rectifyAndProcessPair (inputMeterLeft, ch0, inputMeterRight, ch1, n);
+        }
+        else
+        {
+            if (! (zerosIn && isAtRest (inputMeterLeft)))
+                inputMeterLeft.rectifyAndProcess (ch0, n);
+            inputMeterRight.setMemory (0.0f);
+        }
+    }
+    else if (! stereo)
+    {
+        inputMeterRight.setMemory (0.0f);
+    }
+
+    // Module chain.
+    if (playZeros)
+    {
+        juce::FloatVectorOperations::clear (ch0, n);
+        if (twoOut)
+            juce::FloatVectorOperations::clear (ch1, n);
+        skippedSamples += n;
+    }
+    else if (stereo)
+    {
+        catchUpSkippedSamples (true);
+        tuner.processStereo (ch0, ch1, ch0, ch1, n);
+        gateA.processMono (ch0, ch0, n);
+        gateB.processMono (ch1, ch1, n);
+        delayA.processMono (ch0, ch0, n);
+        delayB.processMono (ch1, ch1, n);
+        reverbA.processMono (ch0, ch0, n);
+        reverbB.processMono (ch1, ch1, n);
+        oversampler.processStereo (ch0, ch1, ch0, ch1, n);
+        cabSimulator.processStereo (ch0, ch1, ch0, ch1, n);
+        delayC.processStereo (ch0, ch1, ch0, ch1, n);
+        reverbC.processStereo (ch0, ch1, ch0, ch1, n);
+    }
+    else
+    {
+        catchUpSkippedSamples (false);
+        tuner.processMono (ch0, ch0, n);
+        gateA.processMono (ch0, ch0, n);
+        delayA.processMono (ch0, ch0, n);
+        reverbA.processMono (ch0, ch0, n);
+        oversampler.processMono (ch0, ch0, n);
+        if (oversampler.getProcessors().size() > 1) // the right amplifier keeps up with its knobs
+            getAmpSimulator (1).keepChangesCurrent();
+        cabSimulator.processMono (ch0, ch0, n);
+        if (monoToStereo)
+        {
+            if (delayC.getProcessingMode() == ProcessingMode::Active)
+            {
+                delayC.processMonoToStereo (ch0, ch0, ch1, n);
+                reverbC.processStereo (ch0, ch1, ch0, ch1, n);
+            }
+            else
+            {
+                reverbC.processMonoToStereo (ch0, ch0, ch1, n);
+            }
+        }
+        else
+        {
+            delayC.processMono (ch0, ch0, n);
+            reverbC.processMono (ch0, ch0, n);
+        }
+    }
+
+    if (! playZeros)
+    {
+        const float peak = twoOut ? std::max (peakOf (ch0, n), peakOf (ch1, n)) : peakOf (ch0, n);
+        quietSamples = silentInput && peak < quietPeak ? quietSamples + n : 0;
+    }
+
+    // Output stage.
+    juce::FloatVectorOperations::multiply (ch0, outGain, n);
+    if (twoOut)
+        juce::FloatVectorOperations::multiply (ch1, outGain, n);
+    const bool zerosOut = playZeros && std::isfinite (outGain);
+    if (n >= 1)
+    {
+        if (twoOut)
+        {
+            if (! (zerosOut && isAtRest (outputMeterLeft) && isAtRest (outputMeterRight)))
+                ChainPeakDetector::rectifyAndProcessPair (outputMeterLeft, ch0, outputMeterRight, ch1, n);
+        }
+        else if (! (zerosOut && isAtRest (outputMeterLeft)))
+        {
+            outputMeterLeft.rectifyAndProcess (ch0, n);
+        }
+    }
+    if (! twoOut)
+        outputMeterRight.setMemory (outputMeterLeft.getMemory());
+
+    // Non-finite guard: only the bad samples of a channel whose sum is not finite become silence.
+    if (n >= 1)
+    {
+        bool bad = NonFiniteGuard::silenceNonFinite (ch0, n);
+        if (twoOut && NonFiniteGuard::silenceNonFinite (ch1, n))
+            bad = true;
+        if (bad)
+            resetMemory();
+    }
+
+    if (! twoOut && outs == 2 && ch1 != nullptr)
+        juce::FloatVectorOperations::copy (ch1, ch0, n);
+}
