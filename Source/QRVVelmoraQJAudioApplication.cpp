@@ -24,12 +24,9 @@
 
 using Corvane::File;
 using Corvane::Program;
-using Corvane::ProgramBank;
-using Corvane::Result;
 using Corvane::String;
 using Corvane::Variant;
 using P = ApplicationParameters;
-using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
 
 namespace
 {

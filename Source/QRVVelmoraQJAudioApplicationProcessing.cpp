@@ -23,12 +23,6 @@
 #include <system_error>
 
 
-using Corvane::File;
-using Corvane::Program;
-using Corvane::ProgramBank;
-using Corvane::Result;
-using Corvane::String;
-using Corvane::Variant;
 using P = ApplicationParameters;
 using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
 
