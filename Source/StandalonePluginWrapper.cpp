@@ -2,6 +2,8 @@
 
 #include "graphics/resources/BinaryResources.h"
 
+#include <corvane_core/text/JuceStringConversion.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 StandalonePluginWrapper::StandalonePluginWrapper()
