@@ -308,10 +308,15 @@ void AutoLoginManager::updateSessionIfNeeded (bool keepToken, const CancelFlags&
 {
     // Requests stop when the caller stops or this manager goes.
     const auto cancel = stop.with (&cancelRequests);
-    std::unique_lock<std::timed_mutex> lock (mutex, std::defer_lock);
-    while (! lock.try_lock_for (std::chrono::milliseconds (HttpTransport::pollIntervalMs)))
+    // A waiter looks at its stop flags between tries. (No timed lock: its wait, pthread_mutex_clocklock, is
+    // invisible to the ThreadSanitizer runtime used here, which then reports every unlock as a fault.)
+    std::unique_lock<std::mutex> lock (mutex, std::defer_lock);
+    while (! lock.try_lock())
+    {
         if (cancel.isRaised())
             return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (HttpTransport::pollIntervalMs));
+    }
     auto& session = OrbalinClient::sSessionAnon;
     const auto& config = client.getConfig();
 

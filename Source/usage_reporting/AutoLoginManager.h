@@ -82,7 +82,7 @@ private:
     void runWorker();
 
     OrbalinClient client;
-    std::timed_mutex mutex; // timed: a waiter whose caller stops gives up
+    std::mutex mutex; // a waiter whose caller stops gives up (see updateSessionIfNeeded)
     std::shared_ptr<AccountProvider> accountProvider;
     std::atomic<bool> cancelRequests { false };
     std::mutex workMutex;
