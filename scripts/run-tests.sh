@@ -39,8 +39,9 @@ slowest() {
     local data="$1/Testing/Temporary/CTestCostData.txt"
     [ -f "$data" ] || return 0
     echo "-- slowest tests in $1 (seconds):"
-    awk '/^---/ { exit } NF == 3 { printf "%.1f %s\n", $3, $1 }' "$data" | sort -rn | head -10 |
-        while read -r seconds name; do printf -- '--   %8s  %s\n' "$seconds" "$name"; done
+    # awk reads sort's whole output (head would close the pipe early: a SIGPIPE that pipefail makes fatal).
+    awk '/^---/ { exit } NF == 3 { printf "%.1f %s\n", $3, $1 }' "$data" | sort -rn |
+        awk 'NR <= 10 { printf "--   %8s  %s\n", $1, $2 }'
 }
 
 # The instrumented builds only need line tables for their reports; -O1 keeps them quick to compile.
