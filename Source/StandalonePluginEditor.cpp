@@ -72,6 +72,8 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     // (the title-bar choice above made it anew).
     if (auto* peer = getPeer())
         NativeWindowBackground::set (*peer, DravelLookAndFeel::getThemeBackgroundColour());
+    // Input that would otherwise wait for the next mouse move is handled at the next display refresh.
+    xEventQueueWatcher = std::make_unique<XEventQueueWatcher> (*this);
 
     // Audio starts once the device is open and the processor attached; the message loop has not run since
     // the device began to open.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandalonePluginHolder.h"
+#include "utils/XEventQueueWatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +38,7 @@ public:
 private:
     juce::TextButton optionsButton { "I/O Setup" };
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginEditor)
 };
