@@ -50,18 +50,19 @@ e2e_setup()
     trap e2e_cleanup EXIT
 
     command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-    local n
-    for n in $(seq 91 190); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISPLAY_NUMBER=$n; break; }
-    done
-    [ -n "${DISPLAY_NUMBER:-}" ] || skip "no free X display"
-    Xvfb :$DISPLAY_NUMBER -screen 0 1920x1080x24 -noreset >"$WORK/xvfb.log" 2>&1 &
+    # Xvfb takes a free display number itself and writes it once it accepts connections: a number chosen
+    # here could be taken at the same moment by another run on this machine (another checkout's tests, an
+    # xvfb-run), and both applications would then share one display.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
-    export DISPLAY=:$DISPLAY_NUMBER
+    local xvfb=$!
+    wait_for 10 grep -q '^[0-9][0-9]*$' "$WORK/display" || skip "Xvfb did not start: $(tail -2 "$WORK/xvfb.log")"
+    export DISPLAY=:$(head -1 "$WORK/display")
     wait_for 10 "$XDRIVER" atoms || skip "Xvfb did not start"
+    kill -0 "$xvfb" 2>/dev/null || skip "Xvfb did not start"
 
     command -v jackd >/dev/null || skip "jackd is not installed"
-    export JACK_DEFAULT_SERVER=ardmoor_$1_$$
+    export JACK_DEFAULT_SERVER=ardmoor_$1_${WORK##*.}
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
     PIDS+=($!)
     wait_for 10 jack_lsp || skip "jackd cannot start here: $(tail -2 "$WORK/jackd.log")"
@@ -123,7 +124,10 @@ window_settled()
 quit_with_save()
 {
     "$XDRIVER" close "$TITLE"
-    wait_for 30 "$XDRIVER" find "Do you want to save the current settings?" || fail "no save prompt on quitting"
+    local prompt="Do you want to save the current settings?"
+    wait_for 30 "$XDRIVER" find "$prompt" || fail "no save prompt on quitting"
+    # The answer goes where the keyboard focus is: to the question once it has taken the focus.
+    wait_for 5 "$XDRIVER" focused "$prompt" || fail "the save prompt did not take the keyboard focus"
     local asked=$(now_ms)
     "$XDRIVER" key Return
     wait_for 60 sh -c "! kill -0 $APP_PID" || fail "the application did not quit after Save"

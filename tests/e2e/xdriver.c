@@ -14,6 +14,7 @@
                                       (a keysym name such as Control_L, or - for none)
    xdriver key <keysym name>       -> presses and releases the key (e.g. Return, Escape, Down)
    xdriver close <title>           -> sends WM_DELETE_WINDOW to the window
+   xdriver focused <title>         -> exit 0 when the keyboard focus is in the window, 1 otherwise
    xdriver move <title> <x> <y>    -> moves the window
    xdriver atoms                   -> interns the window-manager atoms (JUCE only uses those that exist
                                       when it starts; a bare X server without a window manager has none) */
@@ -248,6 +249,26 @@ int main (int argc, char** argv)
     {
         printPlace (d, w);
         return 0;
+    }
+    if (strcmp (cmd, "focused") == 0)
+    {
+        /* The keyboard focus is on the window or on one of its children. */
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (d, &focus, &revert);
+        while (focus != 0 && focus != PointerRoot && focus != root)
+        {
+            if (focus == w)
+                return 0;
+            Window r, parent, *children = NULL;
+            unsigned int n = 0;
+            if (! XQueryTree (d, focus, &r, &parent, &children, &n))
+                return 1;
+            if (children != NULL)
+                XFree (children);
+            focus = parent;
+        }
+        return 1;
     }
     if (strcmp (cmd, "close") == 0)
     {
