@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace
 {
 using Response = LoopbackHttpServer::Response;
@@ -205,6 +208,13 @@ TEST (SessionToken, PayloadParsingAndSet)
         { makeToken ("{\"sub\":\"user-1\",\"exp\":1700000000}"), true, "user-1", 1700000000000LL },
         { makeToken ("{\"sub\":\"u\",\"exp\":4102444800123}"), true, "u", 4102444800123000LL }, // 64-bit exp
         { plus, true, "s>>?", 1700000000000LL },
+        // Expiries whose milliseconds leave the 64-bit range saturate at its ends.
+        { makeToken ("{\"sub\":\"u\",\"exp\":9223372036854775807}"), true, "u", INT64_MAX },
+        { makeToken ("{\"sub\":\"u\",\"exp\":9223372036854776}"), true, "u", INT64_MAX },
+        { makeToken ("{\"sub\":\"u\",\"exp\":9223372036854775}"), true, "u", 9223372036854775000LL },
+        { makeToken ("{\"sub\":\"u\",\"exp\":-9223372036854775}"), true, "u", -9223372036854775000LL },
+        { makeToken ("{\"sub\":\"u\",\"exp\":-9223372036854776}"), true, "u", INT64_MIN },
+        { makeToken ("{\"sub\":\"u\",\"exp\":-9223372036854775808}"), true, "u", INT64_MIN },
         { makeToken ("{\"sub\":\"u\",\"exp\":1.5e9}"), false, "", 0 },
         { makeToken ("{\"sub\":\"u\",\"exp\":1500000000.5}"), false, "", 0 },
         { makeToken ("{\"sub\":7,\"exp\":1700000000}"), false, "", 0 },
@@ -262,4 +272,8 @@ TEST (SessionToken, ValidityIsStrictlyLessThanTheExpiry)
     EXPECT_FALSE (OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeTokenExpiringIn (4 * 60), 5));
     EXPECT_FALSE (OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeToken ("{\"exp\":9.9e12}"), 0));
     EXPECT_FALSE (OrbalinClient::Session::isJWTTimestampValidForXMinutes ("garbage", 0));
+    EXPECT_TRUE (OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeToken ("{\"exp\":9223372036854775807}"),
+                                                                         std::numeric_limits<unsigned int>::max()));
+    EXPECT_FALSE (
+        OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeToken ("{\"exp\":-9223372036854775808}"), 0));
 }
