@@ -112,8 +112,9 @@ bool PrivateSettingsFile::read (juce::StringPairArray& values) const
         if (name.isEmpty())
             continue;
         const auto* child = element->getFirstChildElement();
-        values.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                           : element->getStringAttribute (valueAttribute));
+        values.set (name, child != nullptr
+                              ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : element->getStringAttribute (valueAttribute));
     }
     return true;
 }

@@ -73,9 +73,9 @@ OrbalinClient::Config ServiceConfigBuilder::build (const ServiceSettings& settin
     if (overrideFile.existsAsFile())
     {
         const auto text = readOverrideFile (overrideFile);
-        const auto accepted = text.has_value()
-                                  ? acceptedOverride (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())))
-                                  : juce::String();
+        const auto accepted =
+            text.has_value() ? acceptedOverride (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())))
+                             : juce::String();
         if (accepted.isNotEmpty())
             baseUrl = accepted;
         else

@@ -173,8 +173,10 @@ TEST (DbStorageFirstStart, TwoFirstStartsAtOnceAgreeAndKeepTheDatabase)
         pid_t children[2] = { startChild (home, 0), startChild (home, 1) };
         ASSERT_GT (children[0], 0);
         ASSERT_GT (children[1], 0);
-        for (int i = 0; i < 20000 && ! (home.getChildFile ("ready-0").exists() && home.getChildFile ("ready-1").exists());
-             ++i)
+        const auto bothReady = [&] {
+            return home.getChildFile ("ready-0").exists() && home.getChildFile ("ready-1").exists();
+        };
+        for (int i = 0; i < 20000 && ! bothReady(); ++i)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         home.getChildFile ("go").create();
         bool ended[2] = {};
@@ -228,7 +230,8 @@ TEST (DbStorage, ADatabaseInUseIsWaitedForAndKept)
     holder.join();
     sqlite3_close (other);
     EXPECT_THAT (out, ::testing::Not (::testing::HasSubstr ("delete")));
-    EXPECT_EQ (rawQuery (path, passphrase, "SELECT mUserEmail FROM report").second, std::vector<std::string> { "a@b.c" });
+    EXPECT_EQ (rawQuery (path, passphrase, "SELECT mUserEmail FROM report").second,
+               std::vector<std::string> { "a@b.c" });
 }
 
 TEST (DbStorage, FileIsEncipheredAndHoldsTheReportTable)

@@ -111,14 +111,17 @@ TEST (ServiceSettingsFile, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
     const auto folder = makeScratchFolder();
     const auto file = folder.getChildFile ("Service.settings");
     // Large enough that the copy takes a while: every mode the copy has while it is written is seen.
-    file.replaceWithText ("<PROPERTIES><VALUE name=\"accountEmail\" val=\"a@b.c\"" + juce::String::repeatedString ("x", 16 << 20));
+    file.replaceWithText ("<PROPERTIES><VALUE name=\"accountEmail\" val=\"a@b.c\""
+                          + juce::String::repeatedString ("x", 16 << 20));
     const auto settings = settingsIn (file);
     EXPECT_EQ (settings->get (ServiceSettings::accountEmailKey), "");
 
     const auto aside = folder.getChildFile ("Service.settings.unreadable");
     const int watch = ::inotify_init1 (IN_CLOEXEC);
     ASSERT_GE (watch, 0);
-    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE), 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(),
+                                    IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE),
+               0);
     std::atomic<bool> done { false };
     std::set<mode_t> modesSeen;
     std::thread watcher ([&] {
