@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace Corvane
 {
@@ -81,6 +83,71 @@ private:
     String entries[numEntries];
 };
 
+/**
+    Stores the members of one object as it is read: a name already present takes the new value where it stands,
+    a new name is appended. A small object is searched member by member; once an object has grown past
+    linearLimit members its names are indexed in an open-addressing hash table of member positions, so that
+    reading an object takes time in proportion to its size whatever the number of its members.
+*/
+class MemberIndex
+{
+public:
+    void set (NamedVariantSet& members, String const& name, Variant& value)
+    {
+        const int size = members.size();
+        if (slots.empty() && size < linearLimit)
+            return members.setMoving (name, value);
+        if (2 * (static_cast<size_t> (size) + 1) > slots.size())
+            rebuild (members);
+
+        const std::string_view key = view (name);
+        auto& stored = members.getProperties();
+        for (size_t slot = std::hash<std::string_view>() (key) & mask;; slot = (slot + 1) & mask)
+        {
+            const int position = slots[slot];
+            if (position < 0)
+            {
+                slots[slot] = size;
+                return members.appendMoving (name, value);
+            }
+            if (view (stored[position].getName()) == key)
+            {
+                Variant taken;
+                taken.swapWith (value);
+                stored[position].getVariant().swapWith (taken);
+                return;
+            }
+        }
+    }
+
+private:
+    static constexpr int linearLimit = 32;
+    std::vector<int> slots; ///< member positions, -1 for a free slot; at most half of them used
+    size_t mask = 0;
+
+    static std::string_view view (String const& name) noexcept
+    {
+        return { name.getCharPointer(), static_cast<size_t> (name.getSizeInBytes (false)) };
+    }
+
+    /** Room for four times the members there are (the names are distinct: no comparison is needed). */
+    void rebuild (NamedVariantSet const& members)
+    {
+        size_t capacity = 64;
+        while (capacity < 4 * static_cast<size_t> (members.size() + 1))
+            capacity *= 2;
+        slots.assign (capacity, -1);
+        mask = capacity - 1;
+        for (int i = 0; i < members.size(); ++i)
+        {
+            size_t slot = std::hash<std::string_view>() (view (members.getNameAt (i))) & mask;
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = i;
+        }
+    }
+};
+
 /** The reading functions with the current nesting depth (1 inside the root object or array). */
 struct Reader
 {
@@ -144,6 +211,7 @@ Result Reader::parseElements (char const*& p,
 Result Reader::parseObject (char const*& p, Variant& out, int depth)
 {
     out = Variant (Variant::objectType);
+    MemberIndex members;
     return parseElements (p, out, '}', objectEndOfInput, expectedMember, [&]() -> Result {
         if (*p != '"')
         {
@@ -182,7 +250,7 @@ Result Reader::parseObject (char const*& p, Variant& out, int depth)
         Variant value;
         Result r = parseValue (p, value, depth);
         if (r.isOK())
-            out.objectValue().setMoving (name, value);
+            members.set (out.objectValue(), name, value);
         return r;
     });
 }
@@ -290,7 +358,8 @@ Result Reader::parseNumber (char const*& p, Variant& out)
     while (*end != 0 && !isWhitespace (*end) && *end != ',' && *end != '}' && *end != ']')
         end = Encoding::nextChar (end);
     const int length = static_cast<int> (end - p);
-    if (!Characters::Conversion::isNumber (p, length))
+    // A number beyond the range of a double reads as the nearest finite value (the caller's range check decides).
+    if (!Characters::Conversion::isNumber (p, length) && !Characters::Conversion::isBeyondDoubleRange (p, length))
     {
         out = Variant();
         return Result (false, String (invalidNumber) + String::parseRawData (p, 0, length), 0);
