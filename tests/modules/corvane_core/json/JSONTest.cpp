@@ -20,6 +20,18 @@ using Corvane::Variant;
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double instrumentedSlowdown = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double instrumentedSlowdown = 10;
+#else
+constexpr double instrumentedSlowdown = 1;
+#endif
+#else
+constexpr double instrumentedSlowdown = 1;
+#endif
+
 std::string bytesOf (String const& s)
 {
     return s.isNull() ? std::string ("<no buffer>") : std::string (s.getCharPointer());
@@ -194,7 +206,7 @@ TEST (JSONReaderTest, NumbersBeyondTheDoubleRangeReadAsTheNearestFiniteValue)
 
 // Reading an object takes time in proportion to its size: 1 MB of distinct member names (about 130,000) reads
 // well within a second (a generous bound: a few hundred milliseconds at most here, where searching for every
-// name among all earlier ones took close to a minute), with the members in their order and a name given again keeping its first place.
+// name among all earlier ones took close to a minute; ten times as long in a sanitizer's build), with the members in their order and a name given again keeping its first place.
 TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
 {
     // Short distinct names: the digits of base 91 in the printable characters other than the double quote.
@@ -218,7 +230,7 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     Variant v;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE (parse (text, v).isOK());
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 1.0);
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 1.0 * instrumentedSlowdown);
 
     const auto& members = v.objectValue();
     ASSERT_EQ (members.size(), count + 1);
