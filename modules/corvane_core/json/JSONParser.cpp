@@ -101,16 +101,17 @@ public:
             rebuild (members);
 
         const std::string_view key = view (name);
+        const size_t hash = std::hash<std::string_view>() (key);
         auto& stored = members.getProperties();
-        for (size_t slot = std::hash<std::string_view>() (key) & mask;; slot = (slot + 1) & mask)
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
         {
-            const int position = slots[slot];
+            const int position = slots[slot].position;
             if (position < 0)
             {
-                slots[slot] = size;
+                slots[slot] = { size, hash };
                 return members.appendMoving (name, value);
             }
-            if (view (stored[position].getName()) == key)
+            if (slots[slot].hash == hash && view (stored[position].getName()) == key)
             {
                 Variant taken;
                 taken.swapWith (value);
@@ -121,8 +122,14 @@ public:
     }
 
 private:
+    struct Slot
+    {
+        int position = -1; ///< of a member, or -1 for a free slot
+        size_t hash = 0;   ///< of that member's name
+    };
+
     static constexpr int linearLimit = 32;
-    std::vector<int> slots; ///< member positions, -1 for a free slot; at most half of them used
+    std::vector<Slot> slots; ///< at most half of them used
     size_t mask = 0;
 
     static std::string_view view (String const& name) noexcept
@@ -136,15 +143,22 @@ private:
         size_t capacity = 64;
         while (capacity < 4 * static_cast<size_t> (members.size() + 1))
             capacity *= 2;
-        slots.assign (capacity, -1);
+        std::vector<Slot> fresh (capacity);
         mask = capacity - 1;
-        for (int i = 0; i < members.size(); ++i)
-        {
-            size_t slot = std::hash<std::string_view>() (view (members.getNameAt (i))) & mask;
-            while (slots[slot] >= 0)
+        const auto place = [&] (int position, size_t hash) {
+            size_t slot = hash & mask;
+            while (fresh[slot].position >= 0)
                 slot = (slot + 1) & mask;
-            slots[slot] = i;
-        }
+            fresh[slot] = { position, hash };
+        };
+        if (slots.empty())
+            for (int i = 0; i < members.size(); ++i)
+                place (i, std::hash<std::string_view>() (view (members.getNameAt (i))));
+        else
+            for (const auto& slot : slots)
+                if (slot.position >= 0)
+                    place (slot.position, slot.hash);
+        slots.swap (fresh);
     }
 };
 

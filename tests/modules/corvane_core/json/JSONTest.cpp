@@ -222,8 +222,8 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     };
     std::string text = "{";
     int count = 0;
-    while (text.size() < 1024 * 1024 - 32)
-        text += "\"" + nameOf (count++) + "\":" + std::to_string (count % 10) + ",";
+    for (; text.size() < 1024 * 1024 - 32; ++count)
+        text += "\"" + nameOf (count) + "\":" + std::to_string (count % 10) + ",";
     text += "\"" + nameOf (0) + "\":\"again\", \"new name\":1, \"" + nameOf (100) + "\":\"later\" }";
     ASSERT_GT (count, 130000);
 
