@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     const bool accepted = Corvane::PngReader::readHeader (data, size, header);
     std::unique_ptr<unsigned char[]> pixels;
     bool allocated = false;
-    const bool decoded = Corvane::PngReader::load (data, size, [&] (std::uint32_t width, std::uint32_t height, size_t& stride) {
+    const auto allocate = [&] (std::uint32_t width, std::uint32_t height, size_t& stride) {
         if (! accepted || width != header.width || height != header.height)
             __builtin_trap(); // only what the header check accepts reaches the destination
         // The header check bounds a picture by what its data can inflate to: about 1032 bytes to a byte.
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
         pixels.reset (new unsigned char[stride * (height - 1) + size_t (width) * 4]);
         allocated = true;
         return pixels.get();
-    });
+    };
+    const bool decoded = Corvane::PngReader::load (data, size, allocate);
     if (decoded && ! allocated)
         __builtin_trap();
     if (! accepted)

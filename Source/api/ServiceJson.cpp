@@ -149,7 +149,8 @@ struct Reader
             {
                 if (names.size() >= static_cast<size_t> (ServiceJson::maxNames))
                     return fail ("Too many member names");
-                const juce::Identifier name (juce::String::fromUTF8 (nameBytes.data(), static_cast<int> (nameBytes.size())));
+                const auto text = juce::String::fromUTF8 (nameBytes.data(), static_cast<int> (nameBytes.size()));
+                const juce::Identifier name (text);
                 found = names.emplace (std::move (nameBytes), name).first;
             }
             if (! take (':'))

@@ -9,7 +9,7 @@ juce::Image PngDecoder::decode (const void* data, size_t size)
     juce::Image image;
     std::optional<juce::Image::BitmapData> out;
     // The rows go straight into the image, stored as the general decoder stores them.
-    const bool decoded = Corvane::PngReader::load (data, size, [&] (std::uint32_t width, std::uint32_t height, size_t& stride) -> unsigned char* {
+    const auto allocate = [&] (std::uint32_t width, std::uint32_t height, size_t& stride) -> unsigned char* {
         image = juce::Image (juce::Image::ARGB, static_cast<int> (width), static_cast<int> (height), false);
         image.getProperties()->set ("originalImageHadAlpha", true);
         out.emplace (image, juce::Image::BitmapData::writeOnly);
@@ -17,7 +17,8 @@ juce::Image PngDecoder::decode (const void* data, size_t size)
             return nullptr;
         stride = static_cast<size_t> (out->lineStride);
         return out->data;
-    });
+    };
+    const bool decoded = Corvane::PngReader::load (data, size, allocate);
     out.reset();
     return decoded ? image : juce::Image();
 }

@@ -430,7 +430,8 @@ TEST (ProgramBank, AValueBeyondTheDoubleRangeIsHeldAtItsEdge)
     bank[2].setParameterValue (0, 0.375f);
     bank[3].setParameterValue (0, 0.625f);
     auto text = Corvane::JSONSerializer::serialize (toJSON (bank)).toStdString();
-    for (const auto& [from, to] : { std::pair<std::string, std::string> { "0.250000", "1e999" }, { "0.375000", "-1e999" } })
+    using Replacement = std::pair<std::string, std::string>;
+    for (const auto& [from, to] : { Replacement { "0.250000", "1e999" }, Replacement { "0.375000", "-1e999" } })
     {
         ASSERT_NE (text.find (from), std::string::npos) << from;
         text.replace (text.find (from), from.size(), to);

@@ -206,7 +206,8 @@ TEST (JSONReaderTest, NumbersBeyondTheDoubleRangeReadAsTheNearestFiniteValue)
 
 // Reading an object takes time in proportion to its size: 1 MB of distinct member names (about 130,000) reads
 // well within a second (a generous bound: a few hundred milliseconds at most here, where searching for every
-// name among all earlier ones took close to a minute; ten times as long in a sanitizer's build), with the members in their order and a name given again keeping its first place.
+// name among all earlier ones took close to a minute; ten times as long in a sanitizer's build), with the
+// members in their order and a name given again keeping its first place.
 TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
 {
     // Short distinct names: the digits of base 91 in the printable characters other than the double quote.
@@ -230,7 +231,8 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     Variant v;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE (parse (text, v).isOK());
-    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(), 1.0 * instrumentedSlowdown);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT (took.count(), 1.0 * instrumentedSlowdown);
 
     const auto& members = v.objectValue();
     ASSERT_EQ (members.size(), count + 1);
