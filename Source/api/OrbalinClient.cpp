@@ -171,7 +171,7 @@ juce::Result OrbalinClient::sendLoginV2Request (const LoginV2Request& request, L
         return juce::Result::fail (connectionErrorMessage);
     response.statusCode = answer.status;
     juce::var json;
-    ServiceJson::parse (answer.body, json); // not JSON: void, so no user name
+    ServiceJson::parse (answer.body, json, cancel); // not JSON (or quitting): void, so no user name
 
     if (response.statusCode == 201)
     {
@@ -214,7 +214,7 @@ juce::Result OrbalinClient::commonOrbalinRequestHandler (const juce::URL& url,
 
     juce::var local;
     juce::var& answer = json != nullptr ? *json : local;
-    const auto parsed = ServiceJson::parse (response.body, answer);
+    const auto parsed = ServiceJson::parse (response.body, answer, cancel);
 
     if (*status >= 200 && *status <= 299)
         return juce::Result::ok();

@@ -1,5 +1,6 @@
 #include "ServiceTestSupport.h"
 
+#include "api/HttpTransport.h"
 #include "api/OrbalinClient.h"
 
 #if JUCE_MODULE_AVAILABLE_juce_audio_processors // the full JUCE: the plug-in host layer answers
@@ -69,10 +70,17 @@ TEST_F (ClientFixture, SignInAnswersGiveTheirMessagesAndTokens)
         const char* token;
         const char* username;
     };
+    // An answer of nearly 1 MB of distinct member names: refused at once as JSON (it took seconds to read).
+    std::string manyNames = "{\"username\":\"eve\"";
+    for (int i = 0; manyNames.size() < HttpTransport::maxAnswerBytes - 16; ++i)
+        manyNames += ",\"n" + std::to_string (i) + "\":0";
+    manyNames += "}";
     const Case cases[] = {
         { 201, { { "Authorization", "Bearer abc.def.ghi" } }, "{\"username\":\"bob\"}", true, "", "abc.def.ghi", "bob" },
         { 201, { { "authorization", "Bearer t1" } }, "{}", true, "", "t1", "" },
         { 201, { { "AUTHORIZATION", "Bearer t2" } }, "not json", true, "", "t2", "" },
+        { 201, { { "Authorization", "Bearer t5" } }, "{\"username\":\"admin\xC0\x80xyz\"}", true, "", "t5", "" },
+        { 201, { { "Authorization", "Bearer t6" } }, manyNames, true, "", "t6", "" },
         { 201, { { "Authorization", "bearer t3" } }, "{}", false, "Couldn't parse authorization header.", "", "" },
         { 201, {}, "{\"username\":\"bob\"}", false, "Couldn't parse authorization header.", "", "" },
         { 200, { { "Authorization", "Bearer t4" } }, "{}", false, "Unexpected error occurred.", "", "" },
@@ -81,7 +89,7 @@ TEST_F (ClientFixture, SignInAnswersGiveTheirMessagesAndTokens)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::to_string (c.status) + " " + c.body);
+        SCOPED_TRACE (std::to_string (c.status) + " " + c.body.substr (0, 64));
         server.setHandler ([&] (const LoopbackHttpServer::Request&) { return Response { c.status, c.headers, c.body }; });
         OrbalinClient::LoginV2Response response;
         const auto result = client.sendLoginV2Request ({ "account-token" }, response);
