@@ -16,8 +16,9 @@
 class PluginInitializer
 {
 public:
-    /** How long a rebuild waits for another instance that holds the banks folder's lock ".banks.lock". */
-    static constexpr int defaultLockTimeoutMilliseconds = 1000;
+    /** How long a rebuild waits for another instance that holds the banks folder's lock ".banks.lock" (it runs
+        on the message thread at start; a bank it cannot rebuild now is left out until the next start). */
+    static constexpr int defaultLockTimeoutMilliseconds = 200;
 
     explicit PluginInitializer (const Corvane::File& banksFolder, int lockTimeoutMilliseconds = defaultLockTimeoutMilliseconds);
     ~PluginInitializer();

@@ -132,6 +132,12 @@ juce::String PresetBankOperations::bankUnreadableText (const File& file)
            + file.getFullPath().toJuceString();
 }
 
+juce::String PresetBankOperations::bankFullText()
+{
+    return "The bank is full: a bank holds at most " + juce::String (Corvane::BankFileLimits::maximumPrograms)
+           + " presets. Please save the preset into another bank.";
+}
+
 juce::String PresetBankOperations::bankRefusedText (const File& file, const String& reason)
 {
     return "The bank file cannot be loaded, so it was left as it is and nothing was changed:\n\n"
@@ -316,6 +322,8 @@ PresetBankOperations::Outcome PresetBankOperations::newPresetInto (int bankIndex
     const Program preset = Program::buildFromPrototype (name, running);
     if (! clash && work.containsProgram (name))
         return failure (Outcome::otherInstance, presetStoredByOtherInstanceText (name));
+    if (! work.containsProgram (name) && work.size() >= Corvane::BankFileLimits::maximumPrograms)
+        return failure (Outcome::writeFailed, bankFullText());
 
     work.addProgram (preset, false);
     const Corvane::Result written = writeBank (work, getBankFile (target->getName()));
@@ -372,6 +380,8 @@ PresetBankOperations::Outcome PresetBankOperations::savePreset()
 
     if (Program* stored = work.getProgram (work.getProgramIndex (running.getName())))
         stored->copySettingsFrom (running);
+    else if (work.size() >= Corvane::BankFileLimits::maximumPrograms)
+        return failure (Outcome::writeFailed, bankFullText());
     else
     {
         Program saved (running);

@@ -102,6 +102,8 @@ public:
     juce::String errorText (const char* what, const Corvane::Result& reason) const;
     /** The text for a bank file that exists but cannot be opened. */
     static juce::String bankUnreadableText (const Corvane::File& file);
+    /** The text for a new preset refused because its bank holds BankFileLimits::maximumPrograms already. */
+    static juce::String bankFullText();
     /** The text for a bank file beyond the bounds of a bank file (BankFileLimits), with the reason. */
     static juce::String bankRefusedText (const Corvane::File& file, const Corvane::String& reason);
 

@@ -639,3 +639,23 @@ TEST_F (PresetBankOperationsTest, ABankFileBeyondTheBoundsIsRefusedAndNeverWritt
         EXPECT_FALSE (bankFile ("Delta").exists());
     }
 }
+
+TEST_F (PresetBankOperationsTest, AFullBankTakesNoNewPresetButKeepsReplacingItsOwn)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ProgramBank& alpha = p.getProgramBanks()[0];
+    for (int i = alpha.size(); i < Corvane::BankFileLimits::maximumPrograms; ++i)
+        alpha.addProgram (Program::buildFromPrototype (("F" + std::to_string (i)).c_str(), p.getPrototypeProgram()), false);
+    setGain (p, 0.7f);
+    ASSERT_TRUE (ops.savePreset().succeeded());
+
+    const Outcome refused = ops.addPreset ("One too many");
+    EXPECT_EQ (refused.kind, Outcome::writeFailed);
+    EXPECT_EQ (refused.message, PresetBankOperations::bankFullText());
+    EXPECT_EQ (onDisk (p, "Alpha").first.size(), static_cast<size_t> (Corvane::BankFileLimits::maximumPrograms));
+    EXPECT_EQ (alpha.size(), Corvane::BankFileLimits::maximumPrograms);
+    // A name the bank holds replaces that preset in place.
+    EXPECT_TRUE (ops.addPreset ("A2").succeeded());
+    EXPECT_EQ (onDisk (p, "Alpha").first.size(), static_cast<size_t> (Corvane::BankFileLimits::maximumPrograms));
+}
