@@ -5,12 +5,13 @@
 // operation) is in every run and stays; the machine's one-off delays are not and go.
 //
 // The scenario, the same every run and tied to block indices: a bound controller moves the microphone in
-// every block, a preset switch every second, the delay and the reverb switched on and off every second
-// (half a second after the preset), and the amplifier model switched every two seconds (a quarter second
-// after the preset), with the routing locked to mono or stereo, at 48 kHz in blocks of 64 and 256. An
-// audio thread runs the blocks at the real-time pace; at a block that carries an operation it waits
-// (outside the timed part) until the message thread has started it, so every run sees its operations at
-// the same blocks.
+// every block; every quarter second the next preset, walking every preset of the three factory banks in
+// order (the bank switched where one ends); the delay and the reverb switched on and off every quarter
+// second (an eighth of a second after the preset); and the amplifier model switched every half second (a
+// sixteenth of a second after the preset); with the routing locked to mono or stereo, at 48 kHz in blocks
+// of 64 and 256. An audio thread runs the blocks at the real-time pace; at a block that carries an
+// operation it waits (outside the timed part) until the message thread has started it, so every run sees
+// its operations at the same blocks.
 //
 // Counters, as fractions of the block's period, in the audio thread's CPU time (CLOCK_THREAD_CPUTIME_ID):
 // "worst_min_ratio", "p999_min_ratio" and "mean_min_ratio" of the per-block minima ("worst_min_block" where
@@ -18,13 +19,19 @@
 // worst in wall-clock time. Page faults the audio thread took inside its blocks (getrusage RUSAGE_THREAD,
 // read outside the timed part): "faults_per_block_min_worst" the most in one block index over the per-block
 // minima (a fault every run takes there: memory first touched on the audio thread), "faults_worst_block"
-// the most in one block of any run, "faults_total_min" the fewest of any run in all. The goal is a
-// worst per-block minimum at or below 0.25 of the period. BM_RepeatedFixedLoad is the machine's floor
+// the most in one block of any run, "faults_total_min" the fewest of any run in all. REPEATED_BENCH_TOP=1
+// lists the 25 largest per-block minima with their presets on stderr. Heap operations on the
+// audio thread inside its blocks (the tests' allocation counter, read outside the timed part):
+// "audio_allocations_max" the most of any run in all, which must be 0. The label also names the preset
+// the worst block switched to. The goal is a worst per-block minimum at or below 0.25 of the period. BM_RepeatedFixedLoad is the machine's floor
 // measured the same way: a fixed amount of arithmetic (about 15 % of the period) every block.
 
 #include "BlockTiming.h"
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TemporaryHome.h"
+#include "application/PluginInitializer.h"
+
+#include <support/AllocationCounter.h>
 
 #include <corvane_core/json/JSONParser.h>
 
@@ -39,6 +46,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -53,7 +61,8 @@ using BlockTiming::threadCpuSeconds;
 using BlockTiming::threadPageFaults;
 
 constexpr double rate = 48000.0;
-constexpr double scenarioSeconds = 6.0;
+constexpr double stepSeconds = 0.25; // a preset switch each step
+constexpr double fixedLoadSeconds = 6.0;
 constexpr int runsPerScenario = 7;
 
 enum Operation : unsigned
@@ -64,18 +73,36 @@ enum Operation : unsigned
 };
 
 /** The operations block b carries (besides the controller every block carries). */
-unsigned operationsAt (int b, int blocksPerSecond)
+unsigned operationsAt (int b, int blocksPerStep)
 {
     if (b == 0)
         return 0;
     unsigned ops = 0;
-    if (b % blocksPerSecond == 0)
+    if (b % blocksPerStep == 0)
         ops |= presetLoad;
-    if (b % blocksPerSecond == blocksPerSecond / 2)
+    if (b % blocksPerStep == blocksPerStep / 2)
         ops |= effectsToggle;
-    if (b % (2 * blocksPerSecond) == blocksPerSecond / 4)
+    if (b % (2 * blocksPerStep) == blocksPerStep / 4)
         ops |= modelSwitch;
     return ops;
+}
+
+/** A preset of a factory bank: the bank's index in the list of banks and the preset's in the bank. */
+struct FactoryPreset
+{
+    int bank, program;
+    std::string name;
+};
+
+/** Every preset of the factory banks, bank by bank, in order. */
+std::vector<FactoryPreset> factoryPresets (Corvane::ProgramBankAggregator& banks)
+{
+    std::vector<FactoryPreset> presets;
+    for (int b = 0; b < banks.size(); ++b)
+        if (PluginInitializer::getFactoryText (banks[b].getName() + ".bank") != nullptr)
+            for (int i = 0; i < banks[b].size(); ++i)
+                presets.push_back ({ b, i, (banks[b].getName() + ": " + banks[b][i].getName()).toStdString() });
+    return presets;
 }
 
 std::string describe (unsigned operations)
@@ -94,12 +121,18 @@ struct Run
 {
     std::vector<double> cpu, wall;
     std::vector<long> faults;
+    std::size_t allocations = 0;
+    std::vector<std::string> presetNames; // the preset step s switches to, from step 1
 };
+
+int blocksPerStep (int n)
+{
+    return static_cast<int> (stepSeconds * rate / n);
+}
 
 Run runScenario (bool stereo, int n)
 {
-    const int totalBlocks = static_cast<int> (scenarioSeconds * rate / n);
-    const int blocksPerSecond = static_cast<int> (rate / n);
+    const int stepBlocks = blocksPerStep (n);
     const auto period = std::chrono::duration<double> (n / rate);
 
     auto processor = std::make_unique<QRVVelmoraQJAudioApplication>();
@@ -110,9 +143,12 @@ Run runScenario (bool stereo, int n)
     Corvane::Variant bindings;
     Corvane::JSONParser::parse (R"({ "CC" : [ { "21" : "Cab Mic X", "Min" : 0, "Max" : 1 } ] })", bindings);
     p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false);
-    auto& bank = *p.getProgramBanks().getDefaultProgramBank();
+    const auto presets = factoryPresets (p.getProgramBanks());
+    const int totalBlocks = (static_cast<int> (presets.size()) + 1) * stepBlocks; // each preset, then one step
 
     Run run;
+    for (const auto& preset : presets)
+        run.presetNames.push_back (preset.name);
     run.cpu.assign (static_cast<size_t> (totalBlocks), 0.0);
     run.wall.assign (static_cast<size_t> (totalBlocks), 0.0);
     run.faults.assign (static_cast<size_t> (totalBlocks), 0);
@@ -123,10 +159,11 @@ Run runScenario (bool stereo, int n)
         juce::AudioBuffer<float> buffer (2, n);
         juce::MidiBuffer midi;
         midi.ensureSize (64);
+        Corvane::Testing::AllocationCounter allocations;
         auto deadline = Clock::now();
         for (int b = 0; b < totalBlocks; ++b)
         {
-            if (operationsAt (b, blocksPerSecond) != 0)
+            if (operationsAt (b, stepBlocks) != 0)
             {
                 requested.store (b);
                 while (started.load() < b)
@@ -142,6 +179,7 @@ Run runScenario (bool stereo, int n)
             midi.clear();
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 20 + (b * 7) % 90), 0);
             const long faultsBefore = threadPageFaults();
+            const std::size_t heapBefore = allocations.heapOperations();
             const auto start = Clock::now();
             const double startCpu = threadCpuSeconds();
             {
@@ -152,6 +190,7 @@ Run runScenario (bool stereo, int n)
             run.cpu[static_cast<size_t> (b)] = threadCpuSeconds() - startCpu;
             run.wall[static_cast<size_t> (b)] = std::chrono::duration<double> (Clock::now() - start).count();
             run.faults[static_cast<size_t> (b)] = threadPageFaults() - faultsBefore;
+            run.allocations += allocations.heapOperations() - heapBefore;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             deadline += std::chrono::duration_cast<Clock::duration> (period);
             std::this_thread::sleep_until (deadline);
@@ -164,15 +203,20 @@ Run runScenario (bool stereo, int n)
         const int b = requested.load();
         if (b > started.load())
         {
-            const unsigned ops = operationsAt (b, blocksPerSecond);
-            const int second = b / blocksPerSecond;
-            if ((ops & presetLoad) != 0)
-                p.setCurrentProgram (second % bank.size(), true);
+            const unsigned ops = operationsAt (b, stepBlocks);
+            const int step = b / stepBlocks;
+            if ((ops & presetLoad) != 0 && step <= static_cast<int> (presets.size()))
+            {
+                const auto& preset = presets[static_cast<size_t> (step - 1)];
+                if (p.getProgramBanks().getDefaultProgramBankIndex() != preset.bank)
+                    p.setCurrentBank (preset.bank, false);
+                p.setCurrentProgram (preset.program, true);
+            }
             if ((ops & effectsToggle) != 0)
                 for (int index : { int (P::DelayStatus), int (P::ReverbStatus) })
-                    p.getParameters()[index]->setValueNotifyingHost (second % 2 == 0 ? 1.0f : 0.0f);
+                    p.getParameters()[index]->setValueNotifyingHost (step % 2 == 0 ? 1.0f : 0.0f);
             if ((ops & modelSwitch) != 0)
-                p.getParameters()[P::AmpModel]->setValueNotifyingHost ((float ((b / (2 * blocksPerSecond) + 1) % 6) + 0.5f) / 6.0f);
+                p.getParameters()[P::AmpModel]->setValueNotifyingHost ((float ((b / (2 * stepBlocks) + 1) % 6) + 0.5f) / 6.0f);
             started.store (b);
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -190,18 +234,22 @@ void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
     const bool stereo = state.range (0) != 0;
     const int n = static_cast<int> (state.range (1));
     const double period = n / rate;
-    const int blocksPerSecond = static_cast<int> (rate / n);
+    const int stepBlocks = blocksPerStep (n);
 
     for (auto _ : state)
     {
         std::vector<std::vector<double>> cpu, wall;
         std::vector<std::vector<long>> faults;
+        std::size_t allocationsMax = 0;
+        std::vector<std::string> presetNames;
         for (int r = 0; r < runsPerScenario; ++r)
         {
             auto run = runScenario (stereo, n);
             cpu.push_back (std::move (run.cpu));
             wall.push_back (std::move (run.wall));
             faults.push_back (std::move (run.faults));
+            allocationsMax = std::max (allocationsMax, run.allocations);
+            presetNames = std::move (run.presetNames);
         }
         const auto cpuSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (cpu), period);
         const auto wallSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (wall), period);
@@ -222,20 +270,37 @@ void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
         state.counters["faults_per_block_min_worst"] = static_cast<double> (*std::max_element (minimumFaults.begin(), minimumFaults.end()));
         state.counters["faults_worst_block"] = static_cast<double> (worstAny);
         state.counters["faults_total_min"] = static_cast<double> (totalMin);
+        state.counters["audio_allocations_max"] = static_cast<double> (allocationsMax);
+        state.counters["presets"] = static_cast<double> (presetNames.size());
 
+        if (std::getenv ("REPEATED_BENCH_TOP") != nullptr)
+        {
+            const auto mins = BlockTiming::perBlockMinimum (cpu);
+            std::vector<size_t> order (mins.size());
+            std::iota (order.begin(), order.end(), size_t (0));
+            std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return mins[a] > mins[b]; });
+            for (size_t k = 0; k < 25 && k < order.size(); ++k)
+            {
+                const size_t b = order[k], s = b / size_t (stepBlocks);
+                std::fprintf (stderr, "%s %d: block %zu (step block %zu) %.3f %s\n", stereo ? "stereo" : "mono", n, b,
+                              b % size_t (stepBlocks), mins[b] / period, s >= 1 && s <= presetNames.size() ? presetNames[s - 1].c_str() : "-");
+            }
+        }
         // What the worst block's 20 ms carried.
         const auto window = std::max (1, static_cast<int> (0.02 * rate / n));
         unsigned culprit = 0;
         for (auto b = std::max<std::ptrdiff_t> (0, cpuSummary.worstBlock - window + 1); b <= cpuSummary.worstBlock; ++b)
-            culprit |= operationsAt (static_cast<int> (b), blocksPerSecond);
-        state.SetLabel (std::string (stereo ? "stereo" : "mono") + ", worst per-block minimum after: " + describe (culprit));
+            culprit |= operationsAt (static_cast<int> (b), stepBlocks);
+        const auto step = static_cast<size_t> (cpuSummary.worstBlock / stepBlocks);
+        const std::string preset = step >= 1 && step <= presetNames.size() ? " (in the step of " + presetNames[step - 1] + ")" : "";
+        state.SetLabel (std::string (stereo ? "stereo" : "mono") + ", worst per-block minimum after: " + describe (culprit) + preset);
     }
 }
 
 void BM_RepeatedFixedLoad (benchmark::State& state)
 {
     const int n = static_cast<int> (state.range (0));
-    const int totalBlocks = static_cast<int> (scenarioSeconds * rate / n);
+    const int totalBlocks = static_cast<int> (fixedLoadSeconds * rate / n);
     const auto period = std::chrono::duration<double> (n / rate);
     BlockTiming::FixedLoad load;
     for (auto _ : state)

@@ -54,8 +54,9 @@ TEST (AmpSimulatorStress, ParameterChangesFromASecondThreadWhileBlocksRun)
     }
     writer.join();
     // Drains what came last: the playing model takes its knobs in the next block, each other model in
-    // one of the blocks after it (one model a block).
-    for (int i = 0; i <= AmpSimulator::numAmplifierModels; ++i)
+    // one of the blocks after it (one model a block), a model fading out once its fade has ended.
+    const int fadeBlocks = (int) std::ceil (AmpSimulator::fadeSeconds * 176400.0 / (double) buffer.size());
+    for (int i = 0; i <= fadeBlocks + AmpSimulator::numAmplifierModels; ++i)
         block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
 
     EXPECT_TRUE (finite);

@@ -459,6 +459,54 @@ TEST (AmpSimulator, TheCrossFadeMixesTheTwoModelsOutputs)
         }
     }
 }
+
+// A preset that selects another model also sets the old model's knobs. The old model fades out as it
+// sounded (its knobs kept back, nothing of it recomputed in the blocks that run two models) and takes
+// them once the fade has ended.
+TEST (AmpSimulator, TheModelFadingOutKeepsItsKnobsUntilTheFadeHasEnded)
+{
+    const double rate = 48000.0;
+    const int fade = (int) std::lround (AmpSimulator::fadeSeconds * rate), n = 64, blocks = 12;
+    const int jcmGain = 15, jcmGainRow = 2; // model 1's gain
+    AmpSimulator switched ((float) rate), oldModel ((float) rate), newModel ((float) rate);
+    for (auto* b : {&switched, &oldModel})
+        b->setParameterValue (AmpSimulator::AmpModel, 1.5f / 6.0f); // model 1
+    newModel.setParameterValue (AmpSimulator::AmpModel, 4.5f / 6.0f); // model 4
+    for (auto* b : {&switched, &oldModel, &newModel})
+    {
+        b->applyPendingChanges();
+        b->resetMemory();
+    }
+    auto sine = [] (int i) { return 0.1 * std::sin (2.0 * pi * 220.0 * i / 48000.0); };
+    std::vector<double> a (n), b (n), c (n);
+    for (int k = 0; k < blocks; ++k)
+    {
+        if (k == 4)
+        {
+            switched.setParameterValue (AmpSimulator::AmpModel, 4.5f / 6.0f);
+            switched.setParameterValue (jcmGain, 0.95f);
+        }
+        for (int i = 0; i < n; ++i)
+            a[size_t (i)] = b[size_t (i)] = c[size_t (i)] = sine (k * n + i);
+        switched.processMono (a.data(), a.data(), n);
+        oldModel.processMono (b.data(), b.data(), n);
+        if (k >= 5)
+            newModel.processMono (c.data(), c.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = k * n + i - 5 * n;
+            const double in = t < 0 ? 0.0 : (t >= fade ? 1.0 : 0.5 - 0.5 * std::cos (pi * t / fade));
+            ASSERT_NEAR (a[size_t (i)], in * c[size_t (i)] + (1.0 - in) * b[size_t (i)], 1e-12) << "sample " << k * n + i;
+        }
+        if (switched.isFadingBetweenModels())
+        {
+            EXPECT_NE (switched.getAmplifierModel (1).getParameterValue (jcmGainRow), 0.95f) << "block " << k;
+        }
+    }
+    EXPECT_FALSE (switched.isFadingBetweenModels());
+    EXPECT_FALSE (switched.hasDeferredChanges());
+    EXPECT_EQ (switched.getAmplifierModel (1).getParameterValue (jcmGainRow), 0.95f);
+}
 } // namespace
 
 namespace

@@ -245,9 +245,12 @@ void AmpSimulator::applyPendingChanges()
 void AmpSimulator::applyChangesForBlock()
 {
     takeHandedOverChanges (true);
-    // At most one silent model's circuit is recomputed per block.
+    // At most one silent model's circuit is recomputed per block; the model fading out keeps its knobs
+    // until the fade has ended.
     for (int m = 0; m < numAmplifierModels && deferredMask != 0; ++m)
     {
+        if (amplifierModels[m] == fadingAmplifierModel)
+            continue;
         const auto& table = amplifierBindingTables[m];
         const std::uint64_t modelBits = ((std::uint64_t (1) << (table.lastIndex - table.firstIndex + 1)) - 1) << table.firstIndex;
         if ((deferredMask & modelBits) != 0)
@@ -283,9 +286,12 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
     }
     // Indices come in ascending order: a model selection (3) is applied before the knobs of that model.
     pendingChanges.drain ([this, deferSilentModels] (int index, float value) {
+        // The model fading out is leaving: a preset that selects another model also sets the old one's
+        // knobs, and the old one fades out as it sounded, without recomputing or gliding its networks in
+        // the blocks that already run two models.
         const int m = amplifierModelOf (index);
-        if (deferSilentModels && m >= 0 && amplifierModels[m] != currentAmplifierModel
-            && amplifierModels[m] != fadingAmplifierModel)
+        if (m >= 0 && amplifierModels[m] != currentAmplifierModel
+            && (deferSilentModels || amplifierModels[m] == fadingAmplifierModel))
         {
             deferredValues[index] = value;
             deferredMask |= std::uint64_t (1) << index;
@@ -303,8 +309,9 @@ void AmpSimulator::applyDeferredChanges (int m)
     {
         const int index = __builtin_ctzll (bits);
         bits &= bits - 1;
-        if (m >= 0 && amplifierModelOf (index) != m)
-            continue;
+        const int model = amplifierModelOf (index);
+        if (m >= 0 ? model != m : (model >= 0 && amplifierModels[model] == fadingAmplifierModel))
+            continue; // all models but the one fading out (taken at the fade's end) for m < 0
         deferredMask &= ~(std::uint64_t (1) << index);
         applyParameter (index, deferredValues[index]);
     }
@@ -464,9 +471,9 @@ void AmpSimulator::onSampleRateChange (float rate)
 
 void AmpSimulator::onMemoryReset()
 {
-    applyDeferredChanges (-1);
     fadingAmplifierModel = nullptr;
     fadeStartsNextBlock = false;
+    applyDeferredChanges (-1);
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->resetMemory();
     for (int i = 0; i < overdrives.size(); ++i)

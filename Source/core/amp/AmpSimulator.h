@@ -37,7 +37,9 @@
     A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
     for each. Only the playing model's changes are applied at the next block; those of the silent models
     wait (their latest values kept) and are applied one model a block after it, or at once when a model is
-    selected, before it plays. A silent model is never heard, so the output is the same as applying all. */
+    selected, before it plays. A silent model is never heard, so the output is the same as applying all.
+    The model fading out is treated like a silent one: it fades out with the knobs it played with, and
+    takes the new ones after the fade (or at once when it is selected again). */
 class AmpSimulator : public Corvane::ProgrammableSpecializedAudioProcessor<double>
 {
 public:
@@ -72,9 +74,9 @@ public:
     /** The stomp-box switch as last set (it reaches the overdrives at the next block). */
     bool getStompBoxesStatus() const { return stompBoxesOn.load (std::memory_order_relaxed); }
 
-    /** Applies every change handed over since the last block, the silent models' included. processMono
-        applies them itself, spread over blocks; call this only where no block can run at the same time
-        (tests, set-up). */
+    /** Applies every change handed over since the last block, the silent models' included (a model fading
+        out keeps its knobs until its fade ends, as in blocks). processMono applies them itself, spread over
+        blocks; call this only where no block can run at the same time (tests, set-up). */
     void applyPendingChanges();
 
     /** For a block that is not run this time (the right channel's while the chain plays mono): takes the
@@ -112,11 +114,11 @@ protected:
 
 private:
     void applyParameter (int index, float value);
-    /** Block start: applies the handed-over changes, keeping back those of the silent models, then the
-        kept-back changes of one silent model. */
+    /** Block start: applies the handed-over changes, keeping back those of the silent models and of the
+        model fading out, then the kept-back changes of one silent model. */
     void applyChangesForBlock();
     void takeHandedOverChanges (bool deferSilentModels);
-    /** Applies the kept-back changes of model m (all models for m < 0). */
+    /** Applies the kept-back changes of model m (for m < 0 all models but the one fading out). */
     void applyDeferredChanges (int m);
     /** Makes model k the selected one, starting the cross-fade from the model that plays now. */
     void selectAmplifierModel (int k);

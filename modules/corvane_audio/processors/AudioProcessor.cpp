@@ -362,8 +362,28 @@ void AudioProcessor::applyRequestsHoldingToken()
             items[i] = item;
         }
         for (int i = 0; i < count; ++i)
-            applyRequest (items[i].kind, items[i].value);
+        {
+            // A hook of an earlier item may have set a request itself, and the nested pass that applied it
+            // took whatever else waited then, newer requests of another thread included: an item whose
+            // kind was requested again since it was read, or whose setting a newer request has already
+            // applied, is stale and left out (the newer one is applied, or waits for the next round).
+            const auto& item = items[i];
+            const auto latest = static_cast<std::uint32_t> (requests[item.kind].load (std::memory_order_relaxed) >> 32);
+            const int target = requestTarget (item.kind);
+            if (latest != item.ticket
+                || (hasAppliedTicket[target] && static_cast<std::int32_t> (item.ticket - appliedTicket[target]) < 0))
+                continue;
+            appliedTicket[target] = item.ticket;
+            hasAppliedTicket[target] = true;
+            applyRequest (item.kind, item.value);
+        }
     }
+}
+
+int AudioProcessor::requestTarget (RequestKind kind)
+{
+    // Both master kinds set the one master mode.
+    return kind == forcedMasterModeRequest ? static_cast<int> (masterModeRequest) : static_cast<int> (kind);
 }
 
 void AudioProcessor::applyRequest (RequestKind kind, int value)

@@ -249,6 +249,8 @@ private:
     /** With the token: applies the waiting requests, in the order they were made, until none waits. */
     void applyRequestsHoldingToken();
     void applyRequest (RequestKind kind, int value);
+    /** The setting a kind changes: the two master kinds change the same one. */
+    static int requestTarget (RequestKind kind);
     void applyProcessingMode (ProcessingMode::Value mode);
     void applyMasterProcessingMode (ProcessingMode::Value mode, bool force);
     /** With the token: the dispatch table from the stored modes and routing. */
@@ -296,6 +298,8 @@ private:
     std::atomic<std::uint32_t> nextTicket { 0 };
     std::atomic<std::uint32_t> pendingRequests { 0 }; // one bit per kind
     std::atomic<bool> applyToken { false };
+    std::uint32_t appliedTicket[numRequestKinds] {}; // per setting, the newest applied; with the token
+    bool hasAppliedTicket[numRequestKinds] {};
     ProcessingMode::Value dispatchedMode = ProcessingMode::Active; // what the table runs; with the token
     std::atomic<std::thread::id> applyingThread {};
 };

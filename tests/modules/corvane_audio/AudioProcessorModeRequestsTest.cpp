@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -125,4 +126,67 @@ TEST (AudioProcessorModeRequests, ModeSetFromAHookAppliesWithinTheChange)
     std::vector<float> block (64, 1.0f);
     p.processMono (block.data(), block.data(), 64); // the tail runs to its end, then the processor is bypassed
     EXPECT_EQ (p.getProcessingMode(), Mode::Bypass);
+}
+
+// A pass that reads several requests and then runs a hook that sets a mode: the nested pass the hook
+// starts applies whatever waits then, and that includes a request another thread made after the outer
+// pass read its own copy of that setting. Here the hook's own request stands in for that newer one (a
+// second thread publishes the outer pass's requests while the first change is under way); the outer pass
+// must not apply its older copy on top, of the same kind or of the other master kind.
+TEST (AudioProcessorModeRequests, NewerRequestMadeDuringAHookIsNotUndoneByTheOuterPass)
+{
+    using Routing = AudioProcessor::RoutingMode;
+    class NestedRequests : public AudioProcessor
+    {
+    public:
+        NestedRequests()
+            : AudioProcessor (1, 1, 48000.0f)
+        {
+        }
+
+        std::function<void (AudioProcessor&)> staleRequest, newerRequest;
+
+    protected:
+        void onProcessingModeAboutToChange (Mode::Value mode) override
+        {
+            if (mode == Mode::Bypass) // the first change: another thread publishes two requests meanwhile
+                std::thread ([this] {
+                    setProcessingMode (Mode::Mute);
+                    staleRequest (*this);
+                }).join();
+            else if (mode == Mode::Mute) // the outer pass applies the first of them
+                newerRequest (*this);
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (AudioProcessor&)> stale, newer;
+        Routing::Value routing;
+        Mode::Value master;
+    };
+    const Case cases[] = {
+        { "routing over routing", [] (AudioProcessor& p) { p.setRoutingMode (Routing::Stereo); },
+          [] (AudioProcessor& p) { p.setRoutingMode (Routing::MonoToStereo); }, Routing::MonoToStereo, Mode::Active },
+        { "master over master", [] (AudioProcessor& p) { p.setMasterProcessingMode (Mode::Bypass, false); },
+          [] (AudioProcessor& p) { p.setMasterProcessingMode (Mode::Mute, false); }, Routing::Mono, Mode::Mute },
+        { "forced master over master", [] (AudioProcessor& p) { p.setMasterProcessingMode (Mode::Bypass, false); },
+          [] (AudioProcessor& p) { p.setMasterProcessingMode (Mode::Mute, true); }, Routing::Mono, Mode::Mute },
+        { "master over forced master", [] (AudioProcessor& p) { p.setMasterProcessingMode (Mode::Bypass, true); },
+          [] (AudioProcessor& p) { p.setMasterProcessingMode (Mode::Mute, false); }, Routing::Mono, Mode::Mute },
+    };
+    for (const auto& c : cases)
+    {
+        NestedRequests p;
+        p.staleRequest = c.stale;
+        p.newerRequest = c.newer;
+        p.setProcessingMode (Mode::Bypass);
+        EXPECT_EQ (p.getProcessingMode(), Mode::Mute) << c.name;
+        EXPECT_EQ (p.getRoutingMode(), c.routing) << c.name;
+        EXPECT_EQ (p.getMasterProcessingMode(), c.master) << c.name;
+        p.applyPendingRequests(); // nothing older is left waiting to be applied later either
+        EXPECT_EQ (p.getRoutingMode(), c.routing) << c.name;
+        EXPECT_EQ (p.getMasterProcessingMode(), c.master) << c.name;
+    }
 }
