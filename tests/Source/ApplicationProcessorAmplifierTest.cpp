@@ -119,8 +119,9 @@ TEST (ApplicationAmplifier, ModelChangesWithTheCabinetLockedFadeTheModelWithItsC
 {
     // With the cabinet locked to the amplifier a model change changes the cabinet too. Under a 220 Hz
     // sine at -20 dBFS the click figure from 5 ms before a change to the end of the cabinet's fade stays
-    // within 3 dB of the loudest steady playing of the outgoing and incoming settings (the model faded in
-    // over 5 ms and heard through the old cabinet while that fades out over 200 ms gives up to +4.4 dB).
+    // within 3 dB of the loudest steady playing of the outgoing and incoming settings, and the model fades
+    // while the cabinet does (a model faded in over 5 ms, before the new cabinet is even ready, is heard
+    // through the old cabinet: +2.8 dB here from 4 to 5, more with other signals).
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI initialiser;
     const double rate = 44100.0;
@@ -146,13 +147,23 @@ TEST (ApplicationAmplifier, ModelChangesWithTheCabinetLockedFadeTheModelWithItsC
         for (const int model : sequence)
         {
             setHost (P::AmpModel, (float (model) + 0.5f) / 6.0f);
-            p.getCabSimulator().renderPendingChanges(); // the new cabinet is ready at the next block
             for (int b = 0; b < segmentBlocks; ++b, t += n)
             {
+                // The new cabinet is rendered off the audio thread: it is ready some blocks later (here
+                // 8, 46 ms, unless the rendering thread is quicker).
+                if (b == 8)
+                    p.getCabSimulator().renderPendingChanges();
                 for (int i = 0; i < n; ++i)
                     buffer.setSample (0, i, 0.1f * float (std::sin (2.0 * M_PI * 220.0 * double (t + i) / rate)));
                 buffer.clear (1, 0, n);
                 p.processBlock (buffer, midi);
+                // The outgoing model plays alone until the cabinet starts fading, and both fades run together.
+                const bool cabinetFading = p.getCabSimulator().isCabinetFading();
+                const bool modelFading = p.getAmpSimulator (0).isFadingBetweenModels();
+                if (b < 24 && ! cabinetFading)
+                    EXPECT_FALSE (modelFading) << "block " << b;
+                if (b >= 4 && b < 24 && cabinetFading)
+                    EXPECT_TRUE (modelFading || p.getAmpSimulator (0).hasHeldSelection()) << "block " << b;
                 out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
             }
         }
