@@ -56,9 +56,9 @@ public:
     /** Length of the cross-fade between two amplifier models. */
     static constexpr double fadeSeconds = 0.005;
     /** How long a knob of a heard model takes to reach a new value, however far it moves. */
-    static constexpr double glideSeconds = 0.03;
+    static constexpr double glideSeconds = 0.06;
     /** Samples (at 44.1 kHz, scaled with the rate) between two steps of a gliding knob. */
-    static constexpr int glideChunkAt44k = 8;
+    static constexpr int glideChunkAt44k = 32;
 
     enum ParameterIndex
     {
