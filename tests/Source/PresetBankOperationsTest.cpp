@@ -571,11 +571,13 @@ TEST_F (PresetBankOperationsTest, BanksHeldByAnotherInstanceAreReportedBusyWithi
         { "rename bank", [&] { return ops.renameBank ("Epsilon"); } },
         { "remove bank", [&] { return ops.removeBank(); } },
     };
+    std::chrono::milliseconds longest {};
     for (const auto& [what, operation] : operations)
     {
         const auto started = std::chrono::steady_clock::now();
         const Outcome outcome = operation();
         const auto waited = std::chrono::steady_clock::now() - started;
+        longest = std::max (longest, std::chrono::duration_cast<std::chrono::milliseconds> (waited));
         EXPECT_EQ (outcome.kind, Outcome::busy) << what;
         EXPECT_TRUE (outcome.message.contains ("in use by another instance")) << what;
         EXPECT_TRUE (outcome.message.contains ("Nothing was changed")) << what;
@@ -591,6 +593,8 @@ TEST_F (PresetBankOperationsTest, BanksHeldByAnotherInstanceAreReportedBusyWithi
         EXPECT_EQ (currentPreset (p), "A1") << what;
         EXPECT_EQ (namesOf (*p.getProgramBanks().getProgramBank (0)), memory) << what;
     }
+
+    RecordProperty ("longest_busy_wait_ms", static_cast<int> (longest.count()));
 
     // Once the other instance lets go, the same operation goes through.
     ::close (held);
