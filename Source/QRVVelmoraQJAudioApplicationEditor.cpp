@@ -96,7 +96,11 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
     routingSelector.addItem (M::Value::RoutingMonoToStereo.toJuceString(), 2);
     routingSelector.addItem (M::Value::RoutingStereo.toJuceString(), 3);
     routingSelector.setClickCallback ([this] { clickRoutingSelector(); });
-    presetSelector.setClickCallback ([this] { refreshPresetSelector (false); });
+    presetSelector.setClickCallback ([this] {
+        // Banks another instance changed show their presets of now.
+        operations.refreshBanksFromFiles();
+        refreshPresetSelector (false);
+    });
 
     versionLabel.setText ("v" + productProperties().getVersionAsString (false).toJuceString() + " x86_64", juce::dontSendNotification);
     versionLabel.setJustificationType (juce::Justification::centredRight);

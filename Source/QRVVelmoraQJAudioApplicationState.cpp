@@ -7,6 +7,7 @@
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
+#include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
 #include <corvane_core/files/FileIterator.h>
 #include <corvane_core/json/JSONParser.h>
@@ -62,18 +63,30 @@ bool readsTrue (const Variant& v)
 //==============================================================================
 namespace
 {
-/** Reads a bank file into bank; false when it is no plain file, cannot be opened or holds no bank of ours. */
-bool readBankFile (const File& file, ProgramBank& bank)
+/** Reads a bank file into bank; false when it is no plain file, cannot be opened or holds no bank of ours,
+    and also when it lies beyond the bounds of a bank file (refusal then says why). */
+bool readBankFile (const File& file, ProgramBank& bank, String* refusal = nullptr)
 {
     struct stat info {};
     if (stat (file.getFullPath().getCharPointer(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false; // a FIFO would block the start, a folder is no bank
-    Corvane::FileInputStream in (file);
-    if (! in.isOpen() || ! in.isEntireStreamAValidString())
-        return false;
-    const String text = in.readEntireStreamAsString();
-    Variant json (Variant::objectType);
-    return ! text.isNull() && Corvane::JSONParser::parse (text, json).isOK() && bank.fromJSON (json, nullptr).isOK();
+    String bounds = Corvane::BankFileLimits::checkSize (file);
+    if (bounds.isNullOrEmpty())
+    {
+        Corvane::FileInputStream in (file);
+        if (! in.isOpen() || ! in.isEntireStreamAValidString())
+            return false;
+        const String text = in.readEntireStreamAsString();
+        Variant json (Variant::objectType);
+        if (text.isNull() || ! Corvane::JSONParser::parse (text, json).isOK())
+            return false;
+        bounds = Corvane::BankFileLimits::checkPrograms (json);
+        if (bounds.isNullOrEmpty())
+            return bank.fromJSON (json, nullptr).isOK();
+    }
+    if (refusal != nullptr)
+        *refusal = bounds;
+    return false;
 }
 } // namespace
 
@@ -111,18 +124,32 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
             continue;
 
         ProgramBank bank ("Default", prototypeProgram, descriptor);
-        if (! readBankFile (file, bank))
+        String refusal;
+        if (! readBankFile (file, bank, &refusal))
         {
             const juce::String path = file.getFullPath().toJuceString();
+            if (! refusal.isNullOrEmpty())
+            {
+                // Too big to be a bank: left as it is (never rebuilt or written over) and out of the list.
+                addFileNotice ("The bank file cannot be loaded and is left out of the bank list:\n\n" + path + "\n\n"
+                               + refusal.toJuceString());
+                continue;
+            }
             File backup;
+            const auto isIntact = [&] (const File& reread) {
+                ProgramBank probe ("Default", prototypeProgram, descriptor);
+                return readBankFile (reread, probe);
+            };
             if (PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr
-                && getPluginInitializer().restoreBankFile (file, backup).isOK())
+                && getPluginInitializer().restoreBankFile (file, backup, isIntact).isOK())
             {
                 bank = ProgramBank ("Default", prototypeProgram, descriptor);
                 if (readBankFile (file, bank))
                 {
-                    addFileNotice ("The factory bank file was damaged and has been rebuilt:\n\n" + path
-                                   + "\n\nThe damaged file was kept as " + backup.getFullPath().toJuceString());
+                    // An empty backup: another instance had mended the file meanwhile.
+                    if (! backup.getFullPath().isNullOrEmpty())
+                        addFileNotice ("The factory bank file was damaged and has been rebuilt:\n\n" + path
+                                       + "\n\nThe damaged file was kept as " + backup.getFullPath().toJuceString());
                     banks.addProgramBank (bank, false);
                     continue;
                 }

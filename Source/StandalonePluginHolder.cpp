@@ -1,5 +1,7 @@
 #include "StandalonePluginHolder.h"
 
+#include <corvane_components/AudioApplication.h>
+
 #include <algorithm>
 #include <limits>
 #include <system_error>
@@ -240,6 +242,11 @@ void StandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
     juce::MemoryBlock data;
+    // A state the file holds but nobody can read is kept with the file as a backup.
+    auto* application = dynamic_cast<Corvane::juce_ext::AudioApplication*> (processor.get());
+    auto* file = dynamic_cast<juce::PropertiesFile*> (settings.get());
+    if (application != nullptr && file != nullptr)
+        application->setStateFile (Corvane::File (Corvane::String (file->getFile().getFullPathName().toRawUTF8())));
     if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
         processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
 }

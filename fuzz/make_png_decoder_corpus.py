@@ -54,6 +54,10 @@ def main():
     seeds["huge_header.png"] = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 8300, 8200, 8, 6, 0, 0, 0))
                                 + chunk(b"IDAT", b"\x78\x9c\x63") + chunk(b"IEND", b""))
     seeds["truncated.png"] = seeds["rgba8_filters.png"][:-30]
+    # Damaged signatures: refused, and handed to no other reader (bytes 1 to 3 still say "PNG").
+    sound = png(4, 4, 8, 6, rgba_rows(4, 4, [0]))
+    seeds["signature_first_byte_x.png"] = b"x" + sound[1:]
+    seeds["signature_last_byte_0b.png"] = sound[:7] + b"\x0b" + sound[8:]
 
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), "wb") as stream:

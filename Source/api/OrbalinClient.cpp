@@ -6,6 +6,7 @@
 #include <corvane_core/crypto/Base64Encoder.h>
 
 #include <exception>
+#include <limits>
 
 OrbalinClient::Session OrbalinClient::sSessionAnon;
 
@@ -52,7 +53,7 @@ void OrbalinClient::Session::set (const juce::String& newToken, const juce::Stri
     subject = sub.toString();
     email = newEmail;
     username = newUsername;
-    expiryMs = static_cast<juce::int64> (exp) * 1000;
+    expiryMs = expiryMillisFromSeconds (static_cast<juce::int64> (exp));
 }
 
 void OrbalinClient::Session::invalidate()
@@ -94,6 +95,16 @@ juce::var OrbalinClient::Session::parseJWTtoJSON (const juce::String& token)
     return payloadJson;
 }
 
+std::int64_t OrbalinClient::Session::expiryMillisFromSeconds (std::int64_t seconds) noexcept
+{
+    constexpr auto limit = std::numeric_limits<std::int64_t>::max() / 1000;
+    if (seconds > limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (seconds < -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return seconds * 1000;
+}
+
 bool OrbalinClient::Session::isTimestampValidForXMinutes (long long expiryMs, unsigned int minutes)
 {
     return juce::Time::currentTimeMillis() + static_cast<long long> (minutes) * 60000 < expiryMs;
@@ -107,7 +118,7 @@ bool OrbalinClient::Session::isJWTTimestampValidForXMinutes (const juce::String&
     const auto exp = payload.getProperty ("exp", {});
     if (! (exp.isInt() || exp.isInt64()))
         return false;
-    return isTimestampValidForXMinutes (static_cast<juce::int64> (exp) * 1000, minutes);
+    return isTimestampValidForXMinutes (expiryMillisFromSeconds (static_cast<juce::int64> (exp)), minutes);
 }
 
 //==============================================================================
@@ -160,7 +171,7 @@ juce::Result OrbalinClient::sendLoginV2Request (const LoginV2Request& request, L
         return juce::Result::fail (connectionErrorMessage);
     response.statusCode = answer.status;
     juce::var json;
-    ServiceJson::parse (answer.body, json); // not JSON: void, so no user name
+    ServiceJson::parse (answer.body, json, cancel); // not JSON (or quitting): void, so no user name
 
     if (response.statusCode == 201)
     {
@@ -203,7 +214,7 @@ juce::Result OrbalinClient::commonOrbalinRequestHandler (const juce::URL& url,
 
     juce::var local;
     juce::var& answer = json != nullptr ? *json : local;
-    const auto parsed = ServiceJson::parse (response.body, answer);
+    const auto parsed = ServiceJson::parse (response.body, answer, cancel);
 
     if (*status >= 200 && *status <= 299)
         return juce::Result::ok();

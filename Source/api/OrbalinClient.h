@@ -75,6 +75,9 @@ public:
         /** The token's payload as JSON (read with ServiceJson); void for anything that is not three
             dot-separated parts whose middle part is Base64 (URL-safe or standard alphabet) of a JSON text. */
         static juce::var parseJWTtoJSON (const juce::String& token);
+        /** A token's "exp" (seconds since 1970) in milliseconds; values whose product leaves the 64-bit range
+            saturate at its ends. */
+        static std::int64_t expiryMillisFromSeconds (std::int64_t seconds) noexcept;
         /** now + minutes < expiryMs (strictly). */
         static bool isTimestampValidForXMinutes (long long expiryMs, unsigned int minutes);
         /** The token carries an integer "exp" and now + minutes < exp × 1000. */

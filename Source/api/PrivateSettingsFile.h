@@ -2,14 +2,20 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 /**
     A property set kept in a settings file that holds secrets. It reads and writes the XML form of
     juce::PropertiesFile (<PROPERTIES><VALUE name=".." val=".."/>...), so files written by either stay readable.
 
     Every change is written at once, atomically (a private temporary file renamed over the old one, the folder
     synced), with mode 0600 in a folder of mode 0700. Opening tightens an existing folder and file of this user
-    that others could read. A file that cannot be parsed is kept aside as "<name>.unreadable" before the
-    first write replaces it. Thread-safe (the property set's own lock covers the write).
+    that others could read. A file that cannot be parsed is kept aside as "<name>.unreadable" (made with mode
+    0600, never readable by others) before the first write replaces it. Thread-safe (the property set's own
+    lock covers the write).
+
+    Values that must be made only once for every process of the user (secrets) are made with
+    getOrCreateValue, under a lock file "<name>.lock" beside the file.
 */
 class PrivateSettingsFile : public juce::PropertySet
 {
@@ -20,11 +26,22 @@ public:
     /** Writes every property now; false when the file could not be written. */
     bool save();
 
+    /** The value of key that every process of this user agrees on. When the value in this set is not
+        acceptable, the file is read again under the lock file (another process may have stored one
+        meanwhile); when that is not acceptable either, make() is stored (unless empty) and returned. Waits
+        at most lockTimeoutMs for another process; without the lock it goes on as if it had it. */
+    juce::String getOrCreateValue (const juce::String& key, const std::function<bool (const juce::String&)>& acceptable,
+                                   const std::function<juce::String()>& make);
+
+    static constexpr int lockTimeoutMs = 2000;
+
 protected:
     void propertyChanged() override;
 
 private:
     void load();
+    /** The values stored in the file now; false when it is missing or cannot be parsed. */
+    bool read (juce::StringPairArray& values) const;
 
     juce::File file;
     bool keepUnreadableCopy = false;

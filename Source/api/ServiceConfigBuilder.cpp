@@ -2,7 +2,50 @@
 
 #include "api/ServiceAddress.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
+#include <optional>
+#include <string>
+
+namespace
+{
+/** The text of a regular override file of at most maxOverrideFileBytes; nothing for anything else. The open
+    never waits: a named pipe (or a device) opens at once without a writer and is then refused. */
+std::optional<std::string> readOverrideFile (const juce::File& file)
+{
+    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::optional<std::string> text;
+    struct stat info {};
+    if (::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode)
+        && info.st_size <= ServiceConfigBuilder::maxOverrideFileBytes)
+    {
+        // Read no more than the bound allows (one byte past it tells a file that grew meanwhile).
+        std::string read (static_cast<size_t> (ServiceConfigBuilder::maxOverrideFileBytes) + 1, '\0');
+        size_t filled = 0;
+        bool failed = false;
+        while (filled < read.size())
+        {
+            const auto got = ::read (descriptor, read.data() + filled, read.size() - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            failed = got < 0;
+            if (got <= 0)
+                break;
+            filled += static_cast<size_t> (got);
+        }
+        if (! failed && filled <= static_cast<size_t> (ServiceConfigBuilder::maxOverrideFileBytes))
+            text = read.substr (0, filled);
+    }
+    ::close (descriptor);
+    return text;
+}
+} // namespace
 
 juce::String ServiceConfigBuilder::acceptedOverride (const juce::String& text)
 {
@@ -29,13 +72,10 @@ OrbalinClient::Config ServiceConfigBuilder::build (const ServiceSettings& settin
     const auto overrideFile = productDocumentsFolder.getChildFile (overrideFileName);
     if (overrideFile.existsAsFile())
     {
-        // Read no more than the bound allows (one byte past it tells an over-long file).
-        juce::MemoryBlock text;
-        if (juce::FileInputStream in (overrideFile); in.openedOk())
-            in.readIntoMemoryBlock (text, maxOverrideFileBytes + 1);
-        const auto accepted = static_cast<juce::int64> (text.getSize()) <= maxOverrideFileBytes
-                                  ? acceptedOverride (text.toString())
-                                  : juce::String();
+        const auto text = readOverrideFile (overrideFile);
+        const auto accepted =
+            text.has_value() ? acceptedOverride (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())))
+                             : juce::String();
         if (accepted.isNotEmpty())
             baseUrl = accepted;
         else

@@ -9,7 +9,8 @@
     The base URL is the production base URL setting, unless the override file holds another address: its text,
     trimmed of white space, is taken when ServiceAddress allows it as a base (https, or http on a loopback host
     for tests; no user information, query or fragment). An override file of more than maxOverrideFileBytes,
-    or any other text, is ignored with a logged message and the production base URL stays. A production base
+    one that is no regular file (a named pipe or a device: refused at once, never waited on), or any other
+    text, is ignored with a logged message and the production base URL stays. A production base
     URL setting the rule refuses is replaced by the built-in one, also with a logged message. The base URL in
     use is logged; nothing else of the configuration is.
 */

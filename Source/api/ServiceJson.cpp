@@ -3,14 +3,67 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 namespace
 {
+/** UTF-8 in its shortest form (RFC 3629): no overlong form, no surrogate, nothing above U+10FFFF. */
+bool isShortestFormUtf8 (const unsigned char* bytes, size_t size) noexcept
+{
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // The continuation bytes that may follow the lead byte, and the narrower range of the first one.
+        size_t continuations = 0;
+        unsigned low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            continuations = 2;
+            if (lead == 0xe0)
+                low = 0xa0; // below: an overlong form
+            else if (lead == 0xed)
+                high = 0x9f; // above: a surrogate
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            continuations = 3;
+            if (lead == 0xf0)
+                low = 0x90; // below: an overlong form
+            else if (lead == 0xf4)
+                high = 0x8f; // above: beyond U+10FFFF
+        }
+        else
+            return false; // a continuation byte, an overlong two-byte lead (C0, C1) or F5 to FF
+        if (size - i - 1 < continuations || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k <= continuations; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+        i += continuations + 1;
+    }
+    return true;
+}
+
 struct Reader
 {
     const char* p;
     const char* end;
+    const CancelFlags& cancel;
     const char* fault = nullptr;
+    /** The member names met so far, each made a juce::Identifier once. */
+    std::unordered_map<std::string, juce::Identifier> names {};
+    int valuesRead = 0;
+    /** Values left before the stop flags are looked at again. */
+    int valuesBeforeCheck = 0;
+    static constexpr int valuesBetweenChecks = 1024;
 
     bool fail (const char* message)
     {
@@ -42,6 +95,14 @@ struct Reader
 
     bool value (juce::var& out, int depth)
     {
+        if (++valuesRead > ServiceJson::maxValues)
+            return fail ("Too many values");
+        if (--valuesBeforeCheck < 0)
+        {
+            valuesBeforeCheck = valuesBetweenChecks;
+            if (cancel.isRaised())
+                return fail ("Cancelled");
+        }
         skipWhitespace();
         if (p == end)
             return fail ("Unexpected end of text");
@@ -76,19 +137,31 @@ struct Reader
         do
         {
             skipWhitespace();
-            juce::String name;
+            std::string nameBytes;
             if (p == end || *p != '"')
                 return fail ("Expected a member name");
-            if (! string (name))
+            if (! string (nameBytes))
                 return false;
-            if (name.isEmpty())
+            if (nameBytes.empty())
                 return fail ("Empty member name");
+            auto found = names.find (nameBytes);
+            if (found == names.end())
+            {
+                if (names.size() >= static_cast<size_t> (ServiceJson::maxNames))
+                    return fail ("Too many member names");
+                const auto text = juce::String::fromUTF8 (nameBytes.data(), static_cast<int> (nameBytes.size()));
+                const juce::Identifier name (text);
+                found = names.emplace (std::move (nameBytes), name).first;
+            }
             if (! take (':'))
                 return fail ("Expected ':'");
             juce::var member;
             if (! value (member, depth))
                 return false;
-            object->setProperty (juce::Identifier (name), member);
+            // A name given again keeps its place and takes the new value.
+            object->setProperty (found->second, std::move (member));
+            if (object->getProperties().size() > ServiceJson::maxMembers)
+                return fail ("Too many members in an object");
         } while (take (','));
         return take ('}') || fail ("Expected ',' or '}'");
     }
@@ -132,8 +205,17 @@ struct Reader
 
     bool string (juce::String& out)
     {
-        ++p; // the opening quote
         std::string bytes;
+        if (! string (bytes))
+            return false;
+        out = juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+        return true;
+    }
+
+    /** The string's bytes, escapes decoded. */
+    bool string (std::string& bytes)
+    {
+        ++p; // the opening quote
         for (;;)
         {
             if (p == end)
@@ -188,7 +270,6 @@ struct Reader
                 default: return fail ("Bad escape");
             }
         }
-        out = juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
         return true;
     }
 
@@ -269,14 +350,14 @@ struct Reader
 };
 } // namespace
 
-juce::Result ServiceJson::parse (const std::string& text, juce::var& out)
+juce::Result ServiceJson::parse (const std::string& text, juce::var& out, const CancelFlags& cancel)
 {
     out = juce::var();
-    // A zero byte ends the check early, but a zero byte is refused by the reader wherever it stands.
+    // A zero byte is UTF-8, but the reader refuses it wherever it stands.
     if (text.size() > static_cast<size_t> (std::numeric_limits<int>::max())
-        || ! juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
+        || ! isShortestFormUtf8 (reinterpret_cast<const unsigned char*> (text.data()), text.size()))
         return juce::Result::fail ("Not UTF-8 text");
-    Reader reader { text.data(), text.data() + text.size() };
+    Reader reader { text.data(), text.data() + text.size(), cancel };
     reader.skipWhitespace();
     juce::var value;
     bool ok = false;

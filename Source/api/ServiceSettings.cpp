@@ -70,20 +70,33 @@ juce::String ServiceSettings::get (const char* key) const
 
 juce::String ServiceSettings::getSecret (const char* key, int hexDigits) const
 {
+    const auto acceptable = [hexDigits] (const juce::String& value) {
+        const auto stored = value.trim();
+        if (stored == DbStorage::legacyPassphrase)
+            return false;
+        return hexDigits == passphraseHexDigits ? stored.isNotEmpty() : isHex (stored, hexDigits);
+    };
+    const auto make = [hexDigits] {
+        const auto made = randomHex (hexDigits);
+        if (isLowerHex (made, hexDigits))
+            return made;
+        std::cout << "No random source for the service secrets" << std::endl;
+        return juce::String();
+    };
+
+    // A settings file is shared with the other processes of this user: a secret is made under its lock, so
+    // that two processes starting together agree on it.
+    if (auto* file = dynamic_cast<PrivateSettingsFile*> (properties.get()))
+        return file->getOrCreateValue (key, acceptable, make).trim();
+
     // Under the set's lock, so that two threads asking at once get the same secret.
     const juce::ScopedLock sl (properties->getLock());
     const auto stored = properties->getValue (key).trim();
-    const bool legacy = stored == DbStorage::legacyPassphrase;
-    if (! legacy && (hexDigits == passphraseHexDigits ? stored.isNotEmpty() : isHex (stored, hexDigits)))
+    if (acceptable (stored))
         return stored;
-
-    const auto made = randomHex (hexDigits);
-    if (! isLowerHex (made, hexDigits))
-    {
-        std::cout << "No random source for the service secrets" << std::endl;
-        return {};
-    }
-    properties->setValue (key, made);
+    const auto made = make();
+    if (made.isNotEmpty())
+        properties->setValue (key, made);
     return made;
 }
 

@@ -29,7 +29,9 @@ public:
         handed to the cipher as their 64 bytes) and the session file's key (32 hexadecimal digits, 16 bytes).
         A passphrase that is the one older versions used for everybody (DbStorage::legacyPassphrase), and a
         session key setting that is not 32 hexadecimal digits (older versions derived the key from the file's
-        path), count as absent: a new secret replaces them and the stored files are migrated when opened. */
+        path), count as absent: a new secret replaces them and the stored files are migrated when opened.
+        In the user's settings file a secret is made under the file's lock (PrivateSettingsFile::
+        getOrCreateValue), so processes that start together agree on it. */
     static constexpr int passphraseHexDigits = 64;
     static constexpr int sessionFileKeyHexDigits = 32;
 

@@ -33,7 +33,7 @@ juce::Result SettingsAccountProvider::renewAccessToken (const CancelFlags& cance
     if (! answer.connected)
         return juce::Result::fail ("The account renewal service could not be reached.");
     juce::var json;
-    ServiceJson::parse (answer.body, json);
+    ServiceJson::parse (answer.body, json, cancel);
     const auto token = json.getProperty ("access_token", {});
     if (answer.status < 200 || answer.status > 299 || ! token.isString() || token.toString().isEmpty())
         return juce::Result::fail ("The account renewal was refused (status " + juce::String (answer.status) + ").");

@@ -2,6 +2,7 @@
 
 #include <FactoryBanks.h>
 
+#include <corvane_core/files/FileLock.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/files/SystemResult.h>
 #include <corvane_core/streams/FileInputStream.h>
@@ -24,7 +25,8 @@ const struct
 };
 } // namespace
 
-PluginInitializer::PluginInitializer (const Corvane::File& folder) : banksFolder (folder)
+PluginInitializer::PluginInitializer (const Corvane::File& folder, int lockTimeoutMilliseconds)
+    : banksFolder (folder), lockTimeout (lockTimeoutMilliseconds)
 {
 }
 
@@ -38,7 +40,7 @@ bool PluginInitializer::initialize()
         return false;
 
     Corvane::FileReplacer::removeStaleTemporaries (banksFolder, ".bank");
-    Corvane::FileReplacer::removeStaleTemporaries (banksFolder, ".bak");
+    Corvane::FileReplacer::removeStaleBackupTemporaries (banksFolder, ".bank");
 
     for (const auto& bank : factoryBanks)
         if (! writeBankFile (banksFolder.getChildFile (bank.fileName), Corvane::String (bank.text)))
@@ -63,12 +65,23 @@ const char* PluginInitializer::getFactoryText (const Corvane::String& fileName)
     return nullptr;
 }
 
-Corvane::Result PluginInitializer::restoreBankFile (const Corvane::File& file, Corvane::File& backup)
+Corvane::Result PluginInitializer::restoreBankFile (const Corvane::File& file, Corvane::File& backup,
+                                                    const std::function<bool (const Corvane::File&)>& isIntact)
 {
     const std::lock_guard<std::mutex> guard (lock);
     const char* text = getFactoryText (file.getFileName (true));
     if (text == nullptr)
         return Corvane::SystemResult::forError (EINVAL);
+
+    // Another instance may be saving into this bank or rebuilding it at its own start.
+    const Corvane::FileLock folderLock (file.getParentDirectory().getChildFile (".banks.lock"), lockTimeout);
+    if (! folderLock.isLocked())
+        return folderLock.getResult();
+    if (isIntact && isIntact (file))
+    {
+        backup = Corvane::File();
+        return Corvane::SystemResult::success();
+    }
 
     struct stat info {};
     if (stat (file.getFullPath().getCharPointer(), &info) != 0 || ! S_ISREG (info.st_mode))

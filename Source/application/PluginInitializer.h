@@ -4,17 +4,23 @@
 #include <corvane_core/text/String.h>
 #include <corvane_core/values/Result.h>
 
+#include <functional>
 #include <mutex>
 
 /** Writes the factory bank files that are missing from the banks folder ("Ardmoor.bank",
     "Quarvel.bank", "Brannock.bank"). An existing file is not touched here, so a user's edits of a
     factory bank survive every start; one the bank scan finds damaged is put back with restoreBankFile.
     Runs serialised: two processors built at once do not both write a file. Also removes the
-    temporaries that saves killed midway left in the folder. */
+    temporaries that saves killed midway left in the folder, those of the bank files and of their numbered
+    backups. */
 class PluginInitializer
 {
 public:
-    explicit PluginInitializer (const Corvane::File& banksFolder);
+    /** How long a rebuild waits for another instance that holds the banks folder's lock ".banks.lock" (it runs
+        on the message thread at start; a bank it cannot rebuild now is left out until the next start). */
+    static constexpr int defaultLockTimeoutMilliseconds = 200;
+
+    explicit PluginInitializer (const Corvane::File& banksFolder, int lockTimeoutMilliseconds = defaultLockTimeoutMilliseconds);
     ~PluginInitializer();
 
     PluginInitializer (const PluginInitializer&) = delete;
@@ -34,10 +40,16 @@ public:
     static const char* getFactoryText (const Corvane::String& fileName);
 
     /** Puts the built-in copy in place of a damaged factory bank file, after keeping the file's bytes as a
-        numbered backup (backup names it). A file that cannot be opened is left alone (failure). */
-    Corvane::Result restoreBankFile (const Corvane::File& file, Corvane::File& backup);
+        numbered backup (backup names it). Holds the banks folder's lock ".banks.lock" meanwhile, like every
+        other writer of banks; isIntact (when given) then reads the file again, and a file that is no longer
+        damaged (another instance rebuilt or saved it) is left as it is: success with backup left empty. A
+        file that cannot be opened is left alone, and so is every file while another holder keeps the lock
+        (failure). */
+    Corvane::Result restoreBankFile (const Corvane::File& file, Corvane::File& backup,
+                                     const std::function<bool (const Corvane::File&)>& isIntact = {});
 
 private:
     std::mutex lock;
     Corvane::File banksFolder;
+    int lockTimeout;
 };

@@ -3,6 +3,7 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "graphics/Clipboard.h"
 
+#include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/files/FileIterator.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/files/SystemResult.h>
@@ -131,6 +132,18 @@ juce::String PresetBankOperations::bankUnreadableText (const File& file)
            + file.getFullPath().toJuceString();
 }
 
+juce::String PresetBankOperations::bankFullText()
+{
+    return "The bank is full: a bank holds at most " + juce::String (Corvane::BankFileLimits::maximumPrograms)
+           + " presets. Please save the preset into another bank.";
+}
+
+juce::String PresetBankOperations::bankRefusedText (const File& file, const String& reason)
+{
+    return "The bank file cannot be loaded, so it was left as it is and nothing was changed:\n\n"
+           + file.getFullPath().toJuceString() + "\n\n" + reason.toJuceString();
+}
+
 juce::String PresetBankOperations::errorText (const char* what, const Corvane::Result& reason) const
 {
     using Corvane::SystemResult::isError;
@@ -180,13 +193,20 @@ PresetBankOperations::Outcome PresetBankOperations::readForUpdate (ProgramBank& 
     struct stat info {};
     if (stat (file.getFullPath().getCharPointer(), &info) == 0 || errno != ENOENT)
     {
-        // The file is there: what cannot be opened is never written over.
+        // The file is there: what cannot be opened, or lies beyond a bank file's bounds, is never written over.
+        const String tooLarge = Corvane::BankFileLimits::checkSize (file);
+        if (! tooLarge.isNullOrEmpty())
+            return failure (kind, bankRefusedText (file, tooLarge));
         std::vector<char> bytes;
         if (! readBytes (file, bytes))
             return failure (kind, bankUnreadableText (file));
         Variant json (Variant::objectType);
         const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
-        if (! Corvane::JSONParser::parse (text, json).isOK() || ! work.fromJSON (json, nullptr).isOK())
+        const bool parsed = Corvane::JSONParser::parse (text, json).isOK();
+        const String tooMany = parsed ? Corvane::BankFileLimits::checkPrograms (json) : String::empty;
+        if (! tooMany.isNullOrEmpty())
+            return failure (kind, bankRefusedText (file, tooMany));
+        if (! parsed || ! work.fromJSON (json, nullptr).isOK())
         {
             // Keep what the file held before it is overwritten with the in-memory bank.
             work = memory;
@@ -209,6 +229,74 @@ PresetBankOperations::Outcome PresetBankOperations::readForUpdate (ProgramBank& 
         work.setDefaultProgramIndex (0);
     app.updateProgramBankToLatestVersion (work);
     return {};
+}
+
+PresetBankOperations::FileStamp PresetBankOperations::stampOf (const File& file)
+{
+    struct stat info {};
+    if (file.getFullPath().isNullOrEmpty() || stat (file.getFullPath().getCharPointer(), &info) != 0)
+        return {};
+    return FileStamp { static_cast<unsigned long long> (info.st_dev), static_cast<unsigned long long> (info.st_ino),
+                       static_cast<long long> (info.st_size), static_cast<long long> (info.st_mtim.tv_sec),
+                       static_cast<long long> (info.st_mtim.tv_nsec) };
+}
+
+void PresetBankOperations::adoptFileContent (ProgramBank& memory, const ProgramBank& work, const Program* running)
+{
+    ProgramBank fresh (work);
+    const bool runningModified = running != nullptr && running->isModified();
+    if (running != nullptr)
+    {
+        // The running preset stays as it is in memory (with its unsaved changes, or as a temporary one).
+        const Program keep (*running);
+        fresh.addProgram (keep, true);
+    }
+    else if (fresh.size() > 0)
+    {
+        const Program* selected = memory.getDefaultProgram();
+        const int index = selected != nullptr ? fresh.getProgramIndex (selected->getName()) : -1;
+        fresh.setDefaultProgramIndex (index >= 0 ? index : 0);
+    }
+    memory = fresh;
+    if (runningModified && memory.getDefaultProgram() != nullptr)
+        memory.getDefaultProgram()->markAsModified(); // copies start unmodified
+    const File file = getBankFile (memory.getName());
+    if (! file.getFullPath().isNullOrEmpty())
+        seenFiles[file.getFullPath().getCharPointer()] = stampOf (file);
+}
+
+int PresetBankOperations::refreshBanksFromFiles()
+{
+    auto& banks = app.getProgramBanks();
+    int refreshed = 0;
+    for (int b = 0; b < banks.size(); ++b)
+    {
+        ProgramBank& bank = banks[b];
+        const File file = getBankFile (bank.getName());
+        const FileStamp stamp = stampOf (file);
+        if (! stamp.exists())
+            continue; // a missing file: the bank stays as it is (the next change writes it again)
+        FileStamp& seen = seenFiles[file.getFullPath().getCharPointer()];
+        if (seen == stamp)
+            continue;
+        seen = stamp;
+        if (! Corvane::BankFileLimits::checkSize (file).isNullOrEmpty())
+            continue;
+        std::vector<char> bytes;
+        if (! readBytes (file, bytes))
+            continue;
+        Variant json (Variant::objectType);
+        const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
+        ProgramBank work (bank);
+        if (! Corvane::JSONParser::parse (text, json).isOK() || ! Corvane::BankFileLimits::checkPrograms (json).isNullOrEmpty()
+            || ! work.fromJSON (json, nullptr).isOK() || ! work.getName().equalsIgnoreCase (bank.getName()))
+            continue;
+        app.updateProgramBankToLatestVersion (work);
+        const bool current = b == banks.getDefaultProgramBankIndex();
+        adoptFileContent (bank, work, current ? bank.getDefaultProgram() : nullptr);
+        ++refreshed;
+    }
+    return refreshed;
 }
 
 //==============================================================================
@@ -236,20 +324,25 @@ PresetBankOperations::Outcome PresetBankOperations::newPresetInto (int bankIndex
     const Program preset = Program::buildFromPrototype (name, running);
     if (! clash && work.containsProgram (name))
         return failure (Outcome::otherInstance, presetStoredByOtherInstanceText (name));
+    if (! work.containsProgram (name) && work.size() >= Corvane::BankFileLimits::maximumPrograms)
+        return failure (Outcome::writeFailed, bankFullText());
 
     work.addProgram (preset, false);
     const Corvane::Result written = writeBank (work, getBankFile (target->getName()));
     if (! written.isOK())
         return failure (Outcome::writeFailed, errorText ("saving the preset", written));
 
+    // The bank in memory takes what the file now holds, other instances' presets included.
     if (intoCurrent)
     {
         current->getDefaultProgram()->resetParametersToDefaultValue (true);
+        adoptFileContent (*current, work, current->getDefaultProgram());
         current->addProgram (preset, true);
         app.getUndoRedoHandler().resetHistory();
     }
     else
     {
+        adoptFileContent (*target, work, nullptr);
         target->addProgram (preset, true);
         current->getDefaultProgram()->resetParametersToDefaultValue (true);
         app.setCurrentBank (bankIndex);
@@ -289,6 +382,8 @@ PresetBankOperations::Outcome PresetBankOperations::savePreset()
 
     if (Program* stored = work.getProgram (work.getProgramIndex (running.getName())))
         stored->copySettingsFrom (running);
+    else if (work.size() >= Corvane::BankFileLimits::maximumPrograms)
+        return failure (Outcome::writeFailed, bankFullText());
     else
     {
         Program saved (running);
@@ -299,6 +394,7 @@ PresetBankOperations::Outcome PresetBankOperations::savePreset()
     if (! written.isOK())
         return failure (Outcome::writeFailed, errorText ("saving the preset", written));
 
+    adoptFileContent (*bank, work, bank->getDefaultProgram());
     Program& current = *bank->getDefaultProgram();
     current.setCurrentParametersAsDefaultValue();
     // The preset now lives in the bank file, so it is no longer one a switch would discard.
@@ -349,6 +445,7 @@ PresetBankOperations::Outcome PresetBankOperations::renamePreset (const String& 
     if (clash)
         bank->removeProgram (bank->getProgramIndex (name));
     bank->getDefaultProgram()->setName (name);
+    adoptFileContent (*bank, work, bank->getDefaultProgram());
     return {};
 }
 
@@ -383,6 +480,7 @@ PresetBankOperations::Outcome PresetBankOperations::removePreset()
 
     app.setCurrentProgram (index == 0 ? 1 : index - 1, false);
     bank->removeProgram (index);
+    adoptFileContent (*bank, work, bank->getDefaultProgram());
     return {};
 }
 

@@ -7,7 +7,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 class QRVVelmoraQJAudioApplication;
 
@@ -104,8 +106,40 @@ public:
     juce::String errorText (const char* what, const Corvane::Result& reason) const;
     /** The text for a bank file that exists but cannot be opened. */
     static juce::String bankUnreadableText (const Corvane::File& file);
+    /** The text for a new preset refused because its bank holds BankFileLimits::maximumPrograms already. */
+    static juce::String bankFullText();
+    /** The text for a bank file beyond the bounds of a bank file (BankFileLimits), with the reason. */
+    static juce::String bankRefusedText (const Corvane::File& file, const Corvane::String& reason);
+
+    /** Reads again the file of every bank in the list that changed on disk since this object last saw it
+        (another instance saved into it): the bank then holds the file's presets, in the file's order, and
+        keeps its current preset; the running preset of the current bank stays as it is (with its unsaved
+        changes, or as a temporary preset, appended when the file lacks it). A missing, unreadable or
+        foreign file, or one beyond the bounds of a bank file, leaves its bank as it is. The editor calls it
+        each time the preset menu opens; the first call reads every bank file once. Returns how many banks
+        were read again. */
+    int refreshBanksFromFiles();
 
 private:
+    /** What tells one state of a file from another (0s: no file). */
+    struct FileStamp
+    {
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, seconds = 0, nanoseconds = 0;
+        bool exists() const { return size >= 0; }
+        bool operator== (const FileStamp& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds
+                   && nanoseconds == o.nanoseconds;
+        }
+    };
+    static FileStamp stampOf (const Corvane::File& file);
+    /** memory takes the content of work, as read from the bank's file and changed: the file's presets in its
+        order. running (null, or a preset of memory) is kept as it is and stays current; without it the
+        preset of memory's current name stays current. Notes the file's stamp as seen. */
+    void adoptFileContent (Corvane::ProgramBank& memory, const Corvane::ProgramBank& work,
+                           const Corvane::Program* running);
+
     /** Reads the bank's file into work (a copy of memory when the file is missing or foreign; a missing
         file is first written from memory, a foreign one kept as a numbered backup), then sets work's
         current index to 0 and brings it to the latest version. Call with the folder lock held. A failure
@@ -123,4 +157,5 @@ private:
     QRVVelmoraQJAudioApplication& app;
     Corvane::File folder;
     int lockTimeout;
+    std::map<std::string, FileStamp> seenFiles;
 };

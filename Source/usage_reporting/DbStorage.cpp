@@ -2,6 +2,7 @@
 
 #include "usage_reporting/RetryWithExceptionHandling.h"
 #include "usage_reporting/UsageLog.h"
+#include "utils/PrivateFileLock.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -111,12 +113,28 @@ void makeDatabaseFilePrivate (const std::string& path)
 }
 } // namespace
 
+bool DbError::isBusy() const noexcept
+{
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeoutMs_, const std::atomic<bool>* stop_)
     : path (std::move (path_))
     , passphrase (std::move (passphrase_))
     , busyTimeoutMs (busyTimeoutMs_)
     , stop (stop_)
 {
+    // One process at a time makes or mends the file; the others open it once it is whole.
+    const PrivateFileLock opening (juce::File (juce::String::fromUTF8 (path.c_str()) + ".lock"), openLockTimeoutMs,
+                                   stop);
+    if (! opening.isLocked())
+    {
+        if (stop != nullptr && stop->load())
+            return;
+        UsageLog::print ("The usage database is opened without its lock file");
+    }
+
     open();
     if (db == nullptr)
         return;
@@ -124,23 +142,54 @@ DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeou
         rekeyFromLegacyPassphrase();
     if (db == nullptr)
         return;
+    initialSchemaStep();
+    if (db == nullptr)
+        return;
+    tryToMakeConsistent();
+}
 
-    try
+void DbStorage::initialSchemaStep()
+{
+    bool toldBusy = false;
+    for (int attempt = 0; attempt < initialSchemaAttempts; ++attempt)
     {
-        syncSchema();
-    }
-    catch (const std::exception& e)
-    {
-        UsageLog::print (std::string ("Exception in initial sync_schema: ") + e.what());
+        if (attempt > 0 && stop != nullptr && stop->load())
+            return;
+        std::string problem;
+        try
+        {
+            beginExclusiveTransaction();
+            syncSchema();
+            commit();
+            return;
+        }
+        catch (const DbError& e)
+        {
+            if (e.isBusy())
+            {
+                // In use by another connection: wait on; the file is not ours to judge.
+                if (sqlite3_get_autocommit (db) == 0)
+                    sqlite3_exec (db, "ROLLBACK", nullptr, nullptr, nullptr);
+                if (! toldBusy)
+                    UsageLog::print (std::string ("The usage database is in use, waiting: ") + e.what());
+                toldBusy = true;
+                continue;
+            }
+            problem = e.what();
+        }
+        catch (const std::exception& e)
+        {
+            problem = e.what();
+        }
+        UsageLog::print ("Exception in initial sync_schema: " + problem);
         UsageLog::print ("Trying to delete file");
         close();
         if (std::remove (path.c_str()) != 0)
             UsageLog::print ("Failed to remove db file: " + path);
         open();
-        if (db == nullptr)
-            return;
+        return;
     }
-    tryToMakeConsistent();
+    // Still in use: the consistency check waits further.
 }
 
 DbStorage::~DbStorage()
@@ -166,7 +215,20 @@ void DbStorage::open (const std::string* withPassphrase)
         close();
         return;
     }
-    sqlite3_busy_timeout (db, busyTimeoutMs);
+    sqlite3_busy_handler (db, &DbStorage::waitWhileBusy, this);
+}
+
+int DbStorage::waitWhileBusy (void* opaque, int timesCalled)
+{
+    auto& self = *static_cast<DbStorage*> (opaque);
+    const auto now = std::chrono::steady_clock::now();
+    if (timesCalled == 0)
+        self.busySince = now;
+    if ((self.stop != nullptr && self.stop->load())
+        || now - self.busySince >= std::chrono::milliseconds (self.busyTimeoutMs))
+        return 0; // SQLITE_BUSY for the caller
+    std::this_thread::sleep_for (std::chrono::milliseconds (timesCalled < 10 ? 1 : 5));
+    return 1;
 }
 
 bool DbStorage::opensWithCurrentKey()
@@ -195,9 +257,7 @@ void DbStorage::rekeyFromLegacyPassphrase()
 
 void DbStorage::setBusyTimeout (int milliseconds)
 {
-    busyTimeoutMs = milliseconds;
-    if (db != nullptr)
-        sqlite3_busy_timeout (db, milliseconds);
+    busyTimeoutMs = milliseconds; // read by the busy handler at its next call
 }
 
 void DbStorage::close()
@@ -211,7 +271,9 @@ void DbStorage::close()
 
 void DbStorage::fail() const
 {
-    throw DbError (db != nullptr ? sqlite3_errmsg (db) : "usage storage unavailable");
+    if (db == nullptr)
+        throw DbError ("usage storage unavailable");
+    throw DbError (sqlite3_errmsg (db), sqlite3_extended_errcode (db));
 }
 
 sqlite3_stmt* DbStorage::statement (const char* sql)
@@ -492,6 +554,14 @@ void DbStorage::tryToMakeConsistent()
         catch (const std::exception& e)
         {
             UsageLog::print (std::string ("Exception in tryToMakeConsistent: ") + e.what());
+            if (const auto* error = dynamic_cast<const DbError*> (&e); error != nullptr && error->isBusy())
+            {
+                // Another connection holds the database: nothing to empty, the next pass waits again.
+                damaged = false;
+                if (db != nullptr && sqlite3_get_autocommit (db) == 0)
+                    sqlite3_exec (db, "ROLLBACK", nullptr, nullptr, nullptr);
+                continue;
+            }
             tryToResetDatabase();
         }
     }

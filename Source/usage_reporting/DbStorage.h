@@ -3,6 +3,7 @@
 #include "usage_reporting/LocalDbReport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -12,11 +13,23 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-/** A failed database operation; the text is SQLite's message only. */
+/** A failed database operation; the text is SQLite's message only, the code SQLite's result code. */
 class DbError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DbError (const std::string& message, int resultCode_ = 0)
+        : std::runtime_error (message)
+        , resultCode (resultCode_)
+    {
+    }
+
+    int getResultCode() const noexcept { return resultCode; }
+    /** Another connection holds the lock the operation needed (SQLITE_BUSY or SQLITE_LOCKED): the database is
+        in use, not damaged. */
+    bool isBusy() const noexcept;
+
+private:
+    int resultCode;
 };
 
 /**
@@ -30,6 +43,12 @@ public:
     consistent within a few passes (missing or read-only folder, persistent lock), the storage is unusable:
     every operation then throws DbError and the caller goes on without usage storage.
 
+    Other processes of the user open the same file. Opening is done under a lock file ("<path>.lock", mode
+    0600), so that a process never keys its connection over a file that another one is still making (the
+    cipher would take a salt of its own and find the finished file foreign). A database that another
+    connection holds is waited for (busyTimeoutMs per operation, cut short by stop) and is never taken for a
+    damaged one: only an answer that the file is no database for this key, or is corrupt, deletes or empties it.
+
     Not thread-safe: the owner serialises all calls.
 */
 class DbStorage
@@ -37,6 +56,10 @@ class DbStorage
 public:
     static constexpr const char* tableName = "report";
     static constexpr int maxConsistencyPasses = 3;
+    /** How long opening waits for another process that is opening the same file. */
+    static constexpr int openLockTimeoutMs = 30000;
+    /** Attempts of the first schema step while the database is busy (each waits busyTimeoutMs). */
+    static constexpr int initialSchemaAttempts = 50;
     /** The passphrase every installation of older versions used. A database that still opens with it is
         re-keyed to the installation's own passphrase when opened; nothing else uses it. */
     static constexpr const char* legacyPassphrase = "3f9a1c27d84e6b05a2c7e91f40d8b36e5c12a7f9e04b8d63c1f5a92e7b04d86c";
@@ -96,6 +119,10 @@ private:
     bool opensWithCurrentKey();
     void rekeyFromLegacyPassphrase();
     std::int64_t changes (const char* sql, std::int64_t value);
+    /** Brings the table to its definition inside an exclusive transaction; a busy database is tried again,
+        a file that is no database for this key is deleted and made anew. */
+    void initialSchemaStep();
+    static int waitWhileBusy (void* storage, int timesCalled);
     [[noreturn]] void fail() const;
 
     std::string path;
@@ -104,5 +131,6 @@ private:
     const std::atomic<bool>* stop;
     sqlite3* db = nullptr;
     bool usable = false;
+    std::chrono::steady_clock::time_point busySince;
     std::map<const char*, sqlite3_stmt*> statements;
 };

@@ -7,6 +7,7 @@
 #include <corvane_audio/parameters/HostParameterText.h>
 
 #include <corvane_core/containers/Array.h>
+#include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/math/Curves.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 
 #ifndef CORVANE_PLUGIN_NAME
@@ -492,6 +494,29 @@ void AudioApplication::getStateInformation (juce::MemoryBlock& destination)
     destination.append (bytes.data(), bytes.size());
 }
 
+void AudioApplication::reportUnreadableState (const juce::String& what)
+{
+    juce::String text = "The saved settings could not be read (they are damaged); " + what;
+    struct stat info {};
+    if (! stateFile.getFullPath().isNullOrEmpty() && stat (stateFile.getFullPath().getCharPointer(), &info) == 0
+        && S_ISREG (info.st_mode))
+    {
+        juce::MemoryBlock bytes;
+        File backup;
+        const juce::File file (stateFile.getFullPath().toJuceString());
+        const Result kept = file.loadFileAsData (bytes)
+                                ? FileReplacer::writeNumberedBackup (stateFile, bytes.getData(),
+                                                                     static_cast<long long> (bytes.getSize()), &backup)
+                                : Result (false, "The file cannot be read.", 0);
+        if (kept.isOK())
+            text << "\n\nThe settings file was kept as " << backup.getFullPath().toJuceString();
+        else
+            text << "\n\nThe settings file " << file.getFullPathName() << " could not be kept as a backup: "
+                 << kept.getMessage().toJuceString();
+    }
+    addFileNotice (text);
+}
+
 void AudioApplication::setStateInformation (const void* data, int size)
 {
     String text = ProcessorStateBlock::getText (data, size);
@@ -502,8 +527,8 @@ void AudioApplication::setStateInformation (const void* data, int size)
         // Anything but a well-formed block: one "Default" bank holding the prototype's defaults. Damaged
         // saved settings are said (the banks come back from disk at the next start).
         if (size > 0)
-            addFileNotice ("The saved settings could not be read (they are damaged); the application starts "
-                           "with a \"Default\" bank. Your banks are still on disk and come back at the next start.");
+            reportUnreadableState ("the application starts with a \"Default\" bank. Your banks are still on disk "
+                                   "and come back at the next start.");
         const ProgramBank* current = banks.getDefaultProgramBank();
         const Program prototype = current != nullptr ? current->getPrototypeProgram()
                                                      : ProgramBank ("Default", getProperties()).getPrototypeProgram();
@@ -518,7 +543,10 @@ void AudioApplication::setStateInformation (const void* data, int size)
 
     Variant root;
     if (! JSONParser::parse (text, root).isOK() || ! root.isObject())
+    {
+        reportUnreadableState ("the banks and the current preset stay as they are.");
         return;
+    }
 
     const Variant& session = root.objectValue().get ("Session Metadata");
     if (session.isObject())

@@ -210,6 +210,12 @@ public:
         file that could not be read, a damaged state, a failed write). The editor shows and takes them. */
     void addFileNotice (const juce::String& text) { fileNotices.addIfNotAlreadyThere (text); }
     bool hasFileNotices() const { return ! fileNotices.isEmpty(); }
+
+    /** The file the state blocks given to setStateInformation come from, when the application keeps them
+        itself (the stand-alone application's settings file); none (the default) in a host. When a block
+        cannot be read, this file is kept beside itself as a numbered backup ("<name>.bak", then ".bak.2",
+        ...) before anything writes it again, and the notice names the backup. */
+    void setStateFile (const File& file) { stateFile = file; }
     juce::StringArray takeFileNotices()
     {
         juce::StringArray taken;
@@ -258,6 +264,11 @@ private:
     UndoRedoHandler undoRedoHandler;
     std::unique_ptr<MidiLearnHandler> midiLearnHandler;
     juce::StringArray fileNotices;
+    File stateFile;
+
+    /** Tells the player that the saved state could not be read (what: the rest of the notice), keeping the
+        state file as a backup first when there is one. */
+    void reportUnreadableState (const juce::String& what);
     HashMap<String, Variant> sessionMetadata { 16, 0.75f };
     HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };
     moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };

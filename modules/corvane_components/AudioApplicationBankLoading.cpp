@@ -3,6 +3,7 @@
 
 #include <corvane_components/AudioApplication.h>
 
+#include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
 #include <corvane_core/files/FileIterator.h>
 #include <corvane_core/files/FileReplacer.h>
@@ -41,13 +42,17 @@ bool extensionMatches (const File& file, const String& extension)
     return file.getFileExtension (withDot).equals (extension);
 }
 
+/** A file beyond the bounds of a bank file (BankFileLimits) is left out like one that does not parse. */
 bool readJSON (const File& file, Variant& out)
 {
+    if (! BankFileLimits::checkSize (file).isNullOrEmpty())
+        return false;
     FileInputStream in (file);
     if (! in.isOpen())
         return false;
     const String text = in.readEntireStreamAsString();
-    return JSONParser::parse (text.isNull() ? String::empty : text, out).isOK() && out.isObject();
+    return JSONParser::parse (text.isNull() ? String::empty : text, out).isOK() && out.isObject()
+           && BankFileLimits::checkPrograms (out).isNullOrEmpty();
 }
 
 String cleanFileName (const String& name)

@@ -3,6 +3,7 @@
 #include "TestHome.h"
 #include "application/NonFiniteGuard.h"
 #include "QRVVelmoraQJAudioApplicationEditor.h"
+#include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_components/StandaloneBasicAudioPlayHead.h>
 
 #include <corvane_core/json/JSONParser.h>
@@ -169,6 +170,35 @@ TEST_F (ApplicationProcessor, BankScanRebuildsDamagedFactoryBanksAndReportsUnrea
     banksFolder().getChildFile ("Extra").replaceWithText (quarvel.replace ("\"Quarvel\"", "\"Extra\""));
     make();
     EXPECT_LT (processor->getProgramBanks().getProgramBankIndex ("Extra"), 0);
+    banksFolder().deleteRecursively();
+}
+
+TEST_F (ApplicationProcessor, BankScanLeavesOutAndKeepsFilesBeyondTheBoundsOfABank)
+{
+    // A factory bank's file grown beyond the bounds is not taken for damaged: it is neither rebuilt nor
+    // backed up, only left out and named; so is a user's bank with more presets than a bank can hold.
+    banksFolder().deleteRecursively();
+    ASSERT_TRUE (banksFolder().createDirectory());
+    const std::string padded = "{" + std::string (static_cast<size_t> (Corvane::BankFileLimits::maximumBytes), ' ') + "}";
+    ASSERT_TRUE (banksFolder().getChildFile ("Quarvel.bank").replaceWithData (padded.data(), padded.size()));
+    juce::String many = "{ \"Name\" : \"Many\", \"Programs\" : [ ";
+    for (int i = 0; i <= Corvane::BankFileLimits::maximumPrograms; ++i)
+        many << (i > 0 ? ", " : "") << "{ \"Name\" : \"P" << i << "\" }";
+    many << " ] }";
+    banksFolder().getChildFile ("Many.bank").replaceWithText (many);
+    make();
+
+    auto& banks = processor->getProgramBanks();
+    EXPECT_LT (banks.getProgramBankIndex ("Quarvel"), 0);
+    EXPECT_LT (banks.getProgramBankIndex ("Many"), 0);
+    EXPECT_GE (banks.getProgramBankIndex ("Ardmoor"), 0);
+    EXPECT_EQ (banksFolder().getChildFile ("Quarvel.bank").getSize(), static_cast<juce::int64> (padded.size()));
+    EXPECT_FALSE (banksFolder().getChildFile ("Quarvel.bank.bak").exists());
+    const juce::String all = processor->takeFileNotices().joinIntoString ("\n");
+    for (const char* name : { "Quarvel.bank", "Many.bank" })
+        EXPECT_TRUE (all.contains ("The bank file cannot be loaded and is left out of the bank list:\n\n"
+                                   + banksFolder().getChildFile (name).getFullPathName() + "\n\nThe file "))
+            << all;
     banksFolder().deleteRecursively();
 }
 

@@ -2,12 +2,17 @@
 #include "properties/PluginProperties.h"
 
 #include <corvane_audio/programs/ProgramBank.h>
+#include <corvane_core/files/FileLock.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -98,4 +103,58 @@ TEST (PluginInitializer, FolderThatCannotBeMadeGivesFalseAndWritesNothing)
     PluginInitializer writer (toFile (temp.banks()));
     EXPECT_FALSE (writer.initialize());
     EXPECT_FALSE (temp.banks().exists());
+}
+
+TEST (PluginInitializer, ARebuildWaitsForTheBanksLockAndLeavesAFileMendedMeanwhile)
+{
+    TempFolder temp;
+    ASSERT_TRUE (temp.banks().createDirectory());
+    const juce::File damaged = temp.banks().getChildFile ("Brannock.bank");
+    damaged.replaceWithText ("{ not json");
+    PluginInitializer writer (toFile (temp.banks()), 50);
+    Corvane::File backup;
+
+    {
+        // Another instance is changing the banks: nothing is written while it holds the lock.
+        const Corvane::FileLock other (toFile (temp.banks().getChildFile (".banks.lock")), 0);
+        ASSERT_TRUE (other.isLocked());
+        EXPECT_FALSE (writer.restoreBankFile (toFile (damaged), backup).isOK());
+        EXPECT_EQ (damaged.loadFileAsString(), "{ not json");
+        EXPECT_FALSE (temp.banks().getChildFile ("Brannock.bank.bak").exists());
+    }
+
+    // Read again under the lock, a file mended meanwhile stays as it is and no backup is made.
+    int checks = 0;
+    const auto mended = [&checks] (const Corvane::File&) { return ++checks > 0; };
+    EXPECT_TRUE (writer.restoreBankFile (toFile (damaged), backup, mended).isOK());
+    EXPECT_EQ (checks, 1);
+    EXPECT_TRUE (backup.getFullPath().isNullOrEmpty());
+    EXPECT_EQ (damaged.loadFileAsString(), "{ not json");
+    EXPECT_FALSE (temp.banks().getChildFile ("Brannock.bank.bak").exists());
+
+    // Once the lock is free a still damaged file is kept as a backup and rebuilt.
+    EXPECT_TRUE (writer.restoreBankFile (toFile (damaged), backup, [] (const Corvane::File&) { return false; }).isOK());
+    EXPECT_EQ (backup.getFullPath().toStdString(), temp.banks().getChildFile ("Brannock.bank.bak").getFullPathName().toStdString());
+    EXPECT_EQ (temp.banks().getChildFile ("Brannock.bank.bak").loadFileAsString(), "{ not json");
+    EXPECT_TRUE (damaged.loadFileAsString().contains ("\"Brannock\""));
+}
+
+TEST (PluginInitializer, StartRemovesDeadTemporariesOfBankFilesAndOfEveryNumberedBackup)
+{
+    TempFolder temp;
+    ASSERT_TRUE (temp.banks().createDirectory());
+    const char* const dead[] = { ".Mine.bank.AAAAAA", ".Mine.bank.bak.BBBBBB", ".Mine.bank.bak.2.CCCCCC", ".Mine.bank.bak.12.DDDDDD" };
+    for (const char* name : dead)
+        temp.banks().getChildFile (name).replaceWithText ("partial");
+    const juce::File living = temp.banks().getChildFile (".Mine.bank.bak.3.EEEEEE");
+    living.replaceWithText ("being written");
+    const int holder = ::open (living.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ (flock (holder, LOCK_EX), 0);
+
+    PluginInitializer writer (toFile (temp.banks()));
+    EXPECT_TRUE (writer.initialize());
+    ::close (holder);
+    for (const char* name : dead)
+        EXPECT_FALSE (temp.banks().getChildFile (name).exists()) << name;
+    EXPECT_TRUE (living.exists());
 }

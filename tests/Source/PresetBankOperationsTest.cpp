@@ -3,7 +3,9 @@
 #include "graphics/Clipboard.h"
 #include "graphics/PresetBankOperations.h"
 
+#include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/files/SystemResult.h>
 #include <corvane_core/text/JuceStringConversion.h>
 
@@ -541,6 +543,130 @@ TEST_F (PresetBankOperationsTest, ErrorTextsSayWhatTheSystemReported)
     EXPECT_EQ (ops.savePreset().message, cases[2].second);
     EXPECT_GE (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (200));
     EXPECT_FALSE (bankFile ("Alpha").exists());
+}
+
+namespace
+{
+constexpr const char* externalPresetVariable = "ARDMOOR_TEST_EXTERNAL_PRESET";
+
+/** Runs PresetBankWriterProcess.AddsOnePreset in a process of its own: another instance stores preset name
+    in "Alpha" (under the banks folder's lock, as every instance does). */
+void addPresetInAnotherInstance (const std::string& name)
+{
+    const pid_t child = startHelperProcess ("PresetBankWriterProcess.AddsOnePreset", { std::string (externalPresetVariable) + "=" + name });
+    ASSERT_GT (child, 0);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+}
+} // namespace
+
+// Run by OtherInstancesPresetsReachTheBankInMemory in a process of its own.
+TEST (PresetBankWriterProcess, AddsOnePreset)
+{
+    const char* name = std::getenv (externalPresetVariable);
+    if (name == nullptr)
+        GTEST_SKIP() << "helper of another test";
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::ScopedJuceInitialiser_GUI initialiser;
+    QRVVelmoraQJAudioApplication p;
+    p.setCurrentBank ("Alpha", false);
+    ASSERT_STREQ (p.getProgramBanks().getDefaultProgramBank()->getName().getCharPointer(), "Alpha");
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ASSERT_TRUE (ops.addPreset (name).succeeded());
+}
+
+// Another instance stores presets in a bank this one shows: the bank in memory (and so the menu built from
+// it) takes them at this instance's next change of the bank and when the menu opens next.
+TEST_F (PresetBankOperationsTest, OtherInstancesPresetsReachTheBankInMemory)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ASSERT_TRUE (ops.savePreset().succeeded()); // Alpha {A0..A3} on disk
+    EXPECT_EQ (ops.refreshBanksFromFiles(), 0); // what this instance wrote itself is not read again
+
+    // A locked read-change-write keeps what it read.
+    addPresetInAnotherInstance ("External");
+    ASSERT_TRUE (ops.addPreset ("Mine").succeeded());
+    EXPECT_EQ (onDisk (p, "Alpha").first, (Names { "A0", "A1", "A2", "A3", "External", "Mine" }));
+    EXPECT_EQ (namesOf (p.getProgramBanks()[0]), onDisk (p, "Alpha").first);
+    EXPECT_EQ (currentPreset (p), "Mine");
+
+    // Opening the menu reads a changed bank again; the running preset keeps its unsaved change.
+    p.setCurrentProgram (1, true);
+    setGain (p, 0.8f);
+    addPresetInAnotherInstance ("Later");
+    EXPECT_EQ (ops.refreshBanksFromFiles(), 1);
+    EXPECT_EQ (namesOf (p.getProgramBanks()[0]), (Names { "A0", "A1", "A2", "A3", "External", "Mine", "Later" }));
+    EXPECT_EQ (currentPreset (p), "A1");
+    EXPECT_TRUE (p.getProgramBanks()[0].getDefaultProgram()->isModified());
+    EXPECT_FLOAT_EQ (p.getProgramBanks()[0].getDefaultProgram()->getParameterValue (25), 0.8f);
+    EXPECT_FLOAT_EQ (p.getParameters()[25]->getValue(), 0.8f);
+    EXPECT_EQ (ops.refreshBanksFromFiles(), 0);
+}
+
+// A bank file beyond the bounds of a bank file is refused by every operation, named in the message, and
+// never written over; the menu's look at the files leaves its bank as it is.
+TEST_F (PresetBankOperationsTest, ABankFileBeyondTheBoundsIsRefusedAndNeverWrittenOver)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ASSERT_TRUE (ops.savePreset().succeeded());
+    const std::string valid = bankFile ("Alpha").loadFileAsString().toStdString();
+
+    // Too many presets: Alpha's file with its first preset repeated under new names.
+    Variant json (Variant::objectType);
+    ASSERT_TRUE (Corvane::JSONParser::parse (String (valid.c_str()), json).isOK());
+    ProgramBank many ("Alpha", p.getPrototypeProgram(), p.getProperties());
+    for (int i = 0; i <= Corvane::BankFileLimits::maximumPrograms; ++i)
+        many.addProgram (Program::buildFromPrototype (("P" + std::to_string (i)).c_str(), p.getPrototypeProgram()), false);
+    Variant manyJson (Variant::objectType);
+    many.toJSON (manyJson);
+    const std::string tooMany = Corvane::JSONSerializer::serialize (manyJson).getCharPointer();
+    ASSERT_LT (static_cast<long long> (tooMany.size()), Corvane::BankFileLimits::maximumBytes);
+    // Too large: a valid bank padded with blanks beyond the size bound.
+    const std::string tooLarge = valid + std::string (static_cast<size_t> (Corvane::BankFileLimits::maximumBytes), ' ');
+
+    const std::pair<const char*, const std::string*> files[] = { { "presets", &tooMany }, { "bytes", &tooLarge } };
+    for (const auto& [what, content] : files)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (bankFile ("Alpha").replaceWithData (content->data(), content->size()));
+        const Outcome outcomes[] = { ops.savePreset(), ops.addPreset ("N"), ops.renamePreset ("R"),
+                                     ops.removePreset(), ops.renameBank ("Delta") };
+        for (const Outcome& outcome : outcomes)
+        {
+            EXPECT_FALSE (outcome.succeeded());
+            EXPECT_TRUE (outcome.message.startsWith ("The bank file cannot be loaded, so it was left as it is and nothing "
+                                                     "was changed:\n\n" + bankFile ("Alpha").getFullPathName() + "\n\n"))
+                << outcome.message;
+        }
+        EXPECT_EQ (ops.refreshBanksFromFiles(), 0);
+        EXPECT_EQ (namesOf (p.getProgramBanks()[0]), (Names { "A0", "A1", "A2", "A3" }));
+        EXPECT_EQ (bankFile ("Alpha").getSize(), static_cast<juce::int64> (content->size()));
+        EXPECT_FALSE (banksFolder().getChildFile ("Alpha.bank.bak").exists());
+        EXPECT_FALSE (bankFile ("Delta").exists());
+    }
+}
+
+TEST_F (PresetBankOperationsTest, AFullBankTakesNoNewPresetButKeepsReplacingItsOwn)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    ProgramBank& alpha = p.getProgramBanks()[0];
+    for (int i = alpha.size(); i < Corvane::BankFileLimits::maximumPrograms; ++i)
+        alpha.addProgram (Program::buildFromPrototype (("F" + std::to_string (i)).c_str(), p.getPrototypeProgram()), false);
+    setGain (p, 0.7f);
+    ASSERT_TRUE (ops.savePreset().succeeded());
+
+    const Outcome refused = ops.addPreset ("One too many");
+    EXPECT_EQ (refused.kind, Outcome::writeFailed);
+    EXPECT_EQ (refused.message, PresetBankOperations::bankFullText());
+    EXPECT_EQ (onDisk (p, "Alpha").first.size(), static_cast<size_t> (Corvane::BankFileLimits::maximumPrograms));
+    EXPECT_EQ (alpha.size(), Corvane::BankFileLimits::maximumPrograms);
+    // A name the bank holds replaces that preset in place.
+    EXPECT_TRUE (ops.addPreset ("A2").succeeded());
+    EXPECT_EQ (onDisk (p, "Alpha").first.size(), static_cast<size_t> (Corvane::BankFileLimits::maximumPrograms));
 }
 
 TEST_F (PresetBankOperationsTest, BanksHeldByAnotherInstanceAreReportedBusyWithinAFifthOfASecond)

@@ -1,7 +1,9 @@
 #include "ServiceTestSupport.h"
 
+#include "api/ServiceSettings.h"
 #include "usage_reporting/DbStorage.h"
 #include "usage_reporting/RetryWithExceptionHandling.h"
+#include "utils/PrivateFolder.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -9,7 +11,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
 
 namespace
 {
@@ -60,7 +73,166 @@ std::string newPath()
 {
     return makeScratchFolder().getChildFile (".dbob").getFullPathName().toStdString();
 }
+
+//==============================================================================
+// Two first starts at once: this test binary started twice more, each running only the child test below
+// against one fresh home folder given in the environment.
+const char* const firstStartHomeVariable = "ARDMOOR_TEST_FIRST_START_HOME";
+const char* const firstStartIndexVariable = "ARDMOOR_TEST_FIRST_START_INDEX";
+
+juce::File firstStartDatabase (const juce::File& home)
+{
+    return home.getChildFile (".local/share/QRV/Velmora/Ardmoor/.dbob");
+}
+
+pid_t startChild (const juce::File& home, int index)
+{
+    char self[4096] = {};
+    const auto length = ::readlink ("/proc/self/exe", self, sizeof (self) - 1);
+    if (length <= 0)
+        return -1;
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v)
+        variables.emplace_back (*v);
+    variables.push_back (std::string (firstStartHomeVariable) + "=" + home.getFullPathName().toStdString());
+    variables.push_back (std::string (firstStartIndexVariable) + "=" + std::to_string (index));
+    std::vector<char*> envp;
+    for (auto& v : variables)
+        envp.push_back (v.data());
+    envp.push_back (nullptr);
+    std::string filter = "--gtest_filter=DbStorageFirstStart.ChildStartsWhenTheTwoStartTestAsks";
+    char* argv[] = { self, filter.data(), nullptr };
+
+    const auto output = home.getChildFile ("child-" + juce::String (index) + ".out").getFullPathName().toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = -1;
+    if (::posix_spawn (&pid, self, &actions, nullptr, argv, envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
+/** Waits for the child; false (and the child killed) when it takes longer than the bound. */
+bool childEndedWell (pid_t pid, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;)
+    {
+        int status = 0;
+        const auto done = ::waitpid (pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        if (done < 0)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
 } // namespace
+
+TEST (DbStorageFirstStart, ChildStartsWhenTheTwoStartTestAsks)
+{
+    const char* home = std::getenv (firstStartHomeVariable);
+    const char* index = std::getenv (firstStartIndexVariable);
+    if (home == nullptr || index == nullptr)
+        GTEST_SKIP() << "started by TwoFirstStartsAtOnceAgreeAndKeepTheDatabase only";
+    ::setenv ("HOME", home, 1);
+    const juce::File homeFolder (home);
+    homeFolder.getChildFile (juce::String ("ready-") + index).create();
+    const auto go = homeFolder.getChildFile ("go");
+    for (int i = 0; i < 20000 && ! go.exists(); ++i)
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+
+    // The start of the usage reports: the installation's passphrase, then the database.
+    ServiceSettings settings;
+    const auto phrase = settings.get (ServiceSettings::usageDatabasePassphraseKey).trim().toStdString();
+    const auto database = firstStartDatabase (homeFolder);
+    ensurePrivateFolder (database.getParentDirectory());
+    DbStorage storage (database.getFullPathName().toStdString(), phrase);
+    ASSERT_TRUE (storage.isUsable());
+    storage.insert (row (std::string ("child-") + index, 2));
+    std::ofstream (homeFolder.getChildFile (juce::String ("passphrase-") + index).getFullPathName().toStdString())
+        << phrase;
+}
+
+TEST (DbStorageFirstStart, TwoFirstStartsAtOnceAgreeAndKeepTheDatabase)
+{
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto home = makeScratchFolder();
+        pid_t children[2] = { startChild (home, 0), startChild (home, 1) };
+        ASSERT_GT (children[0], 0);
+        ASSERT_GT (children[1], 0);
+        const auto bothReady = [&] {
+            return home.getChildFile ("ready-0").exists() && home.getChildFile ("ready-1").exists();
+        };
+        for (int i = 0; i < 20000 && ! bothReady(); ++i)
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        home.getChildFile ("go").create();
+        bool ended[2] = {};
+        for (int i = 0; i < 2; ++i)
+            ended[i] = childEndedWell (children[i], std::chrono::seconds (60));
+        const auto output = home.getChildFile ("child-0.out").loadFileAsString() + "\n"
+                          + home.getChildFile ("child-1.out").loadFileAsString();
+        ASSERT_TRUE (ended[0] && ended[1]) << output;
+        EXPECT_FALSE (output.contains ("Trying to delete file")) << output;
+        EXPECT_FALSE (output.contains ("Integrity check")) << output;
+
+        // Both used the passphrase now stored, and both rows are in the one database.
+        const auto phrase0 = home.getChildFile ("passphrase-0").loadFileAsString().toStdString();
+        const auto phrase1 = home.getChildFile ("passphrase-1").loadFileAsString().toStdString();
+        EXPECT_EQ (phrase0, phrase1);
+        const std::string ownHome = std::getenv ("HOME");
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        const auto stored = ServiceSettings().get (ServiceSettings::usageDatabasePassphraseKey).toStdString();
+        ::setenv ("HOME", ownHome.c_str(), 1);
+        EXPECT_EQ (stored, phrase0);
+        const auto rows = rawQuery (firstStartDatabase (home).getFullPathName().toStdString(), stored,
+                                    "SELECT mUserEmail FROM report ORDER BY mUserEmail");
+        EXPECT_EQ (rows.first, "ok");
+        EXPECT_EQ (rows.second, (std::vector<std::string> { "child-0", "child-1" }));
+    }
+}
+
+TEST (DbStorage, ADatabaseInUseIsWaitedForAndKept)
+{
+    // Another connection holds the database for longer than one busy wait while this one opens it.
+    const auto path = newPath();
+    {
+        DbStorage first (path, passphrase);
+        first.insert (row ("a@b.c", 2));
+    }
+    sqlite3* other = nullptr;
+    sqlite3_open_v2 (path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_key (other, passphrase.data(), static_cast<int> (passphrase.size()));
+    ASSERT_EQ (sqlite3_exec (other, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread holder ([other] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (600));
+        sqlite3_exec (other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+
+    ::testing::internal::CaptureStdout();
+    {
+        DbStorage storage (path, passphrase, 50);
+        EXPECT_TRUE (storage.isUsable());
+    }
+    const auto out = ::testing::internal::GetCapturedStdout();
+    holder.join();
+    sqlite3_close (other);
+    EXPECT_THAT (out, ::testing::Not (::testing::HasSubstr ("delete")));
+    EXPECT_EQ (rawQuery (path, passphrase, "SELECT mUserEmail FROM report").second,
+               std::vector<std::string> { "a@b.c" });
+}
 
 TEST (DbStorage, FileIsEncipheredAndHoldsTheReportTable)
 {

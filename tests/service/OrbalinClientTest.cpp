@@ -1,5 +1,6 @@
 #include "ServiceTestSupport.h"
 
+#include "api/HttpTransport.h"
 #include "api/OrbalinClient.h"
 
 #if JUCE_MODULE_AVAILABLE_juce_audio_processors // the full JUCE: the plug-in host layer answers
@@ -7,6 +8,9 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -66,10 +70,17 @@ TEST_F (ClientFixture, SignInAnswersGiveTheirMessagesAndTokens)
         const char* token;
         const char* username;
     };
+    // An answer of nearly 1 MB of distinct member names: refused at once as JSON (it took seconds to read).
+    std::string manyNames = "{\"username\":\"eve\"";
+    for (int i = 0; manyNames.size() < HttpTransport::maxAnswerBytes - 16; ++i)
+        manyNames += ",\"n" + std::to_string (i) + "\":0";
+    manyNames += "}";
     const Case cases[] = {
         { 201, { { "Authorization", "Bearer abc.def.ghi" } }, "{\"username\":\"bob\"}", true, "", "abc.def.ghi", "bob" },
         { 201, { { "authorization", "Bearer t1" } }, "{}", true, "", "t1", "" },
         { 201, { { "AUTHORIZATION", "Bearer t2" } }, "not json", true, "", "t2", "" },
+        { 201, { { "Authorization", "Bearer t5" } }, "{\"username\":\"admin\xC0\x80xyz\"}", true, "", "t5", "" },
+        { 201, { { "Authorization", "Bearer t6" } }, manyNames, true, "", "t6", "" },
         { 201, { { "Authorization", "bearer t3" } }, "{}", false, "Couldn't parse authorization header.", "", "" },
         { 201, {}, "{\"username\":\"bob\"}", false, "Couldn't parse authorization header.", "", "" },
         { 200, { { "Authorization", "Bearer t4" } }, "{}", false, "Unexpected error occurred.", "", "" },
@@ -78,7 +89,7 @@ TEST_F (ClientFixture, SignInAnswersGiveTheirMessagesAndTokens)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::to_string (c.status) + " " + c.body);
+        SCOPED_TRACE (std::to_string (c.status) + " " + c.body.substr (0, 64));
         server.setHandler ([&] (const LoopbackHttpServer::Request&) { return Response { c.status, c.headers, c.body }; });
         OrbalinClient::LoginV2Response response;
         const auto result = client.sendLoginV2Request ({ "account-token" }, response);
@@ -205,6 +216,13 @@ TEST (SessionToken, PayloadParsingAndSet)
         { makeToken ("{\"sub\":\"user-1\",\"exp\":1700000000}"), true, "user-1", 1700000000000LL },
         { makeToken ("{\"sub\":\"u\",\"exp\":4102444800123}"), true, "u", 4102444800123000LL }, // 64-bit exp
         { plus, true, "s>>?", 1700000000000LL },
+        // Expiries whose milliseconds leave the 64-bit range saturate at its ends.
+        { makeToken ("{\"sub\":\"u\",\"exp\":9223372036854775807}"), true, "u", INT64_MAX },
+        { makeToken ("{\"sub\":\"u\",\"exp\":9223372036854776}"), true, "u", INT64_MAX },
+        { makeToken ("{\"sub\":\"u\",\"exp\":9223372036854775}"), true, "u", 9223372036854775000LL },
+        { makeToken ("{\"sub\":\"u\",\"exp\":-9223372036854775}"), true, "u", -9223372036854775000LL },
+        { makeToken ("{\"sub\":\"u\",\"exp\":-9223372036854776}"), true, "u", INT64_MIN },
+        { makeToken ("{\"sub\":\"u\",\"exp\":-9223372036854775808}"), true, "u", INT64_MIN },
         { makeToken ("{\"sub\":\"u\",\"exp\":1.5e9}"), false, "", 0 },
         { makeToken ("{\"sub\":\"u\",\"exp\":1500000000.5}"), false, "", 0 },
         { makeToken ("{\"sub\":7,\"exp\":1700000000}"), false, "", 0 },
@@ -262,4 +280,8 @@ TEST (SessionToken, ValidityIsStrictlyLessThanTheExpiry)
     EXPECT_FALSE (OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeTokenExpiringIn (4 * 60), 5));
     EXPECT_FALSE (OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeToken ("{\"exp\":9.9e12}"), 0));
     EXPECT_FALSE (OrbalinClient::Session::isJWTTimestampValidForXMinutes ("garbage", 0));
+    EXPECT_TRUE (OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeToken ("{\"exp\":9223372036854775807}"),
+                                                                         std::numeric_limits<unsigned int>::max()));
+    EXPECT_FALSE (
+        OrbalinClient::Session::isJWTTimestampValidForXMinutes (makeToken ("{\"exp\":-9223372036854775808}"), 0));
 }

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 namespace
 {
 std::shared_ptr<ServiceSettings> memorySettings()
@@ -47,6 +54,60 @@ TEST (ServiceConfig, OverrideFileIsTrimmedAndOnlySafeAddressesAreTaken)
         const auto config = ServiceConfigBuilder::build (*settings, documents, juce::File ("/tmp/shared"));
         EXPECT_EQ (config.loginV2Url, juce::String (c.base) + "/v1/login_v2");
         EXPECT_EQ (config.usageReportsUrl, juce::String (c.base) + "/v1/usage_reports");
+    }
+}
+
+TEST (ServiceConfig, OverrideFileIsReadOnlyWhenItIsARegularFileWithinTheBound)
+{
+    const auto settings = memorySettings();
+    settings->set (ServiceSettings::productionBaseUrlKey, "https://prod.example");
+    const juce::String staging ("https://staging.example");
+    enum class Kind { namedPipe, overLong, atTheBound, linkToFile, danglingLink };
+    struct Case
+    {
+        Kind kind;
+        const char* base;
+    };
+    const Case cases[] = {
+        { Kind::namedPipe, "https://prod.example" },
+        { Kind::overLong, "https://prod.example" },
+        { Kind::atTheBound, "https://staging.example" },
+        { Kind::linkToFile, "https://staging.example" },
+        { Kind::danglingLink, "https://prod.example" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (static_cast<int> (c.kind));
+        const auto documents = makeScratchFolder();
+        const auto file = documents.getChildFile (ServiceConfigBuilder::overrideFileName);
+        const auto path = file.getFullPathName().toStdString();
+        const auto padded = [&] (juce::int64 size) {
+            return staging + juce::String::repeatedString (" ", static_cast<int> (size) - staging.length());
+        };
+        switch (c.kind)
+        {
+            case Kind::namedPipe: ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); break;
+            case Kind::overLong: file.replaceWithText (padded (ServiceConfigBuilder::maxOverrideFileBytes + 1)); break;
+            case Kind::atTheBound: file.replaceWithText (padded (ServiceConfigBuilder::maxOverrideFileBytes)); break;
+            case Kind::linkToFile:
+                documents.getChildFile ("target.txt").replaceWithText (staging);
+                ASSERT_EQ (::symlink ("target.txt", path.c_str()), 0);
+                break;
+            case Kind::danglingLink: ASSERT_EQ (::symlink ("missing.txt", path.c_str()), 0); break;
+        }
+
+        // A build that waits for a writer to the pipe is failed, and released, after a generous while.
+        auto building = std::async (std::launch::async, [&] {
+            return ServiceConfigBuilder::build (*settings, documents, juce::File ("/tmp/shared"));
+        });
+        if (building.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "building the configuration waits on the override file";
+            const int writer = ::open (path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+        EXPECT_EQ (building.get().loginV2Url, juce::String (c.base) + "/v1/login_v2");
     }
 }
 

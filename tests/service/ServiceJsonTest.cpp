@@ -1,6 +1,12 @@
+#include "api/HttpTransport.h"
 #include "api/ServiceJson.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
 
 TEST (ServiceJson, ReadsStandardJsonExactly)
 {
@@ -47,4 +53,172 @@ TEST (ServiceJson, RefusesWhatIsNotStrictJsonOrTooDeep)
     for (int i = 0; i < 60000; ++i)
         objects += "{\"a\":";
     EXPECT_TRUE (ServiceJson::parse (objects, v).failed());
+}
+
+// Only UTF-8 in its shortest form is text: an overlong zero would end a name early ("admin" from
+// "admin\xC0\x80xyz") or pass for an empty member name.
+TEST (ServiceJson, RefusesWhatIsNotShortestFormUtf8)
+{
+    const struct
+    {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        { "\xC0\x80", false },         { "\xC1\xBF", false },         { "\xE0\x80\xAF", false },
+        { "\xE0\x9F\xBF", false },     { "\xF0\x80\x80\x80", false }, { "\xF0\x8F\xBF\xBF", false },
+        { "\xED\xA0\x80", false },     { "\xED\xBF\xBF", false },     { "\xF4\x90\x80\x80", false },
+        { "\xF5\x80\x80\x80", false }, { "\xF8\x88\x80\x80\x80", false }, { "\xFF", false },
+        { "\x80", false },             { "\xC3", false },             { "\xE2\x82", false },
+        { "\xE2\x28\xA1", false },     { "\xF0\x9F\x8E", false },
+        { "\xC2\x80", true },          { "\xDF\xBF", true },          { "\xE0\xA0\x80", true },
+        { "\xED\x9F\xBF", true },      { "\xEE\x80\x80", true },      { "\xEF\xBF\xBF", true },
+        { "\xF0\x90\x80\x80", true },  { "\xF4\x8F\xBF\xBF", true },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string bytes (c.bytes);
+        for (const auto& text : { "{\"username\":\"admin" + bytes + "xyz\"}", "{\"" + bytes + "\":1}" })
+        {
+            SCOPED_TRACE (juce::String::toHexString (bytes.data(), static_cast<int> (bytes.size())) + " in " + text);
+            juce::var v;
+            const auto result = ServiceJson::parse (text, v);
+            EXPECT_EQ (result.wasOk(), c.utf8);
+            if (c.utf8)
+                EXPECT_TRUE (v.isObject());
+            else
+            {
+                EXPECT_EQ (result.getErrorMessage(), "Not UTF-8 text");
+                EXPECT_TRUE (v.isVoid());
+            }
+        }
+    }
+    juce::var v;
+    ASSERT_TRUE (ServiceJson::parse ("{\"username\":\"admin\xC3\xA9xyz\"}", v).wasOk());
+    EXPECT_EQ (v["username"].toString(), juce::String::fromUTF8 ("admin\xC3\xA9xyz"));
+}
+
+namespace
+{
+/** A short distinct member name for each number: digits of base 91, the printable characters other than
+    the blank, the double quote and the backslash. */
+std::string nameOf (int number)
+{
+    std::string name;
+    do
+    {
+        const char c = static_cast<char> ('#' + number % 91);
+        name += c >= '\\' ? static_cast<char> (c + 1) : c;
+        number /= 91;
+    } while (number > 0);
+    return name;
+}
+
+/** An object of `count` members with distinct names, or of as many as fit into `maxBytes`. */
+std::string manyNames (int count, size_t maxBytes = std::string::npos)
+{
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+    {
+        const auto member = (i > 0 ? ",\"" : "\"") + nameOf (i) + "\":" + std::to_string (i % 10);
+        if (text.size() + member.size() + 1 > maxBytes)
+            break;
+        text += member;
+    }
+    return text + "}";
+}
+} // namespace
+
+// A name given twice keeps its first place with the last value; texts up to the bounds read.
+TEST (ServiceJson, KeepsOrderAndTakesDuplicatesUpToTheBounds)
+{
+    juce::var v;
+    ASSERT_TRUE (ServiceJson::parse (R"({"b":1,"a":2,"b":3,"c":{"b":4,"b":5}})", v).wasOk());
+    const auto& members = v.getDynamicObject()->getProperties();
+    ASSERT_EQ (members.size(), 3);
+    EXPECT_EQ (members.getName (0).toString(), "b");
+    EXPECT_EQ (static_cast<int> (members.getValueAt (0)), 3);
+    EXPECT_EQ (members.getName (1).toString(), "a");
+    EXPECT_EQ (static_cast<int> (v["c"]["b"]), 5);
+    EXPECT_EQ (v["c"].getDynamicObject()->getProperties().size(), 1);
+
+    ASSERT_TRUE (ServiceJson::parse (manyNames (ServiceJson::maxMembers), v).wasOk());
+    EXPECT_EQ (v.getDynamicObject()->getProperties().size(), ServiceJson::maxMembers);
+    EXPECT_EQ (ServiceJson::parse (manyNames (ServiceJson::maxMembers + 1), v).getErrorMessage(),
+               "Too many members in an object");
+
+    // maxNames distinct names spread over small objects read; one more does not.
+    const auto spread = [] (int names) {
+        std::string text = "[";
+        for (int i = 0; i < names; ++i)
+            text += (i > 0 ? ",{\"n" : "{\"n") + std::to_string (i) + "\":[]}";
+        return text + "]";
+    };
+    EXPECT_TRUE (ServiceJson::parse (spread (ServiceJson::maxNames), v).wasOk());
+    EXPECT_EQ (ServiceJson::parse (spread (ServiceJson::maxNames + 1), v).getErrorMessage(), "Too many member names");
+
+    const auto zeros = [] (int count) {
+        std::string text = "[0";
+        for (int i = 1; i < count; ++i)
+            text += ",0";
+        return text + "]";
+    };
+    EXPECT_TRUE (ServiceJson::parse (zeros (ServiceJson::maxValues - 1), v).wasOk()) << "the array is a value too";
+    EXPECT_EQ (ServiceJson::parse (zeros (ServiceJson::maxValues), v).getErrorMessage(), "Too many values");
+}
+
+// No answer within the transport's 1 MB bound keeps the reader busy: each shape below is read or refused well
+// within a second (a generous bound: a few milliseconds here; the object of distinct names took seconds when
+// every name was searched for among all earlier ones).
+TEST (ServiceJson, EveryAnswerWithinTheSizeBoundReadsQuickly)
+{
+    const auto fill = [] (std::string head, const std::string& element, const char* tail) {
+        while (head.size() + element.size() + 1 < HttpTransport::maxAnswerBytes)
+            head += element;
+        return head + tail;
+    };
+    std::string wide = "{";
+    for (int i = 0; i < ServiceJson::maxMembers; ++i)
+        wide += (i > 0 ? ",\"" : "\"") + nameOf (i) + "\":0";
+    wide += "},";
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        { "distinct names", manyNames (1 << 30, HttpTransport::maxAnswerBytes) },
+        { "one name again and again", fill ("{\"a\":0", ",\"a\":0", "}") },
+        { "objects of the most members", fill ("[", wide, "{}]") },
+        { "small objects of distinct names", [] {
+              std::string text = "[";
+              for (int i = 0; text.size() < HttpTransport::maxAnswerBytes - 32; ++i)
+                  text += "{\"" + nameOf (i) + "\":0},";
+              return text + "{}]";
+          }() },
+        { "numbers", fill ("[0", ",0", "]") },
+        { "strings", fill ("[\"\"", ",\"\"", "]") },
+        { "empty objects", fill ("[{}", ",{}", "]") },
+    };
+    EXPECT_GT (std::count (cases[0].text.begin(), cases[0].text.end(), ':'), 130000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_LE (c.text.size(), HttpTransport::maxAnswerBytes);
+        juce::var v;
+        const auto started = std::chrono::steady_clock::now();
+        ServiceJson::parse (c.text, v);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT (std::chrono::duration<double> (took).count(), 1.0);
+    }
+}
+
+// A raised stop flag ends a parse at once (the application is quitting; the answer no longer matters).
+TEST (ServiceJson, ARaisedStopFlagEndsTheParse)
+{
+    std::atomic<bool> stop { false };
+    const auto text = manyNames (200);
+    juce::var v;
+    EXPECT_TRUE (ServiceJson::parse (text, v, &stop).wasOk());
+    stop = true;
+    EXPECT_EQ (ServiceJson::parse (text, v, &stop).getErrorMessage(), "Cancelled");
+    EXPECT_TRUE (v.isVoid());
 }

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -103,12 +110,68 @@ TEST (ServiceSettingsFile, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
 {
     const auto folder = makeScratchFolder();
     const auto file = folder.getChildFile ("Service.settings");
-    file.replaceWithText ("<PROPERTIES><VALUE name=\"accountEmail\" val=\"a@b.c\"");
+    // Large enough that the copy takes a while: every mode the copy has while it is written is seen.
+    file.replaceWithText ("<PROPERTIES><VALUE name=\"accountEmail\" val=\"a@b.c\""
+                          + juce::String::repeatedString ("x", 16 << 20));
     const auto settings = settingsIn (file);
     EXPECT_EQ (settings->get (ServiceSettings::accountEmailKey), "");
-    settings->set (ServiceSettings::accountEmailKey, "x@y.z");
+
     const auto aside = folder.getChildFile ("Service.settings.unreadable");
+    const int watch = ::inotify_init1 (IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(),
+                                    IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE),
+               0);
+    std::atomic<bool> done { false };
+    std::set<mode_t> modesSeen;
+    std::thread watcher ([&] {
+        alignas (inotify_event) char events[16384];
+        while (! done)
+        {
+            pollfd ready { watch, POLLIN, 0 };
+            if (::poll (&ready, 1, 20) <= 0)
+                continue;
+            const auto got = ::read (watch, events, sizeof (events));
+            for (auto at = events; got > 0 && at < events + got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (at);
+                if (event->len > 0 && aside.getFileName() == event->name)
+                    if (const auto mode = modeOf (aside); mode != 0)
+                        modesSeen.insert (mode);
+                at += sizeof (inotify_event) + event->len;
+            }
+        }
+    });
+
+    const auto oldMask = ::umask (0); // the mode comes from the creation itself, not from the user's mask
+    settings->set (ServiceSettings::accountEmailKey, "x@y.z");
+    ::umask (oldMask);
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    done = true;
+    watcher.join();
+    ::close (watch);
+
     EXPECT_TRUE (aside.loadFileAsString().contains ("a@b.c"));
     EXPECT_EQ (modeOf (aside), 0600u);
+    ASSERT_FALSE (modesSeen.empty());
+    EXPECT_EQ (modesSeen, std::set<mode_t> { 0600 }) << "the copy was readable by others for a while";
     EXPECT_EQ (settingsIn (file)->get (ServiceSettings::accountEmailKey), "x@y.z");
+}
+
+TEST (ServiceSettingsFile, SecretsAreMadeUnderAPrivateLockFileAndTakenFromTheFileWhenAnotherProcessMadeThem)
+{
+    const auto folder = makeScratchFolder().getChildFile ("settings");
+    const auto file = folder.getChildFile ("Service.settings");
+    const auto first = settingsIn (file);
+    const auto second = settingsIn (file); // read before the first made anything, as a process starting along
+
+    const auto oldMask = ::umask (0);
+    const auto passphrase = first->get (ServiceSettings::usageDatabasePassphraseKey);
+    ::umask (oldMask);
+    EXPECT_EQ (modeOf (folder.getChildFile ("Service.settings.lock")), 0600u);
+    EXPECT_EQ (passphrase.length(), ServiceSettings::passphraseHexDigits);
+    EXPECT_EQ (second->get (ServiceSettings::usageDatabasePassphraseKey), passphrase);
+    const auto key = second->get (ServiceSettings::sessionFileKeyKey);
+    EXPECT_EQ (first->get (ServiceSettings::sessionFileKeyKey), key);
+    EXPECT_EQ (settingsIn (file)->get (ServiceSettings::usageDatabasePassphraseKey), passphrase);
 }

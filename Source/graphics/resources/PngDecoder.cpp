@@ -2,27 +2,28 @@
 
 #include <corvane_core/images/PngReader.h>
 
+#include <optional>
+
 juce::Image PngDecoder::decode (const void* data, size_t size)
 {
-    Corvane::PngReader::Header header;
-    if (! Corvane::PngReader::readHeader (data, size, header))
-        return {};
-
+    juce::Image image;
+    std::optional<juce::Image::BitmapData> out;
     // The rows go straight into the image, stored as the general decoder stores them.
-    juce::Image image (juce::Image::ARGB, static_cast<int> (header.width), static_cast<int> (header.height), false);
-    image.getProperties()->set ("originalImageHadAlpha", true);
-    {
-        const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
-        if (out.pixelStride != 4 || out.lineStride < 4 * out.width
-            || ! Corvane::PngReader::decode (data, size, out.data, static_cast<size_t> (out.lineStride)))
-            return {};
-    }
-    return image;
+    const auto allocate = [&] (std::uint32_t width, std::uint32_t height, size_t& stride) -> unsigned char* {
+        image = juce::Image (juce::Image::ARGB, static_cast<int> (width), static_cast<int> (height), false);
+        image.getProperties()->set ("originalImageHadAlpha", true);
+        out.emplace (image, juce::Image::BitmapData::writeOnly);
+        if (out->pixelStride != 4 || out->lineStride < 4 * out->width)
+            return nullptr;
+        stride = static_cast<size_t> (out->lineStride);
+        return out->data;
+    };
+    const bool decoded = Corvane::PngReader::load (data, size, allocate);
+    out.reset();
+    return decoded ? image : juce::Image();
 }
 
 juce::Image PngDecoder::load (const void* data, size_t size)
 {
-    if (Corvane::PngReader::isPng (data, size))
-        return decode (data, size);
-    return juce::ImageFileFormat::loadFrom (data, size);
+    return decode (data, size);
 }

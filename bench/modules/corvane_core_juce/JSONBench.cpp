@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 using Corvane::NamedVariantSet;
@@ -133,9 +134,62 @@ void BM_JuceJSONWrite (benchmark::State& state)
     }
     reportSize (state);
 }
+
+/** One object of `members` members with distinct short names (about 8 bytes a member: 130,000 fill 1 MB). */
+std::string const& wideObjectText (int members)
+{
+    static std::map<int, std::string> texts;
+    std::string& text = texts[members];
+    if (text.empty())
+    {
+        text = "{";
+        for (int i = 0; i < members; ++i)
+        {
+            std::string memberName;
+            for (int n = i; memberName.empty() || n > 0; n /= 91)
+            {
+                const char c = static_cast<char> ('#' + n % 91);
+                memberName += c >= '\\' ? static_cast<char> (c + 1) : c;
+            }
+            text += (i > 0 ? ",\"" : "\"") + memberName + "\":" + std::to_string (i % 10);
+        }
+        text += "}";
+    }
+    return text;
+}
+
+/** Reading an object of many members: time in proportion to the count. */
+void BM_CorvaneJSONParseWideObject (benchmark::State& state)
+{
+    const String text (wideObjectText (static_cast<int> (state.range (0))));
+    for (auto _ : state)
+    {
+        Variant out;
+        auto r = Corvane::JSONParser::parse (text, out);
+        benchmark::DoNotOptimize (r);
+        benchmark::DoNotOptimize (out);
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
+}
+
+/** The same with juce::JSON, whose objects search every earlier name (kept to sizes it reads in a second). */
+void BM_JuceJSONParseWideObject (benchmark::State& state)
+{
+    const juce::String text (wideObjectText (static_cast<int> (state.range (0))));
+    for (auto _ : state)
+    {
+        juce::var out;
+        auto r = juce::JSON::parse (text, out);
+        benchmark::DoNotOptimize (r);
+        benchmark::DoNotOptimize (out);
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
+}
 } // namespace
 
 BENCHMARK (BM_CorvaneJSONParse)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONParse)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CorvaneJSONWrite)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONWrite)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CorvaneJSONParseWideObject)->Arg (1024)->Arg (16384)->Arg (131072)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_JuceJSONParseWideObject)->Arg (1024)->Arg (16384)->Unit (benchmark::kMillisecond);

@@ -266,24 +266,24 @@ Result Program::fromJSON (const Variant& json, const BackwardCompatibilityHandle
         if (! value.isNumeric())
             continue;
 
-        // A value outside the float range would become an infinity: never stored.
         const double d = value.numericValue<double>();
-        if (! (std::fabs (d) <= static_cast<double> (std::numeric_limits<float>::max())))
+        if (std::isnan (d))
             continue;
-        const float v = static_cast<float> (d);
 
         const int index = getParameterIndex (parameterName);
         if (index >= 0)
         {
-            // Stored values are normalised; a hand-edited or damaged file may hold anything else.
-            const float limited = std::min (std::max (v, 0.0f), 1.0f);
+            // Stored values are normalised; a hand-edited or damaged file may hold anything else, even a number
+            // beyond the float range (the JSON reader gives the largest double for one beyond its own).
+            const float limited = static_cast<float> (std::min (std::max (d, 0.0), 1.0));
             ParametricComponent::setParameterValue (index, limited);
             ParametricComponent::setParameterDefaultValue (index, limited);
         }
-        else if (handler != nullptr)
+        else if (handler != nullptr && std::fabs (d) <= static_cast<double> (std::numeric_limits<float>::max()))
         {
-            handler->onParameterNotFound (*this, Parameter (parameterName, v, Parameter::Descriptor(), String(),
-                                                             false, 1));
+            // A value outside the float range would become an infinity: never handed on.
+            handler->onParameterNotFound (*this, Parameter (parameterName, static_cast<float> (d),
+                                                             Parameter::Descriptor(), String(), false, 1));
         }
     }
 

@@ -11,15 +11,18 @@ namespace Corvane
     Every writer of banks, presets, MIDI bindings, settings and other stored documents goes
     through here instead of truncating and rewriting the file in place:
 
-    1. the new content goes into a fresh temporary file in the same folder (".<name>.XXXXXX",
-       created private, so nobody sees a partial file);
+    1. the new content goes into a fresh temporary file in the same folder, created private and locked
+       before anybody can see it: an unnamed file (O_TMPFILE) that gets its name ".<name>.XXXXXX" only
+       once it is complete, or where the file system has no unnamed files, a named one that is locked at
+       once and given up for another name when a cleaner removed it before the lock;
     2. the temporary file gets the final permission bits, is flushed and fsync'ed, and closed,
        each step checked;
     3. it is renamed over the original, which the system does in one step: readers see either the
        old content or the new, and a crash or full disk leaves the old file untouched;
     4. the folder is synced so that the rename itself survives a power cut (best effort).
 
-    While it exists the temporary file is locked (flock) by its writer, so a temporary left by a writer
+    While it has a name the temporary file is locked (flock) by its writer, through a descriptor that no
+    child process inherits, so a temporary left by a writer
     that died (killed mid-save) can be told from one being written: removeStaleTemporaries removes the
     first kind only.
 
@@ -57,12 +60,32 @@ public:
     /** Whether the file name has the form of a temporary this class makes for a name ending in nameSuffix. */
     static bool isTemporaryName (String const& fileName, String const& nameSuffix);
 
+    /** The same for the numbered backups (writeNumberedBackup) of files whose names end in nameSuffix: the
+        temporaries of "<name>.bak", "<name>.bak.2", "<name>.bak.3" ... */
+    static int removeStaleBackupTemporaries (File const& folder, String const& nameSuffix);
+    static bool isBackupTemporaryName (String const& fileName, String const& nameSuffix);
+
     /** Keeps a copy of size bytes as a backup of the target beside it: "<name>.bak", or when that exists
         "<name>.bak.2", "<name>.bak.3" and so on; an earlier backup is never replaced. On success backup
         names the file written. */
     static Result writeNumberedBackup (File const& target, void const* data, long long size, File* backup = nullptr);
 
+    /** For tests: where a writer stands when the hook runs. created: the temporary exists and is neither
+        locked nor named by this class yet; named: it is complete, locked and named, just before it takes
+        the target's name. */
+    enum class TestStage
+    {
+        created,
+        named
+    };
+    using TestHook = void (*) (File const& folder, TestStage stage, void* context);
+    /** For tests: runs hook at each stage of every write in the process (null: none). */
+    static void setTestHook (TestHook hook, void* context);
+    /** For tests: false makes writers work as on a file system without unnamed files. */
+    static void setUnnamedTemporariesForTesting (bool allowed);
+
 private:
+    static int removeStale (File const& folder, String const& nameSuffix, bool (*matches) (String const&, String const&));
     static Result store (File const& target, void const* data, long long size, int mode, bool replace);
     static Result storeText (File const& target, String const& text, int mode, bool replace);
 };

@@ -37,6 +37,21 @@ public:
     /** Decodes into `pixels`: height rows of width * 4 bytes, `stride` bytes apart (stride >= width * 4).
         The rows are only partly written when this returns false. */
     static bool decode (const void* data, size_t size, unsigned char* pixels, size_t stride);
+
+    /** The whole way from bytes to a picture: readHeader, then `allocate (width, height, stride)` for the
+        destination (it returns the first of height rows, `stride` bytes apart with stride >= width * 4, or a
+        null pointer to give up), then decode into it. Only bytes that the header check accepts reach the
+        allocation; what it refuses gives false and goes nowhere else. */
+    template <typename Allocate>
+    static bool load (const void* data, size_t size, Allocate&& allocate)
+    {
+        Header header;
+        if (! readHeader (data, size, header))
+            return false;
+        size_t stride = 0;
+        unsigned char* pixels = allocate (header.width, header.height, stride);
+        return pixels != nullptr && decode (data, size, pixels, stride);
+    }
 };
 
 } // namespace Corvane

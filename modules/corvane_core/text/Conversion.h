@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -126,6 +127,21 @@ static inline bool isNumber (char const* text)
 static inline bool isNumber (char const* text, int numBytes)
 {
     return Detail::isNumber (text, static_cast<size_t> (numBytes));
+}
+
+/**
+    True when the first numBytes bytes are a whole number in the extraction's syntax whose value lies beyond the range
+    of a double (such as 1e999): the extraction of a double then fails, storing the nearest finite value, which is
+    what toNumber<double> gives.
+*/
+static inline bool isBeyondDoubleRange (char const* text, int numBytes)
+{
+    std::istringstream stream (std::string (text, static_cast<size_t> (numBytes)));
+    stream.imbue (std::locale::classic());
+    double value = 0;
+    stream >> value;
+    return stream.rdstate() == (std::ios_base::failbit | std::ios_base::eofbit)
+           && (value == std::numeric_limits<double>::max() || value == -std::numeric_limits<double>::max());
 }
 
 /** The value a stream extraction of Number from the text stores (0 when nothing could be read). */

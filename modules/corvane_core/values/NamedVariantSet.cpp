@@ -38,15 +38,18 @@ void NamedVariantSet::set (String const& name, Variant const& value)
 
 void NamedVariantSet::setMoving (String const& name, Variant& value)
 {
-    int i = indexOfName (name);
+    const int i = indexOfName (name);
     if (i < 0)
-    {
-        properties.add (NamedVariant (name, Variant()));
-        i = properties.size() - 1;
-    }
+        return appendMoving (name, value);
     Variant taken;
     taken.swapWith (value);
     properties[i].getVariant().swapWith (taken);
+}
+
+void NamedVariantSet::appendMoving (String const& name, Variant& value)
+{
+    properties.add (NamedVariant (name, Variant()));
+    properties[properties.size() - 1].getVariant().swapWith (value);
 }
 
 } // namespace Corvane

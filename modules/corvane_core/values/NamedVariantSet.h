@@ -33,6 +33,10 @@ public:
     /** As set(), taking the value over instead of copying it (the JSON reader builds its objects this way). */
     void setMoving (String const& name, Variant& value);
 
+    /** Appends a member taking the value over, without looking for the name: for a caller that knows no member
+        has it (the JSON reader keeps an index of the names of a large object). */
+    void appendMoving (String const& name, Variant& value);
+
     String const& getNameAt (int index) const noexcept { return properties[index].getName(); }
     Variant const& getVariantAt (int index) const noexcept { return properties[index].getVariant(); }
 

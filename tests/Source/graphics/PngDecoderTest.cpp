@@ -188,6 +188,39 @@ TEST (PngDecoder, OtherKindsDecodeHereAndDamageGivesNoPicture)
     }
 }
 
+// A damaged signature is refused, and the bytes go to no other reader: JUCE's PNG check looks at bytes 1 to 3
+// only, and its libpng error handler did not survive "Not a PNG file". Other formats are not the window's.
+TEST (PngDecoder, WhatThePngReaderRefusesGoesToNoOtherReader)
+{
+    PngSpec small;
+    small.width = 4;
+    small.height = 4;
+    const auto sound = makePng (small);
+    ASSERT_TRUE (PngDecoder::load (sound.data(), sound.size()).isValid());
+    const auto damaged = [&] (size_t index, unsigned char value) {
+        auto bytes = sound;
+        bytes[index] = value;
+        return bytes;
+    };
+    Bytes jpegStart { 0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0 };
+    jpegStart.resize (64, 0);
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        { "first signature byte 'x'", damaged (0, 'x') },
+        { "last signature byte 0x0B", damaged (7, 0x0B) },
+        { "signature cut after \x89PNG", Bytes (sound.begin(), sound.begin() + 4) },
+        { "the start of a JPEG file", jpegStart },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (PngDecoder::load (c.bytes.data(), c.bytes.size()).isValid());
+    }
+}
+
 // A 60-byte header stating about 272 MB of pixels over a 3-byte stream is refused before anything is
 // allocated for the picture.
 TEST (PngDecoder, AHugeHeaderOverTinyDataAllocatesNothing)

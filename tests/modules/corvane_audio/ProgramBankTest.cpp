@@ -419,3 +419,33 @@ TEST (ProgramBank, ReadingBoundsNamesAndValues)
     EXPECT_EQ (read[1].getParameterValue (0), 1.0f);
     EXPECT_EQ (read[1].getParameterDefaultValue (0), 1.0f);
 }
+
+// A number beyond the range of a double in one preset (a damaged or hand-edited file) leaves the bank readable:
+// that value is held at the edge of the normalised range and every other preset reads as written.
+TEST (ProgramBank, AValueBeyondTheDoubleRangeIsHeldAtItsEdge)
+{
+    Fixture f;
+    auto bank = f.bank ({ "Clean", "Crunch", "Lead" });
+    bank[1].setParameterValue (0, 0.25f);
+    bank[2].setParameterValue (0, 0.375f);
+    bank[3].setParameterValue (0, 0.625f);
+    auto text = Corvane::JSONSerializer::serialize (toJSON (bank)).toStdString();
+    using Replacement = std::pair<std::string, std::string>;
+    for (const auto& [from, to] : { Replacement { "0.250000", "1e999" }, Replacement { "0.375000", "-1e999" } })
+    {
+        ASSERT_NE (text.find (from), std::string::npos) << from;
+        text.replace (text.find (from), from.size(), to);
+    }
+
+    Variant parsed;
+    ASSERT_TRUE (Corvane::JSONParser::parse (String (text.c_str()), parsed).isOK());
+    ProgramBank read ("Default", &f.descriptor);
+    ASSERT_TRUE (read.fromJSON (parsed, nullptr).isOK());
+    EXPECT_EQ (namesOf (read), namesOf (bank));
+    EXPECT_EQ (read[1].getParameterValue (0), 1.0f);
+    EXPECT_EQ (read[2].getParameterValue (0), 0.0f);
+    EXPECT_EQ (read[3].getParameterValue (0), 0.625f);
+    EXPECT_EQ (read[0].getParameterValue (0), bank[0].getParameterValue (0));
+    // What is written back is the held value.
+    EXPECT_NE (Corvane::JSONSerializer::serialize (toJSON (read)).toStdString().find ("1.000000"), std::string::npos);
+}

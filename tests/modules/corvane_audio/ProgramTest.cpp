@@ -291,14 +291,15 @@ TEST (Program, NonFiniteValuesAreRefusedAtTheBoundary)
     EXPECT_EQ (p.getParameterDefaultValue (0), 0.25f);
     EXPECT_FALSE (p.isModified());
 
-    // A stored number beyond the float range never becomes an infinity.
+    // A stored number beyond the float range never becomes an infinity: it is held at the range's edge, as any
+    // other stored value outside it.
     const auto json = PresetJSON()
                           .with ("Name", Variant ("Huge"))
                           .with ("Parameters", parameterList ({ entry ("Gain", Variant (1.0e300)),
                                                                 entry ("Bass", Variant (0.125)) }))
                           .variant();
     ASSERT_TRUE (p.fromJSON (json, nullptr).isOK());
-    EXPECT_EQ (p.getParameterValue (0), 0.25f);
+    EXPECT_EQ (p.getParameterValue (0), 1.0f);
     EXPECT_EQ (p.getParameterValue (1), 0.125f);
 }
 

@@ -295,3 +295,35 @@ TEST (AudioApplicationTest, ReloadAppliesMetadataAnEarlierHookChanged)
     ASSERT_EQ (app.seen.size(), 2u);
     EXPECT_TRUE (app.seen[1].second == Variant ("rewritten")) << app.seen[1].first;
 }
+
+TEST (AudioApplicationStateTest, ABlockThatDoesNotParseIsToldAndItsFileKeptAsABackup)
+{
+    // A block that passes the check but is no JSON changes nothing, yet the player hears of it; the file it
+    // came from (when the application keeps one) is kept as a numbered backup before it is written again.
+    const juce::File folder = juce::File::createTempFile ("state");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File settings = folder.getChildFile ("Ardmoor.settings");
+    ASSERT_TRUE (settings.replaceWithText ("<PROPERTIES>damaged</PROPERTIES>"));
+    ASSERT_TRUE (folder.getChildFile ("Ardmoor.settings.bak").replaceWithText ("an earlier backup"));
+    const std::string block = std::string ("{ \"Name\" : \"Lead\", ] }") + '\0';
+
+    for (const bool withFile : { false, true })
+    {
+        TestApplication app;
+        app.setCurrentProgram (String ("Lead"), false);
+        if (withFile)
+            app.setStateFile (File (String (settings.getFullPathName().toRawUTF8())));
+        app.setStateInformation (block.data(), static_cast<int> (block.size()));
+        EXPECT_EQ (app.getProgramBanks().size(), 2);
+        EXPECT_EQ (app.current().getName(), String ("Lead"));
+        const juce::StringArray notices = app.takeFileNotices();
+        ASSERT_EQ (notices.size(), 1) << withFile;
+        EXPECT_TRUE (notices[0].startsWith ("The saved settings could not be read")) << notices[0];
+        EXPECT_EQ (notices[0].contains (folder.getChildFile ("Ardmoor.settings.bak.2").getFullPathName()), withFile)
+            << notices[0];
+    }
+    EXPECT_EQ (folder.getChildFile ("Ardmoor.settings.bak.2").loadFileAsString(), "<PROPERTIES>damaged</PROPERTIES>");
+    EXPECT_EQ (folder.getChildFile ("Ardmoor.settings.bak").loadFileAsString(), "an earlier backup");
+    EXPECT_FALSE (folder.getChildFile ("Ardmoor.settings.bak.3").exists());
+    folder.deleteRecursively();
+}

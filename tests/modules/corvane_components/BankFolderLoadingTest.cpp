@@ -1,5 +1,6 @@
 #include "TestApplication.h"
 
+#include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/json/JSONSerializer.h>
 
 using namespace Corvane;
@@ -65,6 +66,27 @@ TEST (BankFolderLoadingTest, BankFilesInFileNameOrder)
     missing.getProgramBanks().removeAllProgramBanks();
     missing.registerProgramBanks (File (folder.root.getChildFile ("none")), "bank", "Alpha", missing.prototype);
     EXPECT_EQ (bankNames (missing), std::vector<std::string> { "Default" });
+}
+
+TEST (BankFolderLoadingTest, BankFilesBeyondTheBoundsAreLeftOut)
+{
+    Folder folder;
+    TestApplication app (false);
+    app.getProgramBanks().removeAllProgramBanks();
+    writeText (folder.root.getChildFile ("a.bank"), bankText ("Alpha", app.prototype, { "One" }));
+    // One preset more than a bank can hold, and a valid bank padded beyond the size bound.
+    ProgramBank many ("Many", app.prototype, &testDescriptor());
+    for (int i = 0; i < BankFileLimits::maximumPrograms; ++i)
+        many.addProgram (Program::buildFromPrototype (String ("P") + String (i, "%i"), app.prototype), false);
+    Variant object (Variant::objectType);
+    many.toJSON (object);
+    writeText (folder.root.getChildFile ("many.bank"), JSONSerializer::serialize (object));
+    const juce::String padded = bankText ("Wide", app.prototype, { "One" }).toJuceString()
+                                + juce::String::repeatedString (" ", static_cast<int> (BankFileLimits::maximumBytes));
+    folder.root.getChildFile ("wide.bank").replaceWithText (padded);
+
+    app.registerProgramBanks (File (folder.root), "bank", "Alpha", app.prototype);
+    EXPECT_EQ (bankNames (app), (std::vector<std::string> { "Alpha" }));
 }
 
 TEST (BankFolderLoadingTest, ProgramsFromSubFolders)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 using Corvane::JSONParser;
@@ -17,6 +20,18 @@ using Corvane::Variant;
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double instrumentedSlowdown = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double instrumentedSlowdown = 10;
+#else
+constexpr double instrumentedSlowdown = 1;
+#endif
+#else
+constexpr double instrumentedSlowdown = 1;
+#endif
+
 std::string bytesOf (String const& s)
 {
     return s.isNull() ? std::string ("<no buffer>") : std::string (s.getCharPointer());
@@ -76,7 +91,7 @@ TEST (JSONReaderTest, FailureMessages)
         {"number with letters", "{ \"a\" : 12ab }", "Number format not valid: 12ab"},
         {"number with colon", "[ 1:2 ]", "Number format not valid: 1:2"},
         {"lone minus", "[ - ]", "Number format not valid: -"},
-        {"overflowing double", "[ 1e999 ]", "Number format not valid: 1e999"},
+        {"overflowing double with letters", "[ 1e999x ]", "Number format not valid: 1e999x"},
     };
     for (auto const& c : cases)
     {
@@ -153,6 +168,80 @@ TEST (JSONReaderTest, LeniencesAndShapes)
     EXPECT_TRUE (parse ("{ \"a\" : null }", v).isOK());
     EXPECT_TRUE (v.objectValue().get (String ("a")).isNull());
     EXPECT_TRUE (v.objectValue().contains (String ("a")));
+}
+
+// A number beyond the range of a double is read as the nearest finite value, so that one damaged value leaves the
+// rest of its document readable and the reader of the document limits it; the writer's text of it reads back.
+TEST (JSONReaderTest, NumbersBeyondTheDoubleRangeReadAsTheNearestFiniteValue)
+{
+    const double largest = std::numeric_limits<double>::max();
+    Variant v;
+    ASSERT_TRUE (parse ("[ 1e999, -1e999, 1.5E400, +1e999, 1e-999, " + std::string (400, '9') + " ]", v).isOK());
+    const auto& a = v.arrayValue();
+    ASSERT_EQ (a.size(), 6);
+    for (int i : {0, 2, 3})
+    {
+        EXPECT_TRUE (a[i].isDouble()) << i;
+        EXPECT_EQ (a[i].doubleValue(), largest) << i;
+    }
+    EXPECT_EQ (a[1].doubleValue(), -largest);
+    EXPECT_TRUE (a[4].isDouble());
+    EXPECT_EQ (a[4].doubleValue(), 0.0);
+    EXPECT_TRUE (a[5].isInteger()) << "no point or exponent: an integer, clamped";
+    EXPECT_EQ (a[5].intValue(), std::numeric_limits<int>::max());
+
+    // Written back with six decimals, it reads back as the same value, and writes the same text again.
+    const String written = JSONSerializer::serialize (v);
+    Variant back;
+    ASSERT_TRUE (JSONParser::parse (written, back).isOK());
+    EXPECT_EQ (back.arrayValue()[0].doubleValue(), largest);
+    EXPECT_EQ (back.arrayValue()[1].doubleValue(), -largest);
+    EXPECT_EQ (bytesOf (JSONSerializer::serialize (back)), bytesOf (written));
+
+    for (char const* text : {"[ 1e999x ]", "[ 1e999e ]", "[ 1e ]"})
+        EXPECT_EQ (readAndWrite (text),
+                   "failed: Number format not valid: " + std::string (text + 2, std::strlen (text) - 4))
+            << text;
+}
+
+// Reading an object takes time in proportion to its size: 1 MB of distinct member names (about 130,000) reads
+// well within a second (a generous bound: a few hundred milliseconds at most here, where searching for every
+// name among all earlier ones took close to a minute; ten times as long in a sanitizer's build), with the
+// members in their order and a name given again keeping its first place.
+TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
+{
+    // Short distinct names: the digits of base 91 in the printable characters other than the double quote.
+    const auto nameOf = [] (int number) {
+        std::string name;
+        do
+        {
+            const char c = static_cast<char> ('#' + number % 91);
+            name += c >= '\\' ? static_cast<char> (c + 1) : c;
+            number /= 91;
+        } while (number > 0);
+        return name;
+    };
+    std::string text = "{";
+    int count = 0;
+    for (; text.size() < 1024 * 1024 - 32; ++count)
+        text += "\"" + nameOf (count) + "\":" + std::to_string (count % 10) + ",";
+    text += "\"" + nameOf (0) + "\":\"again\", \"new name\":1, \"" + nameOf (100) + "\":\"later\" }";
+    ASSERT_GT (count, 130000);
+
+    Variant v;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE (parse (text, v).isOK());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT (took.count(), 1.0 * instrumentedSlowdown);
+
+    const auto& members = v.objectValue();
+    ASSERT_EQ (members.size(), count + 1);
+    for (int i = 0; i < count; i += 997)
+        ASSERT_EQ (bytesOf (members.getNameAt (i)), nameOf (i)) << i;
+    EXPECT_EQ (bytesOf (members.getVariantAt (0).stringValue()), "again");
+    EXPECT_EQ (bytesOf (members.getVariantAt (100).stringValue()), "later");
+    EXPECT_EQ (bytesOf (members.getNameAt (count)), "new name");
+    EXPECT_EQ (members.get (String ("new name")).intValue(), 1);
 }
 
 TEST (JSONReaderTest, NestingDepthIsLimited)
