@@ -123,7 +123,11 @@ void AmpViewComponent::onIdle()
 
     const juce::String text = Ardmoor::Model::Amplifier::getName (n);
     if (modelButton.getButtonText() != text)
+    {
         modelButton.setButtonText (text);
+        if (auto* helper = getResizeHelper())
+            helper->setCenter (modelButton, referenceWidth / 2, modelButtonCentreY (n));
+    }
 
     selector.idle (false);
 
@@ -213,7 +217,8 @@ void AmpViewComponent::onResize()
     auto* helper = getResizeHelper();
     if (helper == nullptr)
         return;
-    helper->setCenter (modelButton, referenceWidth / 2, 165);
+    helper->setCenter (modelButton, referenceWidth / 2,
+                       modelButtonCentreY (modelIndexFor (processor.getParameters()[ApplicationParameters::AmpModel]->getValue())));
     helper->setCenter (selector, referenceWidth / 2, referenceHeight / 2 + 100);
     // The faces cover the page exactly. Centring them on (800, 450) would put them a pixel low at sizes
     // whose height is odd (675 at three quarters).

@@ -44,6 +44,9 @@ public:
     /** The face that an "Amp Model" value shows: int(6 × value) truncated toward zero, 6 counting as 5;
         -1 (no face) for a value that names no model. */
     static int modelIndexFor (float amplifierModelValue);
+    /** The model button's centre height in reference pixels while a model's face shows: above the face,
+        between the window's header and the face's top edge (Amp 6's head reaches higher than the others). */
+    static int modelButtonCentreY (int model) { return model == 5 ? 96 : 165; }
 
     /** The image archive group of a model's face. */
     static juce::String faceGroup (int model);

@@ -98,7 +98,10 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
 
     addMakeVisibleAndListen (inputLevelButton);
     for (auto* label : { &inputLabel, &outputLabel, &gateLabel })
+    {
+        label->setSize (valueLabelWidth, label->getHeight()); // "-24.0 dB" whole, shown and typed
         addChildComponent (*label);
+    }
     for (auto& meter : meters)
     {
         addAndMakeVisible (*meter);

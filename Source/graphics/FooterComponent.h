@@ -51,6 +51,9 @@ public:
 
     /** The meters' display curve: lifts low levels (0.1 shows 0.5, 0.5 shows 0.9, 1 shows 1). */
     static float meterLevel (float peak);
+    /** The width of the input, gate and output value labels, wider than a knob's usual label: their texts
+        carry a sign, a decimal and a unit ("-24.0 dB"). */
+    static constexpr int valueLabelWidth = 72;
     static Corvane::ParameterTextToValueMapper inputMapper();
     static Corvane::ParameterTextToValueMapper outputMapper();
     static Corvane::ParameterTextToValueMapper gateMapper();
@@ -64,6 +67,9 @@ public:
     juce::Slider& getInputKnob() { return inputKnob; }
     juce::Slider& getGateKnob() { return gateKnob; }
     juce::Slider& getOutputKnob() { return outputKnob; }
+    juce::Label& getInputLabel() { return inputLabel; }
+    juce::Label& getGateLabel() { return gateLabel; }
+    juce::Label& getOutputLabel() { return outputLabel; }
     VectorVerticalMeter& getMeter (int i) { return *meters[static_cast<size_t> (i)]; }
     juce::Component& getTunerPopup() { return tunerPopup; }
     juce::Component& getMiniTuner() { return miniTuner; }

@@ -13,7 +13,8 @@ ModelSelectorComponent::ModelSelectorComponent (QRVVelmoraQJAudioApplication& p,
     addKeyListener (this);
     setWantsKeyboardFocus (true);
 
-    hiddenList.setSize (400, 32);
+    // Its height is the height of the list's items: rows a finger or a glance can pick.
+    hiddenList.setSize (400, 48);
     hiddenList.setClickCallback ([this]
     {
         using Amplifier = Ardmoor::Model::Amplifier;
@@ -65,7 +66,9 @@ void ModelSelectorComponent::onResize()
         return;
     const int width = helper->getReferenceWidth();
     const int height = helper->getReferenceHeight();
-    helper->setCenter (hiddenList, width / 2, 50);
+    // The keyboard list drops from here over the empty right-hand end of the first rows, clear of the
+    // models' pictures, names and descriptions and left of the scroll bar.
+    helper->setCenter (hiddenList, width - keyboardListRightMargin - 200, 50);
     helper->setCenter (grid, width / 2, height / 2 - 110);
 }
 

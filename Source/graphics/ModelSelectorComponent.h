@@ -26,6 +26,8 @@ public:
     static constexpr int referenceHeight = 840;
     /** The hidden list's item ids are the model value plus this. */
     static constexpr int listItemIdOffset = 1000;
+    /** Reference pixels between the keyboard list's right edge and the panel's (room for the scroll bar). */
+    static constexpr int keyboardListRightMargin = 70;
 
     /** columns: the grid's column count (the amp view builds one). */
     ModelSelectorComponent (QRVVelmoraQJAudioApplication& processor, int columns);

@@ -152,7 +152,8 @@ juce::String PresetBankOperations::errorText (const char* what, const Corvane::R
                + folder.getFullPath().toJuceString();
     if (isError (reason, ETIMEDOUT))
         return juce::String ("Error while ") + what
-               + ".\nAnother instance of the application is changing the banks; please try again.\n\n"
+               + ".\nThe banks are in use by another instance of the application. Nothing was changed and "
+                 "nothing is lost: please try again in a moment.\n\n"
                + folder.getFullPath().toJuceString();
     return folderErrorText (what, folder);
 }
@@ -167,7 +168,8 @@ std::unique_ptr<FileLock> PresetBankOperations::lockFolder (Outcome& refused, Ou
     auto lock = std::make_unique<FileLock> (folder.getChildFile (".banks.lock"), lockTimeout);
     if (lock->isLocked())
         return lock;
-    refused = failure (kind, errorText (what, lock->getResult()));
+    const bool busy = Corvane::SystemResult::isError (lock->getResult(), ETIMEDOUT);
+    refused = failure (busy ? Outcome::busy : kind, errorText (what, lock->getResult()));
     return nullptr;
 }
 

@@ -33,7 +33,9 @@ class PresetBankOperations
 {
 public:
     /** What an operation did. `message` holds the error text to show for the failures. */
-    static constexpr int defaultLockTimeoutMilliseconds = 10000;
+    /** How long an operation waits for the banks folder's lock on the message thread before it gives up
+        and reports `busy`: short enough that the window never seems to hang. */
+    static constexpr int defaultLockTimeoutMilliseconds = 200;
 
     struct Outcome
     {
@@ -46,7 +48,8 @@ public:
             nameTaken,     ///< a bank of that name exists (in the list or as a file)
             otherInstance, ///< the preset name is taken only in the file: another instance stored it
             writeFailed,   ///< a file could not be written or read (nothing changed in memory or on disk)
-            removeFailed   ///< a file could not be removed (nothing changed in memory)
+            removeFailed,  ///< a file could not be removed (nothing changed in memory)
+            busy           ///< another instance held the banks past the wait (nothing changed; may be retried)
         };
 
         Kind kind = done;
@@ -98,7 +101,8 @@ public:
     juce::String bankNotSavedText() const;
     juce::String bankNotDeletedText() const;
     /** The error text for what failed ("saving the preset" ...), from the system's reason: a full disk and
-        another instance holding the banks say so; everything else points at the folder's permissions. */
+        another instance holding the banks (ETIMEDOUT) say so; everything else points at the folder's
+        permissions. */
     juce::String errorText (const char* what, const Corvane::Result& reason) const;
     /** The text for a bank file that exists but cannot be opened. */
     static juce::String bankUnreadableText (const Corvane::File& file);

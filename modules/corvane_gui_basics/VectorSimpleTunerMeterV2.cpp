@@ -18,6 +18,14 @@ void VectorSimpleTunerMeterV2::setValue (float value)
     repaint();
 }
 
+void VectorSimpleTunerMeterV2::setReadingShown (bool shown)
+{
+    if (shown == readingShown)
+        return;
+    readingShown = shown;
+    repaint();
+}
+
 juce::Rectangle<float> VectorSimpleTunerMeterV2::getDotBounds() const
 {
     const auto w = (float) getWidth();
@@ -50,8 +58,11 @@ void VectorSimpleTunerMeterV2::paint (juce::Graphics& g)
 
     const auto dot = getDotBounds();
     const float d = dot.getWidth();
-    g.setColour (getCurrentDotColour());
-    g.fillEllipse (dot);
+    if (readingShown)
+    {
+        g.setColour (getCurrentDotColour());
+        g.fillEllipse (dot);
+    }
     g.setColour (juce::Colours::white);
     g.drawEllipse ((w - d) / 2.0f, (h - d) / 2.0f, d, d, 1.0f);
 }

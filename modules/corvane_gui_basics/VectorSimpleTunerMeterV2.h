@@ -12,6 +12,10 @@ public:
 
     void setValue (float value);
 
+    /** Without a reading (no pitch heard) only the ring is drawn; the dot comes back with the next reading. */
+    void setReadingShown (bool shown);
+    bool isReadingShown() const { return readingShown; }
+
     float getLastValue() const { return lastValue; }
     float getDisplayedValue() const { return displayed; }
 
@@ -30,6 +34,7 @@ public:
 private:
     float lastValue = 0.0f;
     float displayed = 0.0f;
+    bool readingShown = true;
     juce::Colour dotColour;
     juce::Colour inTuneColour { juce::Colours::limegreen };
     juce::Colour outlineColour { juce::Colours::white };

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -476,7 +478,14 @@ TEST (PresetBankWriterProcess, AddsPresets)
     ASSERT_STREQ (p.getProgramBanks().getDefaultProgramBank()->getName().getCharPointer(), "Alpha");
     PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
     for (int k = 0; k < presetsPerWriter; ++k)
-        ASSERT_TRUE (ops.addPreset ((std::string (writer) + " " + std::to_string (k)).c_str()).succeeded());
+    {
+        // The other writer may hold the banks longer than the window waits: the player tries again.
+        Outcome added;
+        do
+            added = ops.addPreset ((std::string (writer) + " " + std::to_string (k)).c_str());
+        while (added.kind == Outcome::busy);
+        ASSERT_TRUE (added.succeeded()) << added.message;
+    }
 }
 
 // Two processes change one bank file at once (two instances, or two computers on a shared folder): every
@@ -518,8 +527,8 @@ TEST_F (PresetBankOperationsTest, ErrorTextsSayWhatTheSystemReported)
     const std::pair<int, juce::String> cases[] = {
         { ENOSPC, "Error while saving the preset.\nThe disk is full: please free some space and try again.\n\n" + folder },
         { EDQUOT, "Error while saving the preset.\nThe disk is full: please free some space and try again.\n\n" + folder },
-        { ETIMEDOUT, "Error while saving the preset.\nAnother instance of the application is changing the banks; "
-                     "please try again.\n\n" + folder },
+        { ETIMEDOUT, "Error while saving the preset.\nThe banks are in use by another instance of the application. "
+                     "Nothing was changed and nothing is lost: please try again in a moment.\n\n" + folder },
         { EACCES, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
         { EROFS, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
     };
@@ -658,4 +667,63 @@ TEST_F (PresetBankOperationsTest, AFullBankTakesNoNewPresetButKeepsReplacingItsO
     // A name the bank holds replaces that preset in place.
     EXPECT_TRUE (ops.addPreset ("A2").succeeded());
     EXPECT_EQ (onDisk (p, "Alpha").first.size(), static_cast<size_t> (Corvane::BankFileLimits::maximumPrograms));
+}
+
+TEST_F (PresetBankOperationsTest, BanksHeldByAnotherInstanceAreReportedBusyWithinAFifthOfASecond)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder()); // the window's own wait
+    ASSERT_TRUE (ops.savePreset().succeeded());
+    ASSERT_TRUE (ops.addBank ("Gamma").succeeded());
+    p.getProgramBanks().setDefaultProgramBankIndex (0);
+    p.setCurrentProgram (1, true);
+    const juce::String alpha = bankFile ("Alpha").loadFileAsString();
+    const juce::String gamma = bankFile ("Gamma").loadFileAsString();
+    const Names memory = namesOf (*p.getProgramBanks().getProgramBank (0));
+
+    // Another instance holds the folder's lock (an flock on its own open file) and does not let go.
+    const juce::String lockPath = banksFolder().getChildFile (".banks.lock").getFullPathName();
+    const int held = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+
+    const std::pair<const char*, std::function<Outcome()>> operations[] = {
+        { "save", [&] { return ops.savePreset(); } },
+        { "new preset", [&] { return ops.addPreset ("N"); } },
+        { "save into bank", [&] { return ops.savePresetIntoBank (1, "N"); } },
+        { "rename preset", [&] { return ops.renamePreset ("R"); } },
+        { "remove preset", [&] { return ops.removePreset(); } },
+        { "new bank", [&] { return ops.addBank ("Delta"); } },
+        { "rename bank", [&] { return ops.renameBank ("Epsilon"); } },
+        { "remove bank", [&] { return ops.removeBank(); } },
+    };
+    std::chrono::milliseconds longest {};
+    for (const auto& [what, operation] : operations)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = operation();
+        const auto waited = std::chrono::steady_clock::now() - started;
+        longest = std::max (longest, std::chrono::duration_cast<std::chrono::milliseconds> (waited));
+        EXPECT_EQ (outcome.kind, Outcome::busy) << what;
+        EXPECT_TRUE (outcome.message.contains ("in use by another instance")) << what;
+        EXPECT_TRUE (outcome.message.contains ("Nothing was changed")) << what;
+        // Generous bound around the fifth of a second the window may wait.
+        EXPECT_LT (waited, std::chrono::milliseconds (600)) << what;
+        EXPECT_EQ (bankFile ("Alpha").loadFileAsString(), alpha) << what;
+        EXPECT_EQ (bankFile ("Gamma").loadFileAsString(), gamma) << what;
+        EXPECT_FALSE (bankFile ("Beta").exists()) << what;
+        EXPECT_FALSE (bankFile ("Delta").exists()) << what;
+        EXPECT_FALSE (bankFile ("Epsilon").exists()) << what;
+        EXPECT_EQ (p.getProgramBanks().size(), 3) << what;
+        EXPECT_EQ (currentBank (p), "Alpha") << what;
+        EXPECT_EQ (currentPreset (p), "A1") << what;
+        EXPECT_EQ (namesOf (*p.getProgramBanks().getProgramBank (0)), memory) << what;
+    }
+
+    RecordProperty ("longest_busy_wait_ms", static_cast<int> (longest.count()));
+
+    // Once the other instance lets go, the same operation goes through.
+    ::close (held);
+    EXPECT_TRUE (ops.addPreset ("N").succeeded());
+    EXPECT_EQ (currentPreset (p), "N");
 }

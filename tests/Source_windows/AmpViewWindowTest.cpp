@@ -161,8 +161,8 @@ TEST_F (AmpViewWindow, EveryKnobTurnsWhenItsCentreIsDraggedAndThePowerSwitchAndC
         }
     }
 
-    // the model button opens the selector over the page
-    click ({800, 165});
+    // the model button opens the selector over the page (Amp 6 shows: the button sits above its taller head)
+    click ({800, AmpViewComponent::modelButtonCentreY (5)});
     EXPECT_TRUE (view.getSelector().isShowing());
     view.getSelector().inputAttemptWhenModal();
     settle();

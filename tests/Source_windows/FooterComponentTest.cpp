@@ -167,3 +167,77 @@ TEST_F (FooterTest, InputKnobWritesTheSessionAndOthersFollowTheirParameters)
     EXPECT_FLOAT_EQ (static_cast<float> (f.getGateKnob().getValue()), 0.6f);
     EXPECT_FLOAT_EQ (static_cast<float> (f.getOutputKnob().getValue()), 0.3f);
 }
+
+// A pop-up dims everything of the window behind it: the amplifier and cabinet pages with all their parts
+// (the corner caps too), the header and the footer's own controls; nothing stays as bright as before.
+TEST_F (FooterTest, APopUpDimsEverythingBehindIt)
+{
+    auto& f = editor->getFooter();
+    editor->setSize (1200, 675);
+    for (const int view : { Editor::View::Amp, Editor::View::Cab })
+    {
+        if (view == Editor::View::Cab)
+            click (f.getCabButton()); // the first click on a module button shows its page
+        ASSERT_EQ (editor->getCabView().isVisible(), view == Editor::View::Cab);
+        idle();
+        settle (50);
+        const auto before = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        f.getTunerPopup().setVisible (true);
+        idle();
+        settle (50);
+        const auto after = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto popup = editor->getLocalArea (&f, f.getTunerPopup().getBounds());
+        // The tuner button lights up as the tuner opens: it is the one part allowed to change.
+        const auto button = editor->getLocalArea (&f, f.getTunerButton().getBoundsInParent()).expanded (2);
+
+        int bright = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < after.getHeight(); y += 2)
+            for (int x = 0; x < after.getWidth(); x += 2)
+            {
+                if (popup.contains (x, y) || button.contains (x, y))
+                    continue;
+                const auto was = before.getPixelAt (x, y);
+                const auto now = after.getPixelAt (x, y);
+                // The dimmer is half-transparent black: every channel at most about half of what it was.
+                const int limit = was.getRed() / 2 + was.getGreen() / 2 + was.getBlue() / 2 + 12;
+                if (now.getRed() + now.getGreen() + now.getBlue() > limit)
+                    if (bright++ == 0)
+                        first = { x, y };
+            }
+        EXPECT_EQ (bright, 0) << "view " << view << ": pixels as bright as before, the first at " << first.toString();
+        f.getTunerPopup().setVisible (false);
+        idle();
+    }
+}
+
+// The value labels of the input, gate and output knobs hold their longest texts whole, shown and typed.
+TEST_F (FooterTest, ValueLabelsHoldTheirLongestTextsWhole)
+{
+    auto& f = editor->getFooter();
+    editor->setSize (1200, 675);
+    const std::tuple<juce::Slider*, juce::Label*, double, const char*> cases[] = {
+        { &f.getInputKnob(), &f.getInputLabel(), 0.0, "-12.0 dB" },
+        { &f.getInputKnob(), &f.getInputLabel(), 0.25, "-6.0 dB" },
+        { &f.getOutputKnob(), &f.getOutputLabel(), 0.0, "-24.0 dB" },
+        { &f.getGateKnob(), &f.getGateLabel(), 0.01, "-91.1 dB" },
+    };
+    for (const auto& [knob, label, value, text] : cases)
+    {
+        knob->setValue (value, juce::sendNotificationSync);
+        ASSERT_EQ (label->getText(), text);
+        const int room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
+        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), static_cast<float> (room)) << text;
+
+        label->setVisible (true);
+        label->showEditor();
+        auto* field = label->getCurrentTextEditor();
+        ASSERT_NE (field, nullptr) << text;
+        // The text area: the field less its border, its left indent and the caret's room on the right.
+        const int typingRoom = field->getWidth() - field->getBorder().getLeftAndRight() - field->getLeftIndent() - 2;
+        EXPECT_LE (field->getFont().getStringWidthFloat (field->getText()), static_cast<float> (typingRoom))
+            << text << " typed as " << field->getText();
+        label->hideEditor (true);
+        label->setVisible (false);
+    }
+}

@@ -362,9 +362,11 @@ juce::Image indicator (const AmpLook& look, juce::Point<float> at, bool ring)
 
 constexpr int guideFaceWidth = 245;
 
-/** The model selector's picture: the face with its knobs, cut to the body and fitted, centred, into the
-    left 245 x 100 of a 320 x 100 picture. The selector draws it at the height of its cell, where the model's
-    name starts 251 picture units from the left: a wide face must end before it. */
+/** The model selector's picture: the face with its knobs, cut to the body and fitted into the left
+    245 x 100 of a 320 x 100 picture, against its left edge and centred in height, so that every model's
+    picture starts on the same line whatever the face's proportions. The selector draws it at the height
+    of its cell, where the model's name starts 251 picture units from the left: a wide face must end
+    before it. */
 juce::Image guide (const AmpLook& look, const juce::Image& knob, const std::vector<juce::Point<float>>& extras, const juce::Image& extra)
 {
     Canvas c (1600.0f, 900.0f);
@@ -387,7 +389,8 @@ juce::Image guide (const AmpLook& look, const juce::Image& knob, const std::vect
     const auto face = c.image.getClippedImage (crop.getIntersection (c.image.getBounds()));
     Canvas out (320.0f, 100.0f);
     out.g->setOpacity (1.0f);
-    out.g->drawImageWithin (face, 0, 0, guideFaceWidth, 100, juce::RectanglePlacement::centred);
+    out.g->drawImageWithin (face, 0, 0, guideFaceWidth, 100,
+                            juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
     return out.image;
 }
 

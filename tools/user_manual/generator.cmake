@@ -29,3 +29,8 @@ add_custom_command(
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make_user_guide.py ${CMAKE_SOURCE_DIR}/docs/manual/user-guide.md ${_manual_pictures}
     COMMENT "Typesetting the user guide")
 add_custom_target(user_manual ALL DEPENDS ${USER_MANUAL_FILE})
+
+# The typeset guide leaves no page but the last mostly empty (pictures too tall to follow their text).
+add_test(NAME user_manual_page_fill
+         COMMAND ${_manual_python} ${CMAKE_CURRENT_LIST_DIR}/make_user_guide.py ${CMAKE_SOURCE_DIR}/docs/manual/user-guide.md
+                 ${CMAKE_BINARY_DIR}/user-manual-page-fill.pdf --min-page-fill 0.7)

@@ -2,7 +2,10 @@
 sections, paragraphs, "- " lists, **bold**, "![caption](picture.png)" on a line of its own, pictures
 relative to the source) into a PDF with the screenshots embedded.
 
-    make_user_guide.py <source.md> <output.pdf>
+    make_user_guide.py <source.md> <output.pdf> [--min-page-fill F]
+
+With --min-page-fill the run fails (exit status 1, naming the pages) when a page other than the last has
+less than the share F of its text height filled.
 
 The output depends on the source and the pictures only (no dates or random identifiers in the file).
 """
@@ -21,6 +24,7 @@ from reportlab.lib.units import mm  # noqa: E402
 from reportlab.lib.utils import ImageReader  # noqa: E402
 from reportlab.platypus import Image, KeepTogether, ListFlowable, ListItem, Paragraph, SimpleDocTemplate, Spacer  # noqa: E402
 
+PICTURE_HEIGHT = 0.36  # the largest share of the page's text height a picture takes
 PICTURE = re.compile(r"^!\[(?P<caption>[^\]]*)\]\((?P<path>[^)]+)\)$")
 
 
@@ -66,8 +70,27 @@ def blocks(lines):
     yield from flush()
 
 
+class GuideTemplate(SimpleDocTemplate):
+    """Notes how much of each page's text height its content took (0 .. 1), in page order."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.page_fills = []
+
+    def handle_pageEnd(self):
+        frame = self.frame
+        self.page_fills.append((frame._y2 - frame._y) / (frame._y2 - frame._y1))
+        super().handle_pageEnd()
+
+
 def main():
-    source, output = sys.argv[1], sys.argv[2]
+    arguments = sys.argv[1:]
+    minimum_fill = None
+    if "--min-page-fill" in arguments:
+        at = arguments.index("--min-page-fill")
+        minimum_fill = float(arguments[at + 1])
+        del arguments[at:at + 2]
+    source, output = arguments[0], arguments[1]
     folder = os.path.dirname(os.path.abspath(source))
     with open(source, encoding="utf-8") as stream:
         lines = stream.readlines()
@@ -78,7 +101,7 @@ def main():
     title = ParagraphStyle("title", parent=styles["Title"], fontSize=22, spaceAfter=12)
     section = ParagraphStyle("section", parent=styles["Heading2"], fontSize=15, spaceBefore=12, spaceAfter=6)
 
-    document = SimpleDocTemplate(output, pagesize=A4, leftMargin=20 * mm, rightMargin=20 * mm, topMargin=18 * mm,
+    document = GuideTemplate(output, pagesize=A4, leftMargin=20 * mm, rightMargin=20 * mm, topMargin=18 * mm,
                                  bottomMargin=18 * mm, title="QRV Velmora Ardmoor User Guide", author="QRV",
                                  subject="User guide", creator="make_user_guide.py")
     story = []
@@ -96,10 +119,19 @@ def main():
             text, path = payload
             picture = os.path.normpath(os.path.join(folder, path))
             width, height = ImageReader(picture).getSize()
-            shown = document.width
+            # A picture takes at most PICTURE_HEIGHT of the page, so that one that does not fit below the
+            # text moves on without leaving most of a page empty, and a square one does not fill a page.
+            shown = min(document.width, document.height * PICTURE_HEIGHT * width / height)
             story.append(KeepTogether([Spacer(1, 4), Image(picture, shown, shown * height / width),
                                        Paragraph(inline(text), caption), Spacer(1, 4)]))
     document.build(story)
+
+    if minimum_fill is not None:
+        sparse = [f"page {number} is {fill:.0%} full" for number, fill in enumerate(document.page_fills[:-1], 1)
+                  if fill < minimum_fill]
+        if sparse:
+            print("Pages left mostly empty: " + ", ".join(sparse), file=sys.stderr)
+            sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -316,9 +316,12 @@ void DravelLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int, int, juce
 
 // ---- pop-up menus ------------------------------------------------------------------------------------
 
-void DravelLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)
+void DravelLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+    // An edge in the theme's secondary colour sets a menu off from the equally dark panels it opens over.
+    g.setColour (getThemeSecondaryColour());
+    g.drawRect (0, 0, width, height, 1);
 }
 
 void DravelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,

@@ -135,7 +135,10 @@ void TunerComponent::onIdle()
     Corvane::GuitarTuner::State state;
     tuner.getCurrentState (state);
     meter.setValue (static_cast<float> (tuner.getCurrentPitchSmoothed()));
-    noteDisplay.setText (TunerReadout::getNoteName (state.noteClass), juce::dontSendNotification);
+    // Silence (or a muted input) leaves the detector's stand-in pitch, which names no played note.
+    meter.setReadingShown (state.hasPitch);
+    noteDisplay.setText (state.hasPitch ? TunerReadout::getNoteName (state.noteClass) : juce::String(),
+                         juce::dontSendNotification);
 
     muteSwitch->setToggleState (tuner.getParameterValue (Corvane::GuitarTuner::muteParameter) >= 0.5f,
                                 juce::dontSendNotification);
@@ -157,8 +160,8 @@ void TunerComponent::onIdle()
     }
 
     const double position = tuner.getCurrentPitchSmoothed();
-    noteDisplay.setDescription (state.pitch > 0.0 ? TunerReadout::getAccessibleDescription (position)
-                                                  : TunerReadout::getNoNoteDescription());
+    noteDisplay.setDescription (state.hasPitch ? TunerReadout::getAccessibleDescription (position)
+                                               : TunerReadout::getNoNoteDescription());
 }
 
 void TunerComponent::onResize()

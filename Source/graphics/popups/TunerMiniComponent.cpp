@@ -36,7 +36,9 @@ void TunerMiniComponent::onIdle()
     Corvane::GuitarTuner::State state;
     tuner.getCurrentState (state);
     meter.setValue (static_cast<float> (tuner.getCurrentPitchSmoothed()));
-    noteDisplay.setText (TunerReadout::getNoteName (state.noteClass), juce::dontSendNotification);
+    meter.setReadingShown (state.hasPitch);
+    noteDisplay.setText (state.hasPitch ? TunerReadout::getNoteName (state.noteClass) : juce::String(),
+                         juce::dontSendNotification);
 }
 
 void TunerMiniComponent::onResize()

@@ -2,15 +2,69 @@
 
 #include <corvane_core/files/SystemResult.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/file.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
 namespace Corvane
 {
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** One attempt to open and lock a file, shared by the waiting thread and the worker that makes it. Whoever
+    moves `state` away from pending first decides: the worker publishes its outcome (finished), or the
+    waiter gives up (abandoned) and the worker then closes whatever it got. */
+struct LockAttempt
+{
+    enum State { pending, finished, abandoned };
+
+    std::atomic<int> state { pending };
+    int descriptor = -1; // written by the worker before it publishes `finished`
+    int error = 0;
+
+    void run (std::string const& path, Clock::time_point deadline)
+    {
+        // O_NONBLOCK: a FIFO in the lock file's place must not hold the open up.
+        const int opened = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        int failure = opened < 0 ? errno : 0;
+        while (opened >= 0 && state.load (std::memory_order_acquire) == pending)
+        {
+            if (flock (opened, LOCK_EX | LOCK_NB) == 0)
+                break;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                failure = errno;
+                break;
+            }
+            if (Clock::now() >= deadline)
+            {
+                failure = ETIMEDOUT;
+                break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        if (opened >= 0 && failure == 0 && state.load (std::memory_order_acquire) != pending)
+            failure = ETIMEDOUT;
+        if (opened >= 0 && failure != 0)
+            ::close (opened);
+
+        descriptor = failure == 0 ? opened : -1;
+        error = failure;
+        int expected = pending;
+        if (! state.compare_exchange_strong (expected, finished, std::memory_order_acq_rel) && descriptor >= 0)
+            ::close (descriptor); // the waiter has gone: closing releases the lock
+    }
+};
+} // namespace
+
 FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (SystemResult::success())
 {
     if (lockFile.getFullPath().isNullOrEmpty())
@@ -18,34 +72,44 @@ FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (Sys
         result = SystemResult::forError (EINVAL);
         return;
     }
-    const int opened = ::open (lockFile.getFullPath().getCharPointer(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (opened < 0)
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMilliseconds > 0 ? timeoutMilliseconds : 0);
+    auto attempt = std::make_shared<LockAttempt>();
+    try
     {
-        result = SystemResult::forError (errno);
+        std::thread ([attempt, path = std::string (lockFile.getFullPath().getCharPointer()), deadline] {
+            attempt->run (path, deadline);
+        }).detach();
+    }
+    catch (std::system_error const&)
+    {
+        result = SystemResult::forError (EAGAIN);
         return;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMilliseconds);
+    // The worker stops trying at the deadline; a little longer is allowed for it to start and to report.
+    const auto givenUp = deadline + std::chrono::milliseconds (20);
     for (;;)
     {
-        if (flock (opened, LOCK_EX | LOCK_NB) == 0)
-        {
-            descriptor = opened;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-        {
-            result = SystemResult::forError (errno);
+        if (attempt->state.load (std::memory_order_acquire) == LockAttempt::finished)
             break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= givenUp)
         {
-            result = SystemResult::forError (ETIMEDOUT);
-            break;
+            int expected = LockAttempt::pending;
+            if (attempt->state.compare_exchange_strong (expected, LockAttempt::abandoned, std::memory_order_acq_rel))
+            {
+                result = SystemResult::forError (ETIMEDOUT);
+                return;
+            }
+            break; // finished meanwhile
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    ::close (opened);
+
+    if (attempt->error != 0)
+        result = SystemResult::forError (attempt->error);
+    else
+        descriptor = attempt->descriptor;
 }
 
 FileLock::~FileLock()

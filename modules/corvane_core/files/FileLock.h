@@ -10,8 +10,14 @@ namespace Corvane
     Writers that read a file, change it and write it back take the lock of that file's folder first, so
     two processes (two instances, or two computers on a shared folder) never interleave their steps. The
     lock file is made when missing and kept; it holds nothing. A lock a process held goes with it when it
-    dies. Waiting is bounded: after timeoutMilliseconds without the lock, isLocked() is false and
-    getResult() says why. */
+    dies.
+
+    Waiting is bounded, the opening of the lock file included: the file is opened (without blocking on a
+    FIFO) and locked on a short-lived worker thread, and the constructor returns after timeoutMilliseconds
+    (and a few milliseconds more at worst) even when that worker is stuck in the system (a share that
+    stopped answering).
+    Without the lock, isLocked() is false and getResult() says why; a lock the worker obtains after the
+    constructor gave up is released at once. */
 class FileLock
 {
 public:
@@ -22,7 +28,8 @@ public:
     FileLock& operator= (FileLock const&) = delete;
 
     bool isLocked() const { return descriptor >= 0; }
-    /** OK when locked; otherwise the system's reason, or "Timed out" when another holder kept it. */
+    /** OK when locked; otherwise the system's reason, or "Timed out" (ETIMEDOUT) when another holder kept
+        it or the file system did not answer in time. */
     Result const& getResult() const { return result; }
 
 private:

@@ -216,7 +216,9 @@ TEST_F (ModelSelector, LayoutScalesWithThePanel)
     EXPECT_EQ (panel->getGrid().getHeader().getColumnWidth (1), 1125);
     EXPECT_EQ (panel->getGrid().getHeaderHeight(), 0);
     EXPECT_FALSE (panel->getHiddenList().isVisible());
-    EXPECT_EQ (panel->getHiddenList().getBounds().getCentre(), juce::Point<int> (600, 38));
+    // Over the empty right-hand end of the first rows, left of the scroll bar: (1600 - 70 - 200) × 0.75.
+    EXPECT_EQ (panel->getHiddenList().getBounds().getCentre(), juce::Point<int> (998, 38));
+    EXPECT_LT (panel->getHiddenList().getRight(), grid.getRight() - panel->getGrid().getVerticalScrollBar().getWidth());
 
     ModelSelectorTableItem cell (panel->getGrid(), 0, 1, Amplifier::Amp2, {});
     cell.setSize (750, 76); // ratio 0.5
@@ -394,6 +396,29 @@ TEST_F (ModelSelector, WindowKeysAndClicks)
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::rightKey), panel.get()));
     dispatch();
     EXPECT_TRUE (list.isPopupActive());
+    // The list is drawn with the window's look and feel and covers no model's picture, name or description.
+    juce::Component* menu = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isVisible())
+            menu = c;
+    ASSERT_NE (menu, nullptr);
+    EXPECT_NE (dynamic_cast<DravelLookAndFeel*> (&menu->getLookAndFeel()), nullptr);
+    EXPECT_GE (menu->getHeight(), 6 * 20) << "six rows of readable height at half size";
+    const auto shot = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (shot.getPixelAt (0, menu->getHeight() / 2), DravelLookAndFeel::getThemeSecondaryColour()) << "its edge";
+    for (int row = 0; row < 2; ++row)
+    {
+        auto* cell = dynamic_cast<ModelSelectorTableItem*> (panel->getGrid().getCellComponent (1, row));
+        ASSERT_NE (cell, nullptr) << row;
+        const auto& text = cell->getDescriptionLabel();
+        const auto& font = text.getFont();
+        const int textWidth = juce::roundToInt (font.getStringWidthFloat (text.getText())) + 8;
+        const auto written = text.getScreenBounds().withWidth (textWidth);
+        EXPECT_FALSE (menu->getScreenBounds().intersects (written)) << "over the description of row " << row;
+        EXPECT_FALSE (menu->getScreenBounds().intersects (cell->getNameLabel().getScreenBounds().withWidth (120)))
+            << "over the name of row " << row;
+        EXPECT_GT (menu->getScreenX(), cell->getScreenX() + cell->getHeight() * 3) << "over the picture of row " << row;
+    }
     ASSERT_EQ (list.getNumItems(), 6);
     for (int i = 0; i < 6; ++i)
     {

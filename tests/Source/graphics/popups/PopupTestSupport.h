@@ -52,7 +52,7 @@ protected:
     juce::String parameterName (int i) const { return processor->getPrototypeProgram().getParameterName (i).toJuceString(); }
 
     /** Runs blocks of a sine of the given frequency (amplitude 0.5) on both inputs. */
-    void playTone (double hertz, int blocks)
+    void playTone (double hertz, int blocks, double amplitude = 0.5)
     {
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -60,7 +60,7 @@ protected:
         {
             for (int i = 0; i < block; ++i)
             {
-                const auto v = static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * hertz * phase / rate));
+                const auto v = static_cast<float> (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hertz * phase / rate));
                 buffer.setSample (0, i, v);
                 buffer.setSample (1, i, v);
                 ++phase;

@@ -137,6 +137,47 @@ TEST_F (TunerPanel, PlayedToneIsReadAsNoteAndCents)
     }
 }
 
+TEST_F (TunerPanel, NoNoteIsShownWithoutAPitch)
+{
+    TunerComponent panel (app());
+    TunerMiniComponent mini (app());
+    app().getTuner().setParameterValue (Corvane::GuitarTuner::statusParameter, 1.0f);
+    auto settle = [&] {
+        for (int i = 0; i < 30; ++i)
+        {
+            panel.onIdle();
+            mini.onIdle();
+        }
+    };
+    auto expectNoNote = [&] (const char* when) {
+        EXPECT_EQ (panel.getNoteDisplay().getText(), "") << when;
+        EXPECT_EQ (mini.getNoteDisplay().getText(), "") << when;
+        EXPECT_EQ (panel.getNoteDisplay().getDescription(), TunerReadout::getNoNoteDescription()) << when;
+        EXPECT_FALSE (panel.getMeter().isReadingShown()) << when;
+        EXPECT_FALSE (mini.getMeter().isReadingShown()) << when;
+    };
+
+    settle();
+    expectNoNote ("before any analysis");
+
+    // Played, then silent (a muted input), then only a faint hum far below any played string.
+    const std::pair<double, const char*> steps[] = { { 0.5, "played" }, { 0.0, "silence" }, { 0.0003, "faint" } };
+    for (const auto& [amplitude, when] : steps)
+    {
+        playTone (110.0, 400, amplitude);
+        settle();
+        if (amplitude < 0.001)
+            expectNoNote (when);
+        else
+        {
+            EXPECT_EQ (panel.getNoteDisplay().getText(), "A") << when;
+            EXPECT_EQ (mini.getNoteDisplay().getText(), "A") << when;
+            EXPECT_TRUE (panel.getMeter().isReadingShown()) << when;
+            EXPECT_TRUE (mini.getMeter().isReadingShown()) << when;
+        }
+    }
+}
+
 TEST_F (TunerPanel, SharpSignIsDrawnBesideTheLetter)
 {
     TunerNoteLabel label ("note");

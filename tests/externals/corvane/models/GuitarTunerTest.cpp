@@ -190,3 +190,45 @@ TEST (GuitarTuner, ProcessingAllocatesNothing)
     EXPECT_EQ (counter.heapOperations(), 0u);
     EXPECT_GT (t->getTuner().getAccumulator().getUpdateCount(), 20);
 }
+
+TEST (GuitarTuner, ReadingCarriesAPitchOnlyWhenOneWasHeard)
+{
+    struct Case
+    {
+        const char* what;
+        double amplitude; // of a 196 Hz sine; 0 is silence
+        bool hasPitch;
+    };
+    const Case cases[] = {
+        { "silence", 0.0, false },       // the detector's stand-in pitch, confidence 0
+        { "faint hum", 0.0004, false },  // below the silence level
+        { "quiet string", 0.01, true },
+        { "played string", 0.4, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto t = makeTuner();
+        GuitarTuner::State s;
+        t->getCurrentState (s);
+        EXPECT_FALSE (s.hasPitch) << "before any analysis";
+
+        auto x = sine (196.0, 8192);
+        for (auto& v : x)
+            v *= c.amplitude / 0.4;
+        feed (*t, x, 512);
+        t->getCurrentState (s);
+        EXPECT_EQ (s.hasPitch, c.hasPitch) << c.what;
+        EXPECT_NEAR (s.level, c.amplitude, c.amplitude * 0.01 + 1e-12) << c.what;
+        if (c.hasPitch)
+        {
+            EXPECT_GT (s.confidence, 0.5) << c.what;
+            EXPECT_NEAR (s.pitch, 196.0, 0.5) << c.what;
+        }
+        if (c.amplitude == 0.0)
+            EXPECT_EQ (s.confidence, 0.0) << c.what;
+
+        t->resetMemory();
+        t->getCurrentState (s);
+        EXPECT_FALSE (s.hasPitch) << c.what << " after a reset";
+    }
+}

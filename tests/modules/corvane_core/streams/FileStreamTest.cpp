@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -430,4 +433,57 @@ TEST_F (FileStreamTest, AFolderLockExcludesEveryOtherHolderUntilReleased)
     FileLock nowhere (fileNamed ("no-such-folder/banks.lock"), 50);
     EXPECT_FALSE (nowhere.isLocked());
     EXPECT_EQ (text (nowhere.getResult().getMessage()), std::strerror (ENOENT));
+}
+
+TEST_F (FileStreamTest, AFolderLockWaitIsBoundedWhateverHoldsTheFile)
+{
+    using Clock = std::chrono::steady_clock;
+    auto const bound = std::chrono::milliseconds (1000); // generous: the waits below are 200 ms
+
+    // Another process holds the lock: the wait ends near its time-out and says why.
+    std::string const held = pathOf ("held.lock");
+    int ready[2];
+    ASSERT_EQ (pipe (ready), 0);
+    pid_t const holder = fork();
+    ASSERT_GE (holder, 0);
+    if (holder == 0)
+    {
+        int const fd = ::open (held.c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || flock (fd, LOCK_EX) != 0 || write (ready[1], "x", 1) != 1)
+            _exit (1);
+        pause();
+        _exit (0);
+    }
+    char signal = 0;
+    ASSERT_EQ (read (ready[0], &signal, 1), 1);
+    auto started = Clock::now();
+    {
+        FileLock const blocked (fileNamed ("held.lock"), 200);
+        EXPECT_FALSE (blocked.isLocked());
+        EXPECT_EQ (text (blocked.getResult().getMessage()), std::strerror (ETIMEDOUT));
+    }
+    EXPECT_GE (Clock::now() - started, std::chrono::milliseconds (200));
+    EXPECT_LT (Clock::now() - started, bound);
+    kill (holder, SIGKILL);
+    waitpid (holder, nullptr, 0);
+    close (ready[0]);
+    close (ready[1]);
+    EXPECT_TRUE (FileLock (fileNamed ("held.lock"), 200).isLocked()); // the holder's death released it
+
+    // A FIFO in the lock file's place does not hold the open up (nobody writes to it).
+    ASSERT_EQ (mkfifo (pathOf ("fifo.lock").c_str(), 0600), 0);
+    started = Clock::now();
+    {
+        FileLock const fifo (fileNamed ("fifo.lock"), 200);
+        EXPECT_TRUE (fifo.isLocked());
+    }
+    EXPECT_LT (Clock::now() - started, bound);
+
+    // A lock given up on is released: nothing is left holding the file.
+    {
+        FileLock const first (fileNamed ("again.lock"), 200);
+        ASSERT_TRUE (first.isLocked());
+        EXPECT_FALSE (FileLock (fileNamed ("again.lock"), 0).isLocked());
+    }
+    EXPECT_TRUE (FileLock (fileNamed ("again.lock"), 0).isLocked());
 }

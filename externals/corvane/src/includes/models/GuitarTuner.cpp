@@ -71,6 +71,11 @@ void GuitarTuner::getCurrentState (State& state) const
         note = std::max (tuner.findBand (rounded), 0);
     state.note = note;
     state.noteClass = Note::Class::fromNote (note);
+
+    const auto& accumulator = tuner.getAccumulator();
+    state.confidence = static_cast<double> (accumulator.getLastConfidence());
+    state.level = static_cast<double> (accumulator.getLastLevel());
+    state.hasPitch = f > 0.0 && state.confidence > 0.0 && state.level >= minimumLevel;
 }
 
 void GuitarTuner::setSmoothingCutoff (double hertz)

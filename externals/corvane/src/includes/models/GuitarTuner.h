@@ -38,7 +38,16 @@ public:
         double pitch = 0.0;    // Hz
         int note = 0;          // band 0 .. 87
         int noteClass = 0;     // 0 (A) .. 11 (G#)
+        double confidence = 0.0; // the detector's, 0 .. 1
+        double level = 0.0;      // the analysed window's peak
+        /** Whether the window carried a pitch at all: a pitch found with some confidence in a signal of at
+            least minimumLevel. Without one, pitch and note are the detector's stand-in for silence and
+            name no note the player played. */
+        bool hasPitch = false;
     };
+
+    /** The peak level (about -60 dBFS) below which the input counts as silence. */
+    static constexpr double minimumLevel = 0.001;
 
     GuitarTuner (const String& name, float sampleRate);
     ~GuitarTuner() override;
