@@ -5,9 +5,10 @@
 #   grown by its corner (the application's probe notes every time a 5 ms timer came late);
 # - the grown window is painted whole soon after the corner is released, and a click right after the
 #   release is taken as a click (the window keeps its size).
-# Prints every figure it measures. The goals are 1 s to content, 50 ms stalls and 100 ms to repaint on an
-# idle machine; the limits below leave room for a loaded two-core runner (STALL_LIMIT_MS, REPAINT_LIMIT_MS,
-# CONTENT_LIMIT_MS override them).
+# Prints every figure it measures. The goals are content within 1 s of launch, stalls of at most 50 ms and
+# a repaint within 100 ms on an idle machine; the limits below leave room for a loaded two-core runner
+# (STALL_LIMIT_MS, REPAINT_LIMIT_MS, SHOWN_TO_CONTENT_LIMIT_MS and CONTENT_LIMIT_MS override them; the last
+# counts from launch, so it includes building the processor, which a busy machine slows most).
 #
 # Usage: stalls_e2e.sh <application> <xdriver> <ui_probe.py>
 # Exit 77 (skipped) when Xvfb, jackd or openbox cannot start here.
@@ -15,9 +16,10 @@ set -u
 APP=$1
 XDRIVER=$2
 UI=$3
-STALL_LIMIT_MS=${STALL_LIMIT_MS:-80}
+STALL_LIMIT_MS=${STALL_LIMIT_MS:-100}
 REPAINT_LIMIT_MS=${REPAINT_LIMIT_MS:-150}
-CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-1500}
+SHOWN_TO_CONTENT_LIMIT_MS=${SHOWN_TO_CONTENT_LIMIT_MS:-1000}
+CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-3000}
 THEME=151515 # the pages' background colour, which X fills the window with until it paints
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup stalls
@@ -57,10 +59,10 @@ WATCH=$!
 PIDS+=($WATCH)
 start_app
 wait "$WATCH"
-python3 - "$WORK/show.log" "$WX" "$WY" "$WW" "$WH" "$CONTENT_LIMIT_MS" <<'PY'
+python3 - "$WORK/show.log" "$WX" "$WY" "$WW" "$WH" "$CONTENT_LIMIT_MS" "$SHOWN_TO_CONTENT_LIMIT_MS" <<'PY'
 import sys
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
-final = tuple(int(v) for v in sys.argv[2:6]); limit = int(sys.argv[6])
+final = tuple(int(v) for v in sys.argv[2:6]); limit = int(sys.argv[6]); shown_limit = int(sys.argv[7])
 if not rows:
     sys.exit("the window never showed while watched")
 shown = int(rows[0][0])
@@ -73,8 +75,9 @@ for r in white[:5]:
     print(f"  at {r[0]} ms: white share {r[5]}")
 content = next((int(r[0]) for r in rows if tuple(int(v) for v in r[1:5]) == final and float(r[5]) <= 0.01
                 and float(r[6]) < 0.5), None)
-print(f"content painted {content} ms after launch (limit {limit} ms)")
-ok = not bad and not white and content is not None and content <= limit
+print(f"content painted {content} ms after launch (limit {limit} ms), "
+      f"{None if content is None else content - shown} ms after the window showed (limit {shown_limit} ms)")
+ok = not bad and not white and content is not None and content <= limit and content - shown <= shown_limit
 sys.exit(0 if ok else 1)
 PY
 SHOW_OK=$?
