@@ -87,6 +87,8 @@ struct CopyWorkers
     /** Copies asked for and not delivered yet, by key: whether their arrival asks for a paint. */
     std::map<juce::String, bool> pending;
     int quietRequests = 0;
+    bool paintOwed = false;             ///< a copy a draw asked for arrived, and no paint was asked for since
+    juce::uint32 lastPaintAsked = 0;
     /** Changes when the workers are turned on or off: deliveries of an older generation are dropped. */
     int generation = 0;
     /** Changes when the window's sizes changed: jobs asked for before are skipped when they start. */
@@ -131,8 +133,17 @@ void deliverCopy (int generation, const juce::String& key, const SharedCopy& mad
         workers.pending.erase (found);
     if (made.copy.isValid())
         sharedCopies()[key] = made;
-    if (wanted && made.copy.isValid() && workers.copiesArrived != nullptr)
+    workers.paintOwed = workers.paintOwed || (wanted && made.copy.isValid());
+    // The window paints again once the copies asked for have all arrived, and meanwhile at most a few times
+    // a second: copies arriving one by one would otherwise each cost a paint of the whole window.
+    const bool moreWanted = std::any_of (workers.pending.begin(), workers.pending.end(), [] (const auto& p) { return p.second; });
+    const auto now = juce::Time::getMillisecondCounter();
+    if (workers.paintOwed && (! moreWanted || now - workers.lastPaintAsked >= 250) && workers.copiesArrived != nullptr)
+    {
+        workers.paintOwed = false;
+        workers.lastPaintAsked = now;
         workers.copiesArrived();
+    }
 }
 
 /** Fetches a picture (unless it came with it) and resamples it to one size, on a worker. */
@@ -472,6 +483,7 @@ void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()>
     }
     ++workers.generation;
     workers.pending.clear();
+    workers.paintOwed = false;
     workers.copiesArrived = std::move (copiesArrived);
     if (threads > 0)
         workers.pool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);

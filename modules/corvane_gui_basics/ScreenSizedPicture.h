@@ -94,7 +94,8 @@ public:
 
     /** Makes the copies that draws ask for on `threads` worker threads of low priority from now on (0: on
         the drawing thread again, once the workers finished). `copiesArrived` runs on the message thread
-        after a copy that a draw asked for is ready (not for requests made under a QuietRequests scope). */
+        when copies that draws asked for are ready (not for requests made under a QuietRequests scope): once
+        all of those asked for arrived, and meanwhile at most four times a second. */
     static void makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived = {});
     static bool makesCopiesOnWorkers();
     /** How many copies the workers have been asked for and not yet delivered. */
