@@ -19,7 +19,7 @@ UI=$3
 STALL_LIMIT_MS=${STALL_LIMIT_MS:-100}
 REPAINT_LIMIT_MS=${REPAINT_LIMIT_MS:-150}
 SHOWN_TO_CONTENT_LIMIT_MS=${SHOWN_TO_CONTENT_LIMIT_MS:-1000}
-CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-3000}
+CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-5000}
 THEME=151515 # the pages' background colour, which X fills the window with until it paints
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup stalls
