@@ -5,6 +5,9 @@
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "utils/NativeWindowBackground.h"
 
+#include <corvane_gui_basics/RunOnThreads.h>
+#include <corvane_gui_basics/ScreenSizedPicture.h>
+
 namespace
 {
 constexpr float editorReferenceWidth = 1600.0f;
@@ -35,10 +38,15 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
                                                 const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
                                                 bool autoOpenMidiDevices,
                                                 StandalonePluginHolder::ProcessorFactory processorFactory)
+    // Not on the desktop until it has its content, place and size: a window on the desktop is mapped each
+    // time its title bar or resizability changes, and would show empty in the corner meanwhile.
     : juce::DocumentWindow (title, backgroundColour,
-                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false)
 {
     assumeUsualRefreshRateWhereUnknown();
+    // Pictures are resampled to the sizes the window draws them at on workers, never in a paint: a paint
+    // at a new size draws what it has stretched, and the window paints again as the copies arrive.
+    ScreenSizedPicture::makeCopiesOnWorkers (pictureThreads(), [this] { repaint(); });
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     Component::addChildComponent (optionsButton);
     optionsButton.addListener (this);
@@ -67,9 +75,10 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     else
         centreWithSize (getWidth(), getHeight());
 
+    // The native window is made once, at its place and size, and mapped when the window is made visible.
+    addToDesktop();
     // The X server fills what the window shows before its first paint, and the area it gains when it
-    // grows, with the pages' own dark colour rather than white. The native window exists from here on
-    // (the title-bar choice above made it anew).
+    // grows, with the pages' own dark colour rather than white.
     if (auto* peer = getPeer())
         NativeWindowBackground::set (*peer, DravelLookAndFeel::getThemeBackgroundColour());
     // Input that would otherwise wait for the next mouse move is handled at the next display refresh.
@@ -105,6 +114,7 @@ StandalonePluginEditor::~StandalonePluginEditor()
         settings->setValue ("windowY", getY());
     }
     pluginHolder->getPlayer().setProcessor (nullptr);
+    ScreenSizedPicture::makeCopiesOnWorkers (0);
     clearContentComponent();
     pluginHolder = nullptr;
 }
@@ -196,6 +206,8 @@ void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce
     if (! wasResized || editor == nullptr)
         return;
     setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
+    // Copies asked for at the old size are not made any more.
+    ScreenSizedPicture::forgetUntakenCopies();
     // The window has grown or shrunk with it: the whole of it is painted now, and once more when the
     // window system has applied the new size (a window manager may apply it later; what is painted into
     // area the window does not have yet is lost).

@@ -106,11 +106,62 @@ private:
     juce::File file;
     bool written = false;
 };
+
+juce::int64 steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** A timer due every few milliseconds that notes how late it came whenever it came late by more than a
+    little: the message thread was busy elsewhere for that long. */
+class StallWatch : public juce::Timer
+{
+public:
+    StallWatch (juce::File stallsFile, juce::File sinceFile) : file (std::move (stallsFile))
+    {
+        file.deleteFile();
+        sinceFile.replaceWithText (juce::String (steadyNanoseconds()));
+        startTimer (intervalMs);
+    }
+
+    ~StallWatch() override
+    {
+        stopTimer();
+        flush();
+    }
+
+    void timerCallback() override
+    {
+        const auto now = steadyNanoseconds();
+        if (last != 0)
+        {
+            const double late = static_cast<double> (now - last) / 1.0e6 - intervalMs;
+            if (late > reportedAboveMs)
+                pending << juce::String (now) << " " << juce::String (late, 1) << "\n";
+        }
+        last = now;
+    }
+
+    void flush()
+    {
+        if (pending.isNotEmpty())
+            file.appendText (pending);
+        pending.clear();
+    }
+
+private:
+    static constexpr int intervalMs = 5;
+    static constexpr double reportedAboveMs = 20.0;
+    juce::File file;
+    juce::int64 last = 0;
+    juce::String pending;
+};
 } // namespace
 
 StandaloneTestProbe::StandaloneTestProbe (const juce::File& f, MidiSink midiSink) : folder (f), sink (std::move (midiSink))
 {
     folder.createDirectory();
+    stallWatch = std::make_unique<StallWatch> (folder.getChildFile ("stalls"), folder.getChildFile ("stalls_since"));
     startTimer (200);
 }
 
@@ -179,6 +230,7 @@ juce::Array<juce::MidiMessage> StandaloneTestProbe::parseMidiLines (const juce::
 
 void StandaloneTestProbe::poll()
 {
+    static_cast<StallWatch&> (*stallWatch).flush();
     if (firstBlock)
         if (const auto time = firstBlock(); time != std::chrono::steady_clock::time_point {})
         {

@@ -21,7 +21,12 @@
     For start-up measurements it notes the window's first paint: "<folder>/first_paint" receives the
     steady clock's time of that paint in nanoseconds (the clock is the system's monotonic clock, which
     another process reads alike), and "<folder>/first_callback" the time of the first device callback
-    that ran the processor. Message thread only. */
+    that ran the processor.
+
+    It watches the message thread for stalls: a timer due every 5 ms notes each time it came more than
+    20 ms late, and "<folder>/stalls" receives a line "<steady clock ns at the end> <stall ms>" for each
+    (appended five times a second); "<folder>/stalls_since" holds when the watch began. Message thread
+    only. */
 class StandaloneTestProbe : private juce::Timer
 {
 public:
@@ -53,6 +58,7 @@ private:
     juce::File folder;
     MidiSink sink;
     std::unique_ptr<juce::Component> firstPaintMark;
+    std::unique_ptr<juce::Timer> stallWatch;
     std::function<std::chrono::steady_clock::time_point()> firstBlock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneTestProbe)

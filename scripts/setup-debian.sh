@@ -13,7 +13,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
   libsqlcipher-dev sqlcipher sqlite3 libconcurrentqueue-dev libsoxr-dev libfftw3-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-inter fonts-dseg xvfb xauth imagemagick sox jackd2
+  fonts-inter fonts-dseg xvfb xauth imagemagick sox jackd2 openbox
   python3 python3-sympy python3-numpy python3-matplotlib python3-reportlab unicode-data locales
 )
 missing=()

@@ -18,6 +18,8 @@ namespace
 {
 /** How long after the page's first paint the faces not showing begin to be prepared. */
 constexpr juce::uint32 preparationDelayMs = 1500;
+/** How long the player leaves the mouse and the window's size alone before the next face is prepared. */
+constexpr juce::uint32 playerIdleMs = 1000;
 } // namespace
 
 AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
@@ -136,6 +138,19 @@ void AmpViewComponent::onIdle()
         prepareNextFace();
 }
 
+bool AmpViewComponent::isPlayerIdle() const
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastResizeMs < playerIdleMs)
+        return false;
+    auto& desktop = juce::Desktop::getInstance();
+    for (const auto& source : desktop.getMouseSources())
+        if (source.isDragging())
+            return false;
+    const auto sinceClick = juce::Time::getCurrentTime() - desktop.getMainMouseSource().getLastMouseDownTime();
+    return sinceClick.inMilliseconds() >= static_cast<juce::int64> (playerIdleMs);
+}
+
 void AmpViewComponent::paint (juce::Graphics&)
 {
     if (firstPaintMs == 0)
@@ -144,6 +159,15 @@ void AmpViewComponent::paint (juce::Graphics&)
 
 void AmpViewComponent::prepareNextFace()
 {
+    const bool onWorkers = ScreenSizedPicture::makesCopiesOnWorkers();
+    if (copyingModel >= 0)
+    {
+        // Its copies are made on workers: the face is ready once they all arrived.
+        if (ScreenSizedPicture::getCopiesInTheMaking() > 0)
+            return;
+        prepared[static_cast<size_t> (std::exchange (copyingModel, -1))] = true;
+        return;
+    }
     if (decodingModel >= 0)
     {
         if (decodedPictures.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
@@ -155,12 +179,23 @@ void AmpViewComponent::prepareNextFace()
         if (preparedBounds != getLocalBounds())
             return; // the page changed size meanwhile: prepared again at the new size
         auto& panel = getPanel (model);
+        if (onWorkers)
+        {
+            // The workers make the face's copies at the sizes it is drawn at; nothing is drawn here.
+            const ScreenSizedPicture::QuietRequests quiet;
+            panel.askForPictures();
+            copyingModel = model;
+            return;
+        }
         panel.createComponentSnapshot (panel.getLocalBounds(), true,
                                        juce::Component::getApproximateScaleFactorForComponent (this));
         prepared[static_cast<size_t> (model)] = true;
         return;
     }
     if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    // The next face begins only while the player leaves the window alone.
+    if (onWorkers && ! isPlayerIdle())
         return;
     if (preparedBounds != getLocalBounds())
         forgetPreparedFaces();
@@ -171,7 +206,9 @@ void AmpViewComponent::prepareNextFace()
         decodingModel = model;
         decodedPictures = std::async (std::launch::async, [group = faceGroup (model)] {
             juce::Thread::setCurrentThreadName ("Face decoder");
-            return BinaryResources::decodeGroup (group);
+            auto pictures = BinaryResources::decodeGroup (group);
+            BaseAmpComponent::measureIndicators (group);
+            return pictures;
         });
         return;
     }
@@ -179,7 +216,11 @@ void AmpViewComponent::prepareNextFace()
 
 void AmpViewComponent::forgetPreparedFaces()
 {
+    // Copies made for the old size that no face took yet go too.
+    if (ScreenSizedPicture::makesCopiesOnWorkers() && ! preparedBounds.isEmpty())
+        ScreenSizedPicture::forgetUntakenCopies();
     preparedBounds = getLocalBounds();
+    copyingModel = -1;
     for (int model = 0; model < modelCount; ++model)
     {
         auto& ready = prepared[static_cast<size_t> (model)];
@@ -196,7 +237,8 @@ void AmpViewComponent::showModel (int model)
         return;
     const bool built = isPanelBuilt (model);
     auto& panel = getPanel (model);
-    if (built && ! panel.holdsPictures())
+    // With copies made on workers the face's draw asks for them: nothing is decoded here.
+    if (built && ! panel.holdsPictures() && ! ScreenSizedPicture::makesCopiesOnWorkers())
     {
         // Decoded on several threads and held until the face holds them itself.
         const auto pictures = BinaryResources::decodeGroup (faceGroup (model));
@@ -214,6 +256,7 @@ void AmpViewComponent::showModel (int model)
 
 void AmpViewComponent::onResize()
 {
+    lastResizeMs = juce::Time::getMillisecondCounter();
     auto* helper = getResizeHelper();
     if (helper == nullptr)
         return;

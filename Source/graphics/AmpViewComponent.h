@@ -24,7 +24,9 @@ class QRVVelmoraQJAudioApplication;
     With faces prepared ahead (the window turns it on), a moment after the page first painted it readies the other
     faces one after another: a face's pictures are decoded on worker threads, then, at an idle pass, the
     face is built and drawn once off screen, which leaves it holding its pictures at the size they are
-    drawn, and the full pictures go. Prepared faces keep their screen-sized pictures, so a change of model
+    drawn, and the full pictures go. While pictures are copied on workers (ScreenSizedPicture, the stand-alone
+    window turns it on), that drawing only asks the workers for the copies, the face counts as prepared once
+    they arrived, and the next face begins only while the player leaves the mouse and the page's size alone. Prepared faces keep their screen-sized pictures, so a change of model
     shows the new face at once, without decoding on the message thread. A change of page size makes them
     let their pictures go and be prepared again at the new size.
 
@@ -76,8 +78,8 @@ public:
     void setPreparesFacesAhead (bool shouldPrepare) { preparesAhead = shouldPrepare; }
     /** Whether a model's face holds its pictures at the size they are drawn now, ready to show. */
     bool isFacePrepared (int model) const { return prepared[static_cast<size_t> (model)]; }
-    /** Whether a face's pictures are being decoded on worker threads now. */
-    bool isPreparingFace() const { return decodingModel >= 0; }
+    /** Whether a face's pictures are being decoded, or its copies made, on worker threads now. */
+    bool isPreparingFace() const { return decodingModel >= 0 || copyingModel >= 0; }
 
 private:
     void openSelector();
@@ -89,6 +91,8 @@ private:
     void prepareNextFace();
     /** Lets the hidden faces that were prepared at another size go back to holding nothing. */
     void forgetPreparedFaces();
+    /** Whether the player left the mouse and the page's size alone for a moment (no button held either). */
+    bool isPlayerIdle() const;
 
     QRVVelmoraQJAudioApplication& processor;
     juce::TextButton modelButton;
@@ -100,6 +104,8 @@ private:
     juce::uint32 firstPaintMs = 0; ///< when the page first painted (0: not yet)
     std::array<bool, modelCount> prepared {};
     int decodingModel = -1;                              ///< the face whose pictures the workers decode, or -1
+    int copyingModel = -1;                               ///< the face whose copies the workers make, or -1
+    juce::uint32 lastResizeMs = 0;                       ///< when the page last changed size
     std::future<std::vector<juce::Image>> decodedPictures; ///< what they decoded, held until the face is drawn
     juce::Rectangle<int> preparedBounds;                 ///< the page size the prepared faces were drawn at
 

@@ -22,6 +22,9 @@ public:
     void releaseStripPixels() { strip.releasePixels(); }
     /** Fetches the full strip now when the knob holds no copy (see ScreenSizedPicture::holdFullPicture). */
     void holdFullStrip() { strip.holdFullPicture(); }
+    /** Gets the strip's copy at the size the knob is drawn at now (on workers while they make copies),
+        without drawing; a hidden knob is then ready to show. */
+    void prepareStrip() { strip.prepare (getLocalBounds().toFloat(), getApproximateScaleFactorForComponent (this)); }
     /** Whether the knob holds any of its strip's pixels. */
     bool holdsStripPixels() const { return strip.holdsPixels(); }
 

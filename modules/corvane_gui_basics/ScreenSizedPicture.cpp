@@ -3,8 +3,11 @@
 #include <corvane_gui_basics/RunOnThreads.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -13,6 +16,8 @@ struct SharedCopy
 {
     juce::Image copy;
     juce::Point<int> origin;
+    bool untaken = false;           ///< made on a worker, and no draw has taken it yet
+    int fullWidth = 0, fullHeight = 0; ///< the full picture's size
 };
 
 /** Copies of named pictures by "<name>|<width>|<frame height>|<frames>"; message thread only. */
@@ -70,6 +75,117 @@ private:
     const int lineStride, pixelStride;
 };
 
+
+std::atomic<int> copiesOnMessageThread { 0 };
+
+/** The workers that make copies, and what the message thread asked them for. Everything but `mutex`'s
+    members is the message thread's. */
+struct CopyWorkers
+{
+    std::unique_ptr<juce::ThreadPool> pool;
+    std::function<void()> copiesArrived;
+    /** Copies asked for and not delivered yet, by key: whether their arrival asks for a paint. */
+    std::map<juce::String, bool> pending;
+    int quietRequests = 0;
+    bool paintOwed = false;             ///< a copy a draw asked for arrived, and no paint was asked for since
+    juce::uint32 lastPaintAsked = 0;
+    /** Changes when the workers are turned on or off: deliveries of an older generation are dropped. */
+    int generation = 0;
+    /** Changes when the window's sizes changed: jobs asked for before are skipped when they start. */
+    std::atomic<int> epoch { 0 };
+};
+
+CopyWorkers& copyWorkers()
+{
+    static CopyWorkers workers;
+    return workers;
+}
+
+/** The copy of a picture at a size, as it is kept: a single picture's copy only its visible rectangle
+    (`origin` receives where that lies in the whole copy). Any thread. */
+juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int copyFrameHeight, int bands,
+                        juce::Point<int>& origin)
+{
+    juce::Image made = ScreenSizedPicture::resample (full, frames, copyWidth, copyFrameHeight, bands);
+    origin = {};
+    if (frames == 1)
+    {
+        // Only the visible rectangle is kept: a lamp drawn over the whole panel keeps only the lamp.
+        const auto visible = ScreenSizedPicture::findVisibleBounds (made);
+        if (visible.isEmpty())
+            made = juce::Image (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
+        else if (visible != made.getBounds())
+            made = made.getClippedImage (visible).createCopy();
+        origin = visible.getPosition();
+    }
+    return made;
+}
+
+/** Files a copy a worker made among the shared copies. Message thread. */
+void deliverCopy (int generation, const juce::String& key, const SharedCopy& made)
+{
+    auto& workers = copyWorkers();
+    if (generation != workers.generation)
+        return;
+    const auto found = workers.pending.find (key);
+    const bool wanted = found != workers.pending.end() && found->second;
+    if (found != workers.pending.end())
+        workers.pending.erase (found);
+    if (made.copy.isValid())
+        sharedCopies()[key] = made;
+    workers.paintOwed = workers.paintOwed || (wanted && made.copy.isValid());
+    // The window paints again once the copies asked for have all arrived, and meanwhile at most a few times
+    // a second: copies arriving one by one would otherwise each cost a paint of the whole window.
+    const bool moreWanted = std::any_of (workers.pending.begin(), workers.pending.end(), [] (const auto& p) { return p.second; });
+    const auto now = juce::Time::getMillisecondCounter();
+    if (workers.paintOwed && (! moreWanted || now - workers.lastPaintAsked >= 250) && workers.copiesArrived != nullptr)
+    {
+        workers.paintOwed = false;
+        workers.lastPaintAsked = now;
+        workers.copiesArrived();
+    }
+}
+
+/** Fetches a picture (unless it came with it) and resamples it to one size, on a worker. */
+class CopyJob : public juce::ThreadPoolJob
+{
+public:
+    CopyJob (juce::String keyToMake, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture, int frameCount,
+             int width, int frameHeight, int generationAsked, int epochAsked)
+        : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), full (std::move (fullPicture)),
+          fetch (std::move (fetchPicture)), frames (frameCount), copyWidth (width), copyFrameHeight (frameHeight),
+          generation (generationAsked), epoch (epochAsked)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        SharedCopy made;
+        // Asked for before the window last changed size: nobody wants it any more.
+        if (epoch == copyWorkers().epoch.load())
+        {
+            if (! full.isValid() && fetch != nullptr)
+                full = fetch();
+            if (full.isValid())
+            {
+                made.fullWidth = full.getWidth();
+                made.fullHeight = full.getHeight();
+                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, 1, made.origin);
+                made.untaken = true;
+            }
+            full = {};
+        }
+        juce::MessageManager::callAsync ([generation = generation, key = key, made] { deliverCopy (generation, key, made); });
+        return jobHasFinished;
+    }
+
+private:
+    const juce::String key;
+    juce::Image full;
+    const ScreenSizedPicture::Fetch fetch;
+    const int frames, copyWidth, copyFrameHeight, generation, epoch;
+};
+
 } // namespace
 
 ScreenSizedPicture::ScreenSizedPicture (const juce::Image& picture, int frameCount)
@@ -94,7 +210,8 @@ ScreenSizedPicture::ScreenSizedPicture (const juce::String& pictureName, Fetch f
 
 bool ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, int frame)
 {
-    if (notFetchedYet)
+    // With workers, a picture not fetched yet is fetched by the worker that makes its copy.
+    if (notFetchedYet && ! (makesCopiesOnWorkers() && name.isNotEmpty()))
     {
         notFetchedYet = false;
         full = fetch();
@@ -109,7 +226,9 @@ bool ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, i
     const int wanted = juce::jmax (1, juce::roundToInt (area.getWidth() * scale));
     const int wantedFrame = juce::jmax (1, juce::roundToInt (area.getHeight() * scale));
     if (wanted != copyWidth || wantedFrame != copyFrameHeight || ! copy.isValid())
-        makeCopy (wanted, wantedFrame);
+        if (! takeSharedCopy (wanted, wantedFrame) && ! askWorkers (wanted, wantedFrame))
+            makeCopy (wanted, wantedFrame);
+    // While a worker makes the copy at this size, the copy held (at another size) is drawn stretched.
     if (! copy.isValid())
         return false;
 
@@ -129,6 +248,26 @@ bool ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, i
     return true;
 }
 
+void ScreenSizedPicture::prepare (juce::Rectangle<float> area, float scale)
+{
+    if (area.isEmpty() || ! isValid())
+        return;
+    const int wanted = juce::jmax (1, juce::roundToInt (area.getWidth() * scale));
+    const int wantedFrame = juce::jmax (1, juce::roundToInt (area.getHeight() * scale));
+    if (wanted == copyWidth && wantedFrame == copyFrameHeight && copy.isValid())
+        return;
+    if (takeSharedCopy (wanted, wantedFrame) || askWorkers (wanted, wantedFrame))
+        return;
+    if (notFetchedYet)
+    {
+        notFetchedYet = false;
+        full = fetch();
+        width = full.getWidth();
+        height = full.getHeight();
+    }
+    makeCopy (wanted, wantedFrame);
+}
+
 juce::Image ScreenSizedPicture::getPixelsForHitTest (int& frameHeight) const
 {
     if (full.isValid() || ! copy.isValid() || frames == 1)
@@ -140,46 +279,79 @@ juce::Image ScreenSizedPicture::getPixelsForHitTest (int& frameHeight) const
     return copy;
 }
 
+juce::String ScreenSizedPicture::copyKey (int newWidth, int newFrameHeight) const
+{
+    return name + "|" + juce::String (newWidth) + "|" + juce::String (newFrameHeight) + "|" + juce::String (frames);
+}
+
+bool ScreenSizedPicture::takeSharedCopy (int newWidth, int newFrameHeight)
+{
+    if (name.isEmpty())
+        return false;
+    auto& shared = sharedCopies();
+    const auto found = shared.find (copyKey (newWidth, newFrameHeight));
+    if (found == shared.end())
+        return false;
+    found->second.untaken = false;
+    copy = found->second.copy;
+    copyOrigin = found->second.origin;
+    copyWidth = newWidth;
+    copyFrameHeight = newFrameHeight;
+    if (notFetchedYet && found->second.fullWidth > 0)
+    {
+        notFetchedYet = false;
+        width = found->second.fullWidth;
+        height = found->second.fullHeight;
+    }
+    if (fetch != nullptr && full.isValid())
+    {
+        full = {};
+        if (released != nullptr)
+            released();
+    }
+    return true;
+}
+
+bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
+{
+    auto& workers = copyWorkers();
+    if (workers.pool == nullptr || name.isEmpty() || (fetch == nullptr && ! full.isValid()))
+        return false;
+    const juce::String key = copyKey (newWidth, newFrameHeight);
+    const bool paintWhenReady = workers.quietRequests == 0;
+    if (const auto found = workers.pending.find (key); found != workers.pending.end())
+    {
+        found->second = found->second || paintWhenReady;
+        return true;
+    }
+    workers.pending[key] = paintWhenReady;
+    workers.pool->addJob (new CopyJob (key, full, fetch, frames, newWidth, newFrameHeight, workers.generation,
+                                       workers.epoch.load()),
+                          true);
+    // The worker holds the full picture now, and it can be fetched again.
+    if (fetch != nullptr && full.isValid())
+    {
+        full = {};
+        if (released != nullptr)
+            released();
+    }
+    return true;
+}
+
 void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
 {
-    const juce::String key = name + "|" + juce::String (newWidth) + "|" + juce::String (newFrameHeight) + "|" + juce::String (frames);
-    auto& shared = sharedCopies();
-    if (name.isNotEmpty())
-    {
-        const auto found = shared.find (key);
-        if (found != shared.end())
-        {
-            copy = found->second.copy;
-            copyOrigin = found->second.origin;
-            copyWidth = newWidth;
-            copyFrameHeight = newFrameHeight;
-            if (fetch != nullptr && full.isValid())
-            {
-                full = {};
-                if (released != nullptr)
-                    released();
-            }
-            return;
-        }
-    }
+    if (takeSharedCopy (newWidth, newFrameHeight))
+        return;
 
     if (! full.isValid() && fetch != nullptr)
         full = fetch();
     if (! full.isValid())
         return;
 
-    juce::Image made = resample (full, frames, newWidth, newFrameHeight, pictureThreads());
+    if (name.isNotEmpty() && juce::MessageManager::existsAndIsCurrentThread())
+        ++copiesOnMessageThread;
     juce::Point<int> origin;
-    if (frames == 1)
-    {
-        // Only the visible rectangle is kept: a lamp drawn over the whole panel keeps only the lamp.
-        const auto visible = findVisibleBounds (made);
-        if (visible.isEmpty())
-            made = juce::Image (juce::Image::ARGB, 1, 1, true);
-        else if (visible != made.getBounds())
-            made = made.getClippedImage (visible).createCopy();
-        origin = visible.getPosition();
-    }
+    juce::Image made = screenCopy (full, frames, newWidth, newFrameHeight, pictureThreads(), origin);
 
     copy = made;
     copyOrigin = origin;
@@ -188,7 +360,7 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     if (name.isNotEmpty())
     {
         releaseUnusedCopies();
-        shared[key] = { copy, origin };
+        sharedCopies()[copyKey (newWidth, newFrameHeight)] = { copy, origin, false, width, height };
     }
     if (fetch != nullptr)
     {
@@ -215,7 +387,8 @@ void ScreenSizedPicture::holdFullPicture()
     if (fetch == nullptr || copy.isValid() || full.isValid())
         return;
     full = fetch();
-    if (notFetchedYet)
+    // With workers, a picture not fetched yet is fetched by the worker that makes its copy.
+    if (notFetchedYet && ! (makesCopiesOnWorkers() && name.isNotEmpty()))
     {
         notFetchedYet = false;
         width = full.getWidth();
@@ -228,7 +401,7 @@ juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameC
     const int count = juce::jmax (1, frameCount);
     const int frameHeight = picture.getHeight() / count;
     const int total = newFrameHeight * count;
-    juce::Image made (juce::Image::ARGB, newWidth, total, true);
+    juce::Image made (juce::Image::ARGB, newWidth, total, true, juce::SoftwareImageType());
     // Each band of rows is drawn by its own thread into the same pixels. A row's pixels depend only on the
     // row (the resampler walks each row on its own), so the bands together give exactly the pixels one
     // pass gives.
@@ -289,5 +462,54 @@ void ScreenSizedPicture::releaseUnusedCopies()
 {
     auto& shared = sharedCopies();
     for (auto it = shared.begin(); it != shared.end();)
-        it = it->second.copy.getReferenceCount() <= 1 ? shared.erase (it) : std::next (it);
+        it = it->second.copy.getReferenceCount() <= 1 && ! it->second.untaken ? shared.erase (it) : std::next (it);
+}
+
+void ScreenSizedPicture::forgetUntakenCopies()
+{
+    auto& workers = copyWorkers();
+    ++workers.epoch;
+    for (auto& [key, shared] : sharedCopies())
+        shared.untaken = false;
+}
+
+void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived)
+{
+    auto& workers = copyWorkers();
+    if (workers.pool != nullptr)
+    {
+        workers.pool->removeAllJobs (true, 10000);
+        workers.pool.reset();
+    }
+    ++workers.generation;
+    workers.pending.clear();
+    workers.paintOwed = false;
+    workers.copiesArrived = std::move (copiesArrived);
+    if (threads > 0)
+        workers.pool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
+}
+
+bool ScreenSizedPicture::makesCopiesOnWorkers()
+{
+    return copyWorkers().pool != nullptr;
+}
+
+int ScreenSizedPicture::getCopiesInTheMaking()
+{
+    return static_cast<int> (copyWorkers().pending.size());
+}
+
+int ScreenSizedPicture::getCopiesMadeOnMessageThread()
+{
+    return copiesOnMessageThread.load();
+}
+
+ScreenSizedPicture::QuietRequests::QuietRequests()
+{
+    ++copyWorkers().quietRequests;
+}
+
+ScreenSizedPicture::QuietRequests::~QuietRequests()
+{
+    --copyWorkers().quietRequests;
 }

@@ -52,6 +52,10 @@ public:
         coordinates, with the context's opacity; false when there is no picture to draw. */
     bool draw (juce::Graphics& g, juce::Rectangle<float> area, int frame = 0);
 
+    /** Gets the copy that a draw over `area` at `scale` physical pixels a unit would draw, without
+        drawing: asked of the workers while they make copies, made here otherwise. */
+    void prepare (juce::Rectangle<float> area, float scale);
+
     /** The pixels to test for hits: the full picture while it is held, else the screen-sized copy
         (a strip of the same frames). `frameHeight` receives the height of one of its frames. */
     juce::Image getPixelsForHitTest (int& frameHeight) const;
@@ -84,11 +88,43 @@ public:
         `copyWidth` x `copyFrameHeight`, drawn by up to `bands` threads at once (each its own rows). */
     static juce::Image resample (const juce::Image& picture, int frameCount, int copyWidth, int copyFrameHeight, int bands = 1);
 
-    /** Lets go of every shared copy nobody holds any more. */
+    /** Lets go of every shared copy nobody holds any more (copies made on workers that no draw has taken
+        yet stay, until forgetUntakenCopies()). */
     static void releaseUnusedCopies();
+
+    /** Makes the copies that draws ask for on `threads` worker threads of low priority from now on (0: on
+        the drawing thread again, once the workers finished). `copiesArrived` runs on the message thread
+        when copies that draws asked for are ready (not for requests made under a QuietRequests scope): once
+        all of those asked for arrived, and meanwhile at most four times a second. */
+    static void makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived = {});
+    static bool makesCopiesOnWorkers();
+    /** How many copies the workers have been asked for and not yet delivered. */
+    static int getCopiesInTheMaking();
+    /** How many copies of named pictures (the large ones, shared and fetched again) were resampled on the
+        message thread since the process started. */
+    static int getCopiesMadeOnMessageThread();
+    /** Lets the copies made on workers that no draw has taken yet go at the next releaseUnusedCopies()
+        (those made for a size the window no longer has). */
+    static void forgetUntakenCopies();
+
+    /** While one exists, the copies that draws ask the workers for arrive without asking for a paint (a
+        page drawn off screen to have its copies made ahead). Message thread. */
+    struct QuietRequests
+    {
+        QuietRequests();
+        ~QuietRequests();
+        QuietRequests (const QuietRequests&) = delete;
+        QuietRequests& operator= (const QuietRequests&) = delete;
+    };
 
 private:
     void makeCopy (int copyWidth, int copyFrameHeight);
+    /** Takes the shared copy at that size, if there is one; false otherwise. */
+    bool takeSharedCopy (int copyWidth, int copyFrameHeight);
+    /** Asks the workers for the copy at that size (true), when they make copies and this picture can be
+        made there. */
+    bool askWorkers (int copyWidth, int copyFrameHeight);
+    juce::String copyKey (int copyWidth, int copyFrameHeight) const;
 
     juce::Image full;
     int width = 0, height = 0, frames = 1;

@@ -105,8 +105,7 @@ start_app()
     WINDOW_MS=$(( $(now_ms) - START_MS ))
     wait_for 60 sh -c "jack_lsp | grep -q '^JUCEJack:out_1$'" || fail "the application did not open the JACK device"
     PLAY_MS=$(now_ms)
-    # The window is mapped at 128 x 128 in the corner before the editor is built into it; wait until it
-    # has its size and stays where it is.
+    # Wait until the window has its size and stays where it is (a window manager may still place it).
     wait_for 60 window_settled || fail "the main window did not reach its size: $("$XDRIVER" find "$TITLE")"
     sleep 2 # let the first layout and paint settle before the user acts
     read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")

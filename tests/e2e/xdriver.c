@@ -16,6 +16,17 @@
    xdriver close <title>           -> sends WM_DELETE_WINDOW to the window
    xdriver focused <title>         -> exit 0 when the keyboard focus is in the window, 1 otherwise
    xdriver move <title> <x> <y>    -> moves the window
+   xdriver painted <title> <w0> <h0> <rrggbb> <ms>
+                                   -> waits (up to ms) until the part of the window beyond w0 x h0 shows
+                                      neither white nor the colour rrggbb (what X fills area not painted yet
+                                      with) on more than 5 % of its pixels; prints the milliseconds it took
+                                      (exit 0) or the share still unpainted (exit 1)
+   xdriver wm                      -> exit 0 when a window manager runs (it names itself on the root window)
+   xdriver watchshow <title> <ms> <rrggbb>
+                                   -> for up to ms milliseconds, and 2 s after the window first shows, every
+                                      20 ms while it shows: one line
+                                      "<ms> <x> <y> <width> <height> <white share> <rrggbb share>" (shares of
+                                      its pixels that are white, and that are the colour given)
    xdriver atoms                   -> interns the window-manager atoms (JUCE only uses those that exist
                                       when it starts; a bare X server without a window manager has none) */
 #include <X11/Xatom.h>
@@ -26,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 static int titleMatches (Display* d, Window w, const char* title)
@@ -133,6 +145,32 @@ static void dragWith (Display* d, unsigned button, KeyCode key, int x0, int y0, 
     }
 }
 
+/* The part of a window that lies on the screen (XGetImage refuses a window partly off it), in the
+   window's coordinates; NULL when none of it does. */
+static XImage* grabOnScreen (Display* d, Window w, const XWindowAttributes* a, int* width, int* height)
+{
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    const int screenWidth = DisplayWidth (d, DefaultScreen (d)), screenHeight = DisplayHeight (d, DefaultScreen (d));
+    const int left = x < 0 ? -x : 0, top = y < 0 ? -y : 0;
+    *width = (x + a->width > screenWidth ? screenWidth - x : a->width);
+    *height = (y + a->height > screenHeight ? screenHeight - y : a->height);
+    if (*width <= left || *height <= top)
+        return NULL;
+    XImage* image = XGetImage (d, w, left, top, (unsigned) (*width - left), (unsigned) (*height - top), AllPlanes, ZPixmap);
+    /* Pixels are read relative to the grabbed corner, which is the window's own unless it lies above or left. */
+    return left == 0 && top == 0 ? image : (image != NULL ? (XDestroyImage (image), (XImage*) NULL) : NULL);
+}
+
+/* A window read while it changes (unmapped, moved partly off screen) gives an error: not fatal here. */
+static int ignoreErrors (Display* d, XErrorEvent* e)
+{
+    (void) d;
+    (void) e;
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -145,6 +183,7 @@ int main (int argc, char** argv)
     }
     const Window root = DefaultRootWindow (d);
     const char* cmd = argv[1];
+    XSetErrorHandler (ignoreErrors);
 
     if ((strcmp (cmd, "click") == 0 || strcmp (cmd, "rclick") == 0) && argc == 4)
     {
@@ -231,6 +270,64 @@ int main (int argc, char** argv)
         XSync (d, False);
         return 0;
     }
+    if (strcmp (cmd, "wm") == 0)
+    {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = NULL;
+        const Atom check = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
+        const int found = check != None
+                          && XGetWindowProperty (d, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success
+                          && n == 1;
+        if (data != NULL)
+            XFree (data);
+        return found ? 0 : 1;
+    }
+    if (strcmp (cmd, "watchshow") == 0 && argc == 5)
+    {
+        const int limit = atoi (argv[3]);
+        const unsigned long colour = strtoul (argv[4], NULL, 16);
+        const int cr = (int) ((colour >> 16) & 0xff), cg = (int) ((colour >> 8) & 0xff), cb = (int) (colour & 0xff);
+        struct timespec start, now;
+        long firstSeen = -1;
+        clock_gettime (CLOCK_MONOTONIC, &start);
+        for (;;)
+        {
+            clock_gettime (CLOCK_MONOTONIC, &now);
+            const long elapsed = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+            if (elapsed > limit || (firstSeen >= 0 && elapsed > firstSeen + 2000))
+                return 0;
+            const Window w = search (d, root, argv[2]);
+            XWindowAttributes a;
+            if (w != 0 && XGetWindowAttributes (d, w, &a))
+            {
+                int width = 0, height = 0;
+                XImage* image = grabOnScreen (d, w, &a, &width, &height);
+                long white = 0, plain = 0, seen = 0;
+                if (firstSeen < 0)
+                    firstSeen = elapsed;
+                for (int y = 0; image != NULL && y < height; y += 4)
+                    for (int x = 0; x < width; x += 4)
+                    {
+                        const unsigned long p = XGetPixel (image, x, y);
+                        const int r = (int) ((p >> 16) & 0xff), g = (int) ((p >> 8) & 0xff), b = (int) (p & 0xff);
+                        ++seen;
+                        white += r >= 250 && g >= 250 && b >= 250;
+                        plain += abs (r - cr) <= 1 && abs (g - cg) <= 1 && abs (b - cb) <= 1;
+                    }
+                if (image != NULL)
+                    XDestroyImage (image);
+                int x = 0, y = 0;
+                Window child;
+                XTranslateCoordinates (d, w, root, 0, 0, &x, &y, &child);
+                printf ("%ld %d %d %d %d %.3f %.3f\n", elapsed, x, y, a.width, a.height, seen ? (double) white / seen : 0.0,
+                        seen ? (double) plain / seen : 0.0);
+                fflush (stdout);
+            }
+            usleep (20000);
+        }
+    }
     if (strcmp (cmd, "windows") == 0 && argc == 3)
     {
         Window found[64];
@@ -283,6 +380,53 @@ int main (int argc, char** argv)
         XSendEvent (d, w, False, NoEventMask, &e);
         XSync (d, False);
         return 0;
+    }
+    if (strcmp (cmd, "painted") == 0 && argc == 7)
+    {
+        const int w0 = atoi (argv[3]), h0 = atoi (argv[4]);
+        const unsigned long colour = strtoul (argv[5], NULL, 16);
+        const int limit = atoi (argv[6]);
+        struct timespec start, now;
+        clock_gettime (CLOCK_MONOTONIC, &start);
+        double share = 1.0;
+        for (;;)
+        {
+            clock_gettime (CLOCK_MONOTONIC, &now);
+            const long elapsed = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+            XWindowAttributes a;
+            if (XGetWindowAttributes (d, w, &a) && (a.width > w0 || a.height > h0))
+            {
+                int width = 0, height = 0;
+                XImage* image = grabOnScreen (d, w, &a, &width, &height);
+                if (image != NULL)
+                {
+                    long blank = 0, seen = 0;
+                    for (int y = 0; y < height; y += 3)
+                        for (int x = (y < h0 ? w0 : 0); x < width; x += 3)
+                        {
+                            const unsigned long p = XGetPixel (image, x, y);
+                            const int r = (int) ((p >> 16) & 0xff), g = (int) ((p >> 8) & 0xff), b = (int) (p & 0xff);
+                            const int cr = (int) ((colour >> 16) & 0xff), cg = (int) ((colour >> 8) & 0xff), cb = (int) (colour & 0xff);
+                            ++seen;
+                            if ((r >= 250 && g >= 250 && b >= 250) || (abs (r - cr) <= 1 && abs (g - cg) <= 1 && abs (b - cb) <= 1))
+                                ++blank;
+                        }
+                    XDestroyImage (image);
+                    share = seen > 0 ? (double) blank / (double) seen : 1.0;
+                    if (share <= 0.05)
+                    {
+                        printf ("%ld\n", elapsed);
+                        return 0;
+                    }
+                }
+            }
+            if (elapsed > limit)
+            {
+                printf ("unpainted share %.3f after %ld ms\n", share, elapsed);
+                return 1;
+            }
+            usleep (5000);
+        }
     }
     if (strcmp (cmd, "move") == 0 && argc == 5)
     {

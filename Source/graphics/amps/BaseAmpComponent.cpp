@@ -2,10 +2,14 @@
 
 #include "QRVVelmoraQJAudioApplication.h"
 #include "graphics/resources/BinaryResources.h"
+#include "graphics/resources/ResourceCatalogue.h"
 
 #include <corvane_gui_basics/FilmStripKnob.h>
 #include <corvane_gui_basics/FilmStripMultiStateButton.h>
 #include <corvane_gui_basics/FilmStripToggleButton.h>
+
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -19,10 +23,38 @@ Corvane::ParameterTextToValueMapper knobLabelMapper()
     The rectangle's edges lie on multiples of 8 picture pixels, so that it covers whole screen pixels at
     the window's half, three-quarter and full sizes and is drawn exactly as the whole overlay would be.
     `at` receives the rectangle's top-left corner in reference pixels. */
+/** The visible rectangles of indicator overlays measured ahead, by "<group>/<name>". */
+struct MeasuredIndicators
+{
+    std::mutex mutex;
+    std::map<juce::String, juce::Rectangle<int>> visible;
+};
+
+MeasuredIndicators& measuredIndicators()
+{
+    static MeasuredIndicators measured;
+    return measured;
+}
+
+juce::Rectangle<int> visibleBoundsOf (const juce::String& group, const juce::String& picture, const juce::Image& overlay)
+{
+    auto& measured = measuredIndicators();
+    const juce::String key = group + "/" + picture;
+    {
+        const std::lock_guard<std::mutex> lock (measured.mutex);
+        if (const auto found = measured.visible.find (key); found != measured.visible.end())
+            return found->second;
+    }
+    const auto visible = ScreenSizedPicture::findVisibleBounds (overlay);
+    const std::lock_guard<std::mutex> lock (measured.mutex);
+    measured.visible[key] = visible;
+    return visible;
+}
+
 std::unique_ptr<juce::ImageComponent> makeIndicator (const char* group, const char* picture, juce::Point<int>& at)
 {
     const auto overlay = BinaryResources::getImage (group, picture);
-    const auto visible = ScreenSizedPicture::findVisibleBounds (overlay);
+    const auto visible = visibleBoundsOf (group, picture, overlay);
     constexpr int step = 8;
     const auto kept = visible.isEmpty()
                           ? juce::Rectangle<int>()
@@ -49,6 +81,13 @@ std::unique_ptr<juce::TextButton> makeChannelButton (const char* title)
     return button;
 }
 } // namespace
+
+void BaseAmpComponent::measureIndicators (const juce::String& group)
+{
+    for (const auto& entry : ResourceCatalogue::entries)
+        if (group == entry.group && juce::String (entry.name).startsWith ("Indicator"))
+            visibleBoundsOf (group, entry.name, BinaryResources::getImage (group, entry.name));
+}
 
 BaseAmpComponent::BaseAmpComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
     : AudioApplicationEditor (p, name)
@@ -82,9 +121,11 @@ void BaseAmpComponent::buildFace (const Face& f)
 {
     face = f;
     const juce::String group (face.group);
-    // A face is built when it is shown: its pictures are held from here to its first paint.
-    skin = BinaryResources::getScreenSizedPicture (group, juce::String (face.skin), true);
-    shadow = BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png", true);
+    // A face is built when it is shown: its pictures are held from here to its first paint. Where copies are
+    // made on workers, the workers fetch them (the shadow, of another group, may need decoding).
+    const bool decodeNow = ! ScreenSizedPicture::makesCopiesOnWorkers();
+    skin = BinaryResources::getScreenSizedPicture (group, juce::String (face.skin), decodeNow);
+    shadow = BinaryResources::getScreenSizedPicture ("Commons", "BackgroundShadow.png", decodeNow);
     auto* listener = static_cast<MidiLearnListener*> (&processor);
 
     if (face.channelParameter >= 0)
@@ -228,6 +269,15 @@ void BaseAmpComponent::holdPictures()
     skin.holdFullPicture();
     shadow.holdFullPicture();
     forEachKnob ([] (FilmStripKnob& knob) { knob.holdFullStrip(); });
+}
+
+void BaseAmpComponent::askForPictures()
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const float scale = getApproximateScaleFactorForComponent (this);
+    skin.prepare (bounds, scale);
+    shadow.prepare (bounds, scale);
+    forEachKnob ([] (FilmStripKnob& knob) { knob.prepareStrip(); });
 }
 
 bool BaseAmpComponent::holdsPictures() const

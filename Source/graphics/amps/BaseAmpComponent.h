@@ -38,6 +38,10 @@ public:
     BaseAmpComponent (QRVVelmoraQJAudioApplication& processor, const juce::String& name);
     ~BaseAmpComponent() override;
 
+    /** Finds where the channel lamps of a group's faces lie in their overlays, for faces built later (any
+        thread; a face built before measures them itself). */
+    static void measureIndicators (const juce::String& group);
+
     /** Sets the slider from host parameter parameterIndex (clamped to 0..1), mapped linearly onto the
         slider's own range, without notification: nothing is written back and no gesture starts. */
     void synchronizeKnobValue (juce::Slider& slider, int parameterIndex) const;
@@ -50,6 +54,9 @@ public:
     void holdPictures();
     /** Whether the face holds the pixels of its front plate or of any knob strip. */
     bool holdsPictures() const;
+    /** Gets the copies of the front plate, shadow and knob strips at the sizes the face is drawn at now,
+        without drawing it (on workers while pictures are copied there). */
+    void askForPictures();
 
 protected:
     enum class Kind

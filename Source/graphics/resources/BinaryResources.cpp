@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -28,8 +29,62 @@ juce::Image getImage (const juce::String& group, const juce::String& name)
 
 namespace
 {
+/** A thread of its own that frees pictures let go of and hands the freed memory back to the system:
+    freeing pictures of several megabytes costs the thread that does it many milliseconds. */
+class Sweeper
+{
+public:
+    Sweeper() : thread ([this] { run(); }) {}
+
+    ~Sweeper()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void free (std::vector<juce::Image> pictures)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            waiting.insert (waiting.end(), std::make_move_iterator (pictures.begin()), std::make_move_iterator (pictures.end()));
+            requested = true;
+        }
+        wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        juce::Thread::setCurrentThreadName ("Picture sweeper");
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
+        {
+            wake.wait (lock, [this] { return requested || stopping; });
+            if (stopping)
+                return;
+            requested = false;
+            auto freed = std::move (waiting);
+            waiting.clear();
+            lock.unlock();
+            freed.clear();
+            malloc_trim (0);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<juce::Image> waiting;
+    bool requested = false, stopping = false;
+    std::thread thread;
+};
+
 /** After a holder let go of a full picture: the loader lets go of its copy too, soon (the holder may still
-    have it on its stack), and the freed pixels go back to the system. */
+    have it on its stack), and the freed pixels go back to the system on the sweeper's thread. */
 void releaseSoon()
 {
     // Every release posts its own sweep (a sweep is cheap): a flag saying one is on its way could stay
@@ -37,9 +92,10 @@ void releaseSoon()
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
     juce::MessageManager::callAsync ([] {
-        PluginResourceLoader::getInstance().releaseUnheld();
+        auto unheld = PluginResourceLoader::getInstance().takeUnheld();
         ScreenSizedPicture::releaseUnusedCopies();
-        malloc_trim (0);
+        static Sweeper sweeper;
+        sweeper.free (std::move (unheld));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "graphics/resources/PluginResourceLoader.h"
 
+#include <vector>
+
 #include "graphics/resources/PngDecoder.h"
 
 #include <PluginProperties.h>
@@ -216,8 +218,27 @@ const PluginResourceLoader::Archive& PluginResourceLoader::getArchive (const Cor
 
 void PluginResourceLoader::releaseUnheld()
 {
+    // Freed after the lock is let go: another thread asking for a picture does not wait for it.
+    takeUnheld();
+}
+
+std::vector<juce::Image> PluginResourceLoader::takeUnheld()
+{
+    std::vector<juce::Image> unheld;
     const std::lock_guard<std::mutex> lock (mutex);
-    releaseUnheldLocked();
+    for (auto it = decoded.begin(); it != decoded.end();)
+    {
+        if (it->second.getReferenceCount() <= 1)
+        {
+            unheld.push_back (std::move (it->second));
+            it = decoded.erase (it);
+        }
+        else
+        {
+            it = std::next (it);
+        }
+    }
+    return unheld;
 }
 
 juce::String PluginResourceLoader::getSharedName (const Corvane::String& group, const Corvane::String& name)

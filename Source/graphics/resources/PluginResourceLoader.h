@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <corvane_core/containers/HashMap.h>
 #include <corvane_core/containers/OwnedPointersArray.h>
 #include <corvane_core/memory/HeapBlock.h>
@@ -94,6 +96,9 @@ public:
 
     /** Lets go of the decoded pictures nobody but the loader holds. */
     void releaseUnheld();
+    /** Lets go of the decoded pictures nobody but the loader holds and gives them to the caller, who frees
+        them (on another thread, say). */
+    std::vector<juce::Image> takeUnheld();
 
     /** Whether the loader keeps the decoded picture of an entry now (someone holds it, or no decode has
         let it go yet). */

@@ -261,3 +261,60 @@ TEST (ScreenSizedPicture, CopyDrawnInBandsEqualsOnePass)
         }
     }
 }
+
+// While copies are made on workers, a draw at a size it holds no copy of resamples nothing on the drawing
+// thread: it draws nothing the first time, the copy it holds stretched after that, and once the workers
+// delivered (the window then asked to paint, unless the draw asked quietly) the next draw gives what a copy
+// made in place gives. Copies asked for before a change of size that have not started yet are skipped.
+TEST (ScreenSizedPicture, CopiesMadeOnWorkersArriveWithoutResamplingOnTheDrawingThread)
+{
+    const auto full = detailedPicture (400, 200);
+    const juce::Rectangle<float> small (0.0f, 0.0f, 100.0f, 50.0f), large (0.0f, 0.0f, 200.0f, 100.0f);
+    ScreenSizedPicture inPlace (full);
+    const auto expectedSmall = drawn (100, 50, 1.0f, [&] (juce::Graphics& g) { inPlace.draw (g, small); });
+
+    int paintsAsked = 0, fetches = 0;
+    ScreenSizedPicture::makeCopiesOnWorkers (2, [&paintsAsked] { ++paintsAsked; });
+    ScreenSizedPicture picture ("test/onWorkers", [&full, &fetches] { ++fetches; return full; });
+    const int madeHere = ScreenSizedPicture::getCopiesMadeOnMessageThread();
+    const auto arrived = [] { return Corvane::Testing::pumpMessagesUntil ([] { return ScreenSizedPicture::getCopiesInTheMaking() == 0; }, 1000); };
+    const auto draw = [&picture] (juce::Rectangle<float> area) {
+        bool drew = false;
+        const auto shot = drawn (juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()), 1.0f,
+                                 [&] (juce::Graphics& g) { drew = picture.draw (g, area); });
+        return std::make_pair (drew, shot);
+    };
+
+    EXPECT_FALSE (draw (small).first); // nothing held yet
+    EXPECT_EQ (ScreenSizedPicture::getCopiesInTheMaking(), 1);
+    EXPECT_FALSE (draw (small).first); // asked once, not twice
+    ASSERT_TRUE (arrived());
+    EXPECT_EQ (paintsAsked, 1);
+    const auto [drewSmall, shotSmall] = draw (small);
+    EXPECT_TRUE (drewSmall);
+    EXPECT_EQ (largestDifference (shotSmall, expectedSmall), 0);
+
+    EXPECT_TRUE (draw (large).first); // the small copy stretched while the large one is made
+    ASSERT_TRUE (arrived());
+    EXPECT_EQ (paintsAsked, 2);
+    EXPECT_EQ (picture.getScreenCopy().getWidth(), 100);
+    draw (large);
+    EXPECT_EQ (picture.getScreenCopy().getWidth(), 200);
+
+    {
+        const ScreenSizedPicture::QuietRequests quiet;
+        ScreenSizedPicture other ("test/onWorkersQuiet", [&full] { return full; });
+        drawn (150, 75, 1.0f, [&] (juce::Graphics& g) { other.draw (g, { 0.0f, 0.0f, 150.0f, 75.0f }); });
+    }
+    ASSERT_TRUE (arrived());
+    EXPECT_EQ (paintsAsked, 2); // arrived without asking for a paint
+
+    EXPECT_EQ (ScreenSizedPicture::getCopiesMadeOnMessageThread(), madeHere);
+    EXPECT_EQ (fetches, 2); // each on a worker
+    ScreenSizedPicture::makeCopiesOnWorkers (0);
+
+    // Without workers the copy is made in place again.
+    draw ({ 0.0f, 0.0f, 120.0f, 60.0f });
+    EXPECT_EQ (picture.getScreenCopy().getWidth(), 120);
+    EXPECT_EQ (ScreenSizedPicture::getCopiesMadeOnMessageThread(), madeHere + 1);
+}

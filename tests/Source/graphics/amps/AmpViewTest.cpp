@@ -240,6 +240,48 @@ TEST_F (AmpView, FacesPreparedAheadShowWithoutDecoding)
     EXPECT_EQ (loader.getDecodeCount(), decodesAtFullSize);
 }
 
+// With pictures copied on workers (as in the stand-alone window), neither painting the page nor readying
+// the other faces resamples anything on the message thread, and a change of model then shows the new face
+// from the copies made ahead, decoding nothing.
+TEST_F (AmpView, FacesPreparedOnWorkersResampleNothingOnTheMessageThread)
+{
+    auto& loader = PluginResourceLoader::getInstance();
+    const auto paint = [this] { return view->createComponentSnapshot (view->getLocalBounds()); };
+    ScreenSizedPicture::makeCopiesOnWorkers (2, [] {});
+    const int madeHere = ScreenSizedPicture::getCopiesMadeOnMessageThread();
+    view->setPreparesFacesAhead (true);
+    view->setSize (1200, 675);
+    view->setVisible (true);
+    set (ampModel, 0.5f / 6.0f);
+    view->onIdle();
+    paint();
+    const auto everyFace = [this] {
+        for (int i = 1; i < AmpViewComponent::modelCount; ++i)
+            if (! view->isFacePrepared (i))
+                return false;
+        return true;
+    };
+    for (int pass = 0; pass < 20000 && ! everyFace(); ++pass)
+    {
+        view->onIdle();
+        Corvane::Testing::pumpMessages();
+        juce::Thread::sleep (2);
+    }
+    ASSERT_TRUE (everyFace());
+    Corvane::Testing::pumpMessages();
+    const int decodes = loader.getDecodeCount();
+    for (const int model : { 3, 5, 1, 4, 2 })
+    {
+        set (ampModel, (static_cast<float> (model) + 0.5f) / 6.0f);
+        view->onIdle();
+        paint();
+        EXPECT_EQ (loader.getDecodeCount(), decodes) << "model " << model;
+        EXPECT_TRUE (view->getPanel (model).holdsPictures()) << model;
+    }
+    EXPECT_EQ (ScreenSizedPicture::getCopiesMadeOnMessageThread(), madeHere);
+    ScreenSizedPicture::makeCopiesOnWorkers (0);
+}
+
 TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)
 {
     const char* names[]{"RhythmAmp1", "RhythmAmp2", "LeadAmp1", "CleanAmp1", "CleanAmp2", "Amp6"};
