@@ -151,6 +151,10 @@ private:
     void warmUp (int blockSize);
     /** Audio thread, running the chain again: the reverbs' modulation catches up on the skipped samples. */
     void catchUpSkippedSamples (bool stereo);
+    /** Audio thread, before the chain: lets the amplifier models held for a locked cabinet fade in with it. */
+    void releaseModelsWithTheirCabinet (int n);
+    /** How long a model held for its cabinet waits at most for the cabinet's fade to begin. */
+    static constexpr double longestModelHoldSeconds = 0.5;
 
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
@@ -213,6 +217,7 @@ private:
     unsigned chainChangesSeen = 0;
     std::int64_t quietSamples = 0;   ///< consecutive samples of silent input and quiet chain output
     std::int64_t skippedSamples = 0; ///< samples played as zeros since the chain last ran
+    std::int64_t heldModelSamples = 0; ///< samples an amplifier model has been held for its cabinet
 
     JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)
 };

@@ -224,6 +224,29 @@ void QRVVelmoraQJAudioApplication::catchUpSkippedSamples (bool stereo)
     skippedSamples = 0;
 }
 
+void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
+{
+    // A model change with the cabinet locked to the amplifier: the amplifiers hold the new model until
+    // the new cabinet (rendered off the audio thread) starts fading in, then fade to it for as long as
+    // the cabinet's fade lasts, so the new model is never heard through the old cabinet alone. A cabinet
+    // that does not change (or a rendering that takes too long) lets the model go after a while.
+    if (! getAmpSimulator (0).hasHeldSelection())
+    {
+        heldModelSamples = 0;
+        return;
+    }
+    const double left = cabSimulator.getCabinetFadeSecondsLeft();
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    if (left <= 0.0 && static_cast<double> (heldModelSamples) < longestModelHoldSeconds * rate)
+    {
+        heldModelSamples += n;
+        return;
+    }
+    heldModelSamples = 0;
+    for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+        getAmpSimulator (i).releaseHeldSelection (left);
+}
+
 void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
@@ -320,6 +343,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     }
     else if (stereo)
     {
+        releaseModelsWithTheirCabinet (n);
         catchUpSkippedSamples (true);
         tuner.processStereo (ch0, ch1, ch0, ch1, n);
         gateA.processMono (ch0, ch0, n);
@@ -335,6 +359,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     }
     else
     {
+        releaseModelsWithTheirCabinet (n);
         catchUpSkippedSamples (false);
         tuner.processMono (ch0, ch0, n);
         gateA.processMono (ch0, ch0, n);

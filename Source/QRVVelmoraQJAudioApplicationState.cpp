@@ -212,12 +212,18 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         if (index == P::OdModel)
             return;
         const int moduleIndex = ampSimBindings.getForwardBinding (index);
-        for (int i = 0; i < oversampler.getProcessors().size(); ++i)
-            getAmpSimulator (i).setParameterValue (moduleIndex, value);
         // The cabinet lock reads metadata and swaps cabinets: message thread only. A MIDI change on the
         // audio thread comes here again on the message thread when the queue hands it over.
-        if (index == P::AmpModel && juce::MessageManager::existsAndIsCurrentThread()
-            && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked)))
+        const bool cabinetFollows = index == P::AmpModel && juce::MessageManager::existsAndIsCurrentThread()
+                                    && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked));
+        for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+        {
+            // The model waits for the cabinet's fade and fades with it (see onProcessBlock).
+            if (cabinetFollows)
+                getAmpSimulator (i).holdNextSelection();
+            getAmpSimulator (i).setParameterValue (moduleIndex, value);
+        }
+        if (cabinetFollows)
             applyCabinetLock (value);
         return;
     }

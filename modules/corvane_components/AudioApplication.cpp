@@ -80,6 +80,8 @@ void AudioApplication::prepareToPlay (double sampleRate, int blockSize)
 {
     onSampleRateChange (static_cast<float> (sampleRate));
     onBlockSizeChange (blockSize);
+    // Playing starts from rest: nothing heard before a restart (or at another rate or block size) plays on.
+    onMemoryReset();
 }
 
 void AudioApplication::releaseResources()

@@ -84,6 +84,8 @@ public:
     //==============================================================================
     // juce::AudioProcessor
     const juce::String getName() const override;
+    /** The new rate (onSampleRateChange), the new block size (onBlockSizeChange), then a memory reset
+        (onMemoryReset): every preparation starts playing from rest. */
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

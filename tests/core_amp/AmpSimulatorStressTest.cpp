@@ -53,9 +53,12 @@ TEST (AmpSimulatorStress, ParameterChangesFromASecondThreadWhileBlocksRun)
         ++blocks;
     }
     writer.join();
-    // Drains what came last: the playing model takes its knobs in the next block, each other model in
-    // one of the blocks after it (one model a block).
-    for (int i = 0; i <= AmpSimulator::numAmplifierModels; ++i)
+    // Drains what came last: a model selection waiting for a fade takes its turn after it, the playing
+    // model's knobs glide to their values, and each other model takes its knobs in one of the blocks
+    // after the next (one model a block).
+    const int drain = AmpSimulator::numAmplifierModels + 2
+                      + (int) std::ceil ((AmpSimulator::glideSeconds + 2.0 * AmpSimulator::fadeSeconds) * 176400.0 / 64.0);
+    for (int i = 0; i <= drain; ++i)
         block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
 
     EXPECT_TRUE (finite);

@@ -476,8 +476,10 @@ TEST (AmpSimulator, SilentModelsTakeAPresetsKnobsOverLaterBlocksAndSoundTheSame)
     {
         SCOPED_TRACE (c.selectAtBlock);
         AmpSimulator spread (48000.0f), atOnce (48000.0f);
+        // The knobs of the five silent models (those of the playing one glide, which applying at once
+        // does not).
         for (auto* block : {&spread, &atOnce})
-            for (int index = AmpSimulator::Amp1Mode; index < AmpSimulator::numParameters; ++index)
+            for (int index = AmpSimulator::Amp1Mode + 7; index < AmpSimulator::numParameters; ++index)
                 block->setParameterValue (index, 0.2f + 0.013f * (float) index);
         atOnce.applyPendingChanges();
         EXPECT_FALSE (atOnce.hasDeferredChanges());
@@ -627,5 +629,261 @@ TEST (AmpSimulator, PreparedModelsHaveRecomputedTheirNetworksBeforeTheFirstBlock
     }
     EXPECT_EQ (recomputations (prepared), afterPreparing);
     EXPECT_GT (recomputations (unprepared)[0], 0);
+}
+} // namespace
+
+namespace
+{
+/** The click figure: energy above 4 kHz (fourth-order Butterworth high-pass) of 5 ms windows. */
+std::vector<double> windowEnergiesAbove4kHz (const std::vector<double>& x, double rate)
+{
+    std::vector<double> y (x);
+    for (const double q : {0.54119610, 1.30656296})
+    {
+        const double w = 2.0 * pi * 4000.0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
+        const double a0 = 1.0 + alpha, b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0;
+        const double a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : y)
+        {
+            const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = v, y2 = y1, y1 = out;
+            v = out;
+        }
+    }
+    const size_t window = (size_t) std::lround (0.005 * rate);
+    std::vector<double> energies;
+    for (size_t start = 0; start + window <= y.size(); start += window)
+    {
+        double e = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            e += y[i] * y[i];
+        energies.push_back (e);
+    }
+    return energies;
+}
+
+double loudestWindow (const std::vector<double>& energies, size_t from, size_t to)
+{
+    double worst = 0.0;
+    for (size_t i = from; i < std::min (to, energies.size()); ++i)
+        worst = std::max (worst, energies[i]);
+    return worst;
+}
+
+/** Plays a 220 Hz sine at -20 dBFS through a block in blocks of n, selecting the model change[k] gives
+    before block k (-1: no change), starting with model first. */
+std::vector<double> playWithChanges (double rate, int n, int blocks, int first, const std::vector<int>& change)
+{
+    AmpSimulator block ((float) rate);
+    block.setParameterValue (AmpSimulator::AmpModel, ((float) first + 0.5f) / 6.0f);
+    block.applyPendingChanges();
+    block.resetMemory();
+    std::vector<double> out ((size_t) (n * blocks));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+    for (int k = 0; k < blocks; ++k)
+    {
+        if ((size_t) k < change.size() && change[(size_t) k] >= 0)
+            block.setParameterValue (AmpSimulator::AmpModel, ((float) change[(size_t) k] + 0.5f) / 6.0f);
+        block.processMono (out.data() + k * n, out.data() + k * n, n);
+    }
+    return out;
+}
+
+// Changes that come before or during a fade: none of them cuts a model that is heard. The click figure
+// around the changes stays within 3 dB of the loudest steady playing of the models involved (cutting
+// the outgoing model, or the one with the larger share, gives a step as large as the signal).
+TEST (AmpSimulator, ModelChangesInQuickSuccessionNeverCutAModelThatIsHeard)
+{
+    const double rate = 176400.0; // the block's rate inside the oversampler at 44.1 kHz
+    const int settle = 80;        // blocks of steady playing before the first change
+    struct Case
+    {
+        const char* name;
+        int n, first;
+        std::vector<std::pair<int, int>> changes; // (block, model)
+    };
+    std::vector<Case> cases = {
+        {"A, B, one block, C", 256, 1, {{settle, 4}, {settle + 1, 2}}},
+        {"A, B, one block, C, in blocks of 32", 32, 1, {{settle * 8, 4}, {settle * 8 + 1, 2}}},
+        {"C during the fade", 32, 0, {{settle * 8, 5}, {settle * 8 + 5, 3}}},
+        {"C and back to A during the fade", 32, 2, {{settle * 8, 1}, {settle * 8 + 6, 3}, {settle * 8 + 9, 2}}},
+    };
+    Case everyBlock {"a new model every block for one second", 256, 0, {}};
+    for (int k = 0; k * 256 < (int) rate; ++k)
+        everyBlock.changes.push_back ({settle + k, (k + 1) % 6});
+    cases.push_back (everyBlock);
+
+    // Steady playing of each model alone.
+    std::vector<double> steady (6);
+    for (int m = 0; m < 6; ++m)
+    {
+        const auto e = windowEnergiesAbove4kHz (playWithChanges (rate, 256, settle, m, {}), rate);
+        steady[(size_t) m] = loudestWindow (e, e.size() / 2, e.size());
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<int> change;
+        double reference = steady[(size_t) c.first];
+        for (const auto& [at, model] : c.changes)
+        {
+            change.resize (std::max (change.size(), (size_t) at + 1), -1);
+            change[(size_t) at] = model;
+            reference = std::max (reference, steady[(size_t) model]);
+        }
+        const int last = c.changes.back().first;
+        const int blocks = last + (int) (0.05 * rate) / c.n;
+        const auto e = windowEnergiesAbove4kHz (playWithChanges (rate, c.n, blocks, c.first, change), rate);
+        const size_t window = (size_t) std::lround (0.005 * rate);
+        const size_t from = (size_t) (c.changes.front().first * c.n) / window - 1;
+        const double rise = 10.0 * std::log10 (loudestWindow (e, from, e.size()) / reference);
+        EXPECT_LT (rise, 3.0) << rise << " dB over steady playing";
+    }
+}
+
+// A selection that comes while both models of a fade are heard waits for the fade to end; the latest
+// one counts, and the selected model is reported at once.
+TEST (AmpSimulator, ASelectionDuringAFadeWaitsForItToEnd)
+{
+    AmpSimulator block (48000.0f);
+    const int fade = (int) std::lround (AmpSimulator::fadeSeconds * 48000.0);
+    std::vector<double> buffer (32, 0.1);
+    auto run = [&] (int blocks) {
+        for (int k = 0; k < blocks; ++k)
+            block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    };
+    block.setParameterValue (AmpSimulator::AmpModel, 1.5f / 6.0f);
+    run (2); // the block of the change, then the fade begins
+    ASSERT_TRUE (block.isFadingBetweenModels());
+    const auto& model4 = block.getAmplifierModel (4).getInputFilters()[0];
+    block.setParameterValue (AmpSimulator::AmpModel, 3.5f / 6.0f);
+    block.setParameterValue (AmpSimulator::AmpModel, 4.5f / 6.0f);
+    block.processMono (buffer.data(), buffer.data(), 0);
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 4);
+    run (fade / 32 - 1); // the fade from 0 to 1 ends; model 4 has not run
+    EXPECT_EQ (model4.x1, 0.0);
+    run (3);
+    EXPECT_NE (model4.x1, 0.0);
+    EXPECT_TRUE (block.isFadingBetweenModels());
+    run (fade / 32 + 1);
+    EXPECT_FALSE (block.isFadingBetweenModels());
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 4);
+
+    // Not run meanwhile (the right channel in mono): the waiting model takes over at once.
+    block.setParameterValue (AmpSimulator::AmpModel, 0.5f / 6.0f);
+    run (2);
+    block.setParameterValue (AmpSimulator::AmpModel, 2.5f / 6.0f);
+    block.keepChangesCurrent();
+    EXPECT_FALSE (block.isFadingBetweenModels());
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 2);
+}
+} // namespace
+
+namespace
+{
+/** A 220 Hz sine at -20 dBFS through a block playing amplifier model `model` (the overdrive on when
+    index is one of its knobs), with index at `from`, jumping to `to` before block `changeAt` (never
+    when changeAt < 0). */
+std::vector<double> playKnob (double rate, int n, int blocks, int model, int index, float from, float to, int changeAt)
+{
+    AmpSimulator block ((float) rate);
+    block.setParameterValue (AmpSimulator::AmpModel, ((float) model + 0.5f) / 6.0f);
+    block.setParameterValue (AmpSimulator::OdStatus, index <= AmpSimulator::Od1Level ? 1.0f : 0.0f);
+    block.setParameterValue (index, changeAt == 0 ? to : from);
+    block.applyPendingChanges();
+    block.resetMemory();
+    std::vector<double> out ((size_t) (n * blocks));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+    for (int k = 0; k < blocks; ++k)
+    {
+        if (k == changeAt)
+            block.setParameterValue (index, to);
+        block.processMono (out.data() + k * n, out.data() + k * n, n);
+    }
+    return out;
+}
+
+// A knob of the playing model (or of the overdrive) that a preset, the knob or MIDI makes jump reaches
+// the sound without a step: the click figure around the jump stays within 3 dB of the louder steady
+// playing at the old and the new setting (a knob applied at once gives up to +27 dB).
+TEST (AmpSimulator, KnobJumpsOfThePlayingModelDoNotStepTheSound)
+{
+    const double rate = 176400.0;
+    const int n = 1024, settle = 40, blocks = 60;
+    const struct
+    {
+        const char* name;
+        int model, index;
+        float from, to;
+    } cases[] = {
+        {"Uberschall gain", 0, 8, 0.5f, 0.2f},        {"Uberschall volume", 0, 13, 0.5f, 0.9f},
+        {"Uberschall treble", 0, 11, 0.5f, 1.0f},     {"JCM800 gain", 1, 15, 0.5f, 0.25f},
+        {"JCM800 volume", 1, 20, 0.5f, 0.1f},         {"JCM800 bass", 1, 16, 0.5f, 0.0f},
+        {"Plexi gain", 2, 22, 0.5f, 0.2f},            {"Plexi volume", 2, 27, 0.5f, 1.0f},
+        {"Super Reverb treble", 3, 31, 0.5f, 1.0f},
+        {"Bassman gain", 4, 36, 0.5f, 0.25f},         {"Bassman treble", 4, 39, 0.5f, 1.0f},
+        {"SVT gain", 5, 43, 0.5f, 0.2f},              {"SVT volume", 5, 50, 0.5f, 1.0f},
+        {"SVT bass", 5, 46, 0.5f, 1.0f},              {"overdrive drive", 1, 4, 0.0f, 0.8f},
+        {"overdrive level", 1, 6, 0.5f, 1.0f},        {"overdrive tone", 1, 5, 0.5f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = windowEnergiesAbove4kHz (playKnob (rate, n, blocks, c.model, c.index, c.from, c.to, -1), rate);
+        const auto after = windowEnergiesAbove4kHz (playKnob (rate, n, blocks, c.model, c.index, c.from, c.to, 0), rate);
+        const double reference = std::max ({loudestWindow (before, before.size() / 2, before.size()),
+                                            loudestWindow (after, after.size() / 2, after.size()), 1e-12});
+        const auto e = windowEnergiesAbove4kHz (playKnob (rate, n, blocks, c.model, c.index, c.from, c.to, settle), rate);
+        const size_t window = (size_t) std::lround (0.005 * rate);
+        const size_t from = (size_t) (settle * n) / window - 1;
+        const double rise = 10.0 * std::log10 (loudestWindow (e, from, e.size()) / reference);
+        EXPECT_LT (rise, 3.0) << rise << " dB over steady playing";
+    }
+}
+
+// A gliding knob reaches exactly its target, a newer value turns it, and a reset, a rate change or a
+// block that is not run make it take its target at once.
+TEST (AmpSimulator, GlidingKnobsReachTheirTargets)
+{
+    AmpSimulator block (48000.0f);
+    const int jcm800Gain = 15;
+    block.setParameterValue (AmpSimulator::AmpModel, 1.5f / 6.0f);
+    auto gain = [&block] { return block.getAmplifierModel (1).getParameterValue (2); };
+    std::vector<double> buffer (64, 0.1);
+    auto run = [&] (int blocks) {
+        for (int k = 0; k < blocks; ++k)
+            block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+    };
+    run (8); // the model fades in
+    ASSERT_FALSE (block.isFadingBetweenModels());
+    block.setParameterValue (jcm800Gain, 0.9f);
+    run (1);
+    EXPECT_GT (gain(), 0.5f);
+    EXPECT_LT (gain(), 0.6f);
+    const int glide = (int) std::ceil (AmpSimulator::glideSeconds * 48000.0 / 64.0);
+    run (glide / 2);
+    EXPECT_GT (gain(), 0.6f);
+    EXPECT_LT (gain(), 0.9f);
+    block.setParameterValue (jcm800Gain, 0.1f);
+    run (glide + 1);
+    EXPECT_EQ (gain(), 0.1f);
+
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE (way);
+        block.setParameterValue (jcm800Gain, way == 1 ? 0.7f : 0.3f);
+        run (1);
+        if (way == 0)
+            block.resetMemory();
+        else if (way == 1)
+            block.setSampleRate (96000.0f);
+        else
+            block.keepChangesCurrent();
+        EXPECT_EQ (gain(), way == 1 ? 0.7f : 0.3f);
+    }
 }
 } // namespace

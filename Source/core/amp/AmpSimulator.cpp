@@ -212,7 +212,7 @@ AmpSimulator::AmpSimulator (float sampleRate)
 
     currentOverdrive = overdrives[0];
     currentAmplifierModel = amplifierModels[0];
-    fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * static_cast<double> (getSampleRate()))));
+    setFadeAndGlideLengths (getSampleRate());
 
     const Corvane::Range<float> range{0.0f, 1.0f, Corvane::ScaleType::linear, 0.0f, 0.0f, true, true};
     for (int i = 0; i < numParameters; ++i)
@@ -236,9 +236,26 @@ void AmpSimulator::setStompBoxesStatus (bool on)
     pendingStompBoxesStatus.store (on ? 1 : 0, std::memory_order_release);
 }
 
+void AmpSimulator::holdNextSelection()
+{
+    holdRequested.store (true, std::memory_order_release);
+}
+
+void AmpSimulator::releaseHeldSelection (double seconds)
+{
+    if (heldAmplifierModel < 0)
+        return;
+    const int k = heldAmplifierModel;
+    const double length = std::max (0.0, seconds) * static_cast<double> (getSampleRate());
+    selectAmplifierModel (k, std::max (fadeLength, static_cast<int> (std::lround (length))));
+}
+
 void AmpSimulator::applyPendingChanges()
 {
     takeHandedOverChanges (false);
+    finishGlides();
+    if (heldAmplifierModel >= 0)
+        selectAmplifierModel (heldAmplifierModel, 0);
     applyDeferredChanges (-1);
 }
 
@@ -261,8 +278,8 @@ void AmpSimulator::applyChangesForBlock()
 void AmpSimulator::keepChangesCurrent()
 {
     applyChangesForBlock();
-    fadingAmplifierModel = nullptr;
-    fadeStartsNextBlock = false;
+    finishGlides();
+    endFadeAtOnce();
 }
 
 void AmpSimulator::prepareModels()
@@ -284,14 +301,22 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
     // Indices come in ascending order: a model selection (3) is applied before the knobs of that model.
     pendingChanges.drain ([this, deferSilentModels] (int index, float value) {
         const int m = amplifierModelOf (index);
+        const std::uint64_t bit = std::uint64_t (1) << index;
         if (deferSilentModels && m >= 0 && amplifierModels[m] != currentAmplifierModel
             && amplifierModels[m] != fadingAmplifierModel)
         {
             deferredValues[index] = value;
-            deferredMask |= std::uint64_t (1) << index;
+            deferredMask |= bit;
+            glidingMask &= ~bit; // the kept-back value is newer than any glide's
             return;
         }
-        deferredMask &= ~(std::uint64_t (1) << index); // an older kept-back value must not follow this one
+        deferredMask &= ~bit; // an older kept-back value must not follow this one
+        if (deferSilentModels && glides (index) && isHeard (index))
+        {
+            startGlide (index, value);
+            return;
+        }
+        glidingMask &= ~bit;
         applyParameter (index, value);
     });
 }
@@ -312,6 +337,10 @@ void AmpSimulator::applyDeferredChanges (int m)
 
 int AmpSimulator::getCurrentAmplifierModelNumber() const
 {
+    if (heldAmplifierModel >= 0)
+        return heldAmplifierModel;
+    if (queuedAmplifierModel >= 0)
+        return queuedAmplifierModel;
     for (int m = 0; m < amplifierModels.size(); ++m)
         if (amplifierModels[m] == currentAmplifierModel)
             return m;
@@ -334,6 +363,8 @@ void AmpSimulator::onParameterValueChange (int index, float value)
 
 void AmpSimulator::applyParameter (int index, float value)
 {
+    if (index >= 0 && index < numParameters)
+        appliedValues[index] = value;
     switch (index)
     {
         case OdStatus:
@@ -360,8 +391,12 @@ void AmpSimulator::applyParameter (int index, float value)
         case AmpModel:
         {
             const int k = selection (6.0f * value, numAmplifierModels - 1);
-            if (k >= 0)
-                selectAmplifierModel (k);
+            if (k < 0)
+                return;
+            if (holdRequested.exchange (false, std::memory_order_acquire))
+                heldAmplifierModel = k; // waits for releaseHeldSelection
+            else
+                selectAmplifierModel (k, 0);
             return;
         }
         case Od1Drive:
@@ -385,10 +420,91 @@ void AmpSimulator::applyParameter (int index, float value)
     }
 }
 
-void AmpSimulator::selectAmplifierModel (int k)
+bool AmpSimulator::glides (int index)
+{
+    // Switches (channels, modes) cannot move gradually; every other knob of the models can.
+    switch (index)
+    {
+        case Od1Drive:
+        case Od1Tone:
+        case Od1Level:
+            return true;
+        case 7:
+        case 14:
+        case 21:
+        case 28:
+        case 35:
+        case Amp6Mode:
+        case 44: // UL
+        case 45: // UH
+            return false;
+        default:
+            return index > Amp1Mode && index < numParameters;
+    }
+}
+
+bool AmpSimulator::isHeard (int index) const
+{
+    const int m = amplifierModelOf (index);
+    if (m < 0)
+        return true; // the overdrive's knobs
+    const AmplifierModel* model = amplifierModels[m];
+    if (model == fadingAmplifierModel)
+        return true;
+    // The incoming model of a fade that has not begun is not heard yet.
+    return model == currentAmplifierModel && ! (fadingAmplifierModel != nullptr && fadePosition == 0);
+}
+
+void AmpSimulator::startGlide (int index, float value)
+{
+    const std::uint64_t bit = std::uint64_t (1) << index;
+    if (value == appliedValues[index] || ! std::isfinite (value))
+    {
+        glidingMask &= ~bit;
+        if (value != appliedValues[index])
+            applyParameter (index, value);
+        return;
+    }
+    glideTargets[index] = value;
+    glideSteps[index] = std::abs (value - appliedValues[index]) / static_cast<float> (glideStepCount);
+    glidingMask |= bit;
+}
+
+void AmpSimulator::advanceGlides()
+{
+    std::uint64_t bits = glidingMask;
+    while (bits != 0)
+    {
+        const int index = __builtin_ctzll (bits);
+        bits &= bits - 1;
+        const float target = glideTargets[index], now = appliedValues[index];
+        float next = target;
+        if (isHeard (index) && std::abs (target - now) > glideSteps[index])
+            next = now + std::copysign (glideSteps[index], target - now);
+        if (next == target)
+            glidingMask &= ~(std::uint64_t (1) << index);
+        applyParameter (index, next);
+    }
+}
+
+void AmpSimulator::finishGlides()
+{
+    std::uint64_t bits = glidingMask;
+    glidingMask = 0;
+    while (bits != 0)
+    {
+        const int index = __builtin_ctzll (bits);
+        bits &= bits - 1;
+        applyParameter (index, glideTargets[index]);
+    }
+}
+
+void AmpSimulator::selectAmplifierModel (int k, int length)
 {
     AmplifierModel* const selected = amplifierModels[k];
+    heldAmplifierModel = -1; // a selection made since replaces one held for the cabinet
     applyDeferredChanges (k); // a model plays with every knob set before
+    queuedAmplifierModel = -1; // the latest selection is the one that counts
     if (selected == currentAmplifierModel)
         return;
     if (selected == fadingAmplifierModel)
@@ -397,42 +513,74 @@ void AmpSimulator::selectAmplifierModel (int k)
         // does not start when it has not yet.
         fadingAmplifierModel = fadeStartsNextBlock ? nullptr : currentAmplifierModel;
         currentAmplifierModel = selected;
-        fadePosition = fadeLength - fadePosition;
+        fadePosition = activeFadeLength - fadePosition;
         fadeStartsNextBlock = false;
         return;
     }
-    // A model still fading out from an earlier change stops here; its share is small by then or the
-    // changes come faster than anyone plays.
-    selected->resetMemory();
-    if (! fadeStartsNextBlock) // else the model that plays stays the one to fade out
+    if (fadingAmplifierModel != nullptr && ! fadeStartsNextBlock && fadePosition > 0)
+    {
+        // Both models of the fade are heard: dropping either would be a step. The new model waits for
+        // the fade to end and then fades in from the one that plays.
+        queuedAmplifierModel = k;
+        queuedFadeLength = length;
+        return;
+    }
+    startFadeTo (k, length);
+}
+
+void AmpSimulator::startFadeTo (int k, int length)
+{
+    activeFadeLength = length > 0 ? length : fadeLength;
+    // When a fade is set up but the incoming model has not been heard yet, it is replaced: the model that
+    // still plays alone stays the one to fade out.
+    amplifierModels[k]->resetMemory();
+    if (fadingAmplifierModel == nullptr)
         fadingAmplifierModel = currentAmplifierModel;
-    currentAmplifierModel = selected;
+    currentAmplifierModel = amplifierModels[k];
     fadePosition = 0;
     fadeStartsNextBlock = true;
 }
 
+void AmpSimulator::startQueuedFade()
+{
+    if (queuedAmplifierModel < 0 || fadingAmplifierModel != nullptr)
+        return;
+    const int k = queuedAmplifierModel;
+    queuedAmplifierModel = -1;
+    applyDeferredChanges (k);
+    startFadeTo (k, queuedFadeLength);
+}
+
+void AmpSimulator::endFadeAtOnce()
+{
+    fadingAmplifierModel = nullptr;
+    fadeStartsNextBlock = false;
+    if (queuedAmplifierModel < 0)
+        return;
+    const int k = queuedAmplifierModel;
+    queuedAmplifierModel = -1;
+    applyDeferredChanges (k);
+    amplifierModels[k]->resetMemory();
+    currentAmplifierModel = amplifierModels[k];
+}
+
 void AmpSimulator::processAmplifierModels (double* out, int n)
 {
-    if (fadeStartsNextBlock && n > 0)
+    if (oldModelAloneThisBlock)
     {
-        // The block of the change: the old model plays it alone while the new one recomputes the
-        // networks its knobs moved (an empty block through it), so that work and the two models' fade
-        // do not land in one block.
-        fadeStartsNextBlock = false;
-        currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);
         fadingAmplifierModel->processMono (out, out, n);
         return;
     }
     int done = 0;
     while (fadingAmplifierModel != nullptr && done < n)
     {
-        const int count = std::min ({fadeChunk, n - done, fadeLength - fadePosition});
+        const int count = std::min ({fadeChunk, n - done, activeFadeLength - fadePosition});
         double* x = out + done;
         std::copy (x, x + count, fadeScratch);
         fadingAmplifierModel->processMono (fadeScratch, fadeScratch, count);
         currentAmplifierModel->processMono (x, x, count);
         // Raised cosine: the two gains sum to one, and both start and end with zero slope.
-        const double step = M_PI / static_cast<double> (fadeLength);
+        const double step = M_PI / static_cast<double> (activeFadeLength);
         for (int i = 0; i < count; ++i)
         {
             const double in = 0.5 - 0.5 * std::cos (step * static_cast<double> (fadePosition + i));
@@ -440,7 +588,7 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
         }
         fadePosition += count;
         done += count;
-        if (fadePosition >= fadeLength)
+        if (fadePosition >= activeFadeLength)
             fadingAmplifierModel = nullptr;
     }
     if (done < n)
@@ -449,9 +597,11 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
 
 void AmpSimulator::onSampleRateChange (float rate)
 {
-    fadingAmplifierModel = nullptr;
-    fadeStartsNextBlock = false;
-    fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * static_cast<double> (rate))));
+    finishGlides();
+    if (heldAmplifierModel >= 0)
+        selectAmplifierModel (heldAmplifierModel, 0);
+    endFadeAtOnce();
+    setFadeAndGlideLengths (rate);
     applyDeferredChanges (-1); // in the order they came: the changes, then the new rate
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->setSampleRate (rate);
@@ -464,9 +614,10 @@ void AmpSimulator::onSampleRateChange (float rate)
 
 void AmpSimulator::onMemoryReset()
 {
-    applyDeferredChanges (-1);
-    fadingAmplifierModel = nullptr;
-    fadeStartsNextBlock = false;
+    // Playing starts again from rest: every change handed over so far is there from its first sample,
+    // none glides in.
+    applyPendingChanges();
+    endFadeAtOnce();
     for (int m = 0; m < amplifierModels.size(); ++m)
         amplifierModels[m]->resetMemory();
     for (int i = 0; i < overdrives.size(); ++i)
@@ -477,6 +628,42 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
 {
     CorvaneLib::ScopedFlushToZero flush;
     applyChangesForBlock();
-    currentOverdrive->processMono (in, out, n);
-    processAmplifierModels (out, n);
+    startQueuedFade(); // a selection that waited for the last fade to end
+    oldModelAloneThisBlock = false;
+    if (fadeStartsNextBlock && n > 0)
+    {
+        // The block of the change: the old model plays it alone while the new one recomputes the
+        // networks its knobs moved (an empty block through it), so that work and the two models' fade
+        // do not land in one block.
+        fadeStartsNextBlock = false;
+        oldModelAloneThisBlock = true;
+        currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);
+    }
+    if (n <= 0 || glidingMask == 0)
+    {
+        currentOverdrive->processMono (in, out, n);
+        processAmplifierModels (out, n);
+        return;
+    }
+    // Knobs on their way: short stretches, each after a small step of every gliding knob.
+    for (int done = 0; done < n;)
+    {
+        int count = n - done;
+        if (glidingMask != 0)
+        {
+            advanceGlides();
+            count = std::min (count, glideChunk);
+        }
+        currentOverdrive->processMono (in + done, out + done, count);
+        processAmplifierModels (out + done, count);
+        done += count;
+    }
+}
+
+void AmpSimulator::setFadeAndGlideLengths (float rate)
+{
+    const double r = static_cast<double> (rate);
+    fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * r)));
+    glideChunk = std::max (1, static_cast<int> (std::lround (glideChunkAt44k * r / 44100.0)));
+    glideStepCount = std::max (1, static_cast<int> (std::lround (glideSeconds * r / glideChunk)));
 }

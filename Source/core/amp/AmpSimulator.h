@@ -24,7 +24,8 @@
     are handed over without a lock (PendingParameterChanges) and applied on the audio thread at the start of
     the next block, so a model's parameters, selection and status never change while it processes. Rate
     changes and memory resets must not overlap processing (the oversampler that owns the block calls them
-    between blocks).
+    between blocks). A memory reset applies every change handed over before it at once (playing starts
+    from rest with every knob at its value) and ends a fade.
 
     A change of amplifier model (selector, preset or MIDI) is not a cut: the model that played fades out
     while the newly selected one fades in over fadeSeconds, both running for that time. The block that
@@ -32,7 +33,15 @@
     moved; the fade starts with the next block. The incoming model
     starts from its settled idle state (a memory reset, which returns every model to the operating point it
     settled at when built, and allocates nothing), so neither an old half-played state nor a hard switch
-    clicks. Selecting the outgoing model again during a fade turns the fade round without a reset.
+    clicks. Selecting the outgoing model again during a fade turns the fade round without a reset. A
+    selection that comes while both models of a fade are heard drops neither: it waits for the fade to end
+    (a later one replaces it) and then fades in from the model that plays then; one that comes before the
+    incoming model was heard replaces that model.
+
+    A knob of a model that is heard (the playing one, or either model of a fade) and of the overdrive does
+    not jump: it glides to its new value in small steps over glideSeconds, the model recomputing the
+    networks it moves at each step, so neither a preset nor a knob nor MIDI steps the sound. Switches
+    (channel, mode, UL/UH) change at once. Knobs of a model that is not heard take their value at once.
 
     A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
     for each. Only the playing model's changes are applied at the next block; those of the silent models
@@ -46,6 +55,10 @@ public:
     static constexpr int numOverdrives = 1;
     /** Length of the cross-fade between two amplifier models. */
     static constexpr double fadeSeconds = 0.005;
+    /** How long a knob of a heard model takes to reach a new value, however far it moves. */
+    static constexpr double glideSeconds = 0.03;
+    /** Samples (at 44.1 kHz, scaled with the rate) between two steps of a gliding knob. */
+    static constexpr int glideChunkAt44k = 8;
 
     enum ParameterIndex
     {
@@ -72,6 +85,16 @@ public:
     /** The stomp-box switch as last set (it reaches the overdrives at the next block). */
     bool getStompBoxesStatus() const { return stompBoxesOn.load (std::memory_order_relaxed); }
 
+    /** For a model change that changes the cabinet too: the next amplifier model selection handed over
+        (call this first, then set "Amp Model") is held until releaseHeldSelection, so that the model
+        fades with the cabinet. Any thread. */
+    void holdNextSelection();
+    /** Audio thread, between blocks: whether a selection is held for the cabinet. */
+    bool hasHeldSelection() const { return heldAmplifierModel >= 0; }
+    /** Audio thread, between blocks: the held selection fades in over `seconds` (at least fadeSeconds),
+        starting after the next block as any selection does. */
+    void releaseHeldSelection (double seconds);
+
     /** Applies every change handed over since the last block, the silent models' included. processMono
         applies them itself, spread over blocks; call this only where no block can run at the same time
         (tests, set-up). */
@@ -95,6 +118,7 @@ public:
     // Inspection, for the thread that processes (or when no block runs).
     AmplifierModel& getAmplifierModel (int number) { return *amplifierModels[number]; }
     AudioProcessorLite<double>& getOverdrive (int number) { return *overdrives[number]; }
+    /** The selected amplifier model (one waiting for a fade under way to end included). */
     int getCurrentAmplifierModelNumber() const;
     int getCurrentOverdriveNumber() const;
     /** Whether two amplifier models are sounding, one fading out and the selected one fading in. */
@@ -118,10 +142,28 @@ private:
     void takeHandedOverChanges (bool deferSilentModels);
     /** Applies the kept-back changes of model m (all models for m < 0). */
     void applyDeferredChanges (int m);
-    /** Makes model k the selected one, starting the cross-fade from the model that plays now. */
-    void selectAmplifierModel (int k);
+    /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the
+        model that plays now (or once the fade under way has ended). */
+    void selectAmplifierModel (int k, int length);
+    /** Resets model k and sets up the fade into it (length samples, 0: fadeSeconds), to start after the
+        next block. */
+    void startFadeTo (int k, int length);
+    /** Block start: starts the fade into the model that waited for the last fade to end. */
+    void startQueuedFade();
+    /** Ends a fade at once (nobody hears it), the model waiting for it taking over from its idle state. */
+    void endFadeAtOnce();
     /** Runs the selected model over out, mixed with the fading one while a cross-fade lasts. */
     void processAmplifierModels (double* out, int n);
+    void setFadeAndGlideLengths (float rate);
+    /** Whether a change of the index moves gradually (a knob) or at once (a switch). */
+    static bool glides (int index);
+    /** Whether the index belongs to the overdrive or to a model that is heard now. */
+    bool isHeard (int index) const;
+    void startGlide (int index, float value);
+    /** One step of every gliding knob; a knob whose model is no longer heard takes its target. */
+    void advanceGlides();
+    /** Every gliding knob takes its target at once. */
+    void finishGlides();
 
     Corvane::OwnedPointersArray<AmplifierModel, Corvane::ObjectAllocator> amplifierModels;
     Corvane::OwnedPointersArray<AudioProcessorLite<double>, Corvane::ObjectAllocator> overdrives;
@@ -130,6 +172,12 @@ private:
     // The cross-fade: the model fading out (null when none), how far the fade has come, and its length.
     AmplifierModel* fadingAmplifierModel = nullptr;
     bool fadeStartsNextBlock = false; // the block of the change is the old model's alone
+    int queuedAmplifierModel = -1;    // selected while a fade was heard: fades in once it ends
+    int queuedFadeLength = 0;
+    int activeFadeLength = 1;         // the fade under way (fadeLength, or the cabinet's)
+    int heldAmplifierModel = -1;      // held for the cabinet until releaseHeldSelection
+    std::atomic<bool> holdRequested{false};
+    bool oldModelAloneThisBlock = false;
     int fadePosition = 0;
     int fadeLength = 1;
     static constexpr int fadeChunk = 256;
@@ -142,6 +190,13 @@ private:
     static_assert (numParameters <= 64, "one bit of the mask per index");
     float deferredValues[numParameters] {};
     std::uint64_t deferredMask = 0;
+    // Knob glides: the value each index last gave its model, the targets and step sizes of the gliding ones.
+    float appliedValues[numParameters] {};
+    float glideTargets[numParameters] {};
+    float glideSteps[numParameters] {};
+    std::uint64_t glidingMask = 0;
+    int glideChunk = 8;
+    int glideStepCount = 1;
     std::atomic<int> pendingStompBoxesStatus{-1}; // -1 nothing pending, else 0 (off) or 1 (on)
     std::atomic<bool> stompBoxesOn{true};
 };

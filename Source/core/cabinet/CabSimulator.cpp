@@ -2,6 +2,7 @@
 
 #include <corvane_core/threads/TaskGroup.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Corvane;
@@ -254,6 +255,21 @@ bool CabSimulator::isCabinetFading()
             return true;
     }
     return false;
+}
+
+double CabSimulator::getCabinetFadeSecondsLeft()
+{
+    double left = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        Talvik4& engine = *engines[i];
+        const Merger& merger = (i % 2) == 0 ? *leftMerger : *rightMerger;
+        auto& cores = engine.getCores();
+        if (merger.getProcessor (i / 2) == &engine && cores.isCrossfading() && engine.getSampleRate() > 0.0f)
+            left = std::max (left, static_cast<double> (cores.getCrossfadeLength() - cores.getCrossfadePosition())
+                                       / static_cast<double> (engine.getSampleRate()));
+    }
+    return left;
 }
 
 void CabSimulator::onMemoryReset()

@@ -117,6 +117,9 @@ public:
         slot is taken at the slot's next block; one for a slot muted by the balance waits for it to sound,
         skipped or not.) */
     bool isCabinetFading();
+    /** Audio thread: how long the cabinet fade under way still lasts (the longest of the sounding slots'),
+        in seconds; 0 when none runs. */
+    double getCabinetFadeSecondsLeft();
 
 protected:
     void onSampleRateChange (float rate) override;

@@ -52,6 +52,9 @@ void loadTubeCurves (ParametricPushPullPentodeCoupledStages& stage)
         set.loadInto (stage);
 }
 
+/** Time constant with which the samples follow a move of the volume knob. */
+constexpr double volumeGlideSeconds = 0.005;
+
 // Single-precision gains of the three bells: +3 dB, +6.8 dB and one float step below −9 dB.
 constexpr float ultraLowBellGain = 1.4125375747680664f;
 constexpr float midBoostGain = 2.1877615451812744f;
@@ -126,6 +129,8 @@ AmpegSVT::AmpegSVT (float rate)
     for (int k = 0; k < numRows; ++k)
         onParameterValueChange (k, parameters[k].value);
     recomputeMovedNetworks();
+    playedVolume = volume;
+    volumeGlide = 1.0 - std::exp (-1.0 / (volumeGlideSeconds * static_cast<double> (rate)));
 
     // Idle states of the loaded pairs at the default bias (−45 V, KT88 with its −12 V offset).
     for (PentodeType type : {EL34, SixL6GC, KT88})
@@ -225,6 +230,7 @@ void AmpegSVT::onParameterValueChange (int index, float value)
 void AmpegSVT::onSampleRateChange (float rate)
 {
     const double fs = static_cast<double> (rate);
+    volumeGlide = 1.0 - std::exp (-1.0 / (volumeGlideSeconds * fs));
     inputFilter->setSampleRate (rate);
     interstageFilter->setSampleRate (rate);
     midControlFilter->setSampleRate (rate);
@@ -245,6 +251,7 @@ void AmpegSVT::onSampleRateChange (float rate)
 
 void AmpegSVT::onMemoryReset()
 {
+    playedVolume = volume;
     inputFilter->resetMemory();
     interstageFilter->resetMemory(); // the fading cascade too, while a crossfade runs
     midControlFilter->resetMemory();
@@ -311,12 +318,18 @@ void AmpegSVT::onProcessMono (double* in, double* out, int n)
         out[i] = gainStage->process (out[i] * preGain) * postGain;
     tonestackFilter->process (out, out, n);
     midControlFilter->process (out, out, n);
+    // The volume scales a signal that carries the stages' operating point: a step of it would step the
+    // output, so the samples follow the knob smoothly.
+    double played = playedVolume;
+    const double target = volume, glide = volumeGlide;
     for (int i = 0; i < n; ++i)
     {
         const double x = phaseInverterStage->process (out[i] * 1.5);
         const double s = softClip (x * clipInputGain);
-        out[i] = powerAmpFilter->process (s * volume);
+        played += glide * (target - played);
+        out[i] = powerAmpFilter->process (s * played);
     }
+    playedVolume = std::abs (target - played) < 1.0e-9 ? target : played;
     for (int i = 0; i < n; ++i)
         out[i] = powerStage->process (out[i] * 0.025 * 0.25) * 4.0;
 

@@ -147,7 +147,9 @@ private:
     VicanekFilter<double> ultraLowBellFilter;
     double preGain = 2.5;
     double postGain = 0.4;
-    double volume = 0.01;
+    double volume = 0.01;        // the knob's position
+    double playedVolume = 0.01;  // what the samples get: follows volume smoothly, sample by sample
+    double volumeGlide = 1.0;    // the one-pole follower's coefficient (a 5 ms time constant)
     double ultraHighTrim = 1.0;
     double ultraLowTrim = 1.0;
     double modeLevelTrim = 1.0;
