@@ -362,7 +362,7 @@ protected:
 
     void onProcessMonoBypass (T* in, T* out, int n) override
     {
-        if (! isSounding())
+        if (! isFadingOut())
         {
             settleWhileSilent();
             return AudioProcessor::onProcessMonoBypass (in, out, n);
@@ -372,7 +372,7 @@ protected:
 
     void onProcessMonoToStereoBypass (T* in, T* outL, T* outR, int n) override
     {
-        if (! isSounding())
+        if (! isFadingOut())
         {
             settleWhileSilent();
             return AudioProcessor::onProcessMonoToStereoBypass (in, outL, outR, n);
@@ -382,7 +382,7 @@ protected:
 
     void onProcessStereoBypass (T* inL, T* inR, T* outL, T* outR, int n) override
     {
-        if (! isSounding())
+        if (! isFadingOut())
         {
             settleWhileSilent();
             return AudioProcessor::onProcessStereoBypass (inL, inR, outL, outR, n);
@@ -414,6 +414,14 @@ private:
     }
 
     void requestClear() { clearRequested.store (true, std::memory_order_relaxed); }
+
+    /** Start of a Bypass block: whether the effect still sounds and so fades out. */
+    bool isFadingOut()
+    {
+        if (! playedSinceReset)
+            enable.reset (0.0); // bypassed before it was ever heard: nothing to fade out
+        return isSounding();
+    }
 
     /** A Bypass block of a silent effect: the settings are taken as they are, nothing to glide from. */
     void settleWhileSilent()

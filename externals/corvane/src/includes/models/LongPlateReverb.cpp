@@ -286,6 +286,13 @@ void LongPlateReverb::advanceGlides (int k)
     dryGlide.skip (k);
 }
 
+bool LongPlateReverb::isFadingOut()
+{
+    if (! playedSinceReset)
+        enable.reset (0.0); // bypassed before it was ever heard: nothing to fade out
+    return isSounding();
+}
+
 void LongPlateReverb::settleWhileSilent()
 {
     applyPendingSettings();
@@ -306,7 +313,7 @@ void LongPlateReverb::runFadingOut (Hook&& hook)
 
 void LongPlateReverb::onProcessMonoBypass (double* in, double* out, int n)
 {
-    if (! isSounding())
+    if (! isFadingOut())
     {
         settleWhileSilent();
         return AudioProcessor::onProcessMonoBypass (in, out, n);
@@ -316,7 +323,7 @@ void LongPlateReverb::onProcessMonoBypass (double* in, double* out, int n)
 
 void LongPlateReverb::onProcessMonoToStereoBypass (double* in, double* outL, double* outR, int n)
 {
-    if (! isSounding())
+    if (! isFadingOut())
     {
         settleWhileSilent();
         return AudioProcessor::onProcessMonoToStereoBypass (in, outL, outR, n);
@@ -326,7 +333,7 @@ void LongPlateReverb::onProcessMonoToStereoBypass (double* in, double* outL, dou
 
 void LongPlateReverb::onProcessStereoBypass (double* inL, double* inR, double* outL, double* outR, int n)
 {
-    if (! isSounding())
+    if (! isFadingOut())
     {
         settleWhileSilent();
         return AudioProcessor::onProcessStereoBypass (inL, inR, outL, outR, n);

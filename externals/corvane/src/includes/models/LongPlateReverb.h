@@ -113,6 +113,8 @@ private:
     const double* fadedInput (const double* in, double* scratch, int n) const;
     /** After a chunk of k samples: the glides move on. */
     void advanceGlides (int k);
+    /** Start of a Bypass block: whether the reverb still sounds and so fades out. */
+    bool isFadingOut();
     /** A Bypass block of a silent reverb: the levels are taken as they are. */
     void settleWhileSilent();
     /** A Bypass block of a reverb still sounding: processed with the fade going down; once silent, the
