@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Corvane::Variant;
@@ -121,8 +123,15 @@ public:
 
     QRVVelmoraQJAudioApplication& get() { return *processor; }
 
-    /** Renders the cabinets a change asked for now, as the microphone worker would by the next blocks. */
-    void settleCabinets() { processor->getCabSimulator().renderPendingChanges(); }
+    /** Renders the cabinets a change asked for now, as the microphone worker would by the next blocks,
+        and gives a rendering the worker took first the time it would have in real time (blocks run here
+        much faster than that). */
+    void settleCabinets()
+    {
+        processor->getCabSimulator().renderPendingChanges();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        processor->getCabSimulator().renderPendingChanges();
+    }
 
     void selectPreset (int bank, int index)
     {
