@@ -16,6 +16,7 @@
 #include "usage_reporting/PluginProcessorReporter.h"
 
 #include <corvane_components/AudioApplication.h>
+#include <corvane_dsp/SmoothGlide.h>
 
 #include <atomic>
 #include <cstdint>
@@ -140,6 +141,8 @@ private:
     void scanProgramBanks();
     /** Something that may change what the chain plays happened: the next block runs the chain. */
     void markChainChanged() { chainChanges.fetch_add (1, std::memory_order_release); }
+    /** Audio thread: multiplies a (and b when not null) by the glide's values, sample by sample. */
+    static void applyGlidingGain (Corvane::SmoothGlide<float>& glide, float* a, float* b, int n);
     /** Audio thread: whether this block, of silent input, may play zeros instead of running the chain. */
     bool mayPlayZeros();
     /** Samples of silent input and quiet output before the chain may be skipped: a second, and the longest
@@ -182,6 +185,11 @@ private:
     ChainCabSimulator cabSimulator;
     std::atomic<float> inputGain { 2.0f };
     std::atomic<float> outputGain { 1.0f };
+    /** How long the input and output levels take to reach a new value. */
+    static constexpr double levelGlideMillis = 10.0;
+    Corvane::SmoothGlide<float> inputGlide { 2.0f };  ///< audio thread: the input gain as it moves
+    Corvane::SmoothGlide<float> outputGlide { 1.0f }; ///< audio thread: the output gain as it moves
+    bool levelsPlayed = false; ///< a block has played since preparing or the last reset (else no glide)
     Corvane::Program prototypeProgram;
     TunerParameterBindings tunerBindings;
     NoiseGateParameterBindings noiseGateBindings;

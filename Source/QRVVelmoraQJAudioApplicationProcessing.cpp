@@ -32,6 +32,9 @@ using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
 void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 {
     markChainChanged();
+    for (auto* glide : { &inputGlide, &outputGlide })
+        glide->setLength (levelGlideMillis, static_cast<double> (rate));
+    levelsPlayed = false;
     const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
     const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
 
@@ -106,6 +109,7 @@ void QRVVelmoraQJAudioApplication::onMemoryReset()
     // Cleared memory starts the reverbs' modulation again: nothing skipped is left to catch up on.
     quietSamples = 0;
     skippedSamples = 0;
+    levelsPlayed = false;
     inputPeakHolder.clear();
     for (Corvane::AudioProcessor* module :
          std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
@@ -153,6 +157,24 @@ bool isInTemporaryMode (const Corvane::AudioProcessor& module)
 }
 } // namespace
 
+void QRVVelmoraQJAudioApplication::applyGlidingGain (Corvane::SmoothGlide<float>& glide, float* a, float* b, int n)
+{
+    if (! glide.isGliding())
+    {
+        juce::FloatVectorOperations::multiply (a, glide.getCurrent(), n);
+        if (b != nullptr)
+            juce::FloatVectorOperations::multiply (b, glide.getCurrent(), n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = glide.next();
+        a[i] *= g;
+        if (b != nullptr)
+            b[i] *= g;
+    }
+}
+
 std::int64_t QRVVelmoraQJAudioApplication::quietSamplesNeeded() const
 {
     int longestDelay = 0;
@@ -176,8 +198,13 @@ bool QRVVelmoraQJAudioApplication::mayPlayZeros()
     // A delay gliding to a new time, or a tail being played out after a switch-off, moves on only while
     // processed.
     for (const auto* delay : { &delayA, &delayB, &delayC })
-        if (isRunning (*delay) && delay->getAppliedDelaySamples() != delay->getDelaySamples())
+        if ((isRunning (*delay) && delay->getAppliedDelaySamples() != delay->getDelaySamples()) || delay->isSettling())
             return false;
+    for (const auto* reverb : { &reverbA, &reverbB, &reverbC })
+        if (reverb->isSettling())
+            return false;
+    if (inputGlide.isGliding() || outputGlide.isGliding())
+        return false;
     for (const Corvane::AudioProcessor* module : std::initializer_list<const Corvane::AudioProcessor*> {
              &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler, &cabSimulator })
         if (isInTemporaryMode (*module))
@@ -227,14 +254,15 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
 
     reporter.report (n, getSampleRate());
 
-    // Memory resets asked for by switching a delay or reverb on, done before the block uses them.
+    // Memory resets asked for by switching a delay or reverb on, done before the block uses them. A module
+    // still fading out (switched off and on again within its fade) is not cleared: it fades back in.
     if (delayMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
         for (auto* delay : { &delayA, &delayB, &delayC })
-            delay->resetMemory();
+            delay->prepareToFadeIn();
     if (reverbMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
     {
         for (auto* reverb : { &reverbA, &reverbB, &reverbC })
-            reverb->resetMemory();
+            reverb->prepareToFadeIn();
         skippedSamples = 0; // their modulation starts again
     }
 
@@ -263,6 +291,13 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     float* ch1 = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
     const float inGain = inputGain.load (std::memory_order_relaxed);
     const float outGain = outputGain.load (std::memory_order_relaxed);
+    if (! levelsPlayed)
+    {
+        // The first block after preparing or a reset plays the levels as they are set.
+        levelsPlayed = true;
+        inputGlide.reset (inGain);
+        outputGlide.reset (outGain);
+    }
     const bool twoOut = stereo || monoToStereo;
 
     // Silence in, after the chain has decayed and while nothing changes: the chain is not run.
@@ -277,9 +312,8 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         if (! silentInput)
             inputPeakHolder.raise (ch0, n);
 
-        juce::FloatVectorOperations::multiply (ch0, inGain, n);
-        if (stereo)
-            juce::FloatVectorOperations::multiply (ch1, inGain, n);
+        inputGlide.setTarget (inGain);
+        applyGlidingGain (inputGlide, ch0, stereo ? ch1 : nullptr, n);
 
         const bool zerosIn = silentInput && std::isfinite (inGain);
         if (stereo)
@@ -361,9 +395,8 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     }
 
     // Output stage.
-    juce::FloatVectorOperations::multiply (ch0, outGain, n);
-    if (twoOut)
-        juce::FloatVectorOperations::multiply (ch1, outGain, n);
+    outputGlide.setTarget (outGain);
+    applyGlidingGain (outputGlide, ch0, twoOut ? ch1 : nullptr, n);
     const bool zerosOut = playZeros && std::isfinite (outGain);
     if (n >= 1)
     {

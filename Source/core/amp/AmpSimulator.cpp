@@ -630,6 +630,7 @@ void AmpSimulator::onMemoryReset()
         amplifierModels[m]->resetMemory();
     for (int i = 0; i < overdrives.size(); ++i)
         overdrives[i]->onMemoryReset();
+    overdriveMixSet = false;
 }
 
 void AmpSimulator::onProcessMono (double* in, double* out, int n)
@@ -649,7 +650,7 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
     }
     if (n <= 0 || glidingMask == 0)
     {
-        currentOverdrive->processMono (in, out, n);
+        processOverdrive (in, out, n);
         processAmplifierModels (out, n);
         return;
     }
@@ -662,15 +663,51 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
             advanceGlides();
             count = std::min (count, glideChunk);
         }
-        currentOverdrive->processMono (in + done, out + done, count);
+        processOverdrive (in + done, out + done, count);
         processAmplifierModels (out + done, count);
         done += count;
     }
 }
 
+void AmpSimulator::processOverdrive (double* in, double* out, int n)
+{
+    using Lite = AudioProcessorLite<double>;
+    Lite& overdrive = *currentOverdrive;
+    const int status = overdrive.getStatus(), master = overdrive.getMasterStatus();
+    overdriveMix.setTarget (status == Lite::statusActive && master == Lite::statusActive ? 1.0 : 0.0);
+    if (! overdriveMixSet)
+    {
+        overdriveMixSet = true; // nothing heard yet since the reset: no fade
+        overdriveMix.finish();
+    }
+    if (! overdriveMix.isGliding())
+    {
+        overdrive.processMono (in, out, n);
+        return;
+    }
+    // The switch fades: the overdrive runs, whatever its switch says, and its sound is mixed with its input.
+    overdrive.setStatus (Lite::statusActive);
+    overdrive.setMasterStatus (Lite::statusActive);
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min (n - done, fadeChunk);
+        std::copy (in + done, in + done + count, overdriveDry);
+        overdrive.processMono (in + done, out + done, count);
+        for (int i = 0; i < count; ++i)
+        {
+            const double g = overdriveMix.next();
+            out[done + i] = overdriveDry[i] + (out[done + i] - overdriveDry[i]) * g;
+        }
+        done += count;
+    }
+    overdrive.setMasterStatus (master);
+    overdrive.setStatus (status);
+}
+
 void AmpSimulator::setFadeAndGlideLengths (float rate)
 {
     const double r = static_cast<double> (rate);
+    overdriveMix.setLength (overdriveFadeSeconds * 1000.0, r);
     fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * r)));
     glideChunk = std::max (1, static_cast<int> (std::lround (glideChunkAt44k * r / 44100.0)));
     glideStepCount = std::max (1, static_cast<int> (std::lround (glideSeconds * r / glideChunk)));

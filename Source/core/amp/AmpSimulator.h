@@ -8,6 +8,7 @@
 #include <corvane_core/containers/OwnedPointersArray.h>
 #include <corvane_core/memory/AutoPointer.h>
 #include <corvane_core/memory/ObjectAllocator.h>
+#include <corvane_dsp/SmoothGlide.h>
 #include <corvane_dsp/VicanekFilterChain.h>
 
 #include <atomic>
@@ -157,6 +158,9 @@ private:
     /** Runs the selected model over out, mixed with the fading one while a cross-fade lasts. */
     void processAmplifierModels (double* out, int n);
     void setFadeAndGlideLengths (float rate);
+    /** Runs the overdrive over n samples; while its switch (its own or the stomp switch) fades, its sound is
+        mixed with its input. */
+    void processOverdrive (double* in, double* out, int n);
     /** Whether a change of the index moves gradually (a knob) or at once (a switch). */
     static bool glides (int index);
     /** Whether the index belongs to the overdrive or to a model that is heard now. */
@@ -184,6 +188,11 @@ private:
     int fadeLength = 1;
     static constexpr int fadeChunk = 256;
     double fadeScratch[fadeChunk] {};
+    /** How long the overdrive's switch fades between its sound and its input. */
+    static constexpr double overdriveFadeSeconds = 0.01;
+    Corvane::SmoothGlide<double> overdriveMix { 1.0 }; // 1: the overdrive heard, 0: its input
+    bool overdriveMixSet = false;                     // the mix follows the switch since the last reset
+    double overdriveDry[fadeChunk] {};
     Corvane::ParameterBinder amplifierBinders[numAmplifierModels];
     Corvane::ParameterBinder overdriveBinder;
 

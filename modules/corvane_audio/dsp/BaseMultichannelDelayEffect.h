@@ -2,6 +2,7 @@
 
 #include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
 #include <corvane_dsp/DelayLine.h>
+#include <corvane_dsp/SmoothGlide.h>
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,15 @@ namespace Corvane
     Real time: the lines are sized, outside processing, for the longest delay the "Delay Time" range and the
     tempo table can ask for (synchronised delays longer than maximumSyncedDelayMillis are halved until they
     fit, so they stay on the beat). A delay change from any thread only publishes the new length in samples;
-    the audio thread moves the read positions at the start of its next block. Nothing is allocated or freed
-    while audio runs. Gains are atomic doubles read once per sample.
+    the audio thread takes it at the start of its next block and cross-fades from the old read position to
+    the new one over timeFadeMillis (a change arriving during a cross-fade waits for its end). Nothing is
+    allocated or freed while audio runs. Gains are atomic doubles; the audio thread glides to them over
+    glideMillis, so no level steps.
+
+    Switching on and off: the effect fades in and out over glideMillis. Its Bypass routines keep processing
+    while the fade-out lasts (the output moving from the effect's to the dry input), then forget the lines,
+    so an effect switched on later, or at another place of a chain, starts from silence. The lines take the
+    input through the same fade, so the first echo fades in as well.
 */
 template <typename T, int N>
 class BaseMultichannelDelayEffect : public ProgrammableSpecializedAudioProcessor<T>
@@ -50,6 +58,12 @@ public:
 
     /** The longest tail, in milliseconds. */
     static constexpr float maximumTailMillis = 120000.0f;
+
+    /** How long gains, mixes and the switch-on/off fade take to reach a new value. */
+    static constexpr double glideMillis = 10.0;
+
+    /** How long a delay change cross-fades between the old and the new read position. */
+    static constexpr double timeFadeMillis = 20.0;
 
     BaseMultichannelDelayEffect (const String& name, int parameterCount, double minimumDelayMs, double maximumDelayMs,
                                  float sampleRate)
@@ -79,6 +93,13 @@ public:
         reserveLines();
         this->reloadProgram();
         applyRequestedDelay();
+        for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide })
+            glide->setLength (glideMillis, static_cast<double> (sampleRate));
+        timeFade.setLength (timeFadeMillis, static_cast<double> (sampleRate));
+        feedbackGlide.reset (getFeedbackGain());
+        wetGlide.reset (getWetGain());
+        dryGlide.reset (getDryGain());
+        enable.reset (this->getEffectiveProcessingMode() == Mode::Active ? 1.0 : 0.0);
     }
 
     /** Whole notes of each tempo-table entry, from "1/32 T" to "2 D". */
@@ -118,6 +139,29 @@ public:
     /** The delay the lines run with now. */
     int getAppliedDelaySamples() const { return appliedDelay; }
     const DelayLine<T>& getLine (int i) const { return lines[static_cast<size_t> (i)]; }
+
+    /** Audio thread: whether a gain glide, a delay cross-fade or a fade in or out is still running (they
+        move on only while blocks are processed). */
+    bool isSettling() const
+    {
+        return enable.isGliding() || timeFade.isGliding() || feedbackGlide.isGliding() || wetGlide.isGliding()
+               || dryGlide.isGliding();
+    }
+
+    /** Audio thread: whether the effect adds anything to its output (on, or fading out). */
+    bool isSounding() const { return enable.getCurrent() > 0.0; }
+
+    /** Audio thread, before the block of an effect being switched on: the lines are cleared unless the
+        effect still sounds (switched off and on again within its fade-out: it fades back in from there). */
+    void prepareToFadeIn()
+    {
+        if (isSounding())
+            return;
+        clearRequested.store (false, std::memory_order_relaxed);
+        for (auto& line : lines)
+            line.forget();
+        timeFade.reset (1.0);
+    }
 
     double getFeedbackGain() const { return feedbackGain.load (std::memory_order_relaxed); }
     double getWetGain() const { return wetGain.load (std::memory_order_relaxed); }
@@ -196,6 +240,10 @@ protected:
 
     void onSampleRateChange (float rate) override
     {
+        for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide })
+            glide->setLength (glideMillis, static_cast<double> (rate));
+        timeFade.setLength (timeFadeMillis, static_cast<double> (rate));
+        timeFade.reset (1.0);
         applyRequestedDelay();
         for (auto& line : lines)
             line.setSampleRate (rate);
@@ -212,6 +260,14 @@ protected:
         clearRequested.store (false, std::memory_order_relaxed);
         for (auto& line : lines)
             line.forget();
+        // Nothing is left to fade from: every glide stands at its value.
+        timeFade.reset (1.0);
+        feedbackGlide.reset (getFeedbackGain());
+        wetGlide.reset (getWetGain());
+        dryGlide.reset (getDryGain());
+        const auto mode = this->getEffectiveProcessingMode();
+        enable.reset (mode == Mode::Bypass || mode == Mode::Mute ? 0.0 : 1.0);
+        playedSinceReset = false;
     }
 
     void onMasterProcessingModeAboutToChange (Mode::Value mode, bool immediate) override
@@ -224,13 +280,114 @@ protected:
             requestClear();
     }
 
-    /** Start of every processing hook: a pending clear, then a pending delay (read positions only). */
+    /** The gains of one sample step. */
+    struct Step
+    {
+        double feedback, wet, dry, enable, newTap;
+    };
+
+    /** Start of every processing hook: the glides' targets, a pending clear (once the effect is silent;
+        one that arrives while it plays on is dropped), then a pending delay (read positions only; while
+        the effect sounds, cross-faded). */
     void prepareBlock()
     {
-        if (clearRequested.exchange (false, std::memory_order_relaxed))
-            for (auto& line : lines)
-                line.forget();
+        enable.setTarget (bypassing ? 0.0 : 1.0);
+        feedbackGlide.setTarget (getFeedbackGain());
+        wetGlide.setTarget (getWetGain());
+        dryGlide.setTarget (getDryGain());
+        if (! playedSinceReset)
+        {
+            // Nothing has been heard since the effect was built or reset: it starts as it is set.
+            playedSinceReset = true;
+            for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide })
+                glide->finish();
+            timeFade.reset (1.0);
+            applyRequestedDelay();
+        }
+        if (clearRequested.load (std::memory_order_relaxed))
+        {
+            if (! isSounding())
+            {
+                clearRequested.store (false, std::memory_order_relaxed);
+                for (auto& line : lines)
+                    line.forget();
+            }
+            else if (! bypassing)
+            {
+                clearRequested.store (false, std::memory_order_relaxed);
+            }
+        }
+        if (timeFade.isGliding())
+            return;
+        const int before = appliedDelay;
         applyRequestedDelay();
+        if (appliedDelay != before && isSounding())
+        {
+            fadeFromDelay = before;
+            timeFade.reset (0.0);
+            timeFade.setTarget (1.0);
+        }
+    }
+
+    /** The gains of the next sample. */
+    Step nextStep()
+    {
+        return { feedbackGlide.next(), wetGlide.next(), dryGlide.next(), enable.next(), timeFade.next() };
+    }
+
+    /** The line's delayed sample: during a delay cross-fade, the old and the new read positions mixed. */
+    T readTap (const DelayLine<T>& line, const Step& s) const
+    {
+        const T now = line.readCurrent();
+        if (s.newTap >= 1.0)
+            return now;
+        const T before = line.readFractional (static_cast<double> (fadeFromDelay));
+        return static_cast<T> (before + (now - before) * s.newTap);
+    }
+
+    /** What the effect puts out for input x and delayed sample d: dry and wet mixed, faded against x while
+        the effect is switched on or off. */
+    static T mixOutput (T x, T d, const Step& s)
+    {
+        const double effect = d * s.wet + x * s.dry;
+        return static_cast<T> (s.enable == 1.0 ? effect : x + (effect - x) * s.enable);
+    }
+
+    /** What a line takes in: its feedback and the input through the switch fade. */
+    static T lineInput (T feedback, T x, const Step& s) { return static_cast<T> (feedback * s.feedback + x * s.enable); }
+
+    using AudioProcessor::onProcessMonoBypass;
+    using AudioProcessor::onProcessMonoToStereoBypass;
+    using AudioProcessor::onProcessStereoBypass;
+
+    void onProcessMonoBypass (T* in, T* out, int n) override
+    {
+        if (! isFadingOut())
+        {
+            settleWhileSilent();
+            return AudioProcessor::onProcessMonoBypass (in, out, n);
+        }
+        runFadingOut ([&] { this->onProcessMono (in, out, n); });
+    }
+
+    void onProcessMonoToStereoBypass (T* in, T* outL, T* outR, int n) override
+    {
+        if (! isFadingOut())
+        {
+            settleWhileSilent();
+            return AudioProcessor::onProcessMonoToStereoBypass (in, outL, outR, n);
+        }
+        runFadingOut ([&] { this->onProcessMonoToStereo (in, outL, outR, n); });
+    }
+
+    void onProcessStereoBypass (T* inL, T* inR, T* outL, T* outR, int n) override
+    {
+        if (! isFadingOut())
+        {
+            settleWhileSilent();
+            return AudioProcessor::onProcessStereoBypass (inL, inR, outL, outR, n);
+        }
+        runFadingOut ([&] { this->onProcessStereo (inL, inR, outL, outR, n); });
     }
 
     std::array<DelayLine<T>, N> lines;
@@ -257,6 +414,41 @@ private:
     }
 
     void requestClear() { clearRequested.store (true, std::memory_order_relaxed); }
+
+    /** Start of a Bypass block: whether the effect still sounds and so fades out. */
+    bool isFadingOut()
+    {
+        if (! playedSinceReset)
+            enable.reset (0.0); // bypassed before it was ever heard: nothing to fade out
+        return isSounding();
+    }
+
+    /** A Bypass block of a silent effect: the settings are taken as they are, nothing to glide from. */
+    void settleWhileSilent()
+    {
+        playedSinceReset = true;
+        feedbackGlide.reset (getFeedbackGain());
+        wetGlide.reset (getWetGain());
+        dryGlide.reset (getDryGain());
+        if (! timeFade.isGliding())
+            applyRequestedDelay();
+    }
+
+    /** A Bypass block of an effect still sounding: processed with the fade going down; once silent, the
+        lines are forgotten. */
+    template <typename Hook>
+    void runFadingOut (Hook&& hook)
+    {
+        bypassing = true;
+        hook();
+        bypassing = false;
+        if (isSounding())
+            return;
+        clearRequested.store (false, std::memory_order_relaxed);
+        for (auto& line : lines)
+            line.forget();
+        timeFade.reset (1.0);
+    }
 
     /** Room for the longest "Delay Time" and the longest synchronised delay at the current rate. */
     void reserveLines()
@@ -325,6 +517,16 @@ private:
     std::atomic<float> tailMillis { 0.0f };
     std::atomic<int> tailEchoes { 1 };
     int appliedDelay = 0; // audio thread (and outside processing)
+
+    // Audio thread (and outside processing).
+    SmoothGlide<double> enable { 0.0 };
+    SmoothGlide<double> feedbackGlide { 0.5 };
+    SmoothGlide<double> wetGlide { 0.5 };
+    SmoothGlide<double> dryGlide { 1.0 };
+    SmoothGlide<double> timeFade { 1.0 }; ///< weight of the new read position
+    int fadeFromDelay = 0;
+    bool bypassing = false;        ///< the hook runs for a Bypass block (fading out)
+    bool playedSinceReset = false; ///< a block has been processed since construction or the last reset
 };
 
 } // namespace Corvane

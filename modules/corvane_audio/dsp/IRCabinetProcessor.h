@@ -7,6 +7,7 @@
 #include <corvane_dsp/FFTConvolver.h>
 #include <corvane_dsp/InstructionSet.h>
 #include <corvane_dsp/ProcessorCrossfader.h>
+#include <corvane_dsp/SmoothGlide.h>
 #include <corvane_dsp/SpeakerResonanceFilter.h>
 #include <corvane_dsp/VicanekFilter.h>
 
@@ -26,7 +27,8 @@ namespace Corvane
 
     Kernels are prepared on the thread that changes settings and handed to the audio thread through a
     triple buffer of convolvers; the audio thread only takes the latest one at block start. Gains, the
-    polarity and the resonance amount are single atomic words. The high- and low-pass settings are atomic
+    polarity and the resonance amount are single atomic words; the audio thread glides to a new value of
+    them over glideMillis (a polarity switch passes through silence), so a level change never steps. The high- and low-pass settings are atomic
     words too, written from any thread; the audio thread alone owns the two filters and recomputes their
     coefficients at the first block start after a change, so a coefficient set is never half written
     while it runs. Processing allocates nothing.
@@ -37,6 +39,9 @@ class IRCabinetProcessor : public SpecializedAudioProcessor<float>
 public:
     using Convolver = FFTConvolver<float, instructionSet>;
     using Delay = ProcessorCrossfader<DelayMixer<float>, float>;
+
+    /** How long the gains and the resonance amount take to reach a new value. */
+    static constexpr double glideMillis = 10.0;
 
     explicit IRCabinetProcessor (float rate)
         : SpecializedAudioProcessor<float> (1, 1, rate)
@@ -56,6 +61,8 @@ public:
         delay.registerCrossfadedParameter (1);
         delay.setParameter (2, 0.0f); // the delay starts bypassed
         lastKernel.assign (Convolver::dirac, Convolver::dirac + 64);
+        for (auto* glide : { &inputGlide, &outputGlide, &resonanceGlide })
+            glide->setLength (glideMillis, static_cast<double> (rate));
     }
 
     // Kernels (thread that changes settings) ------------------------------------------------------
@@ -150,6 +157,8 @@ protected:
         takeFilterSettings (true);
         resonanceFilter.setSampleRate (rate);
         delay.setSampleRate (rate);
+        for (auto* glide : { &inputGlide, &outputGlide, &resonanceGlide })
+            glide->setLength (glideMillis, static_cast<double> (rate));
     }
 
     void onBlockSizeChange (int n) override
@@ -168,6 +177,7 @@ protected:
         delay.resetMemory();
         highPassFilter.resetMemory();
         lowPassFilter.resetMemory();
+        playedSinceReset = false;
     }
 
     void onProcessMono (float* input, float* output, int n) override
@@ -176,25 +186,44 @@ protected:
         takeFilterSettings (false);
         if (n < 1)
             return;
-        const double amount = static_cast<double> (getResonance());
+        resonanceGlide.setTarget (getResonance());
+        inputGlide.setTarget (getInputGain());
+        outputGlide.setTarget (getOutputGain());
+        if (! playedSinceReset)
+        {
+            // Nothing has been heard since the chain was built or reset: it starts as it is set.
+            playedSinceReset = true;
+            for (auto* glide : { &inputGlide, &outputGlide, &resonanceGlide })
+                glide->finish();
+        }
         for (int i = 0; i < n; ++i)
         {
+            const double amount = static_cast<double> (resonanceGlide.next());
             const double r = resonanceFilter.process (static_cast<double> (input[i]));
             output[i] = static_cast<float> (r * amount + static_cast<double> (input[i]) * (1.0 - amount));
         }
         delay.process (output, output, n);
-        const float gain = getInputGain();
-        for (int i = 0; i < n; ++i)
-            output[i] *= gain;
+        applyGain (inputGlide, output, n);
         convolvers.getInUse().process (output, output, n);
         highPassFilter.process (output, n);
         lowPassFilter.process (output, n);
-        const float level = getOutputGain();
-        for (int i = 0; i < n; ++i)
-            output[i] *= level;
+        applyGain (outputGlide, output, n);
     }
 
 private:
+    static void applyGain (SmoothGlide<float>& glide, float* samples, int n)
+    {
+        if (! glide.isGliding())
+        {
+            const float gain = glide.getCurrent();
+            for (int i = 0; i < n; ++i)
+                samples[i] *= gain;
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            samples[i] *= glide.next();
+    }
+
     void install (const float* kernel, int length, float threshold)
     {
         int kept = length;
@@ -269,6 +298,11 @@ private:
     std::atomic<float> outputGain { 1.0f };
     std::atomic<float> resonance { 0.0f };
     std::atomic<bool> phaseInverted { false };
+    // Audio thread (and outside processing): the gains and the resonance amount as they move.
+    SmoothGlide<float> inputGlide { 1.0f };
+    SmoothGlide<float> outputGlide { 1.0f };
+    SmoothGlide<float> resonanceGlide { 0.0f };
+    bool playedSinceReset = false;
     int blockSize = 64;
     std::vector<float> lastKernel; // thread that changes settings only
 };

@@ -25,9 +25,10 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             const T x = in[i];
-            const T d = L.readCurrent();
-            L.writeCurrent (static_cast<T> (d * this->getFeedbackGain() + x));
-            out[i] = static_cast<T> (d * this->getWetGain() + x * this->getDryGain());
+            const auto s = this->nextStep();
+            const T d = this->readTap (L, s);
+            L.writeCurrent (this->lineInput (d, x, s));
+            out[i] = this->mixOutput (x, d, s);
             L.advance();
         }
     }
@@ -40,15 +41,13 @@ protected:
         for (int i = 0; i < n; ++i)
         {
             const T x = in[i];
-            const double fb = this->getFeedbackGain();
-            const double wet = this->getWetGain();
-            const double dry = this->getDryGain();
-            const T dl = L.readCurrent();
-            const T dr = R.readCurrent();
-            L.writeCurrent (static_cast<T> (dr * fb + x));
-            R.writeCurrent (static_cast<T> (dl * fb)); // the right line takes no input
-            outL[i] = static_cast<T> (dl * wet + x * dry);
-            outR[i] = static_cast<T> (dr * wet + x * dry);
+            const auto s = this->nextStep();
+            const T dl = this->readTap (L, s);
+            const T dr = this->readTap (R, s);
+            L.writeCurrent (this->lineInput (dr, x, s));
+            R.writeCurrent (static_cast<T> (dl * s.feedback)); // the right line takes no input
+            outL[i] = this->mixOutput (x, dl, s);
+            outR[i] = this->mixOutput (x, dr, s);
             L.advance();
             R.advance();
         }
@@ -63,15 +62,13 @@ protected:
         {
             const T xL = inL[i];
             const T xR = inR[i];
-            const double fb = this->getFeedbackGain();
-            const double wet = this->getWetGain();
-            const double dry = this->getDryGain();
-            const T dl = L.readCurrent();
-            const T dr = R.readCurrent();
-            L.writeCurrent (static_cast<T> (dr * fb + xL));
-            R.writeCurrent (static_cast<T> (dl * fb + xR));
-            outL[i] = static_cast<T> (dl * wet + xL * dry);
-            outR[i] = static_cast<T> (dr * wet + xR * dry);
+            const auto s = this->nextStep();
+            const T dl = this->readTap (L, s);
+            const T dr = this->readTap (R, s);
+            L.writeCurrent (this->lineInput (dr, xL, s));
+            R.writeCurrent (this->lineInput (dl, xR, s));
+            outL[i] = this->mixOutput (xL, dl, s);
+            outR[i] = this->mixOutput (xR, dr, s);
             L.advance();
             R.advance();
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -243,4 +244,65 @@ TEST (LongPlateReverb, WetPathIsTheReverberatorThroughEachChannelsFilters)
         ASSERT_NEAR (outL[size_t (i)], l * wet + dry * inL[size_t (i)], 1e-12) << i;
         ASSERT_NEAR (outR[size_t (i)], rr * wet + dry * inR[size_t (i)], 1e-12) << i;
     }
+}
+
+TEST (LongPlateReverb, ChangesUnderASteadySineGlideWithoutAStep)
+{
+    // A 220 Hz sine through the plate: each change between two blocks must leave the output as smooth as
+    // steady playing (a jump of a level, or a cut to the dry signal, is a step of the output).
+    struct Row
+    {
+        const char* what;
+        void (*change) (LongPlateReverb&);
+    };
+    const Row rows[] = {
+        { "wet level", [] (LongPlateReverb& r) { r.setParameterValue (LongPlateReverb::wetLevelParameter, 0.5f); } },
+        { "dry level", [] (LongPlateReverb& r) { r.setParameterValue (LongPlateReverb::dryLevelParameter, 0.6f); } },
+        { "status off", [] (LongPlateReverb& r) { r.setParameterValue (LongPlateReverb::statusParameter, 0.0f); } },
+        { "master bypass", [] (LongPlateReverb& r) { r.setMasterProcessingMode (Mode::Bypass, true); } },
+    };
+    auto secondDifference = [] (const std::vector<double>& x, size_t from, size_t to) {
+        double largest = 0.0;
+        for (size_t i = from; i < to; ++i)
+            largest = std::max (largest, std::abs (x[i] - 2.0 * x[i - 1] + x[i - 2]));
+        return largest;
+    };
+    for (const Row& row : rows)
+    {
+        auto r = makeReverb (Routing::Mono);
+        r->setParameterValue (LongPlateReverb::wetLevelParameter, 0.22f);
+        r->setParameterValue (LongPlateReverb::decayParameter, 0.5f);
+        const int n = 256, blocks = 300, changeAt = 250;
+        std::vector<double> y (size_t (n * blocks));
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == changeAt)
+                row.change (*r);
+            std::vector<double> x (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                x[size_t (i)] = 0.1 * std::sin (2.0 * M_PI * 220.0 * (b * n + i) / 44100.0);
+            r->processMono (x.data(), y.data() + b * n, n);
+        }
+        // Steady playing before the change and once it is over.
+        const double steady = std::max (secondDifference (y, size_t ((changeAt - 40) * n), size_t (changeAt * n)),
+                                         secondDifference (y, size_t ((blocks - 20) * n), size_t (blocks * n)));
+        const double change = secondDifference (y, size_t (changeAt * n), size_t ((changeAt + 10) * n));
+        EXPECT_LT (change, 1.5 * steady) << row.what;
+    }
+}
+
+TEST (LongPlateReverb, SwitchedOffItFadesOutThenStartsFromSilence)
+{
+    auto r = makeReverb (Routing::Stereo);
+    runBlocks (*r, 8);
+    EXPECT_TRUE (r->isSounding());
+    r->setParameterValue (LongPlateReverb::statusParameter, 0.0f);
+    runBlocks (*r, 1); // 512 samples: the 10 ms fade is over
+    EXPECT_FALSE (r->isSounding());
+    r->setParameterValue (LongPlateReverb::statusParameter, 1.0f);
+    r->setParameterValue (LongPlateReverb::dryLevelParameter, 0.0f);
+    std::vector<double> l (512, 0.0), rr (512, 0.0);
+    r->processStereo (l.data(), rr.data(), l.data(), rr.data(), 512);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_EQ (l[i], 0.0) << i;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -103,4 +104,48 @@ TEST (IRCabinetProcessor, KernelTrimPolarityResonanceAndBlockSize)
     for (int i = 0; i < 8; ++i)
         resonant.processMono (steady.data(), steady.data(), 256);
     EXPECT_EQ (counter.heapOperations(), 0u);
+}
+
+TEST (IRCabinetProcessor, LevelGainPolarityAndResonanceChangesGlideWithoutAStep)
+{
+    // A 220 Hz sine through the unit kernel: each change between two blocks must leave the output as
+    // smooth as steady playing before and after it (a jumping gain is a step of the output).
+    struct Row
+    {
+        const char* what;
+        void (*change) (Cabinet&);
+    };
+    const Row rows[] = {
+        { "output level", [] (Cabinet& c) { c.setOutputGain (1.6f); } },
+        { "input gain", [] (Cabinet& c) { c.setInputGain (0.4f); } },
+        { "polarity", [] (Cabinet& c) { c.setPhaseInverted (true); } },
+        { "resonance", [] (Cabinet& c) { c.setResonance (0.8f); } },
+    };
+    auto secondDifference = [] (const std::vector<float>& x, size_t from, size_t to) {
+        double largest = 0.0;
+        for (size_t i = from; i < to; ++i)
+            largest = std::max (largest, std::abs (double (x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+        return largest;
+    };
+    for (const Row& row : rows)
+    {
+        Cabinet cabinet (44100.0f);
+        cabinet.setHighPass (10.0f, false);
+        cabinet.setLowPass (22000.0f, false);
+        const int n = 256, blocks = 60, changeAt = 40;
+        std::vector<float> out (size_t (n * blocks));
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == changeAt)
+                row.change (cabinet);
+            std::vector<float> x (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                x[size_t (i)] = 0.1f * float (std::sin (2.0 * M_PI * 220.0 * (b * n + i) / 44100.0));
+            cabinet.processMono (x.data(), out.data() + b * n, n);
+        }
+        const double steady = std::max (secondDifference (out, size_t ((changeAt - 10) * n), size_t (changeAt * n)),
+                                         secondDifference (out, size_t ((blocks - 10) * n), size_t (blocks * n)));
+        const double change = secondDifference (out, size_t (changeAt * n), size_t ((changeAt + 4) * n));
+        EXPECT_LT (change, 1.5 * steady) << row.what;
+    }
 }

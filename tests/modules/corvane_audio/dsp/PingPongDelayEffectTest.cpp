@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using Corvane::AudioProcessor;
@@ -201,13 +202,16 @@ TEST (PingPongDelay, StatusOffClearsOrLetsTheTailRingOut)
     auto x = impulse (n);
     std::vector<double> silence (n, 0.0), y (n);
 
-    // Without Tail Spillover: bypass, and the lines are cleared before the delay runs again.
+    // Without Tail Spillover: bypass (after its fade-out), and the lines are cleared before the delay runs
+    // again.
     {
         auto d = makeDelay();
         d->setParameterValue (Delay::delayTimeParameter, 0.0f);
         d->processMono (x.data(), y.data(), n);
         d->setParameterValue (Delay::statusParameter, 0.0f);
         EXPECT_EQ (d->getProcessingMode(), Mode::Bypass);
+        for (int b = 0; b < 2; ++b)
+            d->processMono (silence.data(), y.data(), n);
         d->setParameterValue (Delay::statusParameter, 1.0f);
         d->processMono (silence.data(), y.data(), n);
         EXPECT_TRUE (nonZero (y).empty());
@@ -271,7 +275,8 @@ TEST (PingPongDelay, ProcessingAndDelayMovesAllocateNothing)
     d->setBpm (40.0f);
     d->setParameterValue (Delay::delayTempoParameter, 1.0f);
     EXPECT_EQ (d->getDelaySamples(), 396900); // 793800 / 2
-    d->processStereo (l.data(), r.data(), l.data(), r.data(), n);
+    for (int b = 0; b < 8; ++b) // after the cross-fade to the delay before it
+        d->processStereo (l.data(), r.data(), l.data(), r.data(), n);
     EXPECT_EQ (d->getAppliedDelaySamples(), 396900);
 }
 
@@ -282,4 +287,89 @@ TEST (PingPongDelay, SampleRateChangeKeepsTheDelayTime)
     d->setSampleRate (96000.0f);
     EXPECT_EQ (d->getDelaySamples(), int (std::ceil (96000.0f * (45.0f / 44100.0f * 1000.0f) / 1000.0f)));
     EXPECT_GT (d->getLine (0).getCapacity(), int (12000 * 96));
+}
+
+namespace
+{
+/** The largest second difference of x: a step in a smooth signal shows as a sample of the step's size. */
+double largestSecondDifference (const std::vector<double>& x, size_t from, size_t to)
+{
+    double largest = 0.0;
+    for (size_t i = std::max<size_t> (from, 2); i < std::min (to, x.size()); ++i)
+        largest = std::max (largest, std::abs (x[i] - 2.0 * x[i - 1] + x[i - 2]));
+    return largest;
+}
+} // namespace
+
+TEST (PingPongDelay, ChangesUnderASteadySineGlideOrCrossFadeWithoutAStep)
+{
+    // A 220 Hz sine with its echoes (100 ms apart): each change, applied between two blocks, must leave the output as
+    // smooth as steady playing (a jump of a gain, a read position or a cut to the dry signal is a step).
+    struct Row
+    {
+        const char* what;
+        std::function<void (Delay&)> change;
+    };
+    const Row rows[] = {
+        { "wet level", [] (Delay& d) { d.setParameterValue (Delay::wetLevelParameter, 0.18f); } },
+        { "feedback", [] (Delay& d) { d.setParameterValue (Delay::feedbackParameter, 0.6f); } },
+        { "dry level", [] (Delay& d) { d.setParameterValue (Delay::dryLevelParameter, 0.5f); } },
+        { "delay time", [] (Delay& d) { d.setParameterValue (Delay::delayTimeParameter, (130.0f - 1.0f) / 1999.0f); } },
+        { "two delay times in a row",
+          [] (Delay& d) {
+              d.setParameterValue (Delay::delayTimeParameter, (130.0f - 1.0f) / 1999.0f);
+              d.setParameterValue (Delay::delayTimeParameter, (60.0f - 1.0f) / 1999.0f);
+          } },
+        { "status off", [] (Delay& d) { d.setParameterValue (Delay::statusParameter, 0.0f); } },
+        { "master bypass", [] (Delay& d) { d.setMasterProcessingMode (Mode::Bypass, true); } },
+        { "own bypass (moved elsewhere)", [] (Delay& d) { d.setProcessingMode (Mode::Bypass); } },
+    };
+    for (const Row& row : rows)
+    {
+        auto d = makeDelay();
+        d->setParameterValue (Delay::delayTimeParameter, (100.0f - 1.0f) / 1999.0f);
+        d->setParameterValue (Delay::feedbackParameter, 0.3f);
+        d->setParameterValue (Delay::wetLevelParameter, 0.25f);
+        const int n = 256, blocks = 250, changeAt = 200;
+        std::vector<double> y (size_t (n * blocks));
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == changeAt)
+                row.change (*d);
+            std::vector<double> x (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                x[size_t (i)] = 0.1 * std::sin (2.0 * M_PI * 220.0 * (b * n + i) / 44100.0);
+            d->processMono (x.data(), y.data() + b * n, n);
+        }
+        // Steady playing before the change and once it is over.
+        const double steady = std::max (largestSecondDifference (y, size_t ((changeAt - 40) * n), size_t (changeAt * n)),
+                                        largestSecondDifference (y, size_t ((blocks - 10) * n), size_t (blocks * n)));
+        // Past the first echo of what was played at the change (a feedback step comes out there).
+        const double change = largestSecondDifference (y, size_t (changeAt * n), size_t ((changeAt + 30) * n));
+        EXPECT_LT (change, 1.5 * steady) << row.what;
+    }
+}
+
+TEST (PingPongDelay, SwitchedOffAndOnWithinItsFadeCarriesOnElseStartsFromSilence)
+{
+    const int n = 256;
+    auto x = impulse (n);
+    std::vector<double> silence (n, 0.0), y (n);
+    // Off and on again before a block ran: it never stopped sounding, the echo comes.
+    auto d = makeDelay();
+    d->setParameterValue (Delay::delayTimeParameter, 0.0f);
+    d->processMono (x.data(), y.data(), n);
+    d->setParameterValue (Delay::statusParameter, 0.0f);
+    d->setParameterValue (Delay::statusParameter, 1.0f);
+    d->processMono (silence.data(), y.data(), n);
+    EXPECT_FALSE (nonZero (y).empty());
+    // Off for its whole fade: it fades out, forgets its lines and comes back silent.
+    d->processMono (x.data(), y.data(), n);
+    d->setParameterValue (Delay::statusParameter, 0.0f);
+    for (int b = 0; b < 4; ++b)
+        d->processMono (silence.data(), y.data(), n);
+    EXPECT_FALSE (d->isSounding());
+    d->setParameterValue (Delay::statusParameter, 1.0f);
+    d->processMono (silence.data(), y.data(), n);
+    EXPECT_TRUE (nonZero (y).empty());
 }

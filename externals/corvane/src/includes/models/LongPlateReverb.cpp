@@ -123,6 +123,12 @@ LongPlateReverb::LongPlateReverb (const String& name, float rate)
     reverbCrossfader.registerCrossfadedParameter (Reverberator::timeScaleParameter);
     crossfadedParametersRegistered = true;
     reserveReverberatorLines();
+
+    for (auto* glide : { &enable, &wetGlide, &dryGlide })
+        glide->setLength (glideMillis, static_cast<double> (rate));
+    wetGlide.reset (getWetLevel());
+    dryGlide.reset (getDryLevel());
+    enable.reset (getEffectiveProcessingMode() == ProcessingMode::Active ? 1.0 : 0.0);
 }
 
 LongPlateReverb::~LongPlateReverb() = default;
@@ -208,6 +214,8 @@ void LongPlateReverb::onSampleRateChange (float rate)
 {
     applyPendingSettings();
     reverbCrossfader.setSampleRate (rate); // restarts the fade position, clears both reverberators
+    for (auto* glide : { &enable, &wetGlide, &dryGlide })
+        glide->setLength (glideMillis, static_cast<double> (rate));
     for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })
     {
         f->sampleRate = rate;
@@ -227,8 +235,110 @@ void LongPlateReverb::onMemoryReset()
     reverbCrossfader.resetMemory();
     for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })
         f->x1 = f->x2 = f->y1 = f->y2 = 0.0;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 4; ++i)
         std::fill (dryCopies.getBuffer (i), dryCopies.getBuffer (i) + dryCopies.getCapacity(), 0.0);
+    // Nothing is left to fade from: the levels stand at their values, the fade where the mode puts it.
+    wetGlide.reset (getWetLevel());
+    dryGlide.reset (getDryLevel());
+    const auto mode = getEffectiveProcessingMode();
+    enable.reset (mode == ProcessingMode::Bypass || mode == ProcessingMode::Mute ? 0.0 : 1.0);
+    playedSinceReset = false;
+}
+
+void LongPlateReverb::prepareToFadeIn()
+{
+    if (isSounding())
+        return;
+    reverbCrossfader.resetMemory();
+    for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })
+        f->x1 = f->x2 = f->y1 = f->y2 = 0.0;
+}
+
+void LongPlateReverb::prepareBlock()
+{
+    applyPendingSettings();
+    enable.setTarget (bypassing ? 0.0 : 1.0);
+    wetGlide.setTarget (getWetLevel());
+    dryGlide.setTarget (getDryLevel());
+    if (! playedSinceReset)
+    {
+        // Nothing has been heard since the reverb was built or reset: it starts as it is set.
+        playedSinceReset = true;
+        for (auto* glide : { &enable, &wetGlide, &dryGlide })
+            glide->finish();
+    }
+}
+
+const double* LongPlateReverb::fadedInput (const double* in, double* scratch, int n) const
+{
+    if (! enable.isGliding() && enable.getCurrent() == 1.0)
+        return in;
+    SmoothGlide<double> e = enable;
+    for (int i = 0; i < n; ++i)
+        scratch[i] = in[i] * e.next();
+    return scratch;
+}
+
+void LongPlateReverb::advanceGlides (int k)
+{
+    enable.skip (k);
+    wetGlide.skip (k);
+    dryGlide.skip (k);
+}
+
+bool LongPlateReverb::isFadingOut()
+{
+    if (! playedSinceReset)
+        enable.reset (0.0); // bypassed before it was ever heard: nothing to fade out
+    return isSounding();
+}
+
+void LongPlateReverb::settleWhileSilent()
+{
+    applyPendingSettings();
+    playedSinceReset = true;
+    wetGlide.reset (getWetLevel());
+    dryGlide.reset (getDryLevel());
+}
+
+template <typename Hook>
+void LongPlateReverb::runFadingOut (Hook&& hook)
+{
+    bypassing = true;
+    hook();
+    bypassing = false;
+    if (! isSounding())
+        prepareToFadeIn(); // silent now: cleared for whenever it plays next
+}
+
+void LongPlateReverb::onProcessMonoBypass (double* in, double* out, int n)
+{
+    if (! isFadingOut())
+    {
+        settleWhileSilent();
+        return AudioProcessor::onProcessMonoBypass (in, out, n);
+    }
+    runFadingOut ([&] { onProcessMono (in, out, n); });
+}
+
+void LongPlateReverb::onProcessMonoToStereoBypass (double* in, double* outL, double* outR, int n)
+{
+    if (! isFadingOut())
+    {
+        settleWhileSilent();
+        return AudioProcessor::onProcessMonoToStereoBypass (in, outL, outR, n);
+    }
+    runFadingOut ([&] { onProcessMonoToStereo (in, outL, outR, n); });
+}
+
+void LongPlateReverb::onProcessStereoBypass (double* inL, double* inR, double* outL, double* outR, int n)
+{
+    if (! isFadingOut())
+    {
+        settleWhileSilent();
+        return AudioProcessor::onProcessStereoBypass (inL, inR, outL, outR, n);
+    }
+    runFadingOut ([&] { onProcessStereo (inL, inR, outL, outR, n); });
 }
 
 void LongPlateReverb::runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n)
@@ -269,50 +379,65 @@ void LongPlateReverb::runFilters (VicanekFilter<double>& hpfL, VicanekFilter<dou
 
 void LongPlateReverb::mix (double* out, const double* dry, int n) const
 {
-    const double wet = getWetLevel();
-    const double dryGain = getDryLevel();
+    if (enable.isGliding() || wetGlide.isGliding() || dryGlide.isGliding() || enable.getCurrent() != 1.0)
+        return mixGliding (out, dry, n);
+    const double wet = wetGlide.getCurrent();
+    const double dryGain = dryGlide.getCurrent();
     for (int i = 0; i < n; ++i)
         out[i] = out[i] * wet + dryGain * dry[i];
+}
+
+void LongPlateReverb::mixGliding (double* out, const double* dry, int n) const
+{
+    SmoothGlide<double> e = enable, wet = wetGlide, dryGain = dryGlide;
+    for (int i = 0; i < n; ++i)
+    {
+        const double effect = out[i] * wet.next() + dryGain.next() * dry[i];
+        out[i] = dry[i] + (effect - dry[i]) * e.next();
+    }
 }
 
 // Blocks longer than the dry copies are processed in pieces of their capacity: nothing grows here.
 
 void LongPlateReverb::onProcessMono (double* in, double* out, int n)
 {
-    applyPendingSettings();
+    prepareBlock();
     const int capacity = dryCopies.getCapacity();
     for (int done = 0; done < n;)
     {
         const int k = std::min (n - done, capacity);
         double* dry = dryCopies.getBuffer (0);
         std::memcpy (dry, in + done, sizeof (double) * static_cast<size_t> (k));
-        reverbCrossfader.process (in + done, out + done, k);
+        reverbCrossfader.process (fadedInput (dry, dryCopies.getBuffer (2), k), out + done, k);
         runFilters (hpfLeft, lpfLeft, out + done, k);
         mix (out + done, dry, k);
+        advanceGlides (k);
         done += k;
     }
 }
 
 void LongPlateReverb::onProcessMonoToStereo (double* in, double* outL, double* outR, int n)
 {
-    applyPendingSettings();
+    prepareBlock();
     const int capacity = dryCopies.getCapacity();
     for (int done = 0; done < n;)
     {
         const int k = std::min (n - done, capacity);
         double* dry = dryCopies.getBuffer (0);
         std::memcpy (dry, in + done, sizeof (double) * static_cast<size_t> (k));
-        reverbCrossfader.process (in + done, outL + done, outR + done, k);
+        reverbCrossfader.process (fadedInput (dry, dryCopies.getBuffer (2), k), outL + done,
+                                  outR + done, k);
         runFilters (hpfLeft, lpfLeft, outL + done, hpfRight, lpfRight, outR + done, k);
         mix (outL + done, dry, k);
         mix (outR + done, dry, k);
+        advanceGlides (k);
         done += k;
     }
 }
 
 void LongPlateReverb::onProcessStereo (double* inL, double* inR, double* outL, double* outR, int n)
 {
-    applyPendingSettings();
+    prepareBlock();
     const int capacity = dryCopies.getCapacity();
     for (int done = 0; done < n;)
     {
@@ -321,10 +446,13 @@ void LongPlateReverb::onProcessStereo (double* inL, double* inR, double* outL, d
         double* dryR = dryCopies.getBuffer (1);
         std::memcpy (dryL, inL + done, sizeof (double) * static_cast<size_t> (k));
         std::memcpy (dryR, inR + done, sizeof (double) * static_cast<size_t> (k));
-        reverbCrossfader.process (inL + done, inR + done, outL + done, outR + done, k);
+        reverbCrossfader.process (fadedInput (dryL, dryCopies.getBuffer (2), k),
+                                  fadedInput (dryR, dryCopies.getBuffer (3), k), outL + done,
+                                  outR + done, k);
         runFilters (hpfLeft, lpfLeft, outL + done, hpfRight, lpfRight, outR + done, k);
         mix (outL + done, dryL, k);
         mix (outR + done, dryR, k);
+        advanceGlides (k);
         done += k;
     }
 }

@@ -3,6 +3,7 @@
 #include <corvane_audio/processors/ProgrammableSpecializedAudioProcessor.h>
 #include <corvane_core/memory/TemporaryBufferHolder.h>
 #include <corvane_dsp/DattorroReverb.h>
+#include <corvane_dsp/SmoothGlide.h>
 #include <corvane_dsp/ProcessorCrossfader.h>
 #include <corvane_dsp/VicanekFilter.h>
 
@@ -26,6 +27,11 @@ namespace Corvane
     audio thread at the start of its next block (filter coefficients are recomputed there), so no block sees
     half a setting. The reverberators' lines are sized, outside processing, for the largest "Pre Delay" and
     "Time" the ranges allow, so a crossfaded change allocates nothing on the audio thread.
+
+    Levels glide to a new value over glideMillis. Switched on (Active) the reverb fades in over the same
+    time, its input too; switched off (Bypass) its Bypass routines keep processing while it fades out, the
+    output moving to the dry input, and then clear its memory, so it starts from silence when it next
+    plays, here or at another place of a chain.
 */
 class LongPlateReverb : public ProgrammableSpecializedAudioProcessor<double>
 {
@@ -53,6 +59,9 @@ public:
 
     static constexpr float crossfadeMillis = 500.0f;
 
+    /** How long the levels and the switch-on/off fade take to reach a new value. */
+    static constexpr double glideMillis = 10.0;
+
     LongPlateReverb (const String& name, float sampleRate);
     ~LongPlateReverb() override;
 
@@ -61,6 +70,17 @@ public:
     const VicanekFilter<double>& getLowPass (int side) const { return side == 0 ? lpfLeft : lpfRight; }
     double getDryLevel() const { return dryLevel.load (std::memory_order_relaxed); }
     double getWetLevel() const { return wetLevel.load (std::memory_order_relaxed); }
+
+    /** Audio thread: whether a level glide or a fade in or out is still running (they move on only while
+        blocks are processed). */
+    bool isSettling() const { return enable.isGliding() || wetGlide.isGliding() || dryGlide.isGliding(); }
+
+    /** Audio thread: whether the reverb adds anything to its output (on, or fading out). */
+    bool isSounding() const { return enable.getCurrent() > 0.0; }
+
+    /** Audio thread, before the block of a reverb being switched on: its memory is cleared unless it still
+        sounds (switched off and on again within its fade-out: it fades back in from there). */
+    void prepareToFadeIn();
 
     /** Takes over published settings now (outside processing; processing does it at every block). */
     void applyPendingSettings();
@@ -79,18 +99,48 @@ protected:
     void onParameterValueChange (int index, float value) override;
     void onParameterRangeChange (int index, const Range<float>& range) override;
 
+    using AudioProcessor::onProcessMonoBypass;
+    using AudioProcessor::onProcessMonoToStereoBypass;
+    using AudioProcessor::onProcessStereoBypass;
+    void onProcessMonoBypass (double* in, double* out, int n) override;
+    void onProcessMonoToStereoBypass (double* in, double* outL, double* outR, int n) override;
+    void onProcessStereoBypass (double* inL, double* inR, double* outL, double* outR, int n) override;
+
 private:
+    /** Start of every processing hook: the settings, and the glides' targets. */
+    void prepareBlock();
+    /** The input of the reverberators: in itself, or a copy through the switch fade while it moves. */
+    const double* fadedInput (const double* in, double* scratch, int n) const;
+    /** After a chunk of k samples: the glides move on. */
+    void advanceGlides (int k);
+    /** Start of a Bypass block: whether the reverb still sounds and so fades out. */
+    bool isFadingOut();
+    /** A Bypass block of a silent reverb: the levels are taken as they are. */
+    void settleWhileSilent();
+    /** A Bypass block of a reverb still sounding: processed with the fade going down; once silent, the
+        memory is cleared. */
+    template <typename Hook>
+    void runFadingOut (Hook&& hook);
+
     void reserveReverberatorLines();
     static void runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n);
     static void runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
                             VicanekFilter<double>& hpfR, VicanekFilter<double>& lpfR, double* right, int n);
     void mix (double* out, const double* dry, int n) const;
+    void mixGliding (double* out, const double* dry, int n) const;
 
     Crossfader reverbCrossfader;
     VicanekFilter<double> hpfLeft, hpfRight, lpfLeft, lpfRight;
     std::atomic<double> dryLevel { 1.0 };
     std::atomic<double> wetLevel { 0.5 };
-    TemporaryBufferHolder<double, 2> dryCopies;
+    TemporaryBufferHolder<double, 4> dryCopies; ///< the dry inputs, then the faded inputs
+
+    // Audio thread (and outside processing).
+    SmoothGlide<double> enable { 0.0 };
+    SmoothGlide<double> wetGlide { 0.5 };
+    SmoothGlide<double> dryGlide { 1.0 };
+    bool bypassing = false;        ///< the hook runs for a Bypass block (fading out)
+    bool playedSinceReset = false; ///< a block has been processed since construction or the last reset
 
     // Published settings, taken over at block start.
     std::array<std::atomic<double>, Reverberator::numParameters> reverberatorValues {};
