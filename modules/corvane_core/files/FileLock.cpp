@@ -27,11 +27,13 @@ struct LockAttempt
     enum State { pending, finished, abandoned };
 
     std::atomic<int> state { pending };
+    std::atomic<bool> started { false };
     int descriptor = -1; // written by the worker before it publishes `finished`
     int error = 0;
 
     void run (std::string const& path, Clock::time_point deadline)
     {
+        started.store (true, std::memory_order_release);
         // O_NONBLOCK: a FIFO in the lock file's place must not hold the open up.
         const int opened = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         int failure = opened < 0 ? errno : 0;
@@ -87,13 +89,17 @@ FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (Sys
         return;
     }
 
-    // The worker stops trying at the deadline; a little longer is allowed for it to start and to report.
+    // The worker stops trying at the deadline (it always tries once, however late it starts); a little
+    // longer is allowed for it to report. A worker that has not even started yet is waiting for a core on a
+    // busy machine, not for the file: it is given up to a second to start before the wait ends anyway.
     const auto givenUp = deadline + std::chrono::milliseconds (20);
+    const auto neverStarted = deadline + std::chrono::milliseconds (1000);
     for (;;)
     {
         if (attempt->state.load (std::memory_order_acquire) == LockAttempt::finished)
             break;
-        if (Clock::now() >= givenUp)
+        const auto now = Clock::now();
+        if (now >= givenUp && (attempt->started.load (std::memory_order_acquire) || now >= neverStarted))
         {
             int expected = LockAttempt::pending;
             if (attempt->state.compare_exchange_strong (expected, LockAttempt::abandoned, std::memory_order_acq_rel))
