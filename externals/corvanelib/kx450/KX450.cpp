@@ -241,7 +241,8 @@ double KX450::runClipper (double y)
     // Gain leg: 4.7 kΩ from the inverting input (held at y by the op-amp) to the capacitor.
     const double vj = (gainLegK * st.gainLegVoltage + y * G + st.gainLegCurrent) / (gainLegK + G);
 
-    double vc = 2.0 * st.previousOutput - st.secondPreviousOutput;
+    // Newton starts from the output extrapolated through the last three samples.
+    double vc = 3.0 * (st.previousOutput - st.secondPreviousOutput) + st.thirdPreviousOutput;
     lastSolveCounts.clipper = clipper.solve (vj, y, vc);
     if (! std::isfinite (vc))
     {
@@ -252,6 +253,7 @@ double KX450::runClipper (double y)
     st.gainLegCurrent = gainLegK * (vj - st.gainLegVoltage) - st.gainLegCurrent;
     st.gainLegVoltage = vj;
     clipper.updateCompanion (y, vc);
+    st.thirdPreviousOutput = st.secondPreviousOutput;
     st.secondPreviousOutput = st.previousOutput;
     st.previousOutput = vc;
     return vc;

@@ -142,6 +142,7 @@ private:
         double gainLegCurrent = 0;
         double previousOutput = 0;
         double secondPreviousOutput = 0;
+        double thirdPreviousOutput = 0;
     } clipperState;
 
     struct OutputBufferState

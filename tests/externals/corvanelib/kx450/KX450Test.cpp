@@ -341,10 +341,11 @@ TEST (KX450, NonFiniteInputNeverLivesOn)
         ASSERT_TRUE (std::isfinite (v));
 }
 
-// The buffers' solves start from the junction voltage extrapolated from the last two samples: on playing
-// input most take one Newton step, and hard steps (the absurd input above, a full-scale square) still
-// converge well inside the step limit.
-TEST (KX450, BufferSolvesMostlyTakeOneStep)
+// The buffers' solves start from the junction voltage extrapolated from the last two samples and the
+// clipper's from its output extrapolated through the last three: on playing input most buffer solves take
+// one Newton step and the clipper's well under two, and the buffers' solves on hard steps (a full-scale
+// square) still converge well inside the step limit.
+TEST (KX450, SolvesStartNearTheRoot)
 {
     Corvane::Testing::ScopedFlushDenormals ftz;
     struct Case
@@ -356,16 +357,18 @@ TEST (KX450, BufferSolvesMostlyTakeOneStep)
     {
         CorvaneLib::KX450 model (176400.0f);
         model.setParameterValue (1, c.drive);
-        double inputSteps = 0, outputSteps = 0;
+        double inputSteps = 0, clipperSteps = 0, outputSteps = 0;
         const auto signal = Corvane::Testing::guitarSignal (176400.0, c.peak);
         for (double x : signal)
         {
             model.processMono (&x, &x, 1);
             inputSteps += model.getLastSolveCounts().inputBuffer;
+            clipperSteps += model.getLastSolveCounts().clipper;
             outputSteps += model.getLastSolveCounts().outputBuffer;
         }
         const auto n = static_cast<double> (signal.size());
         EXPECT_LT (inputSteps / n, 1.25) << c.drive << " " << c.peak;
+        EXPECT_LT (clipperSteps / n, 1.85) << c.drive << " " << c.peak;
         EXPECT_LT (outputSteps / n, 1.25) << c.drive << " " << c.peak;
     }
 
