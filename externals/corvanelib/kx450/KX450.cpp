@@ -34,9 +34,9 @@ double KX450::feedbackResistanceFor (float drive)
     return 51000.0 + 1e6 * static_cast<double> (KnobTaper::audioUnlimited (drive));
 }
 
-// The fitted first guesses hold for base voltages inside the supply; far outside it (a huge input) the
-// cubic would start the junction volts above any current the circuit can carry, where Newton descends
-// one thermal voltage per step. No base-emitter voltage of these buffers exceeds this start value.
+// The first guesses extrapolate the junction voltage; after a huge input step that could start the
+// junction volts above any current the circuit can carry, where Newton descends one thermal voltage per
+// step. No base-emitter voltage of these buffers exceeds this start value.
 static constexpr double maximumStartVoltage = 0.9;
 
 double KX450::limitedJunctionStep (double vbeOld, double vbeNew)
@@ -147,12 +147,14 @@ void KX450::restoreInputBuffer()
 {
     inputBuffer = InputBufferState();
     inputBuffer.emitter = settledEmitterVoltage();
+    inputBuffer.junction.restore (biasVoltage - inputBuffer.emitter);
 }
 
 void KX450::restoreOutputBuffer()
 {
     outputBuffer = OutputBufferState();
     outputBuffer.capacitorVoltage = settledEmitterVoltage();
+    outputBuffer.junction.restore (biasVoltage - outputBuffer.capacitorVoltage);
 }
 
 void KX450::clearClipper()
@@ -193,8 +195,7 @@ double KX450::runInputBuffer (double x)
         return (Kc * (ve - previousCapacitorVoltage) - st.couplingCapacitorCurrent + Go * biasVoltage) / (Kc + Go);
     };
 
-    double ve = ((-0.001072 * vb + 0.01882) * vb + 0.8821) * vb - 0.3925;
-    ve = std::max (ve, vb - maximumStartVoltage);
+    double ve = vb - std::min (st.junction.guess(), maximumStartVoltage);
     int steps = 0;
     while (steps < newtonSteps)
     {
@@ -228,6 +229,7 @@ double KX450::runInputBuffer (double x)
     st.emitter = ve;
     st.output = vo;
     st.couplingCapacitorCurrent = couplingCurrent;
+    st.junction.push (vb - ve);
     return vo;
 }
 
@@ -239,7 +241,8 @@ double KX450::runClipper (double y)
     // Gain leg: 4.7 kΩ from the inverting input (held at y by the op-amp) to the capacitor.
     const double vj = (gainLegK * st.gainLegVoltage + y * G + st.gainLegCurrent) / (gainLegK + G);
 
-    double vc = 2.0 * st.previousOutput - st.secondPreviousOutput;
+    // Newton starts from the output extrapolated through the last three samples.
+    double vc = 3.0 * (st.previousOutput - st.secondPreviousOutput) + st.thirdPreviousOutput;
     lastSolveCounts.clipper = clipper.solve (vj, y, vc);
     if (! std::isfinite (vc))
     {
@@ -250,6 +253,7 @@ double KX450::runClipper (double y)
     st.gainLegCurrent = gainLegK * (vj - st.gainLegVoltage) - st.gainLegCurrent;
     st.gainLegVoltage = vj;
     clipper.updateCompanion (y, vc);
+    st.thirdPreviousOutput = st.secondPreviousOutput;
     st.secondPreviousOutput = st.previousOutput;
     st.previousOutput = vc;
     return vc;
@@ -264,8 +268,7 @@ double KX450::runOutputBuffer (double vb)
     const double outputSlope = Gs * K / denominator;
     auto outputFor = [&] (double ve) { return Gs * (K * (ve - st.capacitorVoltage) - st.capacitorCurrent) / denominator; };
 
-    double ve = ((-0.001114 * vb + 0.01836) * vb + 0.8893) * vb - 0.4114;
-    ve = std::max (ve, vb - maximumStartVoltage);
+    double ve = vb - std::min (st.junction.guess(), maximumStartVoltage);
     int steps = 0;
     while (steps < newtonSteps)
     {
@@ -293,6 +296,7 @@ double KX450::runOutputBuffer (double vb)
     st.capacitorVoltage = u;
     st.capacitorCurrent = i;
     st.output = vout;
+    st.junction.push (vb - ve);
     return vout;
 }
 

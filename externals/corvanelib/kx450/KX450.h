@@ -103,6 +103,22 @@ private:
 
     static constexpr double highPassCornerRadians = 100.0;
 
+    /** A buffer's base-emitter voltage at the last two samples (the rest point's after a reset): the
+        Newton solve starts from their linear extrapolation, which at these rates lies within a few
+        microvolts of the root, so most solves converge in one or two steps. */
+    struct JunctionHistory
+    {
+        double previous = 0, secondPrevious = 0;
+
+        void restore (double rest) { previous = secondPrevious = rest; }
+        double guess() const { return 2.0 * previous - secondPrevious; }
+        void push (double vbe)
+        {
+            secondPrevious = previous;
+            previous = vbe;
+        }
+    };
+
     struct InputBufferState
     {
         double node = biasVoltage;          // between the input capacitor and the 1 kΩ
@@ -111,6 +127,7 @@ private:
         double output = biasVoltage;        // after the coupling capacitor
         double inputCapacitorCurrent = 0;   // trapezoidal companions
         double couplingCapacitorCurrent = 0;
+        JunctionHistory junction;
     } inputBuffer;
 
     struct HighPassState
@@ -125,6 +142,7 @@ private:
         double gainLegCurrent = 0;
         double previousOutput = 0;
         double secondPreviousOutput = 0;
+        double thirdPreviousOutput = 0;
     } clipperState;
 
     struct OutputBufferState
@@ -132,6 +150,7 @@ private:
         double capacitorVoltage = idleEmitterVoltage;
         double output = 0;
         double capacitorCurrent = 0;
+        JunctionHistory junction;
     } outputBuffer;
 
     DiodeClippingOpAmpStage clipper;

@@ -4,6 +4,7 @@
 #include <framework/ZTransform.h>
 
 #include <support/AllocationCounter.h>
+#include <support/GuitarSignal.h>
 #include <support/ScopedFlushDenormals.h>
 
 #include <gtest/gtest.h>
@@ -338,6 +339,48 @@ TEST (KX450, NonFiniteInputNeverLivesOn)
     huge[11] = -1e300;
     for (double v : run (*model, huge))
         ASSERT_TRUE (std::isfinite (v));
+}
+
+// The buffers' solves start from the junction voltage extrapolated from the last two samples and the
+// clipper's from its output extrapolated through the last three: on playing input most buffer solves take
+// one Newton step and the clipper's well under two, and the buffers' solves on hard steps (a full-scale
+// square) still converge well inside the step limit.
+TEST (KX450, SolvesStartNearTheRoot)
+{
+    Corvane::Testing::ScopedFlushDenormals ftz;
+    struct Case
+    {
+        float drive;
+        double peak;
+    };
+    for (const auto& c : {Case {0.0f, 0.25}, Case {1.0f, 0.25}, Case {0.5f, 1.0}})
+    {
+        CorvaneLib::KX450 model (176400.0f);
+        model.setParameterValue (1, c.drive);
+        double inputSteps = 0, clipperSteps = 0, outputSteps = 0;
+        const auto signal = Corvane::Testing::guitarSignal (176400.0, c.peak);
+        for (double x : signal)
+        {
+            model.processMono (&x, &x, 1);
+            inputSteps += model.getLastSolveCounts().inputBuffer;
+            clipperSteps += model.getLastSolveCounts().clipper;
+            outputSteps += model.getLastSolveCounts().outputBuffer;
+        }
+        const auto n = static_cast<double> (signal.size());
+        EXPECT_LT (inputSteps / n, 1.25) << c.drive << " " << c.peak;
+        EXPECT_LT (clipperSteps / n, 1.85) << c.drive << " " << c.peak;
+        EXPECT_LT (outputSteps / n, 1.25) << c.drive << " " << c.peak;
+    }
+
+    CorvaneLib::KX450 model (176400.0f);
+    for (int i = 0; i < 4000; ++i)
+    {
+        double x = (i / 500) % 2 == 0 ? 9.0 : -9.0;
+        model.processMono (&x, &x, 1);
+        ASSERT_TRUE (std::isfinite (x));
+        ASSERT_LT (model.getLastSolveCounts().inputBuffer, 30) << i;
+        ASSERT_LT (model.getLastSolveCounts().outputBuffer, 30) << i;
+    }
 }
 
 TEST (KX450, RandomAutomationSoakIsFiniteBoundedAndAllocationFree)
