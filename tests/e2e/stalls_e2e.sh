@@ -8,7 +8,10 @@
 # Prints every figure it measures. The goals are content within 1 s of launch, stalls of at most 50 ms and
 # a repaint within 100 ms on an idle machine; the limits below leave room for a loaded two-core runner
 # (STALL_LIMIT_MS, REPAINT_LIMIT_MS, SHOWN_TO_CONTENT_LIMIT_MS and CONTENT_LIMIT_MS override them; the last
-# counts from launch, so it includes building the processor, which a busy machine slows most).
+# counts from launch, so it includes building the processor, which a busy machine slows most: 4 s is
+# several times what the main thread spends before the window shows, is met with room by a machine
+# running one and a half times as many jobs as it has cores, and fails a start-up that slips back to
+# the 4-5 s such a machine used to see).
 #
 # Usage: stalls_e2e.sh <application> <xdriver> <ui_probe.py>
 # Exit 77 (skipped) when Xvfb, jackd or openbox cannot start here.
@@ -19,7 +22,7 @@ UI=$3
 STALL_LIMIT_MS=${STALL_LIMIT_MS:-150}
 REPAINT_LIMIT_MS=${REPAINT_LIMIT_MS:-150}
 SHOWN_TO_CONTENT_LIMIT_MS=${SHOWN_TO_CONTENT_LIMIT_MS:-1000}
-CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-5000}
+CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-4000}
 THEME=151515 # the pages' background colour, which X fills the window with until it paints
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup stalls

@@ -4,10 +4,25 @@
 
 #include <BinaryResourcesFonts.h>
 
+#include <cstdlib>
+
 namespace
 {
 juce::Typeface::Ptr makeTypeface (const char* data, int size)
 {
+    // JUCE builds its list of installed fonts along with the first typeface of all, even one read from
+    // memory, by opening every font file in every font folder: a good part of a second at launch. Every
+    // font here resolves to an embedded face (getTypefaceForFont), so that list is started with no folder
+    // at all, unless the user chose the folders himself.
+    static const bool listStarted = [data, size] {
+        if (std::getenv ("JUCE_FONT_PATH") != nullptr)
+            return false;
+        setenv ("JUCE_FONT_PATH", "/nonexistent/ardmoor-embedded-fonts-only", 1);
+        juce::Typeface::Ptr first = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+        unsetenv ("JUCE_FONT_PATH");
+        return first != nullptr;
+    }();
+    juce::ignoreUnused (listStarted);
     return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
 }
 
@@ -81,6 +96,23 @@ juce::Typeface::Ptr DravelLookAndFeel::Fonts::getLCDFont()
     static const juce::Typeface::Ptr t =
         makeTypeface (BinaryResourcesFonts::DSEG14ClassicRegular_ttf, BinaryResourcesFonts::DSEG14ClassicRegular_ttfSize);
     return t;
+}
+
+juce::Typeface::Ptr DravelLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    // Every font, whatever family it names, is drawn with an embedded face: the default sans-serif
+    // with the regular Inter as before, the LCD family with DSEG, any other with the Inter of its style.
+    const auto name = font.getTypefaceName();
+    if (name == juce::Font::getDefaultSansSerifFontName())
+        return Fonts::getDefaultFont();
+    if (name == Fonts::getLCDFont()->getName())
+        return Fonts::getLCDFont();
+    const auto style = font.getTypefaceStyle();
+    if (font.isBold() || style.containsIgnoreCase ("Bold"))
+        return Fonts::getDefaultFontBold();
+    if (font.isItalic() || style.containsIgnoreCase ("Italic"))
+        return Fonts::getDefaultFontItalic();
+    return Fonts::getDefaultFont();
 }
 
 // ---- construction ------------------------------------------------------------------------------------

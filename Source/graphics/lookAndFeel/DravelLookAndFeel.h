@@ -34,6 +34,9 @@ public:
         static juce::Typeface::Ptr getLCDFont();
     };
 
+    /** Always one of the embedded typefaces, so that no font ever needs the fonts installed here. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     /** 0.4 x min(width / 2, height / 2), the halves rounded toward zero. */
     static float getSoftRadius (const juce::Component& component);
     /** Local bounds moved by 0.5 and shrunk by 1, clamped at 0. */

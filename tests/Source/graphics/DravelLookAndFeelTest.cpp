@@ -116,6 +116,34 @@ TEST_F (DravelLookAndFeelTest, InterIsTheDefaultFaceAndTheFontGettersUseIt)
     }
 }
 
+TEST_F (DravelLookAndFeelTest, EveryFontResolvesToAnEmbeddedFace)
+{
+    const auto regular = LnF::Fonts::getDefaultFont(), bold = LnF::Fonts::getDefaultFontBold(),
+               italic = LnF::Fonts::getDefaultFontItalic(), lcd = LnF::Fonts::getLCDFont();
+    const struct
+    {
+        juce::Font font;
+        juce::Typeface* expected;
+    } cases[] = {
+        { juce::Font (14.0f), regular.get() },
+        { juce::Font (14.0f, juce::Font::bold), regular.get() }, // the default face, as JUCE's own look does
+        { juce::Font (bold).withHeight (20.0f), bold.get() },
+        { juce::Font (bold).withStyle (juce::Font::plain), regular.get() },
+        { juce::Font (regular).withStyle (juce::Font::bold), bold.get() },
+        { juce::Font (regular).withStyle (juce::Font::italic), italic.get() },
+        { juce::Font ("Inter", "Italic", 12.0f), italic.get() },
+        { juce::Font (lcd).withHeight (30.0f), lcd.get() },
+        { juce::Font (lcd->getName(), 30.0f, juce::Font::plain), lcd.get() },
+        { juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain), regular.get() },
+        { juce::Font (juce::Font::getDefaultSerifFontName(), 12.0f, juce::Font::bold), bold.get() },
+        { juce::Font ("DejaVu Sans", 12.0f, juce::Font::plain), regular.get() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.font.getTypefacePtr().get(), c.expected)
+            << c.font.getTypefaceName() << " " << c.font.getTypefaceStyle() << " -> "
+            << c.font.getTypefacePtr()->getName() << " " << c.font.getTypefacePtr()->getStyle();
+}
+
 TEST_F (DravelLookAndFeelTest, TextButtonCornersAndPressedColour)
 {
     // 40 x 20: soft radius 4; fully rounded radius 10 (the property's presence alone counts)
