@@ -10,13 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using Corvane::Variant;
@@ -123,15 +121,10 @@ public:
 
     QRVVelmoraQJAudioApplication& get() { return *processor; }
 
-    /** Renders the cabinets a change asked for now, as the microphone worker would by the next blocks,
-        and gives a rendering the worker took first the time it would have in real time (blocks run here
-        much faster than that). */
-    void settleCabinets()
-    {
-        processor->getCabSimulator().renderPendingChanges();
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        processor->getCabSimulator().renderPendingChanges();
-    }
+    /** Renders the cabinets a change asked for now, as the microphone worker would by the next block. A
+        rendering the worker is doing holds the engine's lock, so this returns once it is ready too: no
+        waiting on the clock, whatever the machine's load. */
+    void settleCabinets() { processor->getCabSimulator().renderPendingChanges(); }
 
     void selectPreset (int bank, int index)
     {
@@ -155,6 +148,10 @@ public:
                 buffer.setSample (0, i, source.next());
             buffer.clear (1, 0, blockSize);
             processor->processBlock (buffer, midi);
+            // The worker renders a change that had to wait for a running cabinet fade about once a
+            // millisecond: here after every block, so the rendering is ready when it would be in real
+            // time however slowly the worker thread runs beside the blocks.
+            settleCabinets();
             const float* out = buffer.getReadPointer (0);
             for (int i = 0; i < blockSize; ++i)
             {
