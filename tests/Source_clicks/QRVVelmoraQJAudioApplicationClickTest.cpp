@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Corvane::Variant;
@@ -428,4 +429,71 @@ INSTANTIATE_TEST_SUITE_P (Table, AmplifierModelClicks, testing::ValuesIn (modelC
     return std::string (info.param.cabinetLocked ? "CabinetLocked_" : "CabinetFree_") + std::to_string (int (info.param.rate))
            + "_" + nameOf (info.param.signal);
 });
+//==============================================================================
+/** One knob or switch jump: the host parameters set before playing (the outgoing settings) and the ones
+    the jump sets (the incoming settings). */
+struct JumpCase
+{
+    const char* name;
+    std::vector<std::pair<int, float>> from;
+    std::vector<std::pair<int, float>> to;
+};
+
+void PrintTo (const JumpCase& c, std::ostream* os) { *os << c.name; }
+
+class KnobAndSwitchJumps : public testing::TestWithParam<JumpCase>
+{
+};
+
+// Each jump on a steady 220 Hz sine through a clean chain, both ways (to the incoming settings and back), at both rates.
+TEST_P (KnobAndSwitchJumps, JumpsStayWithinThreeDecibelsOfSteadyPlaying)
+{
+    const JumpCase c = GetParam();
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        Player player (Signal::sine, rate);
+        player.selectPreset (0, 0);
+        // A clean chain (no amplifier, drive or effects), so the cabinet and the gate alone shape the note.
+        for (int index : { P::AmpStatus, P::OdStatus, P::StompsStatus, P::DelayStatus, P::ReverbStatus })
+            player.setHost (index, 0.0f);
+        for (auto [index, value] : c.from)
+            player.setHost (index, value);
+        player.playMillis (1000.0);
+        const double outgoing = player.steadyWindow();
+
+        Verdict verdict;
+        long long at = player.now();
+        for (auto [index, value] : c.to)
+            player.setHost (index, value);
+        player.playMillis (settleMillis);
+        const double incoming = player.steadyWindow();
+        verdict.check (std::string (c.name) + " at " + std::to_string (int (rate)) + " Hz", player.changeWindow (at, at),
+                       std::max (outgoing, incoming));
+
+        at = player.now();
+        for (auto [index, value] : c.from)
+            player.setHost (index, value);
+        player.playMillis (settleMillis);
+        verdict.check (std::string (c.name) + " back at " + std::to_string (int (rate)) + " Hz", player.changeWindow (at, at),
+                       std::max (outgoing, incoming));
+        verdict.expectClean (c.name);
+    }
+}
+
+std::vector<JumpCase> jumpCases()
+{
+    const std::vector<std::pair<int, float>> cabinetOn { { P::CabStatus, 1.0f }, { P::Balance, 0.0f } };
+    return {
+        { "BalanceSoloToMix", cabinetOn, { { P::Balance, 0.5f } } },
+        { "BalanceSoloToOtherSolo", cabinetOn, { { P::Balance, 1.0f } } },
+        { "CabinetStatusOff", cabinetOn, { { P::CabStatus, 0.0f } } },
+        { "GateOn", { { P::NoiseGateThreshold, 0.0f } }, { { P::NoiseGateThreshold, 0.3f } } },
+        { "CabinetLowPass", { { P::CabStatus, 1.0f }, { P::CabLowPass, 1.0f } }, { { P::CabLowPass, 0.0f } } },
+        { "CabinetHighPass", { { P::CabStatus, 1.0f }, { P::CabHighPass, 0.0f } }, { { P::CabHighPass, 1.0f } } },
+        { "CabinetDistance", { { P::CabStatus, 1.0f }, { P::CabMicDistance, 0.0f } }, { { P::CabMicDistance, 1.0f } } },
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KnobAndSwitchJumps, testing::ValuesIn (jumpCases()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
