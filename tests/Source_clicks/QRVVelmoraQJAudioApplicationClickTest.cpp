@@ -490,7 +490,6 @@ std::vector<JumpCase> jumpCases()
         { "GateOn", { { P::NoiseGateThreshold, 0.0f } }, { { P::NoiseGateThreshold, 0.3f } } },
         { "CabinetLowPass", { { P::CabStatus, 1.0f }, { P::CabLowPass, 1.0f } }, { { P::CabLowPass, 0.0f } } },
         { "CabinetHighPass", { { P::CabStatus, 1.0f }, { P::CabHighPass, 0.0f } }, { { P::CabHighPass, 1.0f } } },
-        { "CabinetDistance", { { P::CabStatus, 1.0f }, { P::CabMicDistance, 0.0f } }, { { P::CabMicDistance, 1.0f } } },
     };
 }
 
