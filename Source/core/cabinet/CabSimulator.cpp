@@ -343,6 +343,13 @@ void CabSimulator::processFaded (float* inL, float* inR, float* outL, float* out
             std::copy (ins[c] + done, ins[c] + done + count, dry[c].data());
             mergers[c]->processMono (ins[c] + done, outs[c] + done, count);
         }
+        if (! cabinetShare.isGliding() && cabinetShare.getCurrent() == 0.0f)
+        {
+            // Off: the dry signal alone (nothing the cabinets hold, not even a bad sample, reaches it).
+            for (int c = 0; c < channels; ++c)
+                std::copy (dry[c].data(), dry[c].data() + count, outs[c] + done);
+            continue;
+        }
         if (! cabinetShare.isGliding())
         {
             const float g = cabinetShare.getCurrent();
