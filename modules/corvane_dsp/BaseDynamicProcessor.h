@@ -58,6 +58,8 @@ public:
     T getAttackCoefficient() const { return attackDetector.getCoefficient(); }
     T getReleaseCoefficient() const { return releaseDetector.getCoefficient(); }
     T getGain() const { return gain; }
+    /** Puts the gain where it should start from (0 closed, 1 open); processing moves on from there. */
+    void setGain (T value) { gain = value; }
 
 protected:
     T threshold = T (1);

@@ -58,6 +58,10 @@ CabSimulator::CabSimulator (float sampleRate)
     builds.run();
     leftMerger = std::make_unique<Merger> (2, 2, sampleRate);
     rightMerger = std::make_unique<Merger> (2, 2, sampleRate);
+    // A balance change glides; a slot that was silent runs unheard for a while first, so it comes in
+    // from a running convolution instead of from silence.
+    leftMerger->setGainGlide (balanceGlideMillis, balancePrimeMillis);
+    rightMerger->setGainGlide (balanceGlideMillis, balancePrimeMillis);
 
     for (auto& engine : engines)
         engine->setParameterRange (Talvik4::Level, linear (-36.0f, 0.0f));
@@ -95,6 +99,10 @@ CabSimulator::CabSimulator (float sampleRate)
     leftMerger->setProcessor (1, engines[2].get());
     rightMerger->setProcessor (0, engines[1].get());
     rightMerger->setProcessor (1, engines[3].get());
+
+    cabinetShare.setLength (statusFadeMillis, static_cast<double> (sampleRate));
+    for (auto& d : dry)
+        d.assign (512, 0.0f);
 
     reloadProgram();
     for (auto& engine : engines)
@@ -234,6 +242,7 @@ void CabSimulator::onSampleRateChange (float rate)
     forEachSlotProcessorAtOnce ([rate] (AudioProcessor& p) { p.setSampleRate (rate); });
     leftMerger->setSampleRate (rate);
     rightMerger->setSampleRate (rate);
+    cabinetShare.setLength (statusFadeMillis, static_cast<double> (rate));
 }
 
 void CabSimulator::onBlockSizeChange (int n)
@@ -243,6 +252,9 @@ void CabSimulator::onBlockSizeChange (int n)
     forEachSlotProcessorAtOnce ([n] (AudioProcessor& p) { p.setBlockSize (n); });
     leftMerger->setBlockSize (n);
     rightMerger->setBlockSize (n);
+    for (auto& d : dry)
+        if (d.size() < static_cast<size_t> (n))
+            d.assign (static_cast<size_t> (n), 0.0f);
 }
 
 bool CabSimulator::isCabinetFading()
@@ -276,15 +288,81 @@ void CabSimulator::onMemoryReset()
 {
     leftMerger->resetMemory();
     rightMerger->resetMemory();
+    playedSinceReset = false;
 }
 
 void CabSimulator::onProcessMono (float* in, float* out, int n)
 {
-    leftMerger->processMono (in, out, n);
+    processFaded (in, nullptr, out, nullptr, n, 1.0f);
 }
 
 void CabSimulator::onProcessStereo (float* inL, float* inR, float* outL, float* outR, int n)
 {
-    leftMerger->processMono (inL, outL, n);
-    rightMerger->processMono (inR, outR, n);
+    processFaded (inL, inR, outL, outR, n, 1.0f);
+}
+
+void CabSimulator::onProcessMonoBypass (float* in, float* out, int n)
+{
+    processFaded (in, nullptr, out, nullptr, n, 0.0f);
+}
+
+void CabSimulator::onProcessStereoBypass (float* inL, float* inR, float* outL, float* outR, int n)
+{
+    processFaded (inL, inR, outL, outR, n, 0.0f);
+}
+
+void CabSimulator::processFaded (float* inL, float* inR, float* outL, float* outR, int n, float share)
+{
+    if (n < 1)
+        return;
+    if (! playedSinceReset)
+    {
+        // Nothing has been heard since the block was built or reset: it starts as it is set.
+        playedSinceReset = true;
+        cabinetShare.reset (share);
+    }
+    cabinetShare.setTarget (share);
+    const int channels = inR != nullptr ? 2 : 1;
+    float* ins[2] = { inL, inR };
+    float* outs[2] = { outL, outR };
+    Merger* mergers[2] = { leftMerger.get(), rightMerger.get() };
+    if (! cabinetShare.isGliding() && cabinetShare.getCurrent() == 1.0f)
+    {
+        for (int c = 0; c < channels; ++c)
+            mergers[c]->processMono (ins[c], outs[c], n);
+        return;
+    }
+    // Switched off or fading: the cabinets keep running on the input, so they are heard again from a
+    // running state; their output is weighed against the dry signal.
+    const int piece = static_cast<int> (dry[0].size());
+    for (int done = 0; done < n; done += piece)
+    {
+        const int count = std::min (piece, n - done);
+        for (int c = 0; c < channels; ++c)
+        {
+            std::copy (ins[c] + done, ins[c] + done + count, dry[c].data());
+            mergers[c]->processMono (ins[c] + done, outs[c] + done, count);
+        }
+        if (! cabinetShare.isGliding() && cabinetShare.getCurrent() == 0.0f)
+        {
+            // Off: the dry signal alone (nothing the cabinets hold, not even a bad sample, reaches it).
+            for (int c = 0; c < channels; ++c)
+                std::copy (dry[c].data(), dry[c].data() + count, outs[c] + done);
+            continue;
+        }
+        if (! cabinetShare.isGliding())
+        {
+            const float g = cabinetShare.getCurrent();
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < count; ++i)
+                    outs[c][done + i] = outs[c][done + i] * g + dry[c][static_cast<size_t> (i)] * (1.0f - g);
+            continue;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const float g = cabinetShare.next();
+            for (int c = 0; c < channels; ++c)
+                outs[c][done + i] = outs[c][done + i] * g + dry[c][static_cast<size_t> (i)] * (1.0f - g);
+        }
+    }
 }

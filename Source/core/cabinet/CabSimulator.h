@@ -8,9 +8,11 @@
 #include <models/Sorvan.h>
 #include <models/Talvik4.h>
 #include <models/Talvik4CabinetHandler.h>
+#include <corvane_dsp/SmoothGlide.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The speaker-cabinet stage of the chain: two cabinet slots heard together or alone.
 
@@ -24,6 +26,10 @@
     happen on the audio thread when a MIDI binding drives "Cab Model") configures nothing and loads
     nothing. The balance travels to each merger as one record of both gains. Choosing the built-in
     cabinet the slot already has does nothing; another one is rendered off the audio thread and faded in.
+
+    "Cab Status" never steps the signal: switched off, the cabinets' output is cross-faded to the dry
+    signal over statusFadeMillis and the cabinets keep running meanwhile, so that switched on again they
+    fade in from a running state, never from silence.
 */
 class CabSimulator : public Corvane::ProgrammableSpecializedAudioProcessor<float>
 {
@@ -99,6 +105,13 @@ public:
         Corvane::Set<Corvane::String> categories;
     };
 
+    /** How long the cross-fade between the cabinets and the dry signal takes when the status is switched. */
+    static constexpr double statusFadeMillis = 10.0;
+    /** How long the slots' shares take to reach a new balance, and how long a slot that was silent runs
+        unheard before its share rises. */
+    static constexpr double balanceGlideMillis = 10.0;
+    static constexpr double balancePrimeMillis = 30.0;
+
     explicit CabSimulator (float sampleRate);
     ~CabSimulator() override;
 
@@ -127,6 +140,8 @@ protected:
     void onMemoryReset() override;
     void onProcessMono (float* in, float* out, int n) override;
     void onProcessStereo (float* inL, float* inR, float* outL, float* outR, int n) override;
+    void onProcessMonoBypass (float* in, float* out, int n) override;
+    void onProcessStereoBypass (float* inL, float* inR, float* outL, float* outR, int n) override;
     void onParameterValueChange (int index, float value) override;
     void onMetadataValueChange (const Corvane::String& key, const Corvane::Variant& value) override;
     Corvane::Result onMetadataValueChangeRequested (const Corvane::String& key, const Corvane::Variant& value) override;
@@ -137,10 +152,16 @@ private:
     /** Calls f on every engine and convolver, each on its own thread, and returns when all are done
         (never on the audio thread). */
     void forEachSlotProcessorAtOnce (const std::function<void (AudioProcessor&)>& f);
+    /** The cabinets (inR null for mono), cross-faded with the dry signal by the glide of their share
+        towards share (1 on, 0 off). */
+    void processFaded (float* inL, float* inR, float* outL, float* outR, int n, float share);
 
     std::unique_ptr<Corvane::Talvik4> engines[4];   // 1L, 1R, 2L, 2R
     std::unique_ptr<Corvane::Sorvan> convolvers[4]; // "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R"
     std::unique_ptr<Merger> leftMerger;
     std::unique_ptr<Merger> rightMerger;
     const float* slotFilters[2] { nullptr, nullptr }; // the built-in cabinet's filter each slot's engines have
+    Corvane::SmoothGlide<float> cabinetShare { 1.0f }; // audio thread: 1 the cabinets, 0 the dry signal
+    bool playedSinceReset = false;                     // audio thread
+    std::vector<float> dry[2];                         // the dry signal of a piece being faded
 };

@@ -29,9 +29,10 @@ namespace Corvane
     triple buffer of convolvers; the audio thread only takes the latest one at block start. Gains, the
     polarity and the resonance amount are single atomic words; the audio thread glides to a new value of
     them over glideMillis (a polarity switch passes through silence), so a level change never steps. The high- and low-pass settings are atomic
-    words too, written from any thread; the audio thread alone owns the two filters and recomputes their
-    coefficients at the first block start after a change, so a coefficient set is never half written
-    while it runs. Processing allocates nothing.
+    words too, written from any thread; the audio thread alone owns the two filters and, from the first
+    block start after a change, glides their corner frequencies to the new ones over filterGlideMillis (on a
+    logarithmic scale, the coefficients recomputed every sample of the glide), so a coefficient set is never
+    half written while it runs and a corner change never steps the signal. Processing allocates nothing.
 */
 template <typename T = float, InstructionSet instructionSet = InstructionSetSSE2>
 class IRCabinetProcessor : public SpecializedAudioProcessor<float>
@@ -42,6 +43,8 @@ public:
 
     /** How long the gains and the resonance amount take to reach a new value. */
     static constexpr double glideMillis = 10.0;
+    /** How long the high- and low-pass corners take to reach a new frequency. */
+    static constexpr double filterGlideMillis = 25.0;
 
     explicit IRCabinetProcessor (float rate)
         : SpecializedAudioProcessor<float> (1, 1, rate)
@@ -57,12 +60,16 @@ public:
         lowPassFilter.frequency = 22000.0f;
         lowPassFilter.sampleRate = rate;
         lowPassFilter.updateCoefficients();
+        highPassGlide.reset (std::log2 (highPassFilter.frequency));
+        lowPassGlide.reset (std::log2 (lowPassFilter.frequency));
         delay.registerCrossfadedParameter (0);
         delay.registerCrossfadedParameter (1);
         delay.setParameter (2, 0.0f); // the delay starts bypassed
         lastKernel.assign (Convolver::dirac, Convolver::dirac + 64);
         for (auto* glide : { &inputGlide, &outputGlide, &resonanceGlide })
             glide->setLength (glideMillis, static_cast<double> (rate));
+        for (auto* glide : { &highPassGlide, &lowPassGlide })
+            glide->setLength (filterGlideMillis, static_cast<double> (rate));
     }
 
     // Kernels (thread that changes settings) ------------------------------------------------------
@@ -159,6 +166,8 @@ protected:
         delay.setSampleRate (rate);
         for (auto* glide : { &inputGlide, &outputGlide, &resonanceGlide })
             glide->setLength (glideMillis, static_cast<double> (rate));
+        for (auto* glide : { &highPassGlide, &lowPassGlide })
+            glide->setLength (filterGlideMillis, static_cast<double> (rate));
     }
 
     void onBlockSizeChange (int n) override
@@ -195,6 +204,8 @@ protected:
             playedSinceReset = true;
             for (auto* glide : { &inputGlide, &outputGlide, &resonanceGlide })
                 glide->finish();
+            finishFilterGlide (highPassFilter, highPassGlide);
+            finishFilterGlide (lowPassFilter, lowPassGlide);
         }
         for (int i = 0; i < n; ++i)
         {
@@ -205,12 +216,38 @@ protected:
         delay.process (output, output, n);
         applyGain (inputGlide, output, n);
         convolvers.getInUse().process (output, output, n);
-        highPassFilter.process (output, n);
-        lowPassFilter.process (output, n);
+        filterGliding (highPassFilter, highPassGlide, output, n);
+        filterGliding (lowPassFilter, lowPassGlide, output, n);
         applyGain (outputGlide, output, n);
     }
 
 private:
+    /** Filters in place; while the corner glides (log2 of the frequency), every sample has its own
+        coefficients. */
+    static void filterGliding (VicanekFilter<float>& filter, SmoothGlide<float>& glide, float* samples, int n)
+    {
+        if (! glide.isGliding())
+        {
+            filter.process (samples, n);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            filter.frequency = std::exp2 (glide.next());
+            filter.updateCoefficients();
+            samples[i] = filter.processSample (samples[i]);
+        }
+    }
+
+    static void finishFilterGlide (VicanekFilter<float>& filter, SmoothGlide<float>& glide)
+    {
+        if (! glide.isGliding())
+            return;
+        glide.finish();
+        filter.frequency = std::exp2 (glide.getCurrent());
+        filter.updateCoefficients();
+    }
+
     static void applyGain (SmoothGlide<float>& glide, float* samples, int n)
     {
         if (! glide.isGliding())
@@ -275,12 +312,17 @@ private:
         for (const auto& pair : { std::make_pair (&highPassFilter, &highPassSetting), std::make_pair (&lowPassFilter, &lowPassSetting) })
         {
             VicanekFilter<float>& filter = *pair.first;
+            SmoothGlide<float>& glide = pair.first == &highPassFilter ? highPassGlide : lowPassGlide;
             const float frequency = pair.second->frequency.load (std::memory_order_relaxed);
-            if (always || frequency != filter.frequency)
+            if (always)
             {
+                // Set-up or a rate change: the corner lands at once.
                 filter.frequency = frequency;
                 filter.updateCoefficients();
+                glide.reset (std::log2 (frequency));
             }
+            else if (frequency > 0.0f && std::log2 (frequency) != glide.getTarget())
+                glide.setTarget (std::log2 (frequency)); // the corner glides there while the block runs
             filter.mix = pair.second->enabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
         }
     }
@@ -302,6 +344,8 @@ private:
     SmoothGlide<float> inputGlide { 1.0f };
     SmoothGlide<float> outputGlide { 1.0f };
     SmoothGlide<float> resonanceGlide { 0.0f };
+    SmoothGlide<float> highPassGlide; // log2 of the corner frequencies as they move
+    SmoothGlide<float> lowPassGlide;
     bool playedSinceReset = false;
     int blockSize = 64;
     std::vector<float> lastKernel; // thread that changes settings only

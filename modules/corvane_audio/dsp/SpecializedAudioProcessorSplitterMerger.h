@@ -2,10 +2,12 @@
 
 #include <corvane_audio/processors/SpecializedAudioProcessor.h>
 #include <corvane_core/memory/TemporaryBufferHolder.h>
+#include <corvane_dsp/SmoothGlide.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 namespace Corvane
@@ -20,6 +22,10 @@ namespace Corvane
     MIDI controller on the audio thread): the last word stored is the balance that plays. Every route
     reads the slots and the gains once, at block start. Processing allocates nothing: the scratch buffers grow
     on block-size changes, and a longer block is merged in pieces.
+
+    By default a new balance applies at once. With setGainGlide() the shares glide to a new balance instead,
+    and a slot that was silent (not running) first runs primeMillis on the input unheard, so that its state
+    is that of a running processor before its share starts to rise from 0.
 */
 template <typename T = float, int NumSlots = 2>
 class SpecializedAudioProcessorSplitterMerger : public SpecializedAudioProcessor<T>
@@ -61,6 +67,15 @@ public:
     }
     AudioProcessor* getProcessor (int slot) const { return slots[slot].load (std::memory_order_acquire); }
 
+    /** How long a share takes to reach a new gain, and how long a silent slot runs unheard before its share
+        rises; 0 and 0 (the default) apply a balance at once. Only while this merger is not processing. */
+    void setGainGlide (double newGlideMillis, double newPrimeMillis)
+    {
+        glideMillis = std::max (0.0, newGlideMillis);
+        primeMillis = std::max (0.0, newPrimeMillis);
+        updateGlideLengths();
+    }
+
     /** One slot's gain; the other keeps its value, also when another thread sets it meanwhile. Any thread. */
     void setGain (int slot, float gain)
     {
@@ -100,6 +115,7 @@ public:
 protected:
     void onSampleRateChange (float rate) override
     {
+        updateGlideLengths();
         for (auto& slot : slots)
             if (auto* p = slot.load())
                 p->setSampleRate (rate);
@@ -113,6 +129,7 @@ protected:
     }
     void onMemoryReset() override
     {
+        playedSinceReset = false;
         for (auto& slot : slots)
             if (auto* p = slot.load())
                 p->resetMemory();
@@ -168,10 +185,12 @@ private:
         const GainRecord state = getGainRecord();
         AudioProcessor* p0 = slots[0].load (std::memory_order_acquire);
         AudioProcessor* p1 = slots[1].load (std::memory_order_acquire);
-        if (! state.merging)
+        followGains (state, n);
+        const bool running[2] = { isRunning (0), isRunning (1) };
+        if (! running[0] || ! running[1])
         {
-            AudioProcessor* solo = state.soloIndex == 0 ? p0 : p1;
-            const T gain = static_cast<T> (state.gains[state.soloIndex]);
+            const int soloIndex = running[0] ? 0 : (running[1] ? 1 : state.soloIndex);
+            AudioProcessor* solo = soloIndex == 0 ? p0 : p1;
             if (solo == nullptr)
                 return;
             const int piece = scratch.getCapacity();
@@ -180,6 +199,19 @@ private:
                 const int count = std::min (piece, n - done);
                 runSlot (*solo, done, count, out1 + done, out2 != nullptr ? out2 + done : nullptr);
             }
+            SmoothGlide<float>& share = shares[soloIndex];
+            if (share.isGliding())
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const T gain = static_cast<T> (share.next());
+                    out1[i] *= gain;
+                    if (numOutputs > 1)
+                        out2[i] *= gain;
+                }
+                return;
+            }
+            const T gain = static_cast<T> (share.getCurrent());
             if (gain != T (1))
                 for (int i = 0; i < n; ++i)
                 {
@@ -191,8 +223,6 @@ private:
         }
         if (p0 == nullptr || p1 == nullptr)
             return;
-        const T g0 = static_cast<T> (state.gains[0]);
-        const T g1 = static_cast<T> (state.gains[1]);
         T* a = scratch.getBuffer (0);
         T* b = scratch.getBuffer (1);
         T* c = scratch.getBuffer (2);
@@ -203,12 +233,87 @@ private:
             const int count = std::min (piece, n - done);
             runSlot (*p0, done, count, a, c);
             runSlot (*p1, done, count, b, d);
-            for (int i = 0; i < count; ++i)
-                out1[done + i] = a[i] * g0 + b[i] * g1;
-            if (numOutputs > 1)
+            if (! shares[0].isGliding() && ! shares[1].isGliding())
+            {
+                const T g0 = static_cast<T> (shares[0].getCurrent());
+                const T g1 = static_cast<T> (shares[1].getCurrent());
                 for (int i = 0; i < count; ++i)
+                    out1[done + i] = a[i] * g0 + b[i] * g1;
+                if (numOutputs > 1)
+                    for (int i = 0; i < count; ++i)
+                        out2[done + i] = c[i] * g0 + d[i] * g1;
+                continue;
+            }
+            for (int i = 0; i < count; ++i)
+            {
+                const T g0 = static_cast<T> (shares[0].next());
+                const T g1 = static_cast<T> (shares[1].next());
+                out1[done + i] = a[i] * g0 + b[i] * g1;
+                if (numOutputs > 1)
                     out2[done + i] = c[i] * g0 + d[i] * g1;
+            }
         }
+    }
+
+    /** Audio thread, at block start: moves the shares towards the gains in force. A slot that comes in
+        from silence first runs primeSamples unheard (its share held at 0); with no glide every share
+        takes its gain at once. */
+    void followGains (const GainRecord& state, int n)
+    {
+        const bool atOnce = ! playedSinceReset || glideSamples == 0;
+        playedSinceReset = true;
+        for (int s = 0; s < NumSlots; ++s)
+        {
+            SmoothGlide<float>& share = shares[s];
+            const float gain = state.gains[s];
+            if (atOnce)
+            {
+                share.reset (gain);
+                primeLeft[s] = 0;
+                continue;
+            }
+            if (gain == 0.0f)
+            {
+                primeLeft[s] = 0;
+                share.setTarget (0.0f);
+                continue;
+            }
+            if (primeLeft[s] > 0)
+            {
+                // Priming: this block runs the slot unheard; its share starts to rise once primed.
+                primeLeft[s] -= n;
+                if (primeLeft[s] <= 0)
+                {
+                    primeLeft[s] = -1; // primed: the share rises from the next block on
+                }
+                continue;
+            }
+            const bool silent = share.getCurrent() == 0.0f && ! share.isGliding() && share.getTarget() == 0.0f;
+            if (silent && primeSamples > 0 && primeLeft[s] == 0)
+            {
+                primeLeft[s] = primeSamples - n;
+                if (primeLeft[s] <= 0)
+                    primeLeft[s] = -1;
+                continue;
+            }
+            primeLeft[s] = 0;
+            share.setTarget (gain);
+        }
+    }
+
+    /** Whether a slot runs this block: it sounds, glides, is being primed or waits to rise. */
+    bool isRunning (int s) const
+    {
+        return shares[s].getCurrent() != 0.0f || shares[s].isGliding() || shares[s].getTarget() != 0.0f || primeLeft[s] != 0;
+    }
+
+    void updateGlideLengths()
+    {
+        const double rate = static_cast<double> (this->getSampleRate());
+        glideSamples = rate > 0.0 ? static_cast<int> (std::ceil (glideMillis * rate / 1000.0)) : 0;
+        primeSamples = rate > 0.0 ? static_cast<int> (std::ceil (primeMillis * rate / 1000.0)) : 0;
+        for (auto& share : shares)
+            share.setLength (std::max (1, glideSamples));
     }
 
     static std::uint64_t pack (float gain0, float gain1)
@@ -245,6 +350,15 @@ private:
     std::atomic<std::uint64_t> gainWord { pack (0.5f, 0.5f) }; // both gains, read whole at block start
     std::atomic<int> lastSolo { 0 };                           // the slot that last sounded alone
     TemporaryBufferHolder<T, 4> scratch;     // A, B, C, D of the merging routes
+    double glideMillis = 0.0;
+    double primeMillis = 0.0;
+    // Audio thread (and outside processing): the shares as they move, and the priming under way
+    // (samples still to run unheard; -1 primed, waiting to rise).
+    SmoothGlide<float> shares[NumSlots];
+    int primeLeft[NumSlots] = { 0, 0 };
+    int glideSamples = 0;
+    int primeSamples = 0;
+    bool playedSinceReset = false;
 };
 
 } // namespace Corvane

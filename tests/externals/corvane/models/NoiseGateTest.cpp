@@ -65,6 +65,8 @@ TEST (NoiseGate, GatesBelowThresholdAndBypassPassesUnchanged)
     EXPECT_LT (g.getGate().getGain(), 1e-3); // silence closes it even at -90 dB
 
     g.setParameterValue (NoiseGate::statusParameter, 0.0f);
+    for (int i = 0; i < 2; ++i) // the cross-fade to the dry signal (10 ms)
+        g.processMono (loud.data(), out.data(), n);
     g.processMono (loud.data(), out.data(), n);
     EXPECT_EQ (out, loud);
 }

@@ -1,5 +1,7 @@
 #include <models/NoiseGate.h>
 
+#include <algorithm>
+
 namespace Corvane
 {
 
@@ -15,6 +17,7 @@ NoiseGate::NoiseGate (const String& name, float rate)
     : ProgrammableSpecializedAudioProcessor<double> (name, 4, 1, 1, rate)
 {
     gate.setSampleRate (rate);
+    gatedShare.setLength (switchMillis, static_cast<double> (rate));
     registerParameter (statusParameter, "Status", 1.0f, linearRange (0, 1));
     registerParameter (thresholdParameter, "Threshold", 0.4f, linearRange (-90, 0));
     registerParameter (attackParameter, "Attack", 0.1f, linearRange (0.01f, 50));
@@ -62,17 +65,56 @@ void NoiseGate::onSampleRateChange (float rate)
 {
     applyPendingSettings();
     gate.setSampleRate (rate);
+    gatedShare.setLength (switchMillis, static_cast<double> (rate));
 }
 
 void NoiseGate::onMemoryReset()
 {
     gate.resetMemory();
+    playedSinceReset = false;
 }
 
 void NoiseGate::onProcessMono (double* in, double* out, int n)
 {
+    processFaded (in, out, n, 1.0);
+}
+
+void NoiseGate::onProcessMonoBypass (double* in, double* out, int n)
+{
+    processFaded (in, out, n, 0.0);
+}
+
+void NoiseGate::processFaded (double* in, double* out, int n, double share)
+{
     applyPendingSettings();
-    gate.process (in, out, n);
+    if (n < 1)
+        return;
+    if (! playedSinceReset)
+    {
+        // Nothing has been heard since the gate was built or reset: it starts as it is set.
+        playedSinceReset = true;
+        gatedShare.reset (share);
+    }
+    gatedShare.setTarget (share);
+    if (! gatedShare.isGliding() && gatedShare.getCurrent() == 0.0)
+    {
+        // Switched off: the dry signal, with the gate held open for the moment it is switched on again.
+        if (in != out)
+            std::copy (in, in + n, out);
+        gate.setGain (1.0);
+        return;
+    }
+    if (! gatedShare.isGliding())
+    {
+        gate.process (in, out, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const double dry = in[i];
+        const double s = gatedShare.next();
+        out[i] = gate.process (dry) * s + dry * (1.0 - s);
+    }
 }
 
 } // namespace Corvane
