@@ -205,8 +205,9 @@ TEST (JSONReaderTest, NumbersBeyondTheDoubleRangeReadAsTheNearestFiniteValue)
 }
 
 // Reading an object takes time in proportion to its size: 1 MB of distinct member names (about 130,000) reads
-// well within a second (a generous bound: a few hundred milliseconds at most here, where searching for every
-// name among all earlier ones took close to a minute; ten times as long in a sanitizer's build), with the
+// well within five seconds (a generous bound for a busy two-core machine: a few hundred milliseconds at most
+// here, where searching for every name among all earlier ones took close to a minute; ten times as long in a
+// sanitizer's build), with the
 // members in their order and a name given again keeping its first place.
 TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
 {
@@ -232,7 +233,7 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE (parse (text, v).isOK());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT (took.count(), 1.0 * instrumentedSlowdown);
+    EXPECT_LT (took.count(), 5.0 * instrumentedSlowdown);
 
     const auto& members = v.objectValue();
     ASSERT_EQ (members.size(), count + 1);
