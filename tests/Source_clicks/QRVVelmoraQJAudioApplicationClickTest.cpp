@@ -201,18 +201,16 @@ private:
 
 double riseDb (double change, double reference) { return 10.0 * std::log10 (change / reference); }
 
-/** Factory preset steps that still rise above the bound: an amplifier model change that comes with a
-    change of its knobs, and some changes one block apart. Each is held to a little above what it measures
-    now (the worst of both rates and both signals), so that it cannot grow unseen, until it is mended. */
+/** Changes that still rise a little above the bound: two factory preset steps one block apart, where the
+    amplifier model changes under a cabinet still fading to the skipped preset's cabinet, and a large jump of
+    one bass knob. Each is held to a little above what it measures now (the worst of both rates and both
+    signals), so that it cannot grow unseen, until it is mended. */
 double allowedRiseDbFor (const std::string& row)
 {
     static const std::pair<const char*, double> known[] = {
-        { "04 QJ Amp 4 -> 05 QJ Amp 5", 11.0 },
-        { "05 QJ Amp 5 -> 06 Crystal Clean -> 07 Round Clean", 19.0 },
-        { "13 Copper Tide - Driftwood -> 14 The Quiet Hours - Sleepwalk -> 15 Rust Parade - Tin Crown", 5.0 },
-        { "15 Rust Parade - Tin Crown -> 16 Northbound Ash - Gravel -> 17 Lumen Fields - Slow Signal", 6.0 },
-        { "23 Brickwork - Red Line -> 24 Wild Orchard - Hayfever -> 25 Ninth Lantern - Afterglow", 6.5 },
-        { "11 Quarvel - Clean 1 -> 12 Quarvel - Clean 2", 6.5 },
+        { "13 Copper Tide - Driftwood -> 14 The Quiet Hours - Sleepwalk -> 15 Rust Parade - Tin Crown", 4.0 },
+        { "23 Brickwork - Red Line -> 24 Wild Orchard - Hayfever -> 25 Ninth Lantern - Afterglow", 4.0 },
+        { "Amp4Bass back at 48000 Hz", 4.0 },
     };
     for (const auto& [name, bound] : known)
         if (row == name)
@@ -499,7 +497,19 @@ TEST_P (KnobAndSwitchJumps, JumpsStayWithinThreeDecibelsOfSteadyPlaying)
 std::vector<JumpCase> jumpCases()
 {
     const std::vector<std::pair<int, float>> cabinetOn { { P::CabStatus, 1.0f }, { P::Balance, 0.0f } };
+    // Knobs of two models whose tone networks follow a glide step by step (host parameter indices).
+    constexpr int amp4Gain = 46, amp4Bass = 47, amp4Presence = 50, amp5Volume = 58;
+    auto amplifier = [] (int model, int knob, float value) {
+        return std::vector<std::pair<int, float>> { { P::AmpStatus, 1.0f }, { P::AmpModel, modelValue (model) },
+                                                    { knob, value } };
+    };
     return {
+        { "Amp4Gain", amplifier (3, amp4Gain, 0.35f), { { amp4Gain, 0.5f } } },
+        { "Amp4Bass", amplifier (3, amp4Bass, 0.55f), { { amp4Bass, 0.2f } } },
+        { "Amp4Presence", amplifier (3, amp4Presence, 0.45f), { { amp4Presence, 0.8f } } },
+        { "Amp5Volume", amplifier (4, amp5Volume, 0.5f), { { amp5Volume, 0.8f } } },
+        { "MicrophoneDistance", { { P::CabStatus, 1.0f }, { P::CabMicDistance, 0.0f } },
+          { { P::CabMicDistance, 0.5f } } },
         { "BalanceSoloToMix", cabinetOn, { { P::Balance, 0.5f } } },
         { "BalanceSoloToOtherSolo", cabinetOn, { { P::Balance, 1.0f } } },
         { "CabinetStatusOff", cabinetOn, { { P::CabStatus, 0.0f } } },

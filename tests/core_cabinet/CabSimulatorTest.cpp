@@ -221,7 +221,7 @@ TEST (CabSimulator, MicrophoneMovesAllocateNothingOnTheAudioThreadAtEveryRate)
                 heapOperations += counter.heapOperations();
             }
             sim.renderPendingChanges();
-            for (int i = 0; i < 90; ++i)
+            for (int i = 0; i < 100; ++i) // the warm-up and the crossfade (250 ms) at every rate
             {
                 Corvane::Testing::AllocationCounter counter;
                 sim.processStereo (left.data(), right.data(), left.data(), right.data(), 256);

@@ -253,9 +253,9 @@ void AmpSimulator::releaseHeldSelection (double seconds)
 void AmpSimulator::applyPendingChanges()
 {
     takeHandedOverChanges (false);
-    finishGlides();
     if (heldAmplifierModel >= 0)
         selectAmplifierModel (heldAmplifierModel, 0);
+    finishGlides();
     applyDeferredChanges (-1);
 }
 
@@ -339,6 +339,23 @@ void AmpSimulator::applyDeferredChanges (int m)
             continue; // all models but the one fading out (taken at the fade's end) for m < 0
         deferredMask &= ~(std::uint64_t (1) << index);
         applyParameter (index, deferredValues[index]);
+    }
+}
+
+void AmpSimulator::glideDeferredChanges (int m)
+{
+    std::uint64_t bits = deferredMask;
+    while (bits != 0)
+    {
+        const int index = __builtin_ctzll (bits);
+        bits &= bits - 1;
+        if (amplifierModelOf (index) != m)
+            continue;
+        deferredMask &= ~(std::uint64_t (1) << index);
+        if (glides (index))
+            startGlide (index, deferredValues[index]);
+        else
+            applyParameter (index, deferredValues[index]);
     }
 }
 
@@ -453,8 +470,8 @@ bool AmpSimulator::glides (int index)
 bool AmpSimulator::isHeard (int index) const
 {
     const int m = amplifierModelOf (index);
-    if (m < 0)
-        return true; // the overdrive's knobs
+    if (m < 0) // the overdrive's knobs, heard unless it is switched off and faded out (or not yet faded in)
+        return ! overdriveMixSet || overdriveMix.getCurrent() > 0.0;
     const AmplifierModel* model = amplifierModels[m];
     if (model == fadingAmplifierModel)
         return true;
@@ -510,7 +527,12 @@ void AmpSimulator::selectAmplifierModel (int k, int length)
 {
     AmplifierModel* const selected = amplifierModels[k];
     heldAmplifierModel = -1; // a selection made since replaces one held for the cabinet
-    applyDeferredChanges (k); // a model plays with every knob set before
+    // A model plays with every knob set before; the model fading out is heard, so its kept-back knobs
+    // glide from where they sound (a newer value handed over in the same pass glides from there too).
+    if (selected == fadingAmplifierModel)
+        glideDeferredChanges (k);
+    else
+        applyDeferredChanges (k);
     queuedAmplifierModel = -1; // the latest selection is the one that counts
     if (selected == currentAmplifierModel)
         return;
@@ -604,9 +626,9 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
 
 void AmpSimulator::onSampleRateChange (float rate)
 {
-    finishGlides();
     if (heldAmplifierModel >= 0)
         selectAmplifierModel (heldAmplifierModel, 0);
+    finishGlides();
     endFadeAtOnce();
     setFadeAndGlideLengths (rate);
     applyDeferredChanges (-1); // in the order they came: the changes, then the new rate
@@ -647,6 +669,7 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
         fadeStartsNextBlock = false;
         oldModelAloneThisBlock = true;
         currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);
+        currentAmplifierModel->resetMemory();
     }
     if (n <= 0 || glidingMask == 0)
     {

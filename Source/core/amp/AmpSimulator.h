@@ -145,6 +145,8 @@ private:
     void takeHandedOverChanges (bool deferSilentModels);
     /** Applies the kept-back changes of model m (for m < 0 all models but the one fading out). */
     void applyDeferredChanges (int m);
+    /** Glides the kept-back knobs of model m from their applied values (switches are applied at once). */
+    void glideDeferredChanges (int m);
     /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the
         model that plays now (or once the fade under way has ended). */
     void selectAmplifierModel (int k, int length);

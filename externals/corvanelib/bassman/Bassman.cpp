@@ -82,6 +82,9 @@ Bassman::Bassman (float rate)
     auto toneStackOwner = std::make_unique<BassmanTonestack> (rate, driverStage->getOutputImpedance());
     toneStackCircuit = toneStackOwner.get();
     toneStack = std::make_unique<ToneStack> (std::move (toneStackOwner));
+    // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
+    powerAmp->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    toneStack->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
 
     for (int k = 0; k < numRows; ++k)
         nameParameter (k, rowTable[k].name, rowTable[k].defaultValue);
@@ -179,6 +182,9 @@ void Bassman::onMemoryReset()
 {
     inputStage->resetMemory();
     driverStage->resetMemory();
+    // From rest the volume starts where it is set: nothing was heard that it could glide from.
+    brightVolume->finishGlide();
+    normalVolume->finishGlide();
     brightVolume->resetMemory();
     normalVolume->resetMemory();
     powerStage->resetMemory();

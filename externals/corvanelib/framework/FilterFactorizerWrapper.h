@@ -167,7 +167,19 @@ public:
         crossfadeLength = static_cast<int> (
             std::ceil (double (crossfadeLength) * 1000.0 / double (sampleRate) * double (rate) / 1000.0));
         sampleRate = rate;
+        setStepCrossfade (stepCrossfadeMillis);
+        rateChanged = true;
         publish();
+    }
+
+    /** Every new set whose roots moved too little for the full crossfade is faded in over `millis` from
+        the running cascade instead of replacing it at once (0, the default: replaced at once). A knob that
+        glides in small steps then changes the output smoothly at each step: coefficients switched under
+        a steady tone step the output, and a run of such steps buzzes. Never while process() runs. */
+    void setStepCrossfade (double millis)
+    {
+        stepCrossfadeMillis = std::max (0.0, millis);
+        stepCrossfadeLength = static_cast<int> (std::ceil (double (sampleRate) * stepCrossfadeMillis / 1000.0));
     }
 
     //==============================================================================
@@ -777,6 +789,7 @@ protected:
         const SampleType poleJump = magnitudeJump (poleMagnitudes, poles, poleDegree);
         if (mayCrossfade && (zeroJump >= crossfadeThreshold || poleJump >= crossfadeThreshold))
             crossfading = true;
+        runningCrossfadeLength = crossfadeLength;
 
         if (rootsAssociationPolicy == RootsAssociationPolicy::EC)
             associatePolesAndZerosEC (zeros, poles, zeroDegree, poleDegree);
@@ -784,6 +797,13 @@ protected:
             associatePolesAndZerosFF (zeros, poles, zeroDegree, poleDegree);
         if (mayCrossfade && ! std::equal (std::begin (association), std::end (association), previousAssociation))
             crossfading = true;
+        if (atRunTime && rateChanged)
+            rateChanged = false;
+        else if (mayCrossfade && ! crossfading && stepCrossfadeLength > 1)
+        {
+            crossfading = true;
+            runningCrossfadeLength = stepCrossfadeLength;
+        }
 
         const int count = countRequiredFilters (zeros, poles, zeroDegree, poleDegree);
         SectionPolynomial zeroFactors[N], poleFactors[N];
@@ -960,7 +980,7 @@ protected:
         {
             const double w = crossfadePosition;
             weights[m++] = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
-            crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (crossfadeLength));
+            crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (runningCrossfadeLength));
             if (crossfadePosition >= 1.0)
             {
                 crossfading = false;
@@ -992,7 +1012,7 @@ protected:
         const double g = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
         const SampleType out = oldOut * SampleType (1.0 - g) + newOut * SampleType (g);
 
-        crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (crossfadeLength));
+        crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (runningCrossfadeLength));
         if (crossfadePosition >= 1.0)
         {
             crossfading = false;
@@ -1193,6 +1213,10 @@ protected:
     FilterMemoryResetPolicy filterMemoryResetPolicy;
     CrossfadePolicy crossfadePolicy;
     int crossfadeLength = 0;
+    int stepCrossfadeLength = 0;       ///< 0: small moves are not faded
+    int runningCrossfadeLength = 1;    ///< the length of the crossfade under way
+    double stepCrossfadeMillis = 0.0;
+    bool rateChanged = false;          ///< the next set is for a new rate: the running cascade means nothing
     float sampleRate = 0;
     double crossfadeThreshold;
     double crossfadePosition = 0;

@@ -65,6 +65,17 @@ public:
     /** Clears the filter's memory only; a glide in progress goes on. */
     void resetMemory() override { filter->resetMemory(); }
 
+    /** Puts every knob at its target at once and ends the glide (on the audio thread, or while process()
+        does not run): for a circuit about to start from rest, whose first sample must sound as it is set. */
+    void finishGlide()
+    {
+        servedGeneration = requestedGeneration.load (std::memory_order_acquire);
+        for (int i = 0; i < numParameters; ++i)
+            filter->setParameter (i, targets[i].load (std::memory_order_relaxed), false);
+        filter->onParameterValueChange();
+        smoothing = false;
+    }
+
     using BaseIIRFilter<SampleType>::process;
 
     SampleType process (SampleType x) override

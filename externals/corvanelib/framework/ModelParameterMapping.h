@@ -13,6 +13,10 @@ namespace CorvaneLib
     cast (that would be undefined behaviour). */
 struct ModelParameterMapping
 {
+    /** How long the sections of a knob network's glide step fade in (ms): about the time between two
+        steps of a knob glide (32 samples at 44.1 kHz). */
+    static constexpr double knobStepCrossfadeMillis = 1.5;
+
     /** (int)(positions·v) truncated toward zero, lowered by one when it reaches positions; -1 when the
         product is not finite or falls outside [0, positions] (callers keep what they had, or take their
         own "any other position" outcome). */

@@ -186,6 +186,9 @@ void Jcm800::onMemoryReset()
     // The bias may have moved since the idle point was last recorded (the block sets it after building):
     // the output blocker restarts from the idle point of the present bias, so a reset is silent.
     powerStage->setIdleStatesFromSettings();
+    // From rest the gain starts where it is set: nothing was heard that it could glide from.
+    highGainNetwork->finishGlide();
+    lowGainNetwork->finishGlide();
     highGainNetwork->resetMemory();
     lowGainNetwork->resetMemory();
     interstage->resetMemory();

@@ -288,6 +288,9 @@ void Plexi1987::onMemoryReset()
     // The bias may have moved since the idle point was last recorded (the block sets it after building):
     // the output blocker restarts from the idle point of the present bias, so a reset is silent.
     powerStage->setIdleStatesFromSettings();
+    // From rest the volume starts where it is set: nothing was heard that it could glide from.
+    brightVolume->finishGlide();
+    normalVolume->finishGlide();
     brightVolume->resetMemory();
     normalVolume->resetMemory();
     toneStack->resetMemory();

@@ -53,6 +53,9 @@ SuperReverb::SuperReverb (float rate, const PowerStageCurves* curves)
     tonestackFilter = tonestackOwner.get();
     std::unique_ptr<TonestackFilter> tonestackBase (tonestackOwner.release());
     tonestack = std::make_unique<TonestackCascade> (std::move (tonestackBase));
+    // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
+    powerAmp->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    tonestack->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
 
     nameParameter (0, "Status", 1.0f);
     nameParameter (1, "Bright", 0.0f);

@@ -6,6 +6,7 @@
 #include <corvane_dsp/PendingValue.h>
 #include <corvane_dsp/StandbyBuffers.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -24,9 +25,11 @@ namespace Corvane
     The active processor makes the sound; the standby one waits. A change of a parameter registered as
     crossfaded is queued (lock-free, latest value per parameter, from any thread); at the next block
     start it is applied to the standby processor and the output fades from the active to the standby one
-    over a fixed time, after which they swap roles and the new standby is reset. Every other call (rate, block size, modes,
-    routing, tempo, memory reset, defaults, ranges, metadata and changes of other parameters) reaches
-    both processors at once. The crossfader presents the wrapped processors' parameters as its own.
+    over a fixed time, after which they swap roles and the new standby is reset. With a warm-up time set,
+    the standby processor first runs unheard on the same input for that long, so that a processor with a
+    long memory (a convolution) is faded in with its full history instead of starting from silence. Every
+    other call (rate, block size, modes, routing, tempo, memory reset, defaults, ranges, metadata and
+    changes of other parameters) reaches both processors at once. The crossfader presents the wrapped processors' parameters as its own.
 
     Processing allocates nothing: the standby output buffers grow on block-size changes only, and a
     block longer than them is crossfaded in pieces.
@@ -95,6 +98,15 @@ public:
     int getCrossfadeLength() const { return crossfadeLength; }
     int getCrossfadePosition() const { return crossfadePosition; }
 
+    /** How long the standby processor runs unheard before each crossfade (message thread, before processing
+        starts; kept in milliseconds across rate changes). */
+    void setWarmUpMillis (double millis)
+    {
+        warmUpMillis = std::max (0.0, millis);
+        warmUpLength = lengthInSamples (warmUpMillis, processors[0]->getSampleRate());
+    }
+    int getWarmUpLength() const { return warmUpLength; }
+
     bool isRoutingModeSupported (RoutingMode::Value mode) const override
     {
         return processors[activeIndex.load (std::memory_order_acquire)]->isRoutingModeSupported (mode);
@@ -106,7 +118,9 @@ protected:
         const float previousRate = processors[0]->getSampleRate();
         const double duration = previousRate > 0.0f ? std::max (0.0, crossfadeLength * 1000.0 / previousRate) : 0.0;
         setCrossfadeLength (lengthInSamples (duration, newRate));
+        warmUpLength = lengthInSamples (warmUpMillis, newRate);
         crossfadePosition = 0;
+        warmUpPosition = 0;
         for (auto& p : processors)
             p->setSampleRate (newRate);
     }
@@ -123,6 +137,7 @@ protected:
         for (auto& p : processors)
             p->resetMemory();
         crossfadePosition = 0;
+        warmUpPosition = 0;
     }
 
     void onBpmChange (float bpm) override
@@ -273,6 +288,16 @@ private:
             const int count = std::min (n - done, piece);
             T* s1 = standbyOutputBuffers[0];
             T* s2 = standbyOutputBuffers[1];
+            if (warmUpPosition < warmUpLength)
+            {
+                // Unheard: the standby takes the input history the crossfade will need.
+                const int warm = std::min (count, warmUpLength - warmUpPosition);
+                runProcessor (standbyProcessor, done, warm, s1, out2 != nullptr ? s2 : nullptr);
+                runProcessor (activeProcessor, done, warm, nullptr, nullptr);
+                warmUpPosition += warm;
+                done += warm;
+                continue;
+            }
             runProcessor (standbyProcessor, done, count, s1, out2 != nullptr ? s2 : nullptr);
             runProcessor (activeProcessor, done, count, nullptr, nullptr);
             const T start = crossfadeLength > 0 ? static_cast<T> (crossfadePosition) * crossfadeStep : T (1);
@@ -282,7 +307,7 @@ private:
             crossfadePosition += count;
             done += count;
         }
-        if (crossfadePosition < crossfadeLength)
+        if (warmUpPosition < warmUpLength || crossfadePosition < crossfadeLength)
             return;
         for (const int index : crossfadedIndices)
         {
@@ -296,6 +321,7 @@ private:
         activeProcessor.resetMemory(); // the faded-out processor, now the standby, waits cleared
         crossfading.store (false, std::memory_order_release);
         crossfadePosition = 0;
+        warmUpPosition = 0;
     }
 
     std::unique_ptr<Processor> processors[2]; // fixed places; activeIndex says which one is active
@@ -307,6 +333,9 @@ private:
     int crossfadeLength = 0;
     int crossfadePosition = 0;
     float crossfadeStep = 1.0f;
+    double warmUpMillis = 0.0;
+    int warmUpLength = 0;
+    int warmUpPosition = 0;
     StandbyBuffers<T> standbyOutputBuffers;
 };
 

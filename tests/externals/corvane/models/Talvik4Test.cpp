@@ -50,9 +50,10 @@ TEST (Talvik4, DefaultsSplitThePadCentreEquallyAndMicrophoneMovesCrossfadeOnce)
     EXPECT_FALSE (engine.isRenderingReady());
     EXPECT_TRUE (engine.getCores().isCrossfading());
     EXPECT_EQ (engine.getCores().getCrossfadeLength(), 8820);
-    for (int i = 0; i < 17; ++i)
+    EXPECT_EQ (engine.getCores().getWarmUpLength(), 2205); // the standby core first runs 50 ms unheard
+    for (int i = 0; i < 21; ++i)
         block (engine, in, left, right);
-    EXPECT_FALSE (engine.getCores().isCrossfading()); // one common crossfade of 18 blocks
+    EXPECT_FALSE (engine.getCores().isCrossfading()); // one common warm-up and crossfade of 22 blocks
     EXPECT_FLOAT_EQ (engine.getActiveCore().getParameterValue (Talvik4::X), 1.0f);
     EXPECT_FLOAT_EQ (engine.getStandbyCore().getParameterValue (Talvik4::Y), 0.75f);
     EXPECT_NEAR (engine.getActiveCore().getRadialProcessor().getRadius(), 1.0f, 1e-6f);

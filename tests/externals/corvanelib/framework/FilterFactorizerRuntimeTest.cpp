@@ -393,3 +393,42 @@ TEST (FilterFactorizerRuntime, ProcessingAllocatesNothing)
     EXPECT_EQ (counter.heapOperations(), 0u);
     EXPECT_GT (rig7.wrapper->getFactorisationCount(), 20);
 }
+
+// A knob glide moves the roots a little at a time: each new cascade is faded in over the step crossfade
+// instead of switched in under the signal, so the output has no step; a new rate switches at once.
+TEST (FilterFactorizerRuntime, SmallMovesFadeInOverTheStepCrossfadeAndARateChangeDoesNot)
+{
+    // The largest second difference after the change, against the sine's own before it: a step in the
+    // output shows as a bend far beyond the sine's.
+    double largestBend[2] = {}, sineBend = 0.0;
+    for (int faded = 0; faded < 2; ++faded)
+    {
+        Wrapper<3> w (twoPoleCircuit (44100, 2000, 5000, 2300, 5000)); // below the full crossfade's threshold
+        w.setStepCrossfade (faded ? 1.0 : 0.0);
+        double last = 0.0, beforeLast = 0.0;
+        for (int i = 0; i < 4000; ++i)
+        {
+            const double y = w.process (std::sin (0.05 * i));
+            if (i > 3000)
+                sineBend = std::max (sineBend, std::abs (y - 2.0 * last + beforeLast));
+            beforeLast = last;
+            last = y;
+        }
+        w.setParameter (0, 1.0f);
+        int crossfading = 0;
+        for (int i = 4000; i < 4200; ++i)
+        {
+            const double y = w.process (std::sin (0.05 * i));
+            largestBend[faded] = std::max (largestBend[faded], std::abs (y - 2.0 * last + beforeLast));
+            beforeLast = last;
+            last = y;
+            crossfading += w.isCrossfading() ? 1 : 0;
+        }
+        EXPECT_EQ (crossfading, faded ? 44 : 0); // 45 samples (1 ms), the last of which ends it
+        w.setSampleRate (48000.0f);
+        w.process (0.0);
+        EXPECT_FALSE (w.isCrossfading());
+    }
+    EXPECT_GT (largestBend[0], 2.0 * sineBend);
+    EXPECT_LT (largestBend[1], 1.1 * sineBend);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -105,4 +107,67 @@ TEST (SpecializedAudioProcessorCrossfader, PresentsTheMetadataOfTheProcessorsItW
     EXPECT_TRUE (c.setMetadataValue ("IRPath", Corvane::Variant ("second.wav")).isOK());
     EXPECT_TRUE (c.getActiveProcessor().getMetadataValue ("IRPath") == Corvane::Variant ("second.wav"));
     EXPECT_TRUE (c.getStandbyProcessor().getMetadataValue ("IRPath") == Corvane::Variant ("second.wav"));
+}
+
+namespace
+{
+/** A processor with memory: out = gain x the input 100 samples earlier; a reset clears the line. */
+class DelayProcessor : public ConstantProcessor
+{
+public:
+    DelayProcessor() : ConstantProcessor (0.0f) {}
+
+protected:
+    void onProcessMono (float* in, float* out, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float delayed = line[position];
+            line[position] = in[i];
+            position = (position + 1) % 100;
+            out[i] = delayed * gain;
+        }
+    }
+    void onMemoryReset() override
+    {
+        std::fill (std::begin (line), std::end (line), 0.0f);
+        position = 0;
+    }
+
+private:
+    float line[100] = {};
+    int position = 0;
+};
+} // namespace
+
+// A processor with memory faded in from silence starts with a gap of its own (here 100 samples of
+// nothing); warmed up first, it is heard with its full history and a rise of the gain never dips.
+TEST (SpecializedAudioProcessorCrossfader, AWarmedUpStandbyIsFadedInWithItsFullHistory)
+{
+    for (const double warmUpMillis : { 0.0, 5.0 })
+    {
+        Crossfader c (std::make_unique<DelayProcessor>(), std::make_unique<DelayProcessor>(), 10.0f,
+                      Corvane::ScaleType::linear);
+        c.addCrossfadedParameter (0);
+        c.setBlockSize (64);
+        c.setWarmUpMillis (warmUpMillis);
+        EXPECT_EQ (c.getWarmUpLength(), warmUpMillis > 0.0 ? 221 : 0);
+        std::vector<float> ones (64, 1.0f), out (64);
+        for (int block = 0; block < 4; ++block)
+            c.processMono (ones.data(), out.data(), 64);
+        c.setParameterValue (0, 0.2f); // gain 1 -> 2: faded, the output only rises
+        float lowest = 1.0f;
+        int blocks = 0;
+        do
+        {
+            ones.assign (64, 1.0f);
+            c.processMono (ones.data(), out.data(), 64);
+            lowest = std::min (lowest, *std::min_element (out.begin(), out.end()));
+        } while (c.isCrossfading() && ++blocks < 100);
+        EXPECT_FALSE (c.isCrossfading());
+        if (warmUpMillis > 0.0)
+            EXPECT_GE (lowest, 1.0f);
+        else
+            EXPECT_LT (lowest, 0.99f); // the gap the warm-up closes
+    }
 }

@@ -251,6 +251,9 @@ Talvik4::Talvik4 (const IRHandler* grid, float sampleRate)
     registerParameters (*this);
     for (int index : { X, Y, Z, W })
         cores.addCrossfadedParameter (index);
+    // The standby core hears the input for about a cabinet response's length before it is faded in, so
+    // its convolution is full when it is heard (from silence it would start with an onset of its own).
+    cores.setWarmUpMillis (warmUpMillis);
     // Both cores rendered the default position when they were built; from now on the worker renders.
     for (int c = 0; c < 2; ++c)
     {

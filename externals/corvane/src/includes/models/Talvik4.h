@@ -143,6 +143,7 @@ private:
     };
 
     static constexpr int idle = 0, ready = 1;
+    static constexpr double warmUpMillis = 50.0; ///< the standby core runs unheard this long before a crossfade
 
     void takeReadyRendering(); // audio thread, block start
     int activeCoreIndex();
