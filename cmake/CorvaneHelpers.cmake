@@ -44,6 +44,11 @@ endfunction()
 # XVFB: the binary needs a display (it opens windows), so discovery and every test run under xvfb-run, one
 # display test at a time (the "display" resource lock: two xvfb-run starting at once may pick the same
 # display number); tests that need no display run beside them. (The end-to-end runs run alone.)
+# Tests without a display of their own get one that does not exist: with DISPLAY unset JUCE connects to :0,
+# which may be an end-to-end run's Xvfb (it takes the first free display) that goes away under it, and libX11
+# then ends the process.
+set(CORVANE_NO_DISPLAY "DISPLAY=:4095")
+
 function(corvane_add_test name)
     cmake_parse_arguments(A "JUCE;JUCE_CORE;XVFB" "DIR" "DEPS;SOURCES;EXCLUDE" ${ARGN})
     if(A_JUCE AND NOT CORVANE_WITH_JUCE)
@@ -106,9 +111,10 @@ function(corvane_add_test name)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 RESOURCE_LOCK display)
     elseif(CORVANE_TSAN)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ENVIRONMENT
-            "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+            "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp"
+            "${CORVANE_NO_DISPLAY}")
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ENVIRONMENT "${CORVANE_NO_DISPLAY}")
     endif()
 endfunction()
 

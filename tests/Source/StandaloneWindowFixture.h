@@ -17,6 +17,11 @@ protected:
             GTEST_SKIP() << "no X display";
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            initialiser.reset();
+            GTEST_SKIP() << "the X display " << display << " cannot be opened";
+        }
     }
 
     void TearDown() override { initialiser.reset(); }
