@@ -1,5 +1,7 @@
 #include "utils/PrivateFolder.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +19,23 @@ bool restrict (const juce::File& path, mode_t type, mode_t mode)
         return true;
     return info.st_uid == ::geteuid() && ::chmod (name, mode) == 0;
 }
+
+/** Makes a folder and any missing parents (parents as the umask allows, the folder with mode). Another
+    process making the same folders at the same moment is no failure: each level made by either is taken. */
+bool makeFolder (const juce::File& folder, mode_t mode)
+{
+    if (folder.isDirectory())
+        return true;
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder && ! makeFolder (parent, 0777))
+        return false;
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), mode) == 0 || (errno == EEXIST && folder.isDirectory());
+}
 } // namespace
 
 bool ensurePrivateFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-    {
-        folder.getParentDirectory().createDirectory();
-        ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
-    }
-    if (! folder.isDirectory())
+    if (! makeFolder (folder, 0700))
         return false;
     restrict (folder, S_IFDIR, 0700);
     return true;
