@@ -13,8 +13,9 @@ namespace CorvaneLib
     cast (that would be undefined behaviour). */
 struct ModelParameterMapping
 {
-    /** How long the sections of a knob network's glide step fade in (ms): about the time between two
-        steps of a knob glide (32 samples at 44.1 kHz). */
+    /** How long the sections of a knob network's glide step fade in (ms): about two steps of a knob glide
+        (a step every 32 samples at 44.1 kHz), so that the sound moves on without a corner at each step; a
+        step that comes during a fade is taken when it ends. */
     static constexpr double knobStepCrossfadeMillis = 1.5;
 
     /** (int)(positions·v) truncated toward zero, lowered by one when it reaches positions; -1 when the
