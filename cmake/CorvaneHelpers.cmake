@@ -43,7 +43,8 @@ endfunction()
 # EXCLUDE: files of the folder left out (those that need more than the configuration offers).
 # XVFB: the binary needs a display (it opens windows), so discovery and every test run under xvfb-run, one
 # display test at a time (the "display" resource lock: two xvfb-run starting at once may pick the same
-# display number); tests that need no display run beside them. (The end-to-end runs run alone.)
+# display number); tests that need no display run beside them, and so do the end-to-end runs (one at a time,
+# each with its own X server; the stalls run alone).
 # Tests without a display of their own get one that does not exist: with DISPLAY unset JUCE connects to :0,
 # which may be an end-to-end run's Xvfb (it takes the first free display) that goes away under it, and libX11
 # then ends the process.

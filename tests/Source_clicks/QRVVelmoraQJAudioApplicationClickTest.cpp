@@ -5,6 +5,8 @@
 #include "QRVVelmoraQJAudioApplication.h"
 #include "TestHome.h"
 
+#include <support/ClickFigure.h>
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -58,40 +60,7 @@ private:
     long long position = 0;
 };
 
-/** The click figure's high-pass: two second-order Butterworth sections at 4 kHz (4th order). */
-class HighPass4k
-{
-public:
-    explicit HighPass4k (double rate)
-    {
-        const double q[2] = { 0.54119610014619698, 1.3065629648763766 };
-        for (int s = 0; s < 2; ++s)
-        {
-            const double w = 2.0 * M_PI * 4000.0 / rate, alpha = std::sin (w) / (2.0 * q[s]), c = std::cos (w);
-            const double a0 = 1.0 + alpha;
-            sections[s] = { (1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
-        }
-    }
-
-    double process (double x)
-    {
-        for (auto& s : sections)
-        {
-            const double y = s.b0 * x + s.z1;
-            s.z1 = s.b1 * x - s.a1 * y + s.z2;
-            s.z2 = s.b2 * x - s.a2 * y;
-            x = y;
-        }
-        return x;
-    }
-
-private:
-    struct Section
-    {
-        double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
-    };
-    Section sections[2];
-};
+using Corvane::Testing::HighPass4k;
 
 /** The processor playing a test signal into its mono chain, block by block, keeping the high-passed output's
     running energy so windows of it can be measured anywhere later. */

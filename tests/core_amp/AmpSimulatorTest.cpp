@@ -8,6 +8,7 @@
 #include <framework/ScopedFlushToZero.h>
 
 #include <support/AllocationCounter.h>
+#include <support/ClickFigure.h>
 
 #include <gtest/gtest.h>
 
@@ -682,34 +683,7 @@ TEST (AmpSimulator, PreparedModelsHaveRecomputedTheirNetworksBeforeTheFirstBlock
 
 namespace
 {
-/** The click figure: energy above 4 kHz (fourth-order Butterworth high-pass) of 5 ms windows. */
-std::vector<double> windowEnergiesAbove4kHz (const std::vector<double>& x, double rate)
-{
-    std::vector<double> y (x);
-    for (const double q : {0.54119610, 1.30656296})
-    {
-        const double w = 2.0 * pi * 4000.0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
-        const double a0 = 1.0 + alpha, b0 = (1.0 + c) / 2.0 / a0, b1 = -(1.0 + c) / a0, b2 = b0;
-        const double a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (double& v : y)
-        {
-            const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1, x1 = v, y2 = y1, y1 = out;
-            v = out;
-        }
-    }
-    const size_t window = (size_t) std::lround (0.005 * rate);
-    std::vector<double> energies;
-    for (size_t start = 0; start + window <= y.size(); start += window)
-    {
-        double e = 0.0;
-        for (size_t i = start; i < start + window; ++i)
-            e += y[i] * y[i];
-        energies.push_back (e);
-    }
-    return energies;
-}
+using Corvane::Testing::windowEnergiesAbove4kHz;
 
 double loudestWindow (const std::vector<double>& energies, size_t from, size_t to)
 {

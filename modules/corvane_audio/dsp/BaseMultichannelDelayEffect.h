@@ -155,12 +155,8 @@ public:
         effect still sounds (switched off and on again within its fade-out: it fades back in from there). */
     void prepareToFadeIn()
     {
-        if (isSounding())
-            return;
-        clearRequested.store (false, std::memory_order_relaxed);
-        for (auto& line : lines)
-            line.forget();
-        timeFade.reset (1.0);
+        if (! isSounding())
+            forgetLines();
     }
 
     double getFeedbackGain() const { return feedbackGain.load (std::memory_order_relaxed); }
@@ -256,12 +252,9 @@ protected:
     void onMemoryReset() override
     {
         // In constant time, so a reset on the audio thread (a delay switched on, a non-finite output)
-        // costs nothing however long the lines are.
-        clearRequested.store (false, std::memory_order_relaxed);
-        for (auto& line : lines)
-            line.forget();
-        // Nothing is left to fade from: every glide stands at its value.
-        timeFade.reset (1.0);
+        // costs nothing however long the lines are. Nothing is left to fade from: every glide stands at its
+        // value.
+        forgetLines();
         feedbackGlide.reset (getFeedbackGain());
         wetGlide.reset (getWetGain());
         dryGlide.reset (getDryGain());
@@ -442,8 +435,13 @@ private:
         bypassing = true;
         hook();
         bypassing = false;
-        if (isSounding())
-            return;
+        if (! isSounding())
+            forgetLines();
+    }
+
+    /** Empties the lines (in constant time) and ends a delay-time fade: nothing is left to fade from. */
+    void forgetLines()
+    {
         clearRequested.store (false, std::memory_order_relaxed);
         for (auto& line : lines)
             line.forget();
