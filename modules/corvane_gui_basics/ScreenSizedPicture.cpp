@@ -303,13 +303,18 @@ bool ScreenSizedPicture::takeSharedCopy (int newWidth, int newFrameHeight)
         width = found->second.fullWidth;
         height = found->second.fullHeight;
     }
+    letGoOfFullPicture();
+    return true;
+}
+
+void ScreenSizedPicture::letGoOfFullPicture()
+{
     if (fetch != nullptr && full.isValid())
     {
         full = {};
         if (released != nullptr)
             released();
     }
-    return true;
 }
 
 bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
@@ -329,12 +334,7 @@ bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
                                        workers.epoch.load()),
                           true);
     // The worker holds the full picture now, and it can be fetched again.
-    if (fetch != nullptr && full.isValid())
-    {
-        full = {};
-        if (released != nullptr)
-            released();
-    }
+    letGoOfFullPicture();
     return true;
 }
 

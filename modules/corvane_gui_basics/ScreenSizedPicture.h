@@ -125,6 +125,8 @@ private:
         made there. */
     bool askWorkers (int copyWidth, int copyFrameHeight);
     juce::String copyKey (int copyWidth, int copyFrameHeight) const;
+    /** A picture that can be fetched again lets go of its full-size image (once a copy or a worker holds it). */
+    void letGoOfFullPicture();
 
     juce::Image full;
     int width = 0, height = 0, frames = 1;

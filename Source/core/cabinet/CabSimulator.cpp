@@ -277,7 +277,9 @@ double CabSimulator::getCabinetFadeSecondsLeft()
         Talvik4& engine = *engines[i];
         const Merger& merger = (i % 2) == 0 ? *leftMerger : *rightMerger;
         auto& cores = engine.getCores();
-        if (merger.getProcessor (i / 2) == &engine && cores.isCrossfading() && engine.getSampleRate() > 0.0f)
+        // A core still warming up is not heard yet: its fade has not begun.
+        if (merger.getProcessor (i / 2) == &engine && cores.isCrossfading() && ! cores.isWarmingUp()
+            && engine.getSampleRate() > 0.0f)
             left = std::max (left, static_cast<double> (cores.getCrossfadeLength() - cores.getCrossfadePosition())
                                        / static_cast<double> (engine.getSampleRate()));
     }

@@ -131,7 +131,7 @@ public:
         skipped or not.) */
     bool isCabinetFading();
     /** Audio thread: how long the cabinet fade under way still lasts (the longest of the sounding slots'),
-        in seconds; 0 when none runs. */
+        in seconds; 0 when none is heard yet (none runs, or the incoming core still warms up unheard). */
     double getCabinetFadeSecondsLeft();
 
 protected:

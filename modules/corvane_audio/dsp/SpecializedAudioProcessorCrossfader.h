@@ -106,6 +106,8 @@ public:
         warmUpLength = lengthInSamples (warmUpMillis, processors[0]->getSampleRate());
     }
     int getWarmUpLength() const { return warmUpLength; }
+    /** Audio thread: true while a crossfade has begun but the standby processor still runs unheard. */
+    bool isWarmingUp() const { return crossfading.load (std::memory_order_relaxed) && warmUpPosition < warmUpLength; }
 
     bool isRoutingModeSupported (RoutingMode::Value mode) const override
     {
