@@ -103,16 +103,16 @@ AmpegSVT::AmpegSVT (float rate)
     interstageFilter = std::make_unique<InterstageWrapper> (
         std::move (interstageOwner),
         InterstageWrapper::RootsAssociationPolicy::FF, InterstageWrapper::RootsSortingPolicy::Ascending,
-        InterstageWrapper::FilterMemoryResetPolicy::TransferMemory, InterstageWrapper::CrossfadePolicy::Linear, 1000.0);
+        InterstageWrapper::FilterMemoryResetPolicy::TransferMemory, InterstageWrapper::CrossfadePolicy::Smooth, 1000.0);
     midControlFilter = std::make_unique<MidControlWrapper> (
         std::move (midControlOwner), MidControlWrapper::RootsAssociationPolicy::FF,
         MidControlWrapper::RootsSortingPolicy::Ascending, MidControlWrapper::FilterMemoryResetPolicy::TransferMemory,
-        MidControlWrapper::CrossfadePolicy::Linear, 1000.0);
+        MidControlWrapper::CrossfadePolicy::Smooth, 1000.0);
     powerAmpFilter = std::make_unique<AmpegSVTLinearizedPowerAmp> (AmpegSVTLinearizedPowerAmp::Output::First, rate);
     tonestackFilter = std::make_unique<TonestackWrapper> (
         std::move (tonestackOwner),
         TonestackWrapper::RootsAssociationPolicy::FF, TonestackWrapper::RootsSortingPolicy::Ascending,
-        TonestackWrapper::FilterMemoryResetPolicy::TransferMemory, TonestackWrapper::CrossfadePolicy::Linear, 1000.0);
+        TonestackWrapper::FilterMemoryResetPolicy::TransferMemory, TonestackWrapper::CrossfadePolicy::Smooth, 1000.0);
 
     modeEqFilters[0] = peakingFilter (rate, 400.0f, 4.2f, midBoostGain);
     modeEqFilters[1] = peakingFilter (rate, 1775.0f, 0.8f, upperMidCutGain);

@@ -63,11 +63,15 @@ public:
         TransferAndResetAtCrossfade = 2
     };
 
+    /** The weight of the new cascade along a crossfade. Smooth (3w^2 - 2w^3) leaves and reaches each
+        cascade with zero slope: a linear weight turns a corner at both ends, and the difference of two
+        networks far apart (a switch, a knob at the steep end of its taper) then ticks at each corner. */
     enum class CrossfadePolicy : std::int32_t
     {
         NoCrossfade = 0,
         Linear = 1,
-        Curved = 2
+        Curved = 2,
+        Smooth = 3
     };
 
     using Complex = ComplexNumber<SampleType>;
@@ -91,7 +95,7 @@ public:
     FilterFactorizerWrapper (OwningPointer&& owner, RootsAssociationPolicy association_ = RootsAssociationPolicy::FF,
                              RootsSortingPolicy sorting_ = RootsSortingPolicy::Ascending,
                              FilterMemoryResetPolicy memory_ = FilterMemoryResetPolicy::TransferMemory,
-                             CrossfadePolicy crossfade_ = CrossfadePolicy::Linear, double threshold = 1000.0)
+                             CrossfadePolicy crossfade_ = CrossfadePolicy::Smooth, double threshold = 1000.0)
         : circuitFilter (owner.release())
         , rootsAssociationPolicy (association_)
         , rootsSortingPolicy (sorting_)
@@ -979,7 +983,7 @@ protected:
         while (m < count && crossfading)
         {
             const double w = crossfadePosition;
-            weights[m++] = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
+            weights[m++] = crossfadeWeight (w);
             crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (runningCrossfadeLength));
             if (crossfadePosition >= 1.0)
             {
@@ -996,6 +1000,16 @@ protected:
         return m;
     }
 
+    /** The new cascade's weight at position w (0..1) of a crossfade. */
+    double crossfadeWeight (double w) const
+    {
+        if (crossfadePolicy == CrossfadePolicy::Curved)
+            return w / (9.0 - 8.0 * w);
+        if (crossfadePolicy == CrossfadePolicy::Smooth)
+            return w * w * (3.0 - 2.0 * w);
+        return w;
+    }
+
     SampleType crossfadeSample (SampleType x)
     {
         if (crossfadePosition == 0.0 && filterMemoryResetPolicy == FilterMemoryResetPolicy::TransferAndResetAtCrossfade)
@@ -1009,7 +1023,7 @@ protected:
             oldOut = runSection (inactiveSections[i], oldOut);
 
         const double w = crossfadePosition;
-        const double g = crossfadePolicy == CrossfadePolicy::Curved ? w / (9.0 - 8.0 * w) : w;
+        const double g = crossfadeWeight (w);
         const SampleType out = oldOut * SampleType (1.0 - g) + newOut * SampleType (g);
 
         crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (runningCrossfadeLength));

@@ -88,7 +88,7 @@ Plexi1987::Plexi1987 (float rate)
     toneStack = std::make_unique<ToneStackCascade> (
         std::make_unique<Plexi1987Tonestack> (rate, driver->getOutputImpedance()), ToneStackCascade::RootsAssociationPolicy::FF,
         ToneStackCascade::RootsSortingPolicy::Ascending, ToneStackCascade::FilterMemoryResetPolicy::TransferMemory,
-        ToneStackCascade::CrossfadePolicy::Linear, 1000.0);
+        ToneStackCascade::CrossfadePolicy::Smooth, 1000.0);
 
     nameParameter (statusRow, "Status", 1.0f);
     nameParameter (channelRow, "Channel", 0.0f);

@@ -28,7 +28,7 @@ std::unique_ptr<Wrapper> wrap (std::unique_ptr<Filter> filter)
     return std::make_unique<Wrapper> (std::move (filter), Wrapper::RootsAssociationPolicy::FF,
                                       Wrapper::RootsSortingPolicy::Ascending,
                                       Wrapper::FilterMemoryResetPolicy::TransferMemory,
-                                      Wrapper::CrossfadePolicy::Linear, 1000.0);
+                                      Wrapper::CrossfadePolicy::Smooth, 1000.0);
 }
 
 TriodeStageComponents triodeStage (double supply, double gridResistance, double plate, double cathode, double load,

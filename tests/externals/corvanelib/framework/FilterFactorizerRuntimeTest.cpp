@@ -291,6 +291,7 @@ TEST (FilterFactorizerRuntime, CrossfadeWeights)
         { W::FilterMemoryResetPolicy::NoMemoryTransfer, W::CrossfadePolicy::Curved },
         { W::FilterMemoryResetPolicy::TransferAndResetAtCrossfade, W::CrossfadePolicy::Linear },
         { W::FilterMemoryResetPolicy::TransferAndResetAtCrossfade, W::CrossfadePolicy::Curved },
+        { W::FilterMemoryResetPolicy::NoMemoryTransfer, W::CrossfadePolicy::Smooth },
     };
     for (const auto& c : cases)
     {
@@ -309,7 +310,9 @@ TEST (FilterFactorizerRuntime, CrossfadeWeights)
         for (int i = 0; i < 441; ++i)
         {
             const double x = std::cos (0.03 * i);
-            const double g = c.curve == W::CrossfadePolicy::Curved ? position / (9 - 8 * position) : position;
+            const double g = c.curve == W::CrossfadePolicy::Curved   ? position / (9 - 8 * position)
+                             : c.curve == W::CrossfadePolicy::Smooth ? position * position * (3 - 2 * position)
+                                                                     : position;
             const double expected = oldSet.process (x) * (1 - g) + newSet.process (x) * g;
             ASSERT_NEAR (w.process (x), expected, 1e-12) << i;
             position = std::min (1.0, position + 1.0 / 441);
