@@ -465,8 +465,10 @@ TEST_P (KnobAndSwitchJumps, JumpsStayWithinThreeDecibelsOfSteadyPlaying)
 std::vector<JumpCase> jumpCases()
 {
     const std::vector<std::pair<int, float>> cabinetOn { { P::CabStatus, 1.0f }, { P::Balance, 0.0f } };
-    // Knobs of two models whose tone networks follow a glide step by step (host parameter indices).
+    // Knobs of two models whose tone networks follow a glide step by step, and switches of four models
+    // that change their circuits at once (host parameter indices).
     constexpr int amp4Gain = 46, amp4Bass = 47, amp4Presence = 50, amp5Volume = 58;
+    constexpr int amp3Mode = 38, amp4Mode = 45, amp5Mode = 52, amp6Mode = 59, amp6UltraLow = 61, amp6UltraHigh = 62;
     auto amplifier = [] (int model, int knob, float value) {
         return std::vector<std::pair<int, float>> { { P::AmpStatus, 1.0f }, { P::AmpModel, modelValue (model) },
                                                     { knob, value } };
@@ -476,6 +478,12 @@ std::vector<JumpCase> jumpCases()
         { "Amp4Bass", amplifier (3, amp4Bass, 0.55f), { { amp4Bass, 0.2f } } },
         { "Amp4Presence", amplifier (3, amp4Presence, 0.45f), { { amp4Presence, 0.8f } } },
         { "Amp5Volume", amplifier (4, amp5Volume, 0.5f), { { amp5Volume, 0.8f } } },
+        { "Amp3Mode", amplifier (2, amp3Mode, 0.0f), { { amp3Mode, 1.0f } } },
+        { "Amp4Mode", amplifier (3, amp4Mode, 0.0f), { { amp4Mode, 1.0f } } },
+        { "Amp5Mode", amplifier (4, amp5Mode, 0.0f), { { amp5Mode, 1.0f } } },
+        { "Amp6Mode", amplifier (5, amp6Mode, 0.0f), { { amp6Mode, 1.0f } } },
+        { "Amp6UltraLow", amplifier (5, amp6UltraLow, 0.0f), { { amp6UltraLow, 1.0f } } },
+        { "Amp6UltraHigh", amplifier (5, amp6UltraHigh, 0.0f), { { amp6UltraHigh, 1.0f } } },
         { "MicrophoneDistance", { { P::CabStatus, 1.0f }, { P::CabMicDistance, 0.0f } },
           { { P::CabMicDistance, 0.5f } } },
         { "BalanceSoloToMix", cabinetOn, { { P::Balance, 0.5f } } },

@@ -252,6 +252,7 @@ void AmpSimulator::releaseHeldSelection (double seconds)
 
 void AmpSimulator::applyPendingChanges()
 {
+    finishDuck(); // before newer values of its switches
     takeHandedOverChanges (false);
     if (heldAmplifierModel >= 0)
         selectAmplifierModel (heldAmplifierModel, 0);
@@ -283,6 +284,7 @@ void AmpSimulator::keepChangesCurrent()
     applyChangesForBlock();
     finishGlides();
     endFadeAtOnce();
+    finishDuck();
 }
 
 void AmpSimulator::prepareModels()
@@ -322,7 +324,10 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
             startGlide (index, value);
             return;
         }
+        if (deferSilentModels && m >= 0 && ! glides (index) && duckSwitch (index, value))
+            return;
         glidingMask &= ~bit;
+        duckedSwitchMask &= ~bit; // nor an older switch waiting for its duck
         applyParameter (index, value);
     });
 }
@@ -479,6 +484,98 @@ bool AmpSimulator::isHeard (int index) const
     return model == currentAmplifierModel && ! (fadingAmplifierModel != nullptr && fadePosition == 0);
 }
 
+bool AmpSimulator::duckSwitch (int index, float value)
+{
+    AmplifierModel* const model = amplifierModels[amplifierModelOf (index)];
+    const std::uint64_t bit = std::uint64_t (1) << index;
+    if (model == duckedModel && duckPosition < duckOutLength)
+    {
+        // Still fading out: the switch is applied with the others at silence.
+        duckedSwitchValues[index] = value;
+        duckedSwitchMask |= bit;
+        return true;
+    }
+    if (value == appliedValues[index] || ! isHeard (index) || model->getProcessingMode() != ProcessingMode::Active)
+        return false;
+    if (model == duckedModel)
+    {
+        // Fading in again: back out from about the gain reached.
+        const double in = static_cast<double> (duckPosition - duckOutLength) / static_cast<double> (duckInLength);
+        duckPosition = static_cast<int> (std::lround ((1.0 - in) * static_cast<double> (duckOutLength)));
+    }
+    else
+    {
+        if (duckedModel != nullptr)
+            return false;
+        duckedModel = model;
+        duckPosition = 0;
+    }
+    duckedSwitchValues[index] = value;
+    duckedSwitchMask |= bit;
+    return true;
+}
+
+void AmpSimulator::endUnheardDuck()
+{
+    if (duckedModel != nullptr && duckedModel != currentAmplifierModel && duckedModel != fadingAmplifierModel)
+        finishDuck();
+}
+
+void AmpSimulator::finishDuck()
+{
+    std::uint64_t bits = duckedSwitchMask;
+    duckedSwitchMask = 0;
+    duckedModel = nullptr;
+    duckPosition = 0;
+    while (bits != 0)
+    {
+        const int index = __builtin_ctzll (bits);
+        bits &= bits - 1;
+        applyParameter (index, duckedSwitchValues[index]);
+    }
+}
+
+void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
+{
+    int done = 0;
+    while (&model == duckedModel && done < n)
+    {
+        if (duckPosition == duckOutLength)
+        {
+            // Silence: the switches change the circuit, which starts again from its settled idle state.
+            std::uint64_t bits = duckedSwitchMask;
+            duckedSwitchMask = 0;
+            while (bits != 0)
+            {
+                const int index = __builtin_ctzll (bits);
+                bits &= bits - 1;
+                applyParameter (index, duckedSwitchValues[index]);
+            }
+            model.resetMemory();
+        }
+        const bool fadingOut = duckPosition < duckOutLength;
+        const int end = fadingOut ? duckOutLength : duckOutLength + duckInLength;
+        const int count = std::min (n - done, end - duckPosition);
+        double* y = x + done;
+        model.processMono (y, y, count);
+        // Raised cosines, with zero slope at both ends of each.
+        const int start = fadingOut ? duckPosition : duckPosition - duckOutLength;
+        const double step = M_PI / static_cast<double> (fadingOut ? duckOutLength : duckInLength);
+        const double sign = fadingOut ? 0.5 : -0.5;
+        for (int i = 0; i < count; ++i)
+            y[i] *= 0.5 + sign * std::cos (step * static_cast<double> (start + i));
+        duckPosition += count;
+        done += count;
+        if (duckPosition >= duckOutLength + duckInLength)
+        {
+            duckedModel = nullptr;
+            duckPosition = 0;
+        }
+    }
+    if (done < n)
+        model.processMono (x + done, x + done, n - done);
+}
+
 void AmpSimulator::startGlide (int index, float value)
 {
     const std::uint64_t bit = std::uint64_t (1) << index;
@@ -597,7 +694,7 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
 {
     if (oldModelAloneThisBlock)
     {
-        fadingAmplifierModel->processMono (out, out, n);
+        processModel (*fadingAmplifierModel, out, n);
         return;
     }
     int done = 0;
@@ -606,8 +703,8 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
         const int count = std::min ({fadeChunk, n - done, activeFadeLength - fadePosition});
         double* x = out + done;
         std::copy (x, x + count, fadeScratch);
-        fadingAmplifierModel->processMono (fadeScratch, fadeScratch, count);
-        currentAmplifierModel->processMono (x, x, count);
+        processModel (*fadingAmplifierModel, fadeScratch, count);
+        processModel (*currentAmplifierModel, x, count);
         // Raised cosine: the two gains sum to one, and both start and end with zero slope.
         const double step = M_PI / static_cast<double> (activeFadeLength);
         for (int i = 0; i < count; ++i)
@@ -621,7 +718,7 @@ void AmpSimulator::processAmplifierModels (double* out, int n)
             fadingAmplifierModel = nullptr;
     }
     if (done < n)
-        currentAmplifierModel->processMono (out + done, out + done, n - done);
+        processModel (*currentAmplifierModel, out + done, n - done);
 }
 
 void AmpSimulator::onSampleRateChange (float rate)
@@ -630,6 +727,7 @@ void AmpSimulator::onSampleRateChange (float rate)
         selectAmplifierModel (heldAmplifierModel, 0);
     finishGlides();
     endFadeAtOnce();
+    finishDuck();
     setFadeAndGlideLengths (rate);
     applyDeferredChanges (-1); // in the order they came: the changes, then the new rate
     for (int m = 0; m < amplifierModels.size(); ++m)
@@ -660,6 +758,7 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
     CorvaneLib::ScopedFlushToZero flush;
     applyChangesForBlock();
     startQueuedFade(); // a selection that waited for the last fade to end
+    endUnheardDuck();
     oldModelAloneThisBlock = false;
     if (fadeStartsNextBlock && n > 0)
     {
@@ -732,6 +831,8 @@ void AmpSimulator::setFadeAndGlideLengths (float rate)
     const double r = static_cast<double> (rate);
     overdriveMix.setLength (overdriveFadeSeconds * 1000.0, r);
     fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * r)));
+    duckOutLength = std::max (1, static_cast<int> (std::lround (switchDuckOutSeconds * r)));
+    duckInLength = std::max (1, static_cast<int> (std::lround (switchDuckInSeconds * r)));
     glideChunk = std::max (1, static_cast<int> (std::lround (glideChunkAt44k * r / 44100.0)));
     glideStepCount = std::max (1, static_cast<int> (std::lround (glideSeconds * r / glideChunk)));
 }

@@ -41,8 +41,15 @@
 
     A knob of a model that is heard (the playing one, or either model of a fade) and of the overdrive does
     not jump: it glides to its new value in small steps over glideSeconds, the model recomputing the
-    networks it moves at each step, so neither a preset nor a knob nor MIDI steps the sound. Switches
-    (channel, mode, UL/UH) change at once. Knobs of a model that is not heard take their value at once.
+    networks it moves at each step, so neither a preset nor a knob nor MIDI steps the sound. A switch
+    (channel, mode, UL/UH) cannot move gradually: a heard model ducks instead, its output fading to silence
+    over switchDuckOutSeconds; at silence the switch is applied and the model returns to its settled idle
+    state (a memory reset, so nothing of the old circuit's state rings on in the new one), and it fades in
+    again over switchDuckInSeconds, long enough to cover its start from rest. Switches that come while the
+    model fades out join the duck; one that comes while it fades in again turns the duck round from about
+    the gain it has reached. The duck follows its model through a model change; a switch of another model
+    that comes meanwhile is applied at once. Knobs and switches of a model that is not heard take their
+    value at once.
 
     A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
     for each. Only the playing model's changes are applied at the next block; those of the silent models
@@ -60,6 +67,10 @@ public:
     static constexpr double fadeSeconds = 0.005;
     /** How long a knob of a heard model takes to reach a new value, however far it moves. */
     static constexpr double glideSeconds = 0.06;
+    /** How long a heard model takes to fade out before a switch of its own is applied, and to fade in
+        again after it from its idle state. */
+    static constexpr double switchDuckOutSeconds = 0.005;
+    static constexpr double switchDuckInSeconds = 0.012;
     /** Samples (at 44.1 kHz, scaled with the rate) between two steps of a gliding knob. */
     static constexpr int glideChunkAt44k = 32;
 
@@ -157,6 +168,15 @@ private:
     void startQueuedFade();
     /** Ends a fade at once (nobody hears it), the model waiting for it taking over from its idle state. */
     void endFadeAtOnce();
+    /** Hands a switch of the playing model to its duck, to be applied at the duck's silent point; false
+        when the switch is to be applied at once (the model is not heard, or another model still ducks). */
+    bool duckSwitch (int index, float value);
+    /** Block start: a duck whose model is no longer heard applies its switches and ends. */
+    void endUnheardDuck();
+    /** Applies the switches waiting for the duck's silent point at once and ends the duck. */
+    void finishDuck();
+    /** Runs one model over x, through its duck while it has one. */
+    void processModel (AmplifierModel& model, double* x, int n);
     /** Runs the selected model over out, mixed with the fading one while a cross-fade lasts. */
     void processAmplifierModels (double* out, int n);
     void setFadeAndGlideLengths (float rate);
@@ -208,6 +228,15 @@ private:
     float glideTargets[numParameters] {};
     float glideSteps[numParameters] {};
     std::uint64_t glidingMask = 0;
+    // The duck of a model whose switch changed: its output gain falls from 1 to 0 over duckOutLength
+    // samples and rises again over duckInLength; the switches waiting in the mask are applied at silence
+    // (duckPosition == duckOutLength).
+    AmplifierModel* duckedModel = nullptr;
+    int duckPosition = 0;
+    int duckOutLength = 1;
+    int duckInLength = 1;
+    float duckedSwitchValues[numParameters] {};
+    std::uint64_t duckedSwitchMask = 0;
     int glideChunk = 8;
     int glideStepCount = 1;
     std::atomic<int> pendingStompBoxesStatus{-1}; // -1 nothing pending, else 0 (off) or 1 (on)
