@@ -90,6 +90,12 @@ public:
     void onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void onMidiMessageSpecialBinding (const Corvane::MidiBinding& binding) override;
     void performSpecialAction (int target, long long timeMillis) override;
+    /** Loads the current program into the chain. One that comes while the cabinet of an earlier change is
+        still on its way (rendering or warming up unheard), and that changes both the amplifier model and
+        a heard built-in cabinet, makes the model (with the rest of the amplifier section) wait for its
+        cabinet, which replaces the one on its way, and fade in with it, as with the cabinet locked to the
+        amplifier: the new model is never heard through a cabinet two changes old. */
+    void reloadCurrentProgram() override;
 
     using Corvane::juce_ext::AudioApplication::setCurrentBank;
     void setCurrentBank (int index);
@@ -132,6 +138,8 @@ public:
 
 private:
     void applyCabinetLock (float ampModel);
+    /** Whether loading program changes the amplifier model and the built-in cabinet of a slot it plays. */
+    bool changesModelAndHeardCabinet (const Corvane::Program& program);
     void switchEffectOn (int positionIndex, std::atomic<bool>& on, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
                          Corvane::AudioProcessor& c, std::atomic<bool>& resetRequest);
     void applyPosition (bool on, float position, Corvane::AudioProcessor& a, Corvane::AudioProcessor& b,
@@ -218,6 +226,7 @@ private:
     std::int64_t quietSamples = 0;   ///< consecutive samples of silent input and quiet chain output
     std::int64_t skippedSamples = 0; ///< samples played as zeros since the chain last ran
     std::int64_t heldModelSamples = 0; ///< samples an amplifier model has been held for its cabinet
+    bool modelWaitsForCabinet = false; ///< message thread: a program load whose model follows its cabinet
 
     JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)
 };

@@ -229,7 +229,7 @@ void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
     // A model change with the cabinet locked to the amplifier: the amplifiers hold the new model until
     // the new cabinet (rendered off the audio thread) starts fading in, then fade to it for as long as
     // the cabinet's fade lasts, so the new model is never heard through the old cabinet alone. A cabinet
-    // that does not change (or a rendering that takes too long) lets the model go after a while.
+    // that turns out not to change lets the model go at once, a rendering that takes too long after a while.
     if (! getAmpSimulator (0).hasHeldSelection())
     {
         heldModelSamples = 0;
@@ -237,7 +237,8 @@ void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
     }
     const double left = cabSimulator.getCabinetFadeSecondsLeft();
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
-    if (left <= 0.0 && static_cast<double> (heldModelSamples) < longestModelHoldSeconds * rate)
+    if (left <= 0.0 && cabSimulator.isCabinetChangeOnItsWay()
+        && static_cast<double> (heldModelSamples) < longestModelHoldSeconds * rate)
     {
         heldModelSamples += n;
         return;

@@ -241,12 +241,14 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         const int moduleIndex = ampSimBindings.getForwardBinding (index);
         // The cabinet lock reads metadata and swaps cabinets: message thread only. A MIDI change on the
         // audio thread comes here again on the message thread when the queue hands it over.
-        const bool cabinetFollows = index == P::AmpModel && juce::MessageManager::existsAndIsCurrentThread()
+        const bool onMessageThread = index == P::AmpModel && juce::MessageManager::existsAndIsCurrentThread();
+        const bool cabinetFollows = onMessageThread
                                     && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked));
+        const bool modelWaits = cabinetFollows || (onMessageThread && modelWaitsForCabinet);
         for (int i = 0; i < oversampler.getProcessors().size(); ++i)
         {
             // The model waits for the cabinet's fade and fades with it (see onProcessBlock).
-            if (cabinetFollows)
+            if (modelWaits)
                 getAmpSimulator (i).holdNextSelection();
             getAmpSimulator (i).setParameterValue (moduleIndex, value);
         }
@@ -334,6 +336,40 @@ void QRVVelmoraQJAudioApplication::applyPosition (bool on, float p, Corvane::Aud
     a.setProcessingMode (before);
     b.setProcessingMode (before);
     c.setProcessingMode (on && p >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass);
+}
+
+void QRVVelmoraQJAudioApplication::reloadCurrentProgram()
+{
+    modelWaitsForCabinet = juce::MessageManager::existsAndIsCurrentThread() && cabSimulator.isCabinetChangeOnItsWay()
+                           && changesModelAndHeardCabinet (getCurrentProgramObject());
+    Corvane::juce_ext::AudioApplication::reloadCurrentProgram();
+    modelWaitsForCabinet = false;
+}
+
+bool QRVVelmoraQJAudioApplication::changesModelAndHeardCabinet (const Program& program)
+{
+    auto modelOf = [] (float v) { return std::isfinite (v) ? std::clamp (static_cast<int> (6.0f * v), 0, 5) : -1; };
+    if (modelOf (program.getParameterValue (P::AmpModel)) == modelOf (currentValue (P::AmpModel))
+        || program.getParameterValue (P::CabStatus) < 0.5f)
+        return false;
+    // A slot plays when it runs the microphone engine (not a file) and the balance gives it a share.
+    const float balance = program.getParameterValue (P::Balance);
+    const struct
+    {
+        int model;
+        const String& key;
+        bool shared;
+    } slots[] = { { P::CabModel, Metadata::Cab1InternalCabinetModel, balance < 1.0f },
+                  { P::Cab2Model, Metadata::Cab2InternalCabinetModel, balance > 0.0f } };
+    for (const auto& slot : slots)
+    {
+        if (! slot.shared || program.getParameterValue (slot.model) >= 0.5f || ! program.containsMetadata (slot.key))
+            continue;
+        const Variant& now = cabSimulator.getMetadataValue (cabSimBindings.getMetadataForwardBinding (slot.key));
+        if (program.getMetadataValue (slot.key) != now)
+            return true;
+    }
+    return false;
 }
 
 void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)

@@ -170,22 +170,6 @@ private:
 
 double riseDb (double change, double reference) { return 10.0 * std::log10 (change / reference); }
 
-/** Changes that still rise a little above the bound: two factory preset steps one block apart, where the
-    amplifier model changes under a cabinet still fading to the skipped preset's cabinet. Each is held to a
-    little above what it measures now (the worst of both rates and both signals), so that it cannot grow
-    unseen, until it is mended. */
-double allowedRiseDbFor (const std::string& row)
-{
-    static const std::pair<const char*, double> known[] = {
-        { "13 Copper Tide - Driftwood -> 14 The Quiet Hours - Sleepwalk -> 15 Rust Parade - Tin Crown", 4.0 },
-        { "23 Brickwork - Red Line -> 24 Wild Orchard - Hayfever -> 25 Ninth Lantern - Afterglow", 4.0 },
-    };
-    for (const auto& [name, bound] : known)
-        if (row == name)
-            return bound;
-    return allowedRiseDb;
-}
-
 /** Collects the rows over the bound, so a failure lists each one with its rise. */
 class Verdict
 {
@@ -196,7 +180,7 @@ public:
         const double rise = riseDb (change, reference);
         ++rows;
         worst = std::max (worst, rise);
-        if (rise > allowedRiseDbFor (row))
+        if (rise > allowedRiseDb)
             failures << "  " << row << ": +" << rise << " dB" << (detail ? " (" + detail() + ")" : std::string()) << "\n";
     }
 

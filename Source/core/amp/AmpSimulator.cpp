@@ -267,8 +267,8 @@ void AmpSimulator::applyChangesForBlock()
     // until the fade has ended.
     for (int m = 0; m < numAmplifierModels && deferredMask != 0; ++m)
     {
-        if (amplifierModels[m] == fadingAmplifierModel)
-            continue;
+        if (amplifierModels[m] == fadingAmplifierModel || amplifierModels[m] == currentAmplifierModel)
+            continue; // the playing model's changes are kept back only while held with a selection
         const auto& table = amplifierBindingTables[m];
         const std::uint64_t modelBits = ((std::uint64_t (1) << (table.lastIndex - table.firstIndex + 1)) - 1) << table.firstIndex;
         if ((deferredMask & modelBits) != 0)
@@ -294,9 +294,17 @@ void AmpSimulator::prepareModels()
         amplifierModels[m]->getModel().processMono (fadeScratch, fadeScratch, 0);
 }
 
+bool AmpSimulator::isHoldingForCabinet() const
+{
+    return heldAmplifierModel >= 0 || holdRequested.load (std::memory_order_acquire);
+}
+
 void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
 {
-    const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
+    // While a selection is held for the cabinet (or is about to be: the hold is asked for before the
+    // selection is handed over), the section's other changes wait with it, so the old model does not
+    // play the new settings of the stomp box and of its own knobs meanwhile.
+    const int stomp = deferSilentModels && isHoldingForCabinet() ? -1 : pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
     if (stomp >= 0)
     {
         const int code = stomp == 1 ? AudioProcessorLite<double>::statusActive : AudioProcessorLite<double>::statusBypass;
@@ -310,8 +318,9 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
         // the blocks that already run two models.
         const int m = amplifierModelOf (index);
         const std::uint64_t bit = std::uint64_t (1) << index;
-        if (m >= 0 && amplifierModels[m] != currentAmplifierModel
-            && (deferSilentModels || amplifierModels[m] == fadingAmplifierModel))
+        if ((m >= 0 && amplifierModels[m] != currentAmplifierModel
+             && (deferSilentModels || amplifierModels[m] == fadingAmplifierModel))
+            || (deferSilentModels && index != AmpModel && isHoldingForCabinet()))
         {
             deferredValues[index] = value;
             deferredMask |= bit;
@@ -349,6 +358,14 @@ void AmpSimulator::applyDeferredChanges (int m)
 
 void AmpSimulator::glideDeferredChanges (int m)
 {
+    if (m < 0)
+    {
+        const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
+        if (stomp >= 0)
+            for (int i = 0; i < overdrives.size(); ++i)
+                overdrives[i]->setMasterStatus (stomp == 1 ? AudioProcessorLite<double>::statusActive
+                                                           : AudioProcessorLite<double>::statusBypass);
+    }
     std::uint64_t bits = deferredMask;
     while (bits != 0)
     {
@@ -357,10 +374,11 @@ void AmpSimulator::glideDeferredChanges (int m)
         if (amplifierModelOf (index) != m)
             continue;
         deferredMask &= ~(std::uint64_t (1) << index);
-        if (glides (index))
-            startGlide (index, deferredValues[index]);
-        else
-            applyParameter (index, deferredValues[index]);
+        const float value = deferredValues[index];
+        if (glides (index) && isHeard (index))
+            startGlide (index, value);
+        else if (m < 0 || ! duckSwitch (index, value))
+            applyParameter (index, value);
     }
 }
 
@@ -623,13 +641,17 @@ void AmpSimulator::finishGlides()
 void AmpSimulator::selectAmplifierModel (int k, int length)
 {
     AmplifierModel* const selected = amplifierModels[k];
+    const bool wasHeld = heldAmplifierModel >= 0;
     heldAmplifierModel = -1; // a selection made since replaces one held for the cabinet
-    // A model plays with every knob set before; the model fading out is heard, so its kept-back knobs
-    // glide from where they sound (a newer value handed over in the same pass glides from there too).
-    if (selected == fadingAmplifierModel)
+    // A model plays with every knob set before; the model fading out (or still playing, its changes held
+    // with the selection) is heard, so its kept-back knobs glide from where they sound (a newer value
+    // handed over in the same pass glides from there too).
+    if (selected == fadingAmplifierModel || selected == currentAmplifierModel)
         glideDeferredChanges (k);
     else
         applyDeferredChanges (k);
+    if (wasHeld)
+        glideDeferredChanges (-1); // the section's own changes, held with the selection
     queuedAmplifierModel = -1; // the latest selection is the one that counts
     if (selected == currentAmplifierModel)
         return;

@@ -101,7 +101,8 @@ public:
 
     /** For a model change that changes the cabinet too: the next amplifier model selection handed over
         (call this first, then set "Amp Model") is held until releaseHeldSelection, so that the model
-        fades with the cabinet. Any thread. */
+        fades with the cabinet. Every other change handed over meanwhile (the overdrive's, the stomp-box
+        switch, the playing model's knobs) waits with it, so the section changes as one. Any thread. */
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
     bool hasHeldSelection() const { return heldAmplifierModel >= 0; }
@@ -156,8 +157,11 @@ private:
     void takeHandedOverChanges (bool deferSilentModels);
     /** Applies the kept-back changes of model m (for m < 0 all models but the one fading out). */
     void applyDeferredChanges (int m);
-    /** Glides the kept-back knobs of model m from their applied values (switches are applied at once). */
+    /** Glides the kept-back knobs of model m from their applied values, switches ducking the model; for
+        m < 0 the section's own changes held with a selection (the stomp-box switch included). */
     void glideDeferredChanges (int m);
+    /** Whether a selection is held for the cabinet, or its hold is asked for. */
+    bool isHoldingForCabinet() const;
     /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the
         model that plays now (or once the fade under way has ended). */
     void selectAmplifierModel (int k, int length);

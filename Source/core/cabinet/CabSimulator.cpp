@@ -269,6 +269,19 @@ bool CabSimulator::isCabinetFading()
     return false;
 }
 
+bool CabSimulator::isCabinetChangeOnItsWay()
+{
+    // The left engines answer for both channels: they take the same changes, and the right ones do not
+    // run while the chain plays mono. A slot muted by the balance takes its change only when it sounds.
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        Talvik4& engine = *engines[slot * 2];
+        if (leftMerger->getProcessor (slot) == &engine && leftMerger->getGain (slot) != 0.0f && engine.isChangeOnItsWay())
+            return true;
+    }
+    return false;
+}
+
 double CabSimulator::getCabinetFadeSecondsLeft()
 {
     double left = 0.0;

@@ -130,6 +130,10 @@ public:
         slot is taken at the slot's next block; one for a slot muted by the balance waits for it to sound,
         skipped or not.) */
     bool isCabinetFading();
+    /** Whether a slot that sounds has a cabinet or microphone change still on its way to being heard (not
+        yet rendered, waiting, warming up or fading in). Any thread (a glance: the answer may change at
+        once). */
+    bool isCabinetChangeOnItsWay();
     /** Audio thread: how long the cabinet fade under way still lasts (the longest of the sounding slots'),
         in seconds; 0 when none is heard yet (none runs, or the incoming core still warms up unheard). */
     double getCabinetFadeSecondsLeft();

@@ -109,6 +109,21 @@ public:
     /** Audio thread: true while a crossfade has begun but the standby processor still runs unheard. */
     bool isWarmingUp() const { return crossfading.load (std::memory_order_relaxed) && warmUpPosition < warmUpLength; }
 
+    /** Audio thread, at block start: drops a crossfade whose standby processor still warms up (nothing of
+        it was heard), so that newer settings can replace the standby's before any fade is heard. The
+        standby is cleared and waits, as after a swap. False (and nothing happens) when no crossfade
+        warms up. */
+    bool abandonWarmUp()
+    {
+        if (! isWarmingUp())
+            return false;
+        getStandbyProcessor().resetMemory();
+        warmUpPosition = 0;
+        crossfadePosition = 0;
+        crossfading.store (false, std::memory_order_release);
+        return true;
+    }
+
     bool isRoutingModeSupported (RoutingMode::Value mode) const override
     {
         return processors[activeIndex.load (std::memory_order_acquire)]->isRoutingModeSupported (mode);

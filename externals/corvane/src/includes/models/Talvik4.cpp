@@ -293,6 +293,8 @@ void Talvik4::setPostProcessingFilterCrossfaded (const float* kernel, int length
 {
     {
         const std::lock_guard<std::mutex> guard (renderLock);
+        if (wantedFilter != kernel || wantedFilterLength != length)
+            wantedChanges.fetch_add (1, std::memory_order_release);
         wantedFilter = kernel;
         wantedFilterLength = length;
     }
@@ -312,13 +314,18 @@ bool Talvik4::renderPendingChanges()
     if (handOver.load (std::memory_order_acquire) != idle || cores.isCrossfading())
         return false;
 
+    const unsigned changes = wantedChanges.load (std::memory_order_acquire);
     const Rendering wanted = wantedRendering();
     const int active = activeCoreIndex();
     if (rendered[active] == wanted)
+    {
+        settledChanges.store (changes, std::memory_order_release);
         return false;
+    }
     renderCore (1 - active, wanted);
     for (int k = 0; k < 4; ++k)
         readyPosition[k] = wanted.position[k];
+    readyChanges = changes;
     handOver.store (ready, std::memory_order_release);
     return true;
 }
@@ -347,6 +354,7 @@ void Talvik4::renderCore (int index, const Rendering& wanted)
 void Talvik4::renderNow()
 {
     const std::lock_guard<std::mutex> guard (renderLock);
+    const unsigned changes = wantedChanges.load (std::memory_order_acquire);
     const Rendering wanted = wantedRendering();
     for (int c = 0; c < 2; ++c)
     {
@@ -354,11 +362,22 @@ void Talvik4::renderNow()
         for (int k = 0; k < 4; ++k)
             coreAt[c]->setParameterValue (X + k, wanted.position[k]);
     }
+    settledChanges.store (changes, std::memory_order_release);
     handOver.store (idle, std::memory_order_release);
+}
+
+bool Talvik4::isChangeOnItsWay() const
+{
+    return cores.isCrossfading() || handOver.load (std::memory_order_acquire) == ready
+           || wantedChanges.load (std::memory_order_acquire) != settledChanges.load (std::memory_order_acquire);
 }
 
 void Talvik4::takeReadyRendering()
 {
+    // A newer wish than the core warming up unheard: the warm-up is dropped, and the worker (which looks
+    // every millisecond after a rendering) renders the newer one into the standby core.
+    if (cores.isWarmingUp() && wantedChanges.load (std::memory_order_acquire) != warmingChanges)
+        cores.abandonWarmUp();
     if (handOver.load (std::memory_order_acquire) != ready || cores.isCrossfading())
         return;
     // The standby core's kernel is already published to its cabinet; its stored position values follow
@@ -366,6 +385,7 @@ void Talvik4::takeReadyRendering()
     auto& standby = cores.getStandbyProcessor();
     for (int k = 0; k < 4; ++k)
         standby.setParameterValue (X + k, readyPosition[k]);
+    warmingChanges = readyChanges;
     cores.beginCrossfade();
     handOver.store (idle, std::memory_order_release);
 }
@@ -420,7 +440,8 @@ void Talvik4::onParameterValueChange (int index, float value)
     {
         // Positions are normalised; anything else (from a damaged preset or state) is held at the pad's edge.
         const float limited = value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
-        wantedPosition[index - X].store (limited, std::memory_order_relaxed);
+        if (wantedPosition[index - X].exchange (limited, std::memory_order_relaxed) != limited)
+            wantedChanges.fetch_add (1, std::memory_order_release);
         MicrophoneRenderThread::wake();
         return;
     }

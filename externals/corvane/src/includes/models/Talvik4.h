@@ -26,7 +26,10 @@ namespace Corvane
     buffer of convolvers) and marks it ready; the audio thread starts the crossfade at the first block
     start that finds it ready. A built-in cabinet's filter given with setPostProcessingFilterCrossfaded
     travels the same way. While a crossfade runs nothing new is rendered; the latest wanted position is
-    taken after the swap.
+    taken after the swap. A change that comes while the standby core still warms up unheard replaces the
+    pending one instead of following it: the audio thread drops the warm-up, and the worker renders the
+    newer wanted position and filter into the standby core, which warms up again. Two changes close
+    together then make one fade, to the latest settings.
 */
 class Talvik4 : public ProgrammableSpecializedAudioProcessor<float>, private MicrophoneRenderThread::Client
 {
@@ -112,6 +115,10 @@ public:
     /** True while a rendered standby core waits for the audio thread to fade it in. */
     bool isRenderingReady() const { return handOver.load (std::memory_order_acquire) == ready; }
 
+    /** Whether a change of position or filter is still on its way to being heard (wanted but not yet
+        found rendered by the worker, ready, warming up or fading in). Any thread. */
+    bool isChangeOnItsWay() const;
+
     /** The minimum-phase filter (ns taps) that makes the active core's rendering at the normalised
         position x, y (mapped through the "X" and "Y" ranges), z, w take the magnitude of target. */
     void getPostProcessingFilterToMatchKernelAtNormalizedPosition (float* output, const float* target, int targetLength,
@@ -160,6 +167,12 @@ private:
     std::atomic<float> wantedPosition[4]; // normalised; written from any thread
     std::atomic<int> handOver { idle };
     float readyPosition[4] { 0.0f, 0.0f, 0.0f, 0.0f }; // written before handOver becomes ready
+    // Counts the changes of the wanted rendering; the worker notes the count it rendered before the hand-over,
+    // the audio thread the count of the core that warms up, so that a newer wish replaces the warm-up.
+    std::atomic<unsigned> wantedChanges { 0 };
+    unsigned readyChanges = 0;   // written before handOver becomes ready
+    unsigned warmingChanges = 0; // audio thread
+    std::atomic<unsigned> settledChanges { 0 }; // the count the worker last found the active core playing
 };
 
 } // namespace Corvane
