@@ -830,9 +830,10 @@ std::vector<double> playKnob (double rate, int n, int blocks, int model, int ind
 }
 
 // A knob of the playing model (or of the overdrive) that a preset, the knob or MIDI makes jump reaches
-// the sound without a step: the click figure around the jump stays within 3 dB of the louder steady
-// playing at the old and the new setting (a knob applied at once gives up to +27 dB).
-TEST (AmpSimulator, KnobJumpsOfThePlayingModelDoNotStepTheSound)
+// the sound without a step, and so does a switch (the model ducks): the click figure around the jump
+// stays within 3 dB of the louder steady playing at the old and the new setting (a knob applied at once
+// gives up to +27 dB, a switch up to +70 dB).
+TEST (AmpSimulator, KnobAndSwitchJumpsOfThePlayingModelDoNotStepTheSound)
 {
     const double rate = 176400.0;
     const int n = 1024, settle = 40, blocks = 60;
@@ -851,6 +852,8 @@ TEST (AmpSimulator, KnobJumpsOfThePlayingModelDoNotStepTheSound)
         {"SVT gain", 5, 43, 0.5f, 0.2f},              {"SVT volume", 5, 50, 0.5f, 1.0f},
         {"SVT bass", 5, 46, 0.5f, 1.0f},              {"overdrive drive", 1, 4, 0.0f, 0.8f},
         {"overdrive level", 1, 6, 0.5f, 1.0f},        {"overdrive tone", 1, 5, 0.5f, 0.0f},
+        {"Plexi mode", 2, 21, 1.0f, 0.0f},            {"Bassman mode", 4, 35, 1.0f, 0.0f},
+        {"SVT mode", 5, 42, 1.0f, 0.0f},              {"SVT ultra high", 5, 45, 1.0f, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -865,6 +868,58 @@ TEST (AmpSimulator, KnobJumpsOfThePlayingModelDoNotStepTheSound)
         const double rise = 10.0 * std::log10 (loudestWindow (e, from, e.size()) / reference);
         EXPECT_LT (rise, 3.0) << rise << " dB over steady playing";
     }
+}
+
+// A switch of the playing model is applied when its duck reaches silence; another switch that comes
+// while the model fades out joins the duck, one that comes while it fades in again turns it round, and
+// the model plays on once the duck is over.
+TEST (AmpSimulator, ASwitchOfThePlayingModelIsAppliedAtTheSilenceOfItsDuck)
+{
+    const double rate = 48000.0;
+    const int svtMode = 42, svtUltraLow = 44, svtUltraHigh = 45; // rows 2, 4 and 5 of the SVT
+    AmpSimulator block ((float) rate);
+    block.setParameterValue (AmpSimulator::AmpModel, 5.5f / 6.0f);
+    for (int index : {svtMode, svtUltraLow, svtUltraHigh})
+        block.setParameterValue (index, 0.0f);
+    std::vector<double> buffer (16);
+    long long position = 0;
+    double peak = 0.0;
+    auto run = [&] (int samples) {
+        peak = 0.0;
+        for (int done = 0; done < samples; done += (int) buffer.size())
+        {
+            for (auto& x : buffer)
+                x = 0.1 * std::sin (2.0 * pi * 220.0 * (double) position++ / rate);
+            block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+            for (double y : buffer)
+                peak = std::max (peak, std::abs (y));
+        }
+        return peak;
+    };
+    run (9600); // the model fades in and settles
+    ASSERT_FALSE (block.isFadingBetweenModels());
+    const double steady = run (4800);
+    const int out = (int) std::lround (AmpSimulator::switchDuckOutSeconds * rate);
+    const int in = (int) std::lround (AmpSimulator::switchDuckInSeconds * rate);
+
+    block.setParameterValue (svtUltraHigh, 1.0f);
+    run (out - 32);
+    EXPECT_EQ (rowValue (block, 5, 5), 0.0f); // fading out with the old circuit
+    block.setParameterValue (svtUltraLow, 1.0f);
+    EXPECT_LT (run (32), 0.05 * steady); // the last samples before silence
+    EXPECT_EQ (rowValue (block, 5, 4), 0.0f);
+    run (16);
+    EXPECT_EQ (rowValue (block, 5, 5), 1.0f); // both at silence
+    EXPECT_EQ (rowValue (block, 5, 4), 1.0f);
+
+    run (in / 2 - 16); // half way in again
+    block.setParameterValue (svtMode, 1.0f);
+    run (out / 2 - 32);
+    EXPECT_EQ (rowValue (block, 5, 2), 0.0f); // back out from half the gain: half the way to silence
+    run (64);
+    EXPECT_EQ (rowValue (block, 5, 2), 1.0f);
+    run (in);
+    EXPECT_GT (run (4800), 0.25 * steady); // not left ducked (the new settings play quieter)
 }
 
 // A gliding knob reaches exactly its target, a newer value turns it, and a reset, a rate change or a

@@ -171,3 +171,44 @@ TEST (SpecializedAudioProcessorCrossfader, AWarmedUpStandbyIsFadedInWithItsFullH
             EXPECT_LT (lowest, 0.99f); // the gap the warm-up closes
     }
 }
+
+// A warm-up dropped before it is heard leaves the output as it was; the next change warms up afresh for
+// the whole warm-up time and is faded in with its full history. Once the fade is heard, nothing is dropped.
+TEST (SpecializedAudioProcessorCrossfader, AnAbandonedWarmUpIsNeverHeardAndTheNextOneStartsAfresh)
+{
+    Crossfader c (std::make_unique<DelayProcessor>(), std::make_unique<DelayProcessor>(), 10.0f, Corvane::ScaleType::linear);
+    c.addCrossfadedParameter (0);
+    c.setBlockSize (64);
+    c.setWarmUpMillis (5.0); // 221 samples
+    std::vector<float> ones (64, 1.0f), out (64);
+    auto play = [&] {
+        ones.assign (64, 1.0f);
+        c.processMono (ones.data(), out.data(), 64);
+        return std::make_pair (*std::min_element (out.begin(), out.end()), *std::max_element (out.begin(), out.end()));
+    };
+    for (int block = 0; block < 4; ++block)
+        play();
+    EXPECT_FALSE (c.abandonWarmUp()); // nothing to drop
+
+    c.setParameterValue (0, 0.2f); // gain 2
+    EXPECT_EQ (play(), std::make_pair (1.0f, 1.0f));
+    ASSERT_TRUE (c.isWarmingUp());
+    EXPECT_TRUE (c.abandonWarmUp());
+    EXPECT_FALSE (c.isCrossfading());
+    for (int block = 0; block < 8; ++block)
+        ASSERT_EQ (play(), std::make_pair (1.0f, 1.0f)) << block;
+
+    c.setParameterValue (0, 0.3f); // gain 3, warmed up from the start again
+    for (int block = 0; block < 3; ++block)
+        ASSERT_EQ (play(), std::make_pair (1.0f, 1.0f)) << block; // 192 of the 221 samples
+    float lowest = 1.0f;
+    int blocks = 0;
+    do
+    {
+        lowest = std::min (lowest, play().first);
+        if (! c.isWarmingUp() && c.isCrossfading())
+            EXPECT_FALSE (c.abandonWarmUp()); // heard: kept
+    } while (c.isCrossfading() && ++blocks < 100);
+    EXPECT_GE (lowest, 1.0f);
+    EXPECT_EQ (play(), std::make_pair (3.0f, 3.0f));
+}
