@@ -11,6 +11,8 @@
 #include "graphics/model/Amplifier.h"
 #include "graphics/resources/BinaryResources.h"
 
+#include <corvane_gui_basics/RunOnThreads.h>
+
 #include <chrono>
 #include <utility>
 
@@ -22,11 +24,14 @@ constexpr juce::uint32 preparationDelayMs = 1500;
 constexpr juce::uint32 playerIdleMs = 1000;
 
 /** Decodes a face's pictures on a thread of its own (which decodes on several) and measures its channel
-    lamps, for a face built later on the message thread. */
-std::future<std::vector<juce::Image>> decodeFaceOnWorker (const juce::String& group)
+    lamps, for a face built later on the message thread. A face readied ahead is decoded at a lower priority
+    than the message thread; a face the player picked and waits for, at the normal one. */
+std::future<std::vector<juce::Image>> decodeFaceOnWorker (const juce::String& group, bool ahead)
 {
-    return std::async (std::launch::async, [group] {
+    return std::async (std::launch::async, [group, ahead] {
         juce::Thread::setCurrentThreadName ("Face decoder");
+        if (ahead)
+            yieldToMessageThread();
         auto pictures = BinaryResources::decodeGroup (group);
         BaseAmpComponent::measureIndicators (group);
         return pictures;
@@ -227,7 +232,7 @@ void AmpViewComponent::prepareNextFace()
         if (prepared[static_cast<size_t> (model)] || model == shownModel)
             continue;
         decodingModel = model;
-        decodedPictures = decodeFaceOnWorker (faceGroup (model));
+        decodedPictures = decodeFaceOnWorker (faceGroup (model), true);
         return;
     }
 }
@@ -297,7 +302,7 @@ void AmpViewComponent::buildPickedFace (int model)
     if (isPanelBuilt (model) || decodingModel == model)
         return;
     pickedModel = model;
-    pickedPictures = decodeFaceOnWorker (faceGroup (model));
+    pickedPictures = decodeFaceOnWorker (faceGroup (model), false);
 }
 
 void AmpViewComponent::onResize()
