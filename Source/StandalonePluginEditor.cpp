@@ -87,6 +87,7 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     // Audio starts once the device is open and the processor attached; the message loop has not run since
     // the device began to open.
     pluginHolder->finishStarting();
+    startTimer (2000);
 }
 
 void StandalonePluginEditor::paintNow()
@@ -108,6 +109,7 @@ void StandalonePluginEditor::visibilityChanged()
 
 StandalonePluginEditor::~StandalonePluginEditor()
 {
+    stopTimer();
     if (auto* settings = pluginHolder->getSettings())
     {
         settings->setValue ("windowX", getX());
@@ -117,6 +119,13 @@ StandalonePluginEditor::~StandalonePluginEditor()
     ScreenSizedPicture::makeCopiesOnWorkers (0);
     clearContentComponent();
     pluginHolder = nullptr;
+}
+
+void StandalonePluginEditor::timerCallback()
+{
+    // Keeps the window's backing image (see the class's description).
+    if (isShowing())
+        repaint (0, 0, 1, 1);
 }
 
 StandalonePluginHolder& StandalonePluginEditor::getPluginHolder()

@@ -6,8 +6,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application's main window: the processor's editor with the input-mute notification bar
-    above it while input muting is on, and a floating "I/O Setup" button otherwise. */
-class StandalonePluginEditor : public juce::DocumentWindow, public juce::Button::Listener
+    above it while input muting is on, and a floating "I/O Setup" button otherwise.
+
+    While it shows, it paints one pixel every two seconds: the window system layer lets go of the window's
+    backing image after three seconds without a paint and makes it again, at the size of the next area
+    painted, when the window next paints. Making a window-sized backing image (shared memory, touched page
+    by page) costs the message thread tens of milliseconds, and growing it one paint after another costs
+    that again each time, so the image the window painted whole is kept. */
+class StandalonePluginEditor : public juce::DocumentWindow, public juce::Button::Listener, private juce::Timer
 {
 public:
     StandalonePluginEditor (const juce::String& title,
@@ -36,6 +42,8 @@ public:
     class MainContentComponent;
 
 private:
+    void timerCallback() override;
+
     juce::TextButton optionsButton { "I/O Setup" };
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
     std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;

@@ -11,6 +11,8 @@
 #include "graphics/model/Amplifier.h"
 #include "graphics/resources/BinaryResources.h"
 
+#include <corvane_gui_basics/RunOnThreads.h>
+
 #include <chrono>
 #include <utility>
 
@@ -20,6 +22,21 @@ namespace
 constexpr juce::uint32 preparationDelayMs = 1500;
 /** How long the player leaves the mouse and the window's size alone before the next face is prepared. */
 constexpr juce::uint32 playerIdleMs = 1000;
+
+/** Decodes a face's pictures on a thread of its own (which decodes on several) and measures its channel
+    lamps, for a face built later on the message thread. A face readied ahead is decoded at a lower priority
+    than the message thread; a face the player picked and waits for, at the normal one. */
+std::future<std::vector<juce::Image>> decodeFaceOnWorker (const juce::String& group, bool ahead)
+{
+    return std::async (std::launch::async, [group, ahead] {
+        juce::Thread::setCurrentThreadName ("Face decoder");
+        if (ahead)
+            yieldToMessageThread();
+        auto pictures = BinaryResources::decodeGroup (group);
+        BaseAmpComponent::measureIndicators (group);
+        return pictures;
+    });
+}
 } // namespace
 
 AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce::String& name)
@@ -43,8 +60,9 @@ AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce:
 AmpViewComponent::~AmpViewComponent()
 {
     // Workers still decoding finish first (their pictures are then let go).
-    if (decodedPictures.valid())
-        decodedPictures.wait();
+    for (auto* decoding : { &decodedPictures, &pickedPictures })
+        if (decoding->valid())
+            decoding->wait();
     selector.removeChangeListener (this);
     if (selector.isCurrentlyModal (false))
         selector.exitModalState (0);
@@ -53,11 +71,18 @@ AmpViewComponent::~AmpViewComponent()
 
 BaseAmpComponent& AmpViewComponent::getPanel (int model)
 {
-    auto& panel = panels[static_cast<size_t> (model)];
-    if (panel != nullptr)
+    if (auto& panel = panels[static_cast<size_t> (model)])
         return *panel;
     // The face's pictures are decoded on several threads first; the face then finds them decoded.
     const auto pictures = BinaryResources::decodeGroup (faceGroup (model));
+    return buildPanel (model);
+}
+
+BaseAmpComponent& AmpViewComponent::buildPanel (int model)
+{
+    auto& panel = panels[static_cast<size_t> (model)];
+    if (panel != nullptr)
+        return *panel;
     switch (model)
     {
         case 0: panel = std::make_unique<UberschallComponent> (processor, "RhythmAmp1"); break;
@@ -116,8 +141,11 @@ void AmpViewComponent::onIdle()
     const int n = modelIndexFor (processor.getParameters()[ApplicationParameters::AmpModel]->getValue());
     if (n >= 0)
         showModel (n);
+    // A face picked before it was built shows once a worker has decoded its pictures.
+    if (n >= 0 && ! isPanelBuilt (n))
+        buildPickedFace (n);
     // The face showing paints at the page's size: once it is left it is as ready as a face prepared ahead.
-    if (preparesAhead && n >= 0 && ! preparedBounds.isEmpty() && preparedBounds == getLocalBounds())
+    if (preparesAhead && n >= 0 && isPanelBuilt (n) && ! preparedBounds.isEmpty() && preparedBounds == getLocalBounds())
         prepared[static_cast<size_t> (n)] = true;
     for (int i = 0; i < modelCount; ++i)
         if (auto& panel = panels[static_cast<size_t> (i)])
@@ -178,7 +206,7 @@ void AmpViewComponent::prepareNextFace()
         const int model = std::exchange (decodingModel, -1);
         if (preparedBounds != getLocalBounds())
             return; // the page changed size meanwhile: prepared again at the new size
-        auto& panel = getPanel (model);
+        auto& panel = buildPanel (model);
         if (onWorkers)
         {
             // The workers make the face's copies at the sizes it is drawn at; nothing is drawn here.
@@ -204,12 +232,7 @@ void AmpViewComponent::prepareNextFace()
         if (prepared[static_cast<size_t> (model)] || model == shownModel)
             continue;
         decodingModel = model;
-        decodedPictures = std::async (std::launch::async, [group = faceGroup (model)] {
-            juce::Thread::setCurrentThreadName ("Face decoder");
-            auto pictures = BinaryResources::decodeGroup (group);
-            BaseAmpComponent::measureIndicators (group);
-            return pictures;
-        });
+        decodedPictures = decodeFaceOnWorker (faceGroup (model), true);
         return;
     }
 }
@@ -236,13 +259,22 @@ void AmpViewComponent::showModel (int model)
     if (model == shownModel)
         return;
     const bool built = isPanelBuilt (model);
-    auto& panel = getPanel (model);
-    // With copies made on workers the face's draw asks for them: nothing is decoded here.
-    if (built && ! panel.holdsPictures() && ! ScreenSizedPicture::makesCopiesOnWorkers())
+    const bool onWorkers = ScreenSizedPicture::makesCopiesOnWorkers();
+    if (! built && onWorkers && shownModel >= 0)
     {
-        // Decoded on several threads and held until the face holds them itself.
-        const auto pictures = BinaryResources::decodeGroup (faceGroup (model));
-        panel.holdPictures();
+        // Picked before it was readied: decoded on a worker, built once that is done.
+        buildPickedFace (model);
+    }
+    else
+    {
+        auto& panel = getPanel (model);
+        // With copies made on workers the face's draw asks for them: nothing is decoded here.
+        if (built && ! panel.holdsPictures() && ! onWorkers)
+        {
+            // Decoded on several threads and held until the face holds them itself.
+            const auto pictures = BinaryResources::decodeGroup (faceGroup (model));
+            panel.holdPictures();
+        }
     }
     if (shownModel >= 0)
         previousModel = shownModel;
@@ -252,6 +284,25 @@ void AmpViewComponent::showModel (int model)
         if (auto& other = panels[static_cast<size_t> (i)];
             other != nullptr && i != shownModel && i != previousModel && ! prepared[static_cast<size_t> (i)])
             other->releasePictures();
+}
+
+void AmpViewComponent::buildPickedFace (int model)
+{
+    if (pickedModel >= 0)
+    {
+        // One face at a time: a face picked while another decodes begins once that one is done.
+        if (pickedPictures.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+            return;
+        const auto pictures = pickedPictures.get();
+        // Its pictures are decoded and held here: building the face only looks them up.
+        if (std::exchange (pickedModel, -1) == model)
+            buildPanel (model);
+    }
+    // A face being readied ahead is built as that finishes (or picked again here if it is not).
+    if (isPanelBuilt (model) || decodingModel == model)
+        return;
+    pickedModel = model;
+    pickedPictures = decodeFaceOnWorker (faceGroup (model), false);
 }
 
 void AmpViewComponent::onResize()

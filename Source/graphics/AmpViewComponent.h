@@ -30,6 +30,11 @@ class QRVVelmoraQJAudioApplication;
     shows the new face at once, without decoding on the message thread. A change of page size makes them
     let their pictures go and be prepared again at the new size.
 
+    While pictures are copied on workers, a face picked before it was built (not readied yet) is not built on
+    the message thread either: its pictures are decoded on a worker at once, the page shows without a face
+    meanwhile (the window's background under the model button), and the face is built and shown at the
+    first idle pass after they are decoded, its copies made on the workers as for any face.
+
     The page never writes the model itself: the selector does, and the page follows the parameter on
     every idle pass (preset loads, MIDI and undo included). Only the face that is showing refreshes its
     controls. Message thread only. */
@@ -68,7 +73,8 @@ public:
     /** The face of a model (0..5), built if it was not yet. */
     BaseAmpComponent& getPanel (int model);
 
-    /** Whether a model's face has been built (faces are built when first shown). */
+    /** Whether a model's face has been built (faces are built when first shown, or once their pictures
+        are decoded when picked while pictures are copied on workers). */
     bool isPanelBuilt (int model) const { return panels[static_cast<size_t> (model)] != nullptr; }
 
     /** The face shown before the one showing now (-1 for none): the other one that keeps its pictures. */
@@ -93,6 +99,11 @@ private:
     void forgetPreparedFaces();
     /** Whether the player left the mouse and the page's size alone for a moment (no button held either). */
     bool isPlayerIdle() const;
+    /** Builds a model's face, whose pictures were decoded already (the same as getPanel() otherwise). */
+    BaseAmpComponent& buildPanel (int model);
+    /** For a face picked before it was built, while pictures are copied on workers: has its pictures
+        decoded on a worker, then builds it (at a later pass). */
+    void buildPickedFace (int model);
 
     QRVVelmoraQJAudioApplication& processor;
     juce::TextButton modelButton;
@@ -107,6 +118,8 @@ private:
     int copyingModel = -1;                               ///< the face whose copies the workers make, or -1
     juce::uint32 lastResizeMs = 0;                       ///< when the page last changed size
     std::future<std::vector<juce::Image>> decodedPictures; ///< what they decoded, held until the face is drawn
+    int pickedModel = -1;                                ///< the picked face whose pictures a worker decodes, or -1
+    std::future<std::vector<juce::Image>> pickedPictures; ///< what it decoded, held until the face is built
     juce::Rectangle<int> preparedBounds;                 ///< the page size the prepared faces were drawn at
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpViewComponent)

@@ -12,6 +12,9 @@ ModelSelectorComponent::ModelSelectorComponent (QRVVelmoraQJAudioApplication& p,
     // Registered before the panel has a parent, so it hears the keys that reach the panel or its children.
     addKeyListener (this);
     setWantsKeyboardFocus (true);
+    // It fills its bounds with the theme colour: what lies under it (the page and its face) is not painted
+    // while it shows.
+    setOpaque (true);
 
     // Its height is the height of the list's items: rows a finger or a glance can pick.
     hiddenList.setSize (400, 48);

@@ -20,7 +20,9 @@ ModelSelectorTableItem::ModelSelectorTableItem (juce::TableListBoxModel& ownerMo
       rowNumber (row),
       columnId (column),
       model (modelValue),
-      guideImage (image),
+      guide (image.isValid() ? ScreenSizedPicture (image, 1, "Model guide " + juce::String (static_cast<int> (modelValue)),
+                                                   [image] { return image; })
+                             : ScreenSizedPicture()),
       resizeHelper (this, referenceWidth, referenceHeight)
 {
     using Amplifier = Ardmoor::Model::Amplifier;
@@ -30,6 +32,7 @@ ModelSelectorTableItem::ModelSelectorTableItem (juce::TableListBoxModel& ownerMo
                 14.0f, juce::Justification::topLeft, 1109, 92);
     addAndMakeVisible (nameLabel);
     addAndMakeVisible (descriptionLabel);
+    setOpaque (true); // it fills its cell
     setSize (referenceWidth, referenceHeight);
 }
 
@@ -48,14 +51,17 @@ void ModelSelectorTableItem::paint (juce::Graphics& g)
         g.fillAll (DravelLookAndFeel::getThemeBackgroundColour());
     }
 
-    if (! guideImage.isValid())
-        return;
+    if (guide.isValid())
+    {
+        // Fitted into the cell at its top left corner, as large as the cell's height allows.
+        const auto area = juce::RectanglePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop)
+                              .appliedTo (juce::Rectangle<float> (static_cast<float> (guide.getWidth()), static_cast<float> (guide.getHeight())),
+                                          getLocalBounds().toFloat());
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (hovered ? 1.0f : 0.8f);
+        guide.draw (g, area);
+    }
 
-    auto picture = guideImage.hasAlphaChannel() ? guideImage.createCopy()
-                                                : guideImage.convertedToFormat (juce::Image::ARGB);
-    picture.multiplyAllAlphas (hovered ? 1.0f : 0.8f);
-    g.drawImageWithin (picture, 0, 0, getWidth(), getHeight(),
-                       juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
     g.setColour (DravelLookAndFeel::getThemeSecondaryColour());
     g.fillRect (0, getHeight() - 1, getWidth(), 1);
 }

@@ -3,12 +3,16 @@
 #include "graphics/model/Amplifier.h"
 
 #include <corvane_components/ComponentResizeHelper.h>
+#include <corvane_gui_basics/ScreenSizedPicture.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** One model cell of the model selector's grid: the guide picture (dimmed unless the mouse is over the
     cell), the model name and its description. A press anywhere in the cell reports a click on the
-    cell to the grid; the labels take no clicks. */
+    cell to the grid; the labels take no clicks.
+
+    The guide is drawn from a copy at the size it covers on screen (made on the picture workers where the
+    window has them), dimmed by the drawing's opacity: a paint neither copies nor resamples the picture. */
 class ModelSelectorTableItem : public juce::Component
 {
 public:
@@ -43,7 +47,7 @@ private:
     int rowNumber;
     int columnId;
     Ardmoor::Model::Amplifier::Value model;
-    juce::Image guideImage;
+    ScreenSizedPicture guide;
     juce::Label nameLabel;
     juce::Label descriptionLabel;
     Corvane::juce_ext::ComponentResizeHelper resizeHelper;

@@ -5,11 +5,28 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+    #include <sys/resource.h>
+    #include <unistd.h>
+#endif
+
 /** Threads one piece of picture work (decoding a page's pictures, drawing a copy) spreads over: the
     machine's cores, at most four. */
 inline int pictureThreads()
 {
     return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+/** Lowers the calling thread's scheduling priority for picture work done off the message thread (decoding,
+    resampling, freeing): on a busy machine the message thread, at the normal priority, then runs first and
+    is not kept waiting for a processor by the window's own workers. Threads the caller starts afterwards
+    inherit the priority. */
+inline void yieldToMessageThread()
+{
+#if defined(__linux__)
+    constexpr int pictureWorkNiceness = 5; // 0 normal, 19 lowest
+    setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), pictureWorkNiceness);
+#endif
 }
 
 /** Runs job (i) for every i in [0, count): job (0) on the calling thread, the others on threads of their

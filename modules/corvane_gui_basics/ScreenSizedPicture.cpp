@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -160,6 +161,9 @@ public:
 
     JobStatus runJob() override
     {
+        static thread_local bool yielding = false;
+        if (! std::exchange (yielding, true))
+            yieldToMessageThread();
         SharedCopy made;
         // Asked for before the window last changed size: nobody wants it any more.
         if (epoch == copyWorkers().epoch.load())

@@ -60,6 +60,7 @@ private:
     void run()
     {
         juce::Thread::setCurrentThreadName ("Picture sweeper");
+        yieldToMessageThread();
         std::unique_lock<std::mutex> lock (mutex);
         for (;;)
         {

@@ -284,6 +284,8 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     // Decoded outside the lock, so that several threads decode different pictures at once.
     const juce::Image image = PngDecoder::load (bytes->getData(), static_cast<size_t> (bytes->getSize()));
     ++decodeCount;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ++messageThreadDecodeCount;
     // The decoded picture is what is kept: the file's pages it came from need not stay resident.
     archive.releasePages (*bytes);
     const std::lock_guard<std::mutex> lock (mutex);

@@ -105,6 +105,8 @@ public:
     bool isDecoded (const Corvane::String& group, const Corvane::String& name);
     /** How many pictures this loader has decoded so far. */
     int getDecodeCount() const { return decodeCount.load(); }
+    /** How many of those the message thread decoded. */
+    int getDecodesOnMessageThread() const { return messageThreadDecodeCount.load(); }
 
     /** The archive of a group, opened on first use (never null). */
     const Archive& getArchive (const Corvane::String& group);
@@ -119,6 +121,7 @@ private:
     std::set<juce::String> decoding;             ///< pictures being decoded now, under the mutex
     std::condition_variable decodedElsewhere;    ///< signalled when a picture has been decoded
     std::atomic<int> decodeCount { 0 };
+    std::atomic<int> messageThreadDecodeCount { 0 };
     Corvane::HashMap<Corvane::String, Archive*> groups;
     Corvane::OwnedPointersArray<Archive> archives;
 };

@@ -282,6 +282,58 @@ TEST_F (AmpView, FacesPreparedOnWorkersResampleNothingOnTheMessageThread)
     ScreenSizedPicture::makeCopiesOnWorkers (0);
 }
 
+// With pictures copied on workers, a face picked before it was readied is not decoded on the message thread:
+// the page shows no face (the window's background) while a worker decodes it, then the face shows, its copies
+// made on the workers. Of two faces picked one after the other, the last one shows.
+TEST_F (AmpView, AFacePickedBeforeItIsReadyIsDecodedOnAWorkerAndShowsOnceDecoded)
+{
+    auto& loader = PluginResourceLoader::getInstance();
+    const auto paint = [this] { return view->createComponentSnapshot (view->getLocalBounds()); };
+    const auto visibleFaces = [this] {
+        std::vector<int> faces;
+        for (int i = 0; i < AmpViewComponent::modelCount; ++i)
+            if (view->isPanelBuilt (i) && view->getPanel (i).isVisible())
+                faces.push_back (i);
+        return faces;
+    };
+    const auto pick = [this] (int model) {
+        set (ampModel, (static_cast<float> (model) + 0.5f) / 6.0f);
+        view->onIdle();
+    };
+    ScreenSizedPicture::makeCopiesOnWorkers (2, [] {});
+    view->setSize (1200, 675);
+    view->setVisible (true);
+    pick (0);
+    paint();
+    const int decodedHere = loader.getDecodesOnMessageThread();
+    const int madeHere = ScreenSizedPicture::getCopiesMadeOnMessageThread();
+
+    pick (4);
+    EXPECT_FALSE (view->isPanelBuilt (4));
+    EXPECT_TRUE (visibleFaces().empty());
+    EXPECT_EQ (view->getModelButton().getButtonText(), "Amp 5");
+    paint();
+    pick (2);
+    for (int pass = 0; pass < 20000 && ! view->isPanelBuilt (2); ++pass)
+    {
+        juce::Thread::sleep (2);
+        view->onIdle();
+    }
+    ASSERT_TRUE (view->isPanelBuilt (2));
+    EXPECT_EQ (visibleFaces(), std::vector<int> { 2 });
+    paint(); // asks the workers for the face's copies
+    for (int pass = 0; pass < 20000 && ScreenSizedPicture::getCopiesInTheMaking() > 0; ++pass)
+    {
+        Corvane::Testing::pumpMessages();
+        juce::Thread::sleep (2);
+    }
+    paint();
+    EXPECT_TRUE (view->getPanel (2).holdsPictures());
+    EXPECT_EQ (loader.getDecodesOnMessageThread(), decodedHere);
+    EXPECT_EQ (ScreenSizedPicture::getCopiesMadeOnMessageThread(), madeHere);
+    ScreenSizedPicture::makeCopiesOnWorkers (0);
+}
+
 TEST_F (AmpView, FacesInModelOrderCoverThePageAtEverySize)
 {
     const char* names[]{"RhythmAmp1", "RhythmAmp2", "LeadAmp1", "CleanAmp1", "CleanAmp2", "Amp6"};
