@@ -6,7 +6,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application's main window: the processor's editor with the input-mute notification bar
-    above it while input muting is on, and a floating "I/O Setup" button otherwise. */
+    above it while input muting is on, and a floating "I/O Setup" button otherwise.
+
+    The window finishes its holder's start (waits for the audio device, attaches and prepares the processor)
+    in its constructor, or, with finishStartingWhenShown, as soon as it has first shown and painted: then
+    the window must be shown before the message loop runs again. */
 class StandalonePluginEditor : public juce::DocumentWindow, public juce::Button::Listener
 {
 public:
@@ -18,7 +22,8 @@ public:
                             const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                             const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
                             bool autoOpenMidiDevices,
-                            StandalonePluginHolder::ProcessorFactory processorFactory = createPluginFilter);
+                            StandalonePluginHolder::ProcessorFactory processorFactory = createPluginFilter,
+                            bool finishStartingWhenShown = false);
     ~StandalonePluginEditor() override;
 
     void resized() override;
@@ -39,6 +44,7 @@ private:
     juce::TextButton optionsButton { "I/O Setup" };
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
     std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
+    bool startsWhenShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginEditor)
 };
