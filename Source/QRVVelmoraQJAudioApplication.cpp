@@ -122,7 +122,8 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     AmplifierPair built = amplifierBuild.get();
     for (auto& amp : built.amps)
     {
-        amp->setSampleRate (oversampler->getSampleRate() * static_cast<float> (oversampler->getEffectiveOversamplingFactor()));
+        amp->setSampleRate (oversampler->getSampleRate()
+                            * static_cast<float> (oversampler->getEffectiveOversamplingFactor()));
         oversampler->getProcessors().insertLast (amp.release());
     }
 
@@ -204,7 +205,9 @@ QRVVelmoraQJAudioApplication::Blocks QRVVelmoraQJAudioApplication::buildBlocks()
         builds.add ([&delay] { delay = std::make_unique<ChainDelay> ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f); });
     for (auto& reverb : blocks.reverbs)
         builds.add ([&reverb] { reverb = std::make_unique<ChainReverb> ("Long Plate Reverb", 44100.0f); });
-    builds.add ([&blocks] { blocks.oversampler = std::make_unique<ChainOversampler> (oversamplingPrototypes(), 44100.0f); });
+    builds.add ([&blocks] {
+        blocks.oversampler = std::make_unique<ChainOversampler> (oversamplingPrototypes(), 44100.0f);
+    });
     builds.run();
     return blocks;
 }

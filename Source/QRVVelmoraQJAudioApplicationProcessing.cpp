@@ -43,7 +43,8 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
     Corvane::TaskGroup modules;
     modules.add ([this, rate] {
         for (Corvane::AudioProcessor* module :
-             std::initializer_list<Corvane::AudioProcessor*> { tuner.get(), &gateA, &gateB, reverbA.get(), reverbB.get(), reverbC.get() })
+             std::initializer_list<Corvane::AudioProcessor*> { tuner.get(), &gateA, &gateB, reverbA.get(),
+                                                               reverbB.get(), reverbC.get() })
             module->setSampleRate (rate);
     });
     for (auto* delay : { delayA.get(), delayB.get(), delayC.get() })
@@ -75,7 +76,8 @@ void QRVVelmoraQJAudioApplication::warmUp (int blockSize)
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
-             tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(), reverbC.get(), cabSimulator.get() })
+             tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
+             reverbC.get(), cabSimulator.get() })
     {
         for (int pass = 0; pass < 2; ++pass)
         {
@@ -96,7 +98,8 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
     Corvane::TaskGroup modules;
     modules.add ([this, blockSize] {
         for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
-                 tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(), reverbC.get(), oversampler.get() })
+                 tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
+                 reverbC.get(), oversampler.get() })
             module->setBlockSize (blockSize);
     });
     modules.add ([this, blockSize] { cabSimulator->setBlockSize (blockSize); });
@@ -112,8 +115,9 @@ void QRVVelmoraQJAudioApplication::onMemoryReset()
     levelsPlayed = false;
     inputPeakHolder.clear();
     for (Corvane::AudioProcessor* module :
-         std::initializer_list<Corvane::AudioProcessor*> { tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
-                                                  reverbC.get(), oversampler.get(), cabSimulator.get() })
+         std::initializer_list<Corvane::AudioProcessor*> { tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(),
+                                                           delayC.get(), reverbA.get(), reverbB.get(), reverbC.get(),
+                                                           oversampler.get(), cabSimulator.get() })
         module->resetMemory();
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->setMemory (0.0f);
@@ -206,7 +210,8 @@ bool QRVVelmoraQJAudioApplication::mayPlayZeros()
     if (inputGlide.isGliding() || outputGlide.isGliding())
         return false;
     for (const Corvane::AudioProcessor* module : std::initializer_list<const Corvane::AudioProcessor*> {
-             tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(), reverbC.get(), oversampler.get(), cabSimulator.get() })
+             tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
+             reverbC.get(), oversampler.get(), cabSimulator.get() })
         if (isInTemporaryMode (*module))
             return false;
     return ! cabSimulator->isCabinetFading();

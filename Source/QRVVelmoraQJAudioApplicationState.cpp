@@ -274,8 +274,8 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         case P::StompsStatus:
         {
             const auto mode = value >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
-            for (Corvane::AudioProcessor* effect : std::initializer_list<Corvane::AudioProcessor*> { delayA.get(), delayB.get(), delayC.get(), reverbA.get(),
-                                                                                   reverbB.get(), reverbC.get() })
+            for (Corvane::AudioProcessor* effect : std::initializer_list<Corvane::AudioProcessor*> {
+                     delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(), reverbC.get() })
                 effect->setMasterProcessingMode (mode, true);
             for (int i = 0; i < oversampler->getProcessors().size(); ++i)
                 getAmpSimulator (i).setStompBoxesStatus (value >= 0.5f);

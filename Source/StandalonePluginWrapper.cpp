@@ -57,7 +57,8 @@ StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePlu
     return new StandalonePluginEditor (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory), true);
+        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory),
+        true);
 }
 
 void StandalonePluginWrapper::initialise (const juce::String&)
