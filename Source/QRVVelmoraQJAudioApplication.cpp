@@ -60,6 +60,20 @@ Corvane::Range<float> linearRange (float minimum, float maximum)
 {
     return { minimum, maximum, Corvane::ScaleType::linear, 0.0f, 0.0f, true, true };
 }
+
+/** Runs build on a thread of its own; without a thread to be had, when its result is taken. */
+template <typename Build>
+auto startOnThread (Build build) -> std::future<decltype (build())>
+{
+    try
+    {
+        return std::async (std::launch::async, build);
+    }
+    catch (const std::system_error&)
+    {
+        return std::async (std::launch::deferred, build);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -67,21 +81,13 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     : Corvane::juce_ext::AudioApplication (&propertiesWithDesktopRunning())
     , amplifierBuild (startBuildingAmplifiers())
     , cabinetLibraryBuild (startBuildingCabinetLibrary())
-    , tuner ("Guitar Tuner", 44100.0f)
+    , blockBuild (startOnThread (buildBlocks))
     , gateA ("Noise Gate", 44100.0f)
     , gateB ("Noise Gate", 44100.0f)
-    , delayA ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f)
-    , delayB ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f)
-    , delayC ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f)
-    , reverbA ("Long Plate Reverb", 44100.0f)
-    , reverbB ("Long Plate Reverb", 44100.0f)
-    , reverbC ("Long Plate Reverb", 44100.0f)
-    , oversampler (oversamplingPrototypes(), 44100.0f)
     , inputMeterLeft (44100.0f, 500.0f)
     , inputMeterRight (44100.0f, 500.0f)
     , outputMeterLeft (44100.0f, 500.0f)
     , outputMeterRight (44100.0f, 500.0f)
-    , cabSimulator (44100.0f)
     , prototypeProgram ("Default", P::count, String())
     , orbalinManager (std::make_unique<OrbalinManager> (std::make_unique<OrbalinPluginImpl> (this)))
     , reporter (orbalinManager->getPluginProcReportHandler(), orbalinManager->getAccountProvider())
@@ -93,13 +99,32 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
 
     getPluginInitializer().initialize();
 
+    // The banks need none of the blocks: they are read while the blocks are still being built.
+    PresetVersionUpdater::fillLegacyImpulseResponseNames (legacyIRNames);
+    ApplicationParameters::registerOn (prototypeProgram);
+    scanProgramBanks();
+    for (int i = 0; i < getProgramBanks().size(); ++i)
+        updateProgramBankToLatestVersion (getProgramBanks()[i]);
+
+    Blocks blocks = blockBuild.get();
+    tuner = std::move (blocks.tuner);
+    delayA = std::move (blocks.delays[0]);
+    delayB = std::move (blocks.delays[1]);
+    delayC = std::move (blocks.delays[2]);
+    reverbA = std::move (blocks.reverbs[0]);
+    reverbB = std::move (blocks.reverbs[1]);
+    reverbC = std::move (blocks.reverbs[2]);
+    oversampler = std::move (blocks.oversampler);
+    cabSimulator = std::move (blocks.cabSimulator);
+
     // The amplifier pair runs inside the oversampler, which owns it; each is rated at the rate the
     // oversampler really runs its processors at.
     AmplifierPair built = amplifierBuild.get();
     for (auto& amp : built.amps)
     {
-        amp->setSampleRate (oversampler.getSampleRate() * static_cast<float> (oversampler.getEffectiveOversamplingFactor()));
-        oversampler.getProcessors().insertLast (amp.release());
+        amp->setSampleRate (oversampler->getSampleRate()
+                            * static_cast<float> (oversampler->getEffectiveOversamplingFactor()));
+        oversampler->getProcessors().insertLast (amp.release());
     }
 
     for (auto* gate : { &gateA, &gateB })
@@ -116,13 +141,13 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->setReleaseTime (200.0f);
 
-    for (auto* delay : { &delayA, &delayB, &delayC })
+    for (auto* delay : { delayA.get(), delayB.get(), delayC.get() })
     {
         delay->setParameterRange (ChainDelay::delayTimeParameter, linearRange (1.0f, 2000.0f));
         delay->setParameterDefaultValue (ChainDelay::statusParameter, 0.0f);
     }
 
-    for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+    for (auto* reverb : { reverbA.get(), reverbB.get(), reverbC.get() })
     {
         reverb->setParameterRange (ChainReverb::wetLevelParameter, linearRange (0.0f, 0.5f));
         reverb->setParameterRange (ChainReverb::dryLevelParameter, linearRange (0.0f, 1.5f));
@@ -131,14 +156,6 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
         reverb->setParameterValue (ChainReverb::dryLevelParameter, 1.0f);
         reverb->setCurrentParametersAsDefaultValue();
     }
-
-    PresetVersionUpdater::fillLegacyImpulseResponseNames (legacyIRNames);
-
-    ApplicationParameters::registerOn (prototypeProgram);
-
-    scanProgramBanks();
-    for (int i = 0; i < getProgramBanks().size(); ++i)
-        updateProgramBankToLatestVersion (getProgramBanks()[i]);
 
     registerParameters (prototypeProgram);
 
@@ -173,14 +190,26 @@ QRVVelmoraQJAudioApplication::AmplifierPair QRVVelmoraQJAudioApplication::buildA
 
 std::future<QRVVelmoraQJAudioApplication::AmplifierPair> QRVVelmoraQJAudioApplication::startBuildingAmplifiers()
 {
-    try
-    {
-        return std::async (std::launch::async, buildAmplifiers);
-    }
-    catch (const std::system_error&)
-    {
-        return std::async (std::launch::deferred, buildAmplifiers); // no thread to be had: built when taken
-    }
+    return startOnThread (buildAmplifiers);
+}
+
+QRVVelmoraQJAudioApplication::Blocks QRVVelmoraQJAudioApplication::buildBlocks()
+{
+    // The blocks share nothing while they are built (the cabinet simulator waits for the cabinet library
+    // the constructor started building), so each is built on a thread of its own.
+    Blocks blocks;
+    Corvane::TaskGroup builds;
+    builds.add ([&blocks] { blocks.cabSimulator = std::make_unique<ChainCabSimulator> (44100.0f); });
+    builds.add ([&blocks] { blocks.tuner = std::make_unique<ChainTuner> ("Guitar Tuner", 44100.0f); });
+    for (auto& delay : blocks.delays)
+        builds.add ([&delay] { delay = std::make_unique<ChainDelay> ("Ping Pong Delay", 8, 0.01, 1000.0, 44100.0f); });
+    for (auto& reverb : blocks.reverbs)
+        builds.add ([&reverb] { reverb = std::make_unique<ChainReverb> ("Long Plate Reverb", 44100.0f); });
+    builds.add ([&blocks] {
+        blocks.oversampler = std::make_unique<ChainOversampler> (oversamplingPrototypes(), 44100.0f);
+    });
+    builds.run();
+    return blocks;
 }
 
 std::future<void> QRVVelmoraQJAudioApplication::startBuildingCabinetLibrary()
@@ -260,7 +289,7 @@ Corvane::ProgramBankAggregator& QRVVelmoraQJAudioApplication::getProgramBanks()
 
 ChainAmpSimulator& QRVVelmoraQJAudioApplication::getAmpSimulator (int i)
 {
-    return *static_cast<ChainAmpSimulator*> (oversampler.getProcessors()[i]);
+    return *static_cast<ChainAmpSimulator*> (oversampler->getProcessors()[i]);
 }
 
 const Corvane::ParameterBinder& QRVVelmoraQJAudioApplication::getBinder (int i) const

@@ -112,13 +112,13 @@ public:
     ChainPeakDetector& getInputMeterRight() { return inputMeterRight; }
     ChainPeakDetector& getOutputMeterLeft() { return outputMeterLeft; }
     ChainPeakDetector& getOutputMeterRight() { return outputMeterRight; }
-    ChainTuner& getTuner() { return tuner; }
+    ChainTuner& getTuner() { return *tuner; }
     ChainNoiseGate& getGate (int i) { return i == 0 ? gateA : gateB; }
-    ChainDelay& getDelay (int i) { return i == 0 ? delayA : (i == 1 ? delayB : delayC); }
-    ChainReverb& getReverb (int i) { return i == 0 ? reverbA : (i == 1 ? reverbB : reverbC); }
-    ChainOversampler& getOversampler() { return oversampler; }
+    ChainDelay& getDelay (int i) { return i == 0 ? *delayA : (i == 1 ? *delayB : *delayC); }
+    ChainReverb& getReverb (int i) { return i == 0 ? *reverbA : (i == 1 ? *reverbB : *reverbC); }
+    ChainOversampler& getOversampler() { return *oversampler; }
     ChainAmpSimulator& getAmpSimulator (int i);
-    ChainCabSimulator& getCabSimulator() { return cabSimulator; }
+    ChainCabSimulator& getCabSimulator() { return *cabSimulator; }
     bool isDelayMemoryResetPending() const { return delayMemoryResetRequested.load(); }
     bool isReverbMemoryResetPending() const { return reverbMemoryResetRequested.load(); }
     const Corvane::Program& getPrototypeProgram() const { return prototypeProgram; }
@@ -177,20 +177,33 @@ private:
     /** Builds the process-wide cabinet library (once per process) on another thread; the cabinet
         simulator's engines wait for it when they need it. */
     static std::future<void> startBuildingCabinetLibrary();
+    /** The chain's other blocks that take long to build (the tuner's analysis, the delay and reverb
+        memories, the oversampler, the cabinet simulator), built at the same time. */
+    struct Blocks
+    {
+        std::unique_ptr<ChainTuner> tuner;
+        std::unique_ptr<ChainDelay> delays[3];
+        std::unique_ptr<ChainReverb> reverbs[3];
+        std::unique_ptr<ChainOversampler> oversampler;
+        std::unique_ptr<ChainCabSimulator> cabSimulator;
+    };
+    static Blocks buildBlocks();
 
-    // Building the amplifier models is most of the construction: it starts first, on other threads,
-    // and runs while the members below are built; the constructor's body takes the pair. The cabinet
-    // library starts with it, so the cabinet simulator finds it (nearly) built.
+    // Building the amplifier models and the other long blocks is most of the construction: both start
+    // first, on other threads, and run while the members below are built and the constructor's body
+    // reads the banks; the body then takes them. The cabinet library starts with them, so the cabinet
+    // simulator finds it (nearly) built.
     std::future<AmplifierPair> amplifierBuild;
     std::future<void> cabinetLibraryBuild;
+    std::future<Blocks> blockBuild;
     ChainPeakHolder inputPeakHolder;
-    ChainTuner tuner;
+    std::unique_ptr<ChainTuner> tuner;
     ChainNoiseGate gateA, gateB;
-    ChainDelay delayA, delayB, delayC;
-    ChainReverb reverbA, reverbB, reverbC;
-    ChainOversampler oversampler;
+    std::unique_ptr<ChainDelay> delayA, delayB, delayC;
+    std::unique_ptr<ChainReverb> reverbA, reverbB, reverbC;
+    std::unique_ptr<ChainOversampler> oversampler; ///< owns the amplifier pair
     ChainPeakDetector inputMeterLeft, inputMeterRight, outputMeterLeft, outputMeterRight;
-    ChainCabSimulator cabSimulator;
+    std::unique_ptr<ChainCabSimulator> cabSimulator;
     std::atomic<float> inputGain { 2.0f };
     std::atomic<float> outputGain { 1.0f };
     /** How long the input and output levels take to reach a new value. */

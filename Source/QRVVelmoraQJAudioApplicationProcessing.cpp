@@ -36,23 +36,24 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
         glide->setLength (levelGlideMillis, static_cast<double> (rate));
     levelsPlayed = false;
     const int f = static_cast<int> (std::ceil (44100.0 / static_cast<double> (rate) * 4.0));
-    const int factor = std::min (oversampler.getMaxOversamplingFactor(), std::max (1, f));
+    const int factor = std::min (oversampler->getMaxOversamplingFactor(), std::max (1, f));
 
     // The modules share nothing while they take a new rate (lines, kernels and filters of their own), so
     // the heavy ones are configured at the same time.
     Corvane::TaskGroup modules;
     modules.add ([this, rate] {
         for (Corvane::AudioProcessor* module :
-             std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &reverbA, &reverbB, &reverbC })
+             std::initializer_list<Corvane::AudioProcessor*> { tuner.get(), &gateA, &gateB, reverbA.get(),
+                                                               reverbB.get(), reverbC.get() })
             module->setSampleRate (rate);
     });
-    for (auto* delay : { &delayA, &delayB, &delayC })
+    for (auto* delay : { delayA.get(), delayB.get(), delayC.get() })
         modules.add ([delay, rate] { delay->setSampleRate (rate); });
     modules.add ([this, rate, factor] {
-        oversampler.setOversamplingFactor (factor);
-        oversampler.setSampleRate (rate);
+        oversampler->setOversamplingFactor (factor);
+        oversampler->setSampleRate (rate);
     });
-    modules.add ([this, rate] { cabSimulator.setSampleRate (rate); });
+    modules.add ([this, rate] { cabSimulator->setSampleRate (rate); });
     modules.run();
 }
 
@@ -68,14 +69,15 @@ void QRVVelmoraQJAudioApplication::warmUp (int blockSize)
     // No block runs while the host prepares. Every amplifier model of both channels takes its knobs and
     // recomputes its moved networks now, not in the first block. The models are not run: their knob glides
     // would move on, and the first block would not sound as it does unprepared.
-    for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+    for (int i = 0; i < oversampler->getProcessors().size(); ++i)
         getAmpSimulator (i).prepareModels();
     const juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> buffer (2, blockSize);
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
-             &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &cabSimulator })
+             tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
+             reverbC.get(), cabSimulator.get() })
     {
         for (int pass = 0; pass < 2; ++pass)
         {
@@ -96,10 +98,11 @@ void QRVVelmoraQJAudioApplication::onBlockSizeChange (int blockSize)
     Corvane::TaskGroup modules;
     modules.add ([this, blockSize] {
         for (Corvane::AudioProcessor* module : std::initializer_list<Corvane::AudioProcessor*> {
-                 &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler })
+                 tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
+                 reverbC.get(), oversampler.get() })
             module->setBlockSize (blockSize);
     });
-    modules.add ([this, blockSize] { cabSimulator.setBlockSize (blockSize); });
+    modules.add ([this, blockSize] { cabSimulator->setBlockSize (blockSize); });
     modules.run();
 }
 
@@ -112,8 +115,9 @@ void QRVVelmoraQJAudioApplication::onMemoryReset()
     levelsPlayed = false;
     inputPeakHolder.clear();
     for (Corvane::AudioProcessor* module :
-         std::initializer_list<Corvane::AudioProcessor*> { &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB,
-                                                  &reverbC, &oversampler, &cabSimulator })
+         std::initializer_list<Corvane::AudioProcessor*> { tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(),
+                                                           delayC.get(), reverbA.get(), reverbB.get(), reverbC.get(),
+                                                           oversampler.get(), cabSimulator.get() })
         module->resetMemory();
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->setMemory (0.0f);
@@ -178,7 +182,7 @@ void QRVVelmoraQJAudioApplication::applyGlidingGain (Corvane::SmoothGlide<float>
 std::int64_t QRVVelmoraQJAudioApplication::quietSamplesNeeded() const
 {
     int longestDelay = 0;
-    for (const auto* delay : { &delayA, &delayB, &delayC })
+    for (const auto* delay : { delayA.get(), delayB.get(), delayC.get() })
         longestDelay = std::max ({ longestDelay, delay->getAppliedDelaySamples(), delay->getDelaySamples() });
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
     return static_cast<std::int64_t> (std::ceil (rate)) + longestDelay;
@@ -197,19 +201,20 @@ bool QRVVelmoraQJAudioApplication::mayPlayZeros()
         return false;
     // A delay gliding to a new time, or a tail being played out after a switch-off, moves on only while
     // processed.
-    for (const auto* delay : { &delayA, &delayB, &delayC })
+    for (const auto* delay : { delayA.get(), delayB.get(), delayC.get() })
         if ((isRunning (*delay) && delay->getAppliedDelaySamples() != delay->getDelaySamples()) || delay->isSettling())
             return false;
-    for (const auto* reverb : { &reverbA, &reverbB, &reverbC })
+    for (const auto* reverb : { reverbA.get(), reverbB.get(), reverbC.get() })
         if (reverb->isSettling())
             return false;
     if (inputGlide.isGliding() || outputGlide.isGliding())
         return false;
     for (const Corvane::AudioProcessor* module : std::initializer_list<const Corvane::AudioProcessor*> {
-             &tuner, &gateA, &gateB, &delayA, &delayB, &delayC, &reverbA, &reverbB, &reverbC, &oversampler, &cabSimulator })
+             tuner.get(), &gateA, &gateB, delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(),
+             reverbC.get(), oversampler.get(), cabSimulator.get() })
         if (isInTemporaryMode (*module))
             return false;
-    return ! cabSimulator.isCabinetFading();
+    return ! cabSimulator->isCabinetFading();
 }
 
 void QRVVelmoraQJAudioApplication::catchUpSkippedSamples (bool stereo)
@@ -218,8 +223,8 @@ void QRVVelmoraQJAudioApplication::catchUpSkippedSamples (bool stereo)
         return;
     // Only the reverbs keep time in silence (their modulation); the right one before the amplifier runs
     // only in stereo.
-    for (auto* reverb : { &reverbA, &reverbB, &reverbC })
-        if (reverb->getEffectiveProcessingMode() == ProcessingMode::Active && (stereo || reverb != &reverbB))
+    for (auto* reverb : { reverbA.get(), reverbB.get(), reverbC.get() })
+        if (reverb->getEffectiveProcessingMode() == ProcessingMode::Active && (stereo || reverb != reverbB.get()))
             reverb->advanceSilently (skippedSamples);
     skippedSamples = 0;
 }
@@ -235,16 +240,16 @@ void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
         heldModelSamples = 0;
         return;
     }
-    const double left = cabSimulator.getCabinetFadeSecondsLeft();
+    const double left = cabSimulator->getCabinetFadeSecondsLeft();
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
-    if (left <= 0.0 && cabSimulator.isCabinetChangeOnItsWay()
+    if (left <= 0.0 && cabSimulator->isCabinetChangeOnItsWay()
         && static_cast<double> (heldModelSamples) < longestModelHoldSeconds * rate)
     {
         heldModelSamples += n;
         return;
     }
     heldModelSamples = 0;
-    for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+    for (int i = 0; i < oversampler->getProcessors().size(); ++i)
         getAmpSimulator (i).releaseHeldSelection (left);
 }
 
@@ -258,11 +263,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     // Memory resets asked for by switching a delay or reverb on, done before the block uses them. A module
     // still fading out (switched off and on again within its fade) is not cleared: it fades back in.
     if (delayMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
-        for (auto* delay : { &delayA, &delayB, &delayC })
+        for (auto* delay : { delayA.get(), delayB.get(), delayC.get() })
             delay->prepareToFadeIn();
     if (reverbMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
     {
-        for (auto* reverb : { &reverbA, &reverbB, &reverbC })
+        for (auto* reverb : { reverbA.get(), reverbB.get(), reverbC.get() })
             reverb->prepareToFadeIn();
         skippedSamples = 0; // their modulation starts again
     }
@@ -278,7 +283,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
             const double now = updateAndGetCurrentPositionInfo().bpm;
             if (! (now == before)) // a NaN counts as a change
             {
-                for (auto* delay : { &delayA, &delayB, &delayC })
+                for (auto* delay : { delayA.get(), delayB.get(), delayC.get() })
                     delay->setBpm (static_cast<float> (now));
                 quietSamples = 0;
             }
@@ -346,46 +351,46 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     {
         releaseModelsWithTheirCabinet (n);
         catchUpSkippedSamples (true);
-        tuner.processStereo (ch0, ch1, ch0, ch1, n);
+        tuner->processStereo (ch0, ch1, ch0, ch1, n);
         gateA.processMono (ch0, ch0, n);
         gateB.processMono (ch1, ch1, n);
-        delayA.processMono (ch0, ch0, n);
-        delayB.processMono (ch1, ch1, n);
-        reverbA.processMono (ch0, ch0, n);
-        reverbB.processMono (ch1, ch1, n);
-        oversampler.processStereo (ch0, ch1, ch0, ch1, n);
-        cabSimulator.processStereo (ch0, ch1, ch0, ch1, n);
-        delayC.processStereo (ch0, ch1, ch0, ch1, n);
-        reverbC.processStereo (ch0, ch1, ch0, ch1, n);
+        delayA->processMono (ch0, ch0, n);
+        delayB->processMono (ch1, ch1, n);
+        reverbA->processMono (ch0, ch0, n);
+        reverbB->processMono (ch1, ch1, n);
+        oversampler->processStereo (ch0, ch1, ch0, ch1, n);
+        cabSimulator->processStereo (ch0, ch1, ch0, ch1, n);
+        delayC->processStereo (ch0, ch1, ch0, ch1, n);
+        reverbC->processStereo (ch0, ch1, ch0, ch1, n);
     }
     else
     {
         releaseModelsWithTheirCabinet (n);
         catchUpSkippedSamples (false);
-        tuner.processMono (ch0, ch0, n);
+        tuner->processMono (ch0, ch0, n);
         gateA.processMono (ch0, ch0, n);
-        delayA.processMono (ch0, ch0, n);
-        reverbA.processMono (ch0, ch0, n);
-        oversampler.processMono (ch0, ch0, n);
-        if (oversampler.getProcessors().size() > 1) // the right amplifier keeps up with its knobs
+        delayA->processMono (ch0, ch0, n);
+        reverbA->processMono (ch0, ch0, n);
+        oversampler->processMono (ch0, ch0, n);
+        if (oversampler->getProcessors().size() > 1) // the right amplifier keeps up with its knobs
             getAmpSimulator (1).keepChangesCurrent();
-        cabSimulator.processMono (ch0, ch0, n);
+        cabSimulator->processMono (ch0, ch0, n);
         if (monoToStereo)
         {
-            if (delayC.getProcessingMode() == ProcessingMode::Active)
+            if (delayC->getProcessingMode() == ProcessingMode::Active)
             {
-                delayC.processMonoToStereo (ch0, ch0, ch1, n);
-                reverbC.processStereo (ch0, ch1, ch0, ch1, n);
+                delayC->processMonoToStereo (ch0, ch0, ch1, n);
+                reverbC->processStereo (ch0, ch1, ch0, ch1, n);
             }
             else
             {
-                reverbC.processMonoToStereo (ch0, ch0, ch1, n);
+                reverbC->processMonoToStereo (ch0, ch0, ch1, n);
             }
         }
         else
         {
-            delayC.processMono (ch0, ch0, n);
-            reverbC.processMono (ch0, ch0, n);
+            delayC->processMono (ch0, ch0, n);
+            reverbC->processMono (ch0, ch0, n);
         }
     }
 

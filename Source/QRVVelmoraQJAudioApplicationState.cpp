@@ -212,12 +212,12 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     {
         if (index == P::DelayStatus && value >= 0.5f)
         {
-            switchEffectOn (P::DelayPosition, delayOn, delayA, delayB, delayC, delayMemoryResetRequested);
+            switchEffectOn (P::DelayPosition, delayOn, *delayA, *delayB, *delayC, delayMemoryResetRequested);
             return;
         }
         if (index == P::DelayStatus)
             delayOn.store (false, std::memory_order_relaxed);
-        setOnThree (delayA, delayB, delayC, delayBindings.getForwardBinding (index), value);
+        setOnThree (*delayA, *delayB, *delayC, delayBindings.getForwardBinding (index), value);
         return;
     }
 
@@ -225,12 +225,12 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     {
         if (index == P::ReverbStatus && value >= 0.5f)
         {
-            switchEffectOn (P::ReverbPosition, reverbOn, reverbA, reverbB, reverbC, reverbMemoryResetRequested);
+            switchEffectOn (P::ReverbPosition, reverbOn, *reverbA, *reverbB, *reverbC, reverbMemoryResetRequested);
             return;
         }
         if (index == P::ReverbStatus)
             reverbOn.store (false, std::memory_order_relaxed);
-        setOnThree (reverbA, reverbB, reverbC, reverbBindings.getForwardBinding (index), value);
+        setOnThree (*reverbA, *reverbB, *reverbC, reverbBindings.getForwardBinding (index), value);
         return;
     }
 
@@ -245,7 +245,7 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         const bool cabinetFollows = onMessageThread
                                     && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked));
         const bool modelWaits = cabinetFollows || (onMessageThread && modelWaitsForCabinet);
-        for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+        for (int i = 0; i < oversampler->getProcessors().size(); ++i)
         {
             // The model waits for the cabinet's fade and fades with it (see onProcessBlock).
             if (modelWaits)
@@ -259,7 +259,7 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
 
     if (cabSimBindings.hasForwardBinding (index))
     {
-        cabSimulator.setParameterValue (cabSimBindings.getForwardBinding (index), value);
+        cabSimulator->setParameterValue (cabSimBindings.getForwardBinding (index), value);
         return;
     }
 
@@ -276,20 +276,20 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         case P::StompsStatus:
         {
             const auto mode = value >= 0.5f ? ProcessingMode::Active : ProcessingMode::Bypass;
-            for (Corvane::AudioProcessor* effect : std::initializer_list<Corvane::AudioProcessor*> { &delayA, &delayB, &delayC, &reverbA,
-                                                                                   &reverbB, &reverbC })
+            for (Corvane::AudioProcessor* effect : std::initializer_list<Corvane::AudioProcessor*> {
+                     delayA.get(), delayB.get(), delayC.get(), reverbA.get(), reverbB.get(), reverbC.get() })
                 effect->setMasterProcessingMode (mode, true);
-            for (int i = 0; i < oversampler.getProcessors().size(); ++i)
+            for (int i = 0; i < oversampler->getProcessors().size(); ++i)
                 getAmpSimulator (i).setStompBoxesStatus (value >= 0.5f);
             break;
         }
 
         case P::DelayPosition:
-            applyPosition (delayOn.load (std::memory_order_relaxed), value, delayA, delayB, delayC);
+            applyPosition (delayOn.load (std::memory_order_relaxed), value, *delayA, *delayB, *delayC);
             break;
 
         case P::ReverbPosition:
-            applyPosition (reverbOn.load (std::memory_order_relaxed), value, reverbA, reverbB, reverbC);
+            applyPosition (reverbOn.load (std::memory_order_relaxed), value, *reverbA, *reverbB, *reverbC);
             break;
 
         case P::OutputLevel:
@@ -340,7 +340,7 @@ void QRVVelmoraQJAudioApplication::applyPosition (bool on, float p, Corvane::Aud
 
 void QRVVelmoraQJAudioApplication::reloadCurrentProgram()
 {
-    modelWaitsForCabinet = juce::MessageManager::existsAndIsCurrentThread() && cabSimulator.isCabinetChangeOnItsWay()
+    modelWaitsForCabinet = juce::MessageManager::existsAndIsCurrentThread() && cabSimulator->isCabinetChangeOnItsWay()
                            && changesModelAndHeardCabinet (getCurrentProgramObject());
     Corvane::juce_ext::AudioApplication::reloadCurrentProgram();
     modelWaitsForCabinet = false;
@@ -365,7 +365,7 @@ bool QRVVelmoraQJAudioApplication::changesModelAndHeardCabinet (const Program& p
     {
         if (! slot.shared || program.getParameterValue (slot.model) >= 0.5f || ! program.containsMetadata (slot.key))
             continue;
-        const Variant& now = cabSimulator.getMetadataValue (cabSimBindings.getMetadataForwardBinding (slot.key));
+        const Variant& now = cabSimulator->getMetadataValue (cabSimBindings.getMetadataForwardBinding (slot.key));
         if (program.getMetadataValue (slot.key) != now)
             return true;
     }
@@ -378,10 +378,10 @@ void QRVVelmoraQJAudioApplication::applyCabinetLock (float ampModel)
     // No suspension: the cabinet block hands a new cabinet to the audio thread itself (rendered off it and
     // faded in), so a listener path never waits for the audio callback.
     const Variant id (cabinetLockTag + n);
-    cabSimulator.setMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel, id);
-    cabSimulator.setMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel, id);
-    cabSimulator.setParameterValue (ChainCabSimulator::CabModel, 0.0f);
-    cabSimulator.setParameterValue (ChainCabSimulator::Cab2Model, 0.0f);
+    cabSimulator->setMetadataValue (CabSimulatorKeys::Cab1InternalCabinetModel, id);
+    cabSimulator->setMetadataValue (CabSimulatorKeys::Cab2InternalCabinetModel, id);
+    cabSimulator->setParameterValue (ChainCabSimulator::CabModel, 0.0f);
+    cabSimulator->setParameterValue (ChainCabSimulator::Cab2Model, 0.0f);
 }
 
 //==============================================================================
@@ -408,11 +408,11 @@ Result QRVVelmoraQJAudioApplication::onMetadataValueChangeRequested (const Strin
             return refusal (key.equals (Metadata::Cab1InternalCabinetModel)
                                 ? "Cab1Model metadata value must be a string or null"
                                 : "Cab2Model metadata value must be a string or null");
-        return cabSimulator.isMetadataValueChangeAllowed (cabSimBindings.getMetadataForwardBinding (key), value);
+        return cabSimulator->isMetadataValueChangeAllowed (cabSimBindings.getMetadataForwardBinding (key), value);
     }
 
     if (key.equals (Metadata::Cab1IRPath) || key.equals (Metadata::Cab2IRPath))
-        return cabSimulator.isMetadataValueChangeAllowed (cabSimBindings.getMetadataForwardBinding (key), value);
+        return cabSimulator->isMetadataValueChangeAllowed (cabSimBindings.getMetadataForwardBinding (key), value);
 
     if (key.equals (Metadata::CabsLinkDistance) && ! value.isBoolean())
         return refusal ("CabsLinkDistance metadata value must be a boolean value");
@@ -436,11 +436,11 @@ void QRVVelmoraQJAudioApplication::onMetadataValueChanged (const String& key, co
     }
     else if (key.equals (Metadata::Cab1IRPath) || key.equals (Metadata::Cab2IRPath))
     {
-        cabSimulator.setMetadataValue (key, value);
+        cabSimulator->setMetadataValue (key, value);
     }
     else if (key.equals (Metadata::Cab1InternalCabinetModel) || key.equals (Metadata::Cab2InternalCabinetModel))
     {
-        cabSimulator.setMetadataValue (key, value); // an unchanged cabinet is left as it plays
+        cabSimulator->setMetadataValue (key, value); // an unchanged cabinet is left as it plays
     }
     else if (key.equals (Metadata::AmpCabinetLocked))
     {
@@ -479,7 +479,7 @@ void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& 
     else if (key.equals (S::TunerSensitivity))
     {
         if (value.isNumeric())
-            tuner.setParameterValue (ChainTuner::sensitivityParameter, value.numericValue<float>());
+            tuner->setParameterValue (ChainTuner::sensitivityParameter, value.numericValue<float>());
     }
     else if (key.equals (S::RoutingLocked))
     {
@@ -490,11 +490,11 @@ void QRVVelmoraQJAudioApplication::onSessionMetadataValueChanged (const String& 
     else if (key.equals (S::TunerFrequency))
     {
         if (value.isNumeric())
-            tuner.setParameterValueInRange (ChainTuner::calibrationFrequencyParameter, value.numericValue<float>());
+            tuner->setParameterValueInRange (ChainTuner::calibrationFrequencyParameter, value.numericValue<float>());
     }
     else if (key.equals (S::TunerMute))
     {
-        tuner.setParameterValue (ChainTuner::muteParameter, readsTrue (value) ? 1.0f : 0.0f);
+        tuner->setParameterValue (ChainTuner::muteParameter, readsTrue (value) ? 1.0f : 0.0f);
     }
 }
 

@@ -37,11 +37,13 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
                                                 const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
                                                 bool autoOpenMidiDevices,
-                                                StandalonePluginHolder::ProcessorFactory processorFactory)
+                                                StandalonePluginHolder::ProcessorFactory processorFactory,
+                                                bool finishStartingWhenShown)
     // Not on the desktop until it has its content, place and size: a window on the desktop is mapped each
     // time its title bar or resizability changes, and would show empty in the corner meanwhile.
     : juce::DocumentWindow (title, backgroundColour,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false)
+    , startsWhenShown (finishStartingWhenShown)
 {
     assumeUsualRefreshRateWhereUnknown();
     // Pictures are resampled to the sizes the window draws them at on workers, never in a paint: a paint
@@ -86,7 +88,8 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
 
     // Audio starts once the device is open and the processor attached; the message loop has not run since
     // the device began to open.
-    pluginHolder->finishStarting();
+    if (! startsWhenShown)
+        pluginHolder->finishStarting();
     startTimer (2000);
 }
 
@@ -103,8 +106,16 @@ void StandalonePluginEditor::visibilityChanged()
 {
     juce::DocumentWindow::visibilityChanged();
     // The first picture goes out as soon as the window maps, not at the next repaint tick.
-    if (isShowing())
-        paintNow();
+    if (! isShowing())
+        return;
+    paintNow();
+    // A start left for the first show finishes once that picture is out (the message loop has not run
+    // since the device began to open: the window is shown before it runs), sent to the X server first.
+    if (startsWhenShown && pluginHolder != nullptr)
+    {
+        XEventQueueWatcher::sendRequests();
+        pluginHolder->finishStarting();
+    }
 }
 
 StandalonePluginEditor::~StandalonePluginEditor()

@@ -8,6 +8,10 @@
 /** The application's main window: the processor's editor with the input-mute notification bar
     above it while input muting is on, and a floating "I/O Setup" button otherwise.
 
+    The window finishes its holder's start (waits for the audio device, attaches and prepares the processor)
+    in its constructor, or, with finishStartingWhenShown, as soon as it has first shown and painted: then
+    the window must be shown before the message loop runs again.
+
     While it shows, it paints one pixel every two seconds: the window system layer lets go of the window's
     backing image after three seconds without a paint and makes it again, at the size of the next area
     painted, when the window next paints. Making a window-sized backing image (shared memory, touched page
@@ -24,7 +28,8 @@ public:
                             const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                             const juce::Array<StandalonePluginHolder::PluginInOuts>& channels,
                             bool autoOpenMidiDevices,
-                            StandalonePluginHolder::ProcessorFactory processorFactory = createPluginFilter);
+                            StandalonePluginHolder::ProcessorFactory processorFactory = createPluginFilter,
+                            bool finishStartingWhenShown = false);
     ~StandalonePluginEditor() override;
 
     void resized() override;
@@ -47,6 +52,7 @@ private:
     juce::TextButton optionsButton { "I/O Setup" };
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
     std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
+    bool startsWhenShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginEditor)
 };

@@ -23,7 +23,8 @@ juce::AudioProcessor* createPluginFilter();
     finishStarting() waits for it and attaches the processor to the player. Until then nothing but that
     worker touches the device manager or the player: every member that reaches them finishes the start
     first, and the message loop does not run in between (the window finishes the start in its
-    constructor), so none of the device's own messages can run on the message thread while it opens.
+    constructor, or right after its first paint, before the loop runs), so none of the device's own
+    messages can run on the message thread while it opens.
 */
 class StandalonePluginHolder : private juce::AudioIODeviceCallback,
                                private juce::Timer,
@@ -60,6 +61,8 @@ public:
         (preparing it at the device's rate) and starts the MIDI auto-open timer. Does nothing once the
         holder runs, or while it waits for the permission to record. Message thread. */
     void finishStarting();
+    /** Whether the start has finished (the processor attached to the player). Message thread. */
+    bool hasFinishedStarting() const noexcept { return start == Start::running; }
 
     using Clock = std::chrono::steady_clock;
     /** When the device finished opening, and when the device first ran a block through the attached

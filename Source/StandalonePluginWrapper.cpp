@@ -57,7 +57,8 @@ StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePlu
     return new StandalonePluginEditor (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory));
+        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory),
+        true);
 }
 
 void StandalonePluginWrapper::initialise (const juce::String&)
@@ -67,7 +68,10 @@ void StandalonePluginWrapper::initialise (const juce::String&)
     if (auto* settings = appProperties.getUserSettings())
         settingsWriter = std::make_unique<SettingsFileWriter> (*settings);
     mainWindow.reset (createWindow());
+    // The window finishes the start once it has shown its first picture; one that could not show (the
+    // system keeps it minimised) finishes it here, before the message loop runs.
     mainWindow->setVisible (true);
+    mainWindow->getPluginHolder().finishStarting();
     probe = StandaloneTestProbe::fromEnvironment ([this] (const juce::MidiMessage& message) {
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);

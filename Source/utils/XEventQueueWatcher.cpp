@@ -40,3 +40,12 @@ bool XEventQueueWatcher::dispatchQueuedEvents()
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (jucesDisplay()));
     return true;
 }
+
+void XEventQueueWatcher::sendRequests()
+{
+    ::Display* display = jucesDisplay();
+    if (display == nullptr)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xFlush (display);
+}

@@ -29,6 +29,10 @@ public:
     /** Handles whatever waits in the queues now; true when something waited. */
     static bool dispatchQueuedEvents();
 
+    /** Sends the requests the client library holds (a finished paint among them) to the X server now,
+        rather than when the message loop next looks at the connection. */
+    static void sendRequests();
+
 private:
     Corvane::juce_ext::MessageThreadSignal wake { [] { dispatchQueuedEvents(); } };
     juce::VBlankAttachment attachment;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -19,14 +20,16 @@ class StandaloneWindow : public StandaloneWindowFixture
 protected:
     /** A window on the small test processor, or with makeApplication on the application's own. */
     std::unique_ptr<StandalonePluginEditor> make (juce::PropertySet* settings,
-                                                  StandalonePluginHolder::ProcessorFactory factory = makeProcessor)
+                                                  StandalonePluginHolder::ProcessorFactory factory = makeProcessor,
+                                                  bool finishStartingWhenShown = false)
     {
         juce::Array<StandalonePluginHolder::PluginInOuts> channels;
         channels.add ({ 2, 2 });
         channels.add ({ 1, 2 });
         channels.add ({ 1, 1 });
         return std::make_unique<StandalonePluginEditor> ("Test window", juce::Colours::black, settings, false,
-                                                         juce::String(), nullptr, channels, false, std::move (factory));
+                                                         juce::String(), nullptr, channels, false, std::move (factory),
+                                                         finishStartingWhenShown);
     }
 
     static juce::AudioProcessor* makeApplication() { return new QRVVelmoraQJAudioApplication(); }
@@ -139,6 +142,42 @@ TEST_F (StandaloneWindow, FloatingSetupButtonCoversNoControlAtAnySize)
                 << width << ": " << control->getTitle() << control->getName() << " at " << area.toString()
                 << " under the button at " << button.getBounds().toString();
         }
+    }
+}
+
+// The start (waiting for the device, attaching and preparing the processor) ends in the constructor, or,
+// when the window is asked to, right after its first paint and before showing returns: never later.
+TEST_F (StandaloneWindow, TheStartEndsInTheConstructorOrRightAfterTheFirstPaint)
+{
+    struct PaintNote : juce::Component
+    {
+        std::function<void()> onPaint;
+        void paint (juce::Graphics&) override
+        {
+            if (onPaint)
+                std::exchange (onPaint, nullptr)();
+        }
+    };
+    for (const bool whenShown : { false, true })
+    {
+        SCOPED_TRACE (whenShown ? "finishing when shown" : "finishing in the constructor");
+        juce::PropertySet settings;
+        auto window = make (&settings, makeProcessor, whenShown);
+        auto& holder = window->getPluginHolder();
+        EXPECT_EQ (holder.hasFinishedStarting(), ! whenShown);
+
+        std::optional<bool> finishedAtFirstPaint;
+        PaintNote note;
+        note.onPaint = [&] { finishedAtFirstPaint = holder.hasFinishedStarting(); };
+        // In the corner the editor fills (the notification bar on top covers the top of the content).
+        auto* content = window->getContentComponent();
+        content->addAndMakeVisible (note);
+        note.setBounds (content->getLocalBounds().removeFromBottom (4).removeFromRight (4));
+        window->setVisible (true);
+        ASSERT_TRUE (finishedAtFirstPaint.has_value()) << "showing did not paint";
+        EXPECT_EQ (*finishedAtFirstPaint, ! whenShown);
+        EXPECT_TRUE (holder.hasFinishedStarting());
+        content->removeChildComponent (&note);
     }
 }
 
