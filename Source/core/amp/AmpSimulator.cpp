@@ -785,8 +785,9 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
     if (fadeStartsNextBlock && n > 0)
     {
         // The block of the change: the old model plays it alone while the new one recomputes the
-        // networks its knobs moved (an empty block through it), so that work and the two models' fade
-        // do not land in one block.
+        // networks its knobs moved (an empty block through it) and, reset, factorises them at once
+        // (from rest there is nothing for its sections to cross-fade from), so that work and the two
+        // models' fade do not land in one block.
         fadeStartsNextBlock = false;
         oldModelAloneThisBlock = true;
         currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);

@@ -253,7 +253,7 @@ void AmpegSVT::onMemoryReset()
 {
     playedVolume = volume;
     inputFilter->resetMemory();
-    interstageFilter->resetMemory(); // the fading cascade too, while a crossfade runs
+    interstageFilter->resetMemory(); // a crossfade under way ends
     midControlFilter->resetMemory();
     tonestackFilter->resetMemory();
     inputStage->resetMemory();

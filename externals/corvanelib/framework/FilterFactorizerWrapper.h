@@ -226,14 +226,17 @@ public:
         }
     }
 
-    /** Clears the states of the running cascade, and of the fading one while a crossfade runs. */
+    /** Starts the filter from rest. Nothing heard before is left to fade from: a crossfade under way ends,
+        and a set waiting is taken now and replaces the cascade at once, so the samples after a reset run
+        one cascade and refactorise nothing (a circuit reset before it is heard does that work then). */
     void resetMemory()
     {
+        crossfading = false;
+        crossfadePosition = 0.0;
+        if ((latestSlot.load (std::memory_order_acquire) & freshFlag) != 0)
+            takeNewestSet (false);
         for (int i = 0; i < activeCount; ++i)
             activeSections[i]->resetMemory();
-        if (crossfading)
-            for (int i = 0; i < inactiveCount; ++i)
-                inactiveSections[i]->resetMemory();
     }
 
     //==============================================================================
@@ -695,12 +698,13 @@ protected:
         }
     }
 
-    void takeNewestSet()
+    /** Takes the newest set; with fade false it replaces the running cascade without a crossfade. */
+    void takeNewestSet (bool fade = true)
     {
         const std::uint32_t previous = latestSlot.exchange (std::uint32_t (usedSlot), std::memory_order_acq_rel);
         usedSlot = int (previous & slotMask);
         loadWorkingCopies (coefficientSlots[usedSlot]);
-        factorise (true);
+        factorise (true, fade);
     }
 
     /** The highest index from N down to 1 whose coefficient is not exactly 0 (a NaN counts), else 0. */
@@ -756,9 +760,10 @@ protected:
         return jump;
     }
 
-    /** The factorisation shared by construction (no transfer, no crossfade) and run time.
-        When a root search runs out of budget the roots are unknown: the running cascade is kept. */
-    void factorise (bool atRunTime)
+    /** The factorisation shared by construction (no transfer, no crossfade) and run time (a crossfade
+        where the roots call for one, unless fade is false). When a root search runs out of budget the
+        roots are unknown: the running cascade is kept. */
+    void factorise (bool atRunTime, bool fade = true)
     {
         ++factorisations;
         const int zeroDegree = degreeOf (numerator);
@@ -788,7 +793,7 @@ protected:
         sortRoots (zeros, zeroDegree);
         sortRoots (poles, poleDegree);
 
-        const bool mayCrossfade = atRunTime && crossfadePolicy != CrossfadePolicy::NoCrossfade;
+        const bool mayCrossfade = atRunTime && fade && crossfadePolicy != CrossfadePolicy::NoCrossfade;
         const SampleType zeroJump = magnitudeJump (zeroMagnitudes, zeros, zeroDegree);
         const SampleType poleJump = magnitudeJump (poleMagnitudes, poles, poleDegree);
         if (mayCrossfade && (zeroJump >= crossfadeThreshold || poleJump >= crossfadeThreshold))

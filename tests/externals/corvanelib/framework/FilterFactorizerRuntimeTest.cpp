@@ -359,6 +359,28 @@ TEST (FilterFactorizerRuntime, ResetDuringACrossfadeClearsBothCascades)
         EXPECT_EQ (w.process (0.0), 0.0) << i;
 }
 
+// A reset starts the filter from rest: a set waiting (a knob moved while the filter did not run) is
+// taken by the reset itself, without a crossfade, so the samples after it run the new cascade alone,
+// as a filter built at the new knob does, and refactorise nothing.
+TEST (FilterFactorizerRuntime, ResetTakesAWaitingSetAtOnce)
+{
+    Wrapper<3> w (twoPoleCircuit (44100, 2000, 5000, 12000, 5000));
+    for (int i = 0; i < 500; ++i)
+        w.process (1.0);
+    w.setParameter (0, 1.0f); // a root move that is cross-faded when taken while running
+    const int before = w.getFactorisationCount();
+    w.resetMemory();
+    EXPECT_EQ (w.getFactorisationCount(), before + 1);
+    Wrapper<3> reference (twoPoleCircuit (44100, 12000, 5000, 12000, 5000));
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double x = i == 0 ? 1.0 : 0.0;
+        ASSERT_NEAR (w.process (x), reference.process (x), 1e-12) << i;
+        ASSERT_FALSE (w.isCrossfading()) << i;
+    }
+    EXPECT_EQ (w.getFactorisationCount(), before + 1);
+}
+
 TEST (FilterFactorizerRuntime, RateChangeRebuildsSectionsAtTheNewRate)
 {
     const auto den = expand ({ { -3000, 0 }, { -800, 1200 }, { -800, -1200 } }, 1e-6);
