@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -561,14 +562,7 @@ void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
         if (duckPosition == duckOutLength)
         {
             // Silence: the switches change the circuit, which starts again from its settled idle state.
-            std::uint64_t bits = duckedSwitchMask;
-            duckedSwitchMask = 0;
-            while (bits != 0)
-            {
-                const int index = __builtin_ctzll (bits);
-                bits &= bits - 1;
-                applyParameter (index, duckedSwitchValues[index]);
-            }
+            applyParameters (std::exchange (duckedSwitchMask, 0), duckedSwitchValues);
             model.resetMemory();
         }
         const bool fadingOut = duckPosition < duckOutLength;
@@ -628,13 +622,16 @@ void AmpSimulator::advanceGlides()
 
 void AmpSimulator::finishGlides()
 {
-    std::uint64_t bits = glidingMask;
-    glidingMask = 0;
-    while (bits != 0)
+    applyParameters (std::exchange (glidingMask, 0), glideTargets);
+}
+
+void AmpSimulator::applyParameters (std::uint64_t indices, const float* values)
+{
+    while (indices != 0)
     {
-        const int index = __builtin_ctzll (bits);
-        bits &= bits - 1;
-        applyParameter (index, glideTargets[index]);
+        const int index = __builtin_ctzll (indices);
+        indices &= indices - 1;
+        applyParameter (index, values[index]);
     }
 }
 

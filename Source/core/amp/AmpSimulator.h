@@ -151,6 +151,8 @@ protected:
 
 private:
     void applyParameter (int index, float value);
+    /** Applies values[i] for every index i whose bit is set in indices. */
+    void applyParameters (std::uint64_t indices, const float* values);
     /** Block start: applies the handed-over changes, keeping back those of the silent models and of the
         model fading out, then the kept-back changes of one silent model. */
     void applyChangesForBlock();

@@ -27,19 +27,20 @@ struct LockAttempt
     enum State { pending, finished, abandoned };
 
     std::atomic<int> state { pending };
-    std::atomic<bool> started { false };
+    std::atomic<bool> tried { false }; // the file was opened and a lock asked for at least once
     int descriptor = -1; // written by the worker before it publishes `finished`
     int error = 0;
 
     void run (std::string const& path, Clock::time_point deadline)
     {
-        started.store (true, std::memory_order_release);
         // O_NONBLOCK: a FIFO in the lock file's place must not hold the open up.
         const int opened = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         int failure = opened < 0 ? errno : 0;
         while (opened >= 0 && state.load (std::memory_order_acquire) == pending)
         {
-            if (flock (opened, LOCK_EX | LOCK_NB) == 0)
+            const bool locked = flock (opened, LOCK_EX | LOCK_NB) == 0;
+            tried.store (true, std::memory_order_release);
+            if (locked)
                 break;
             if (errno != EWOULDBLOCK && errno != EINTR)
             {
@@ -90,16 +91,18 @@ FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (Sys
     }
 
     // The worker stops trying at the deadline (it always tries once, however late it starts); a little
-    // longer is allowed for it to report. A worker that has not even started yet is waiting for a core on a
-    // busy machine, not for the file: it is given up to a second to start before the wait ends anyway.
+    // longer is allowed for it to report. A worker that has not yet asked for the lock once is waiting for
+    // a core on a busy machine, or for an open that hangs (a stale network share), not for another holder:
+    // it is given up to a second more before the wait ends anyway, so a busy machine alone does not make
+    // a free lock look taken.
     const auto givenUp = deadline + std::chrono::milliseconds (20);
-    const auto neverStarted = deadline + std::chrono::milliseconds (1000);
+    const auto neverTried = deadline + std::chrono::milliseconds (1000);
     for (;;)
     {
         if (attempt->state.load (std::memory_order_acquire) == LockAttempt::finished)
             break;
         const auto now = Clock::now();
-        if (now >= givenUp && (attempt->started.load (std::memory_order_acquire) || now >= neverStarted))
+        if (now >= givenUp && (attempt->tried.load (std::memory_order_acquire) || now >= neverTried))
         {
             int expected = LockAttempt::pending;
             if (attempt->state.compare_exchange_strong (expected, LockAttempt::abandoned, std::memory_order_acq_rel))
