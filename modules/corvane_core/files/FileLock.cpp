@@ -27,7 +27,7 @@ struct LockAttempt
     enum State { pending, finished, abandoned };
 
     std::atomic<int> state { pending };
-    std::atomic<bool> tried { false }; // the file was opened and a lock asked for at least once
+    std::atomic<bool> foundHeld { false }; // the worker found the lock held by another at least once
     int descriptor = -1; // written by the worker before it publishes `finished`
     int error = 0;
 
@@ -38,13 +38,14 @@ struct LockAttempt
         int failure = opened < 0 ? errno : 0;
         while (opened >= 0 && state.load (std::memory_order_acquire) == pending)
         {
-            const bool locked = flock (opened, LOCK_EX | LOCK_NB) == 0;
-            tried.store (true, std::memory_order_release);
-            if (locked)
+            if (flock (opened, LOCK_EX | LOCK_NB) == 0)
                 break;
-            if (errno != EWOULDBLOCK && errno != EINTR)
+            const int reason = errno;
+            if (reason == EWOULDBLOCK)
+                foundHeld.store (true, std::memory_order_release);
+            else if (reason != EINTR)
             {
-                failure = errno;
+                failure = reason;
                 break;
             }
             if (Clock::now() >= deadline)
@@ -91,18 +92,18 @@ FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (Sys
     }
 
     // The worker stops trying at the deadline (it always tries once, however late it starts); a little
-    // longer is allowed for it to report. A worker that has not yet asked for the lock once is waiting for
-    // a core on a busy machine, or for an open that hangs (a stale network share), not for another holder:
-    // it is given up to a second more before the wait ends anyway, so a busy machine alone does not make
-    // a free lock look taken.
+    // longer is allowed for it to report. A worker that has not found the lock held is waiting for a core
+    // on a busy machine, or for an open that hangs (a stale network share), not for another holder: it is
+    // given up to a second more before the wait ends anyway, so a busy machine alone does not make a free
+    // lock look held.
     const auto givenUp = deadline + std::chrono::milliseconds (20);
-    const auto neverTried = deadline + std::chrono::milliseconds (1000);
+    const auto neverHeld = deadline + std::chrono::milliseconds (1000);
     for (;;)
     {
         if (attempt->state.load (std::memory_order_acquire) == LockAttempt::finished)
             break;
         const auto now = Clock::now();
-        if (now >= givenUp && (attempt->tried.load (std::memory_order_acquire) || now >= neverTried))
+        if (now >= givenUp && (attempt->foundHeld.load (std::memory_order_acquire) || now >= neverHeld))
         {
             int expected = LockAttempt::pending;
             if (attempt->state.compare_exchange_strong (expected, LockAttempt::abandoned, std::memory_order_acq_rel))

@@ -15,8 +15,8 @@ namespace Corvane
     Waiting is bounded, the opening of the lock file included: the file is opened (without blocking on a
     FIFO) and locked on a short-lived worker thread. The constructor returns after timeoutMilliseconds (and
     a few milliseconds more) when another holder keeps the lock, and at most a second later when the
-    worker has not yet asked for the lock once: it is stuck in the system (a share that stopped answering)
-    or still waits for a core on a busy machine, where a free lock must not be taken for a held one.
+    worker has not found it held: it is stuck in the system (a share that stopped answering) or still
+    waits for a core on a busy machine, where a free lock must not be taken for a held one.
     Without the lock, isLocked() is false and getResult() says why; a lock the worker obtains after the
     constructor gave up is released at once. */
 class FileLock
