@@ -295,6 +295,16 @@ void AmpSimulator::prepareModels()
         amplifierModels[m]->getModel().processMono (fadeScratch, fadeScratch, 0);
 }
 
+void AmpSimulator::takeStompBoxesStatus()
+{
+    const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
+    if (stomp < 0)
+        return;
+    const int code = stomp == 1 ? AudioProcessorLite<double>::statusActive : AudioProcessorLite<double>::statusBypass;
+    for (int i = 0; i < overdrives.size(); ++i)
+        overdrives[i]->setMasterStatus (code);
+}
+
 bool AmpSimulator::isHoldingForCabinet() const
 {
     return heldAmplifierModel >= 0 || holdRequested.load (std::memory_order_acquire);
@@ -305,13 +315,8 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
     // While a selection is held for the cabinet (or is about to be: the hold is asked for before the
     // selection is handed over), the section's other changes wait with it, so the old model does not
     // play the new settings of the stomp box and of its own knobs meanwhile.
-    const int stomp = deferSilentModels && isHoldingForCabinet() ? -1 : pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
-    if (stomp >= 0)
-    {
-        const int code = stomp == 1 ? AudioProcessorLite<double>::statusActive : AudioProcessorLite<double>::statusBypass;
-        for (int i = 0; i < overdrives.size(); ++i)
-            overdrives[i]->setMasterStatus (code);
-    }
+    if (! (deferSilentModels && isHoldingForCabinet()))
+        takeStompBoxesStatus();
     // Indices come in ascending order: a model selection (3) is applied before the knobs of that model.
     pendingChanges.drain ([this, deferSilentModels] (int index, float value) {
         // The model fading out is leaving: a preset that selects another model also sets the old one's
@@ -360,13 +365,7 @@ void AmpSimulator::applyDeferredChanges (int m)
 void AmpSimulator::glideDeferredChanges (int m)
 {
     if (m < 0)
-    {
-        const int stomp = pendingStompBoxesStatus.exchange (-1, std::memory_order_acquire);
-        if (stomp >= 0)
-            for (int i = 0; i < overdrives.size(); ++i)
-                overdrives[i]->setMasterStatus (stomp == 1 ? AudioProcessorLite<double>::statusActive
-                                                           : AudioProcessorLite<double>::statusBypass);
-    }
+        takeStompBoxesStatus();
     std::uint64_t bits = deferredMask;
     while (bits != 0)
     {
@@ -542,16 +541,9 @@ void AmpSimulator::endUnheardDuck()
 
 void AmpSimulator::finishDuck()
 {
-    std::uint64_t bits = duckedSwitchMask;
-    duckedSwitchMask = 0;
     duckedModel = nullptr;
     duckPosition = 0;
-    while (bits != 0)
-    {
-        const int index = __builtin_ctzll (bits);
-        bits &= bits - 1;
-        applyParameter (index, duckedSwitchValues[index]);
-    }
+    applyParameters (std::exchange (duckedSwitchMask, 0), duckedSwitchValues);
 }
 
 void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)

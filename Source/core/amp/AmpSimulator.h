@@ -162,6 +162,8 @@ private:
     /** Glides the kept-back knobs of model m from their applied values, switches ducking the model; for
         m < 0 the section's own changes held with a selection (the stomp-box switch included). */
     void glideDeferredChanges (int m);
+    /** Applies the stomp-box switch handed over since it was last taken, if any. */
+    void takeStompBoxesStatus();
     /** Whether a selection is held for the cabinet, or its hold is asked for. */
     bool isHoldingForCabinet() const;
     /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the
