@@ -40,6 +40,17 @@ protected:
         return shown;
     }
 
+    /** The positions of the faces already built that meet test (building none). */
+    template <typename Test>
+    std::vector<int> builtFacesWhere (Test test)
+    {
+        std::vector<int> faces;
+        for (int i = 0; i < AmpViewComponent::modelCount; ++i)
+            if (view->isPanelBuilt (i) && test (view->getPanel (i)))
+                faces.push_back (i);
+        return faces;
+    }
+
     std::unique_ptr<AmpViewComponent> view;
 };
 } // namespace
@@ -144,13 +155,7 @@ TEST_F (AmpView, FacesFurtherBackLetGoOfTheirPicturesAndPaintTheSameWhenShownAga
         Corvane::Testing::pumpMessages();
         return shot;
     };
-    const auto holding = [this] {
-        std::vector<int> faces;
-        for (int i = 0; i < AmpViewComponent::modelCount; ++i)
-            if (view->isPanelBuilt (i) && view->getPanel (i).holdsPictures())
-                faces.push_back (i);
-        return faces;
-    };
+    const auto holding = [this] { return builtFacesWhere ([] (auto& face) { return face.holdsPictures(); }); };
     const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
         if (a.getBounds() != b.getBounds())
             return false;
@@ -289,13 +294,7 @@ TEST_F (AmpView, AFacePickedBeforeItIsReadyIsDecodedOnAWorkerAndShowsOnceDecoded
 {
     auto& loader = PluginResourceLoader::getInstance();
     const auto paint = [this] { return view->createComponentSnapshot (view->getLocalBounds()); };
-    const auto visibleFaces = [this] {
-        std::vector<int> faces;
-        for (int i = 0; i < AmpViewComponent::modelCount; ++i)
-            if (view->isPanelBuilt (i) && view->getPanel (i).isVisible())
-                faces.push_back (i);
-        return faces;
-    };
+    const auto visibleFaces = [this] { return builtFacesWhere ([] (auto& face) { return face.isVisible(); }); };
     const auto pick = [this] (int model) {
         set (ampModel, (static_cast<float> (model) + 0.5f) / 6.0f);
         view->onIdle();
