@@ -394,14 +394,14 @@ TEST_F (ModelSelector, WindowKeysAndClicks)
     list.addItem ("stale", 7);
     openPanel();
     // JUCE may close a fresh pop-up menu on its own timer (it watches focus and the mouse, whose state
-    // here depends on the tests run before in this process): the key is then pressed again, three times
-    // at most.
+    // here depends on the tests run before in this process and on the machine): the key is then pressed
+    // again, three times at most.
     juce::Component* menu = nullptr;
     for (int press = 0; press < 3 && menu == nullptr; ++press)
     {
         EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::rightKey), panel.get()));
+        EXPECT_TRUE (list.isPopupActive()) << press;
         dispatch();
-        EXPECT_TRUE (list.isPopupActive() || press > 0);
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isVisible())
                 menu = c;
