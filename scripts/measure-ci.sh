@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times one cold CI run: a fresh clone of <commit> in a temporary folder, an empty compiler cache, the run
-# pinned to the given CPUs with CORVANE_JOBS set to their number. Prints the run's own stage times and the
+# pinned to the given CPUs with CORVANE_JOBS set to their number, and an empty home folder (as a fresh
+# runner has: no settings, caches or banks left by earlier runs). Prints the run's own stage times and the
 # total; the full log (every line stamped with the seconds since the start) is kept beside them.
 #   scripts/measure-ci.sh [commit (default HEAD)] [cpus for taskset (default 0,1)]
 set -uo pipefail
@@ -11,11 +12,11 @@ ncpus=$(taskset -c "$cpus" nproc)
 work="$(mktemp -d "${TMPDIR:-/tmp}/measure-ci.XXXXXX")"
 git clone -q --no-local "$repo" "$work/src"
 git -C "$work/src" checkout -q --detach "$commit"
-mkdir -p "$work/ccache"
+mkdir -p "$work/ccache" "$work/home"
 log="$work/run.log"
 echo "commit $commit, cpus $cpus ($ncpus), cache $work/ccache, log $log"
 start=$(date +%s)
-(cd "$work/src" && CCACHE_DIR="$work/ccache" CORVANE_JOBS="$ncpus" taskset -c "$cpus" ./.ci/run 2>&1) |
+(cd "$work/src" && HOME="$work/home" CCACHE_DIR="$work/ccache" CORVANE_JOBS="$ncpus" taskset -c "$cpus" ./.ci/run 2>&1) |
     while IFS= read -r line; do printf '%6d %s\n' $(( $(date +%s) - start )) "$line"; done > "$log"
 rc=${PIPESTATUS[0]}
 total=$(( $(date +%s) - start ))
