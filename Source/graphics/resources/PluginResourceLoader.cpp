@@ -9,11 +9,15 @@
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/text/JuceStringConversion.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <malloc.h>
 #include <iterator>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -46,6 +50,35 @@ bool inflateExactly (const unsigned char* data, std::int64_t length, Corvane::He
     inflateEnd (&stream);
     return whole;
 }
+
+/** A read-only descriptor of a file of the given size, closed when it goes; -1 when the file cannot be
+    opened or has another size now (it was replaced since it was mapped). */
+class FileDescriptor
+{
+public:
+    FileDescriptor (const juce::File& file, std::int64_t expectedSize)
+        : descriptor (open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat status {};
+        if (descriptor >= 0 && (fstat (descriptor, &status) != 0 || status.st_size != expectedSize))
+        {
+            close (descriptor);
+            descriptor = -1;
+        }
+    }
+    ~FileDescriptor()
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+    }
+    FileDescriptor (const FileDescriptor&) = delete;
+    FileDescriptor& operator= (const FileDescriptor&) = delete;
+
+    int get() const { return descriptor; }
+
+private:
+    int descriptor;
+};
 } // namespace
 
 PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
@@ -57,6 +90,10 @@ PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
     const auto fileSize = static_cast<std::int64_t> (mapping->getSize());
     if (file == nullptr || fileSize < 22)
         return;
+    // Entries that may be the same are compared through a descriptor of their own, open while reading.
+    const FileDescriptor descriptor (zipFile, fileSize);
+    Comparison comparison;
+    comparison.descriptor = descriptor.get();
     // Pages come in only where an entry is read (no read-around, no huge pages), so that letting go of an
     // entry's pages leaves none of them resident.
     madvise (const_cast<unsigned char*> (file), static_cast<size_t> (fileSize), MADV_RANDOM);
@@ -145,28 +182,67 @@ PluginResourceLoader::Archive::Archive (const juce::File& zipFile)
             skip (name, "compression method " + juce::String (method) + " is not supported");
             continue;
         }
-        addEntry (name, bytes);
+        addEntry (name, bytes, comparison);
     }
 }
 
-void PluginResourceLoader::Archive::addEntry (const juce::String& name, Bytes bytes)
+void PluginResourceLoader::Archive::addEntry (const juce::String& name, Bytes bytes, Comparison& comparison)
 {
     bytes.sharedName = Corvane::juce_ext::fromJuceString (name);
     // An entry with the same bytes as an earlier one (the knobs of a face share one strip) shares its
     // name, so that the picture is decoded and resampled once.
     for (const auto* earlier : entryBytes)
-        if (earlier->size == bytes.size && earlier->checksum == bytes.checksum
-            && std::memcmp (earlier->data, bytes.data, static_cast<size_t> (bytes.size)) == 0)
+        if (earlier->size == bytes.size && earlier->checksum == bytes.checksum && sameBytes (*earlier, bytes, comparison))
         {
             bytes.sharedName = earlier->sharedName;
-            releasePages (*earlier);
-            releasePages (bytes);
             break;
         }
     auto* stored = new Bytes (bytes);
     entryBytes.add (stored);
     // A later entry of the same name replaces the earlier one.
     entries.put (Corvane::juce_ext::fromJuceString (name), stored);
+}
+
+bool PluginResourceLoader::Archive::sameBytes (const Bytes& a, const Bytes& b, Comparison& comparison) const
+{
+    const auto size = static_cast<size_t> (a.size);
+    const auto* base = static_cast<const unsigned char*> (mapping->getData());
+    if (comparison.descriptor >= 0 && a.inflated == nullptr && b.inflated == nullptr)
+    {
+        constexpr size_t piece = 64 * 1024;
+        comparison.pieces.resize (2 * piece);
+        auto* first = comparison.pieces.data();
+        auto* second = first + piece;
+        const auto readAll = [descriptor = comparison.descriptor] (unsigned char* into, size_t length, off_t from) {
+            while (length > 0)
+            {
+                const auto got = pread (descriptor, into, length, from);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return false;
+                into += got;
+                length -= static_cast<size_t> (got);
+                from += got;
+            }
+            return true;
+        };
+        bool readable = true;
+        for (size_t done = 0; done < size && readable; done += piece)
+        {
+            const auto length = std::min (piece, size - done);
+            readable = readAll (first, length, static_cast<off_t> (a.data - base) + static_cast<off_t> (done))
+                       && readAll (second, length, static_cast<off_t> (b.data - base) + static_cast<off_t> (done));
+            if (readable && std::memcmp (first, second, length) != 0)
+                return false;
+        }
+        if (readable)
+            return true;
+    }
+    const bool same = std::memcmp (a.data, b.data, size) == 0;
+    releasePages (a);
+    releasePages (b);
+    return same;
 }
 
 const PluginResourceLoader::Archive::Bytes* PluginResourceLoader::Archive::getBinaryFile (const Corvane::String& name) const

@@ -69,7 +69,20 @@ public:
         static constexpr std::int64_t maxEntryBytes = 64 * 1024 * 1024;
 
     private:
-        void addEntry (const juce::String& name, Bytes bytes);
+        /** How entries that may be the same are compared while the archive is read: a descriptor of the
+            file (-1 if it could not be opened) and room for a piece of each entry. */
+        struct Comparison
+        {
+            int descriptor = -1;
+            std::vector<unsigned char> pieces;
+        };
+
+        void addEntry (const juce::String& name, Bytes bytes, Comparison& comparison);
+        /** Whether two entries of equal size hold the same bytes. Entries that lie in the file mapping are
+            read piece by piece through the descriptor (from the system's file cache, without faulting the
+            mapping's pages in one by one); without a descriptor, or when a read fails, they are compared
+            in memory. */
+        bool sameBytes (const Bytes& a, const Bytes& b, Comparison& comparison) const;
 
         std::unique_ptr<juce::MemoryMappedFile> mapping;
         Corvane::HashMap<Corvane::String, Bytes*> entries;

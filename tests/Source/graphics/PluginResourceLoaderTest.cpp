@@ -48,7 +48,8 @@ void writeZip (const juce::File& file, const std::vector<std::pair<juce::String,
 }
 
 /** Sets the uncompressed size of the central-directory record of an entry. */
-void patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size)
+/** Writes a 32-bit field (at `offset` in the entry's central-directory record) of an entry of a ZIP file. */
+void patchDirectoryField (const juce::File& file, const juce::String& entryName, size_t offset, juce::uint32 value)
 {
     juce::MemoryBlock data;
     ASSERT_TRUE (file.loadFileAsData (data));
@@ -62,13 +63,23 @@ void patchDeclaredSize (const juce::File& file, const juce::String& entryName, j
             if (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + i + 46), nameLength) == entryName)
             {
                 for (int k = 0; k < 4; ++k)
-                    bytes[i + 24 + static_cast<size_t> (k)] = static_cast<unsigned char> ((size >> (8 * k)) & 0xff);
+                    bytes[i + offset + static_cast<size_t> (k)] = static_cast<unsigned char> ((value >> (8 * k)) & 0xff);
                 patched = true;
             }
         }
     }
     ASSERT_TRUE (patched);
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+void patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size)
+{
+    patchDirectoryField (file, entryName, 24, size);
+}
+
+void patchChecksum (const juce::File& file, const juce::String& entryName, juce::uint32 checksum)
+{
+    patchDirectoryField (file, entryName, 16, checksum);
 }
 } // namespace
 
@@ -222,16 +233,19 @@ TEST (PluginResourceLoader, EntryNamesMatchExactlyIncludingCaseAndFolder)
 }
 
 // Entries whose bytes are the same are one picture: one shared name, one decode, the same pixels;
-// entries of the same size with other bytes stay apart.
+// entries of the same size with other bytes stay apart, even when their recorded checksums agree.
 TEST (PluginResourceLoader, EntriesWithTheSameBytesShareOnePicture)
 {
     for (const int level : { 0, 9 })
     {
         SCOPED_TRACE (level);
         TempFolder temp;
-        writeZip (temp.dir.getChildFile ("G.rsc"),
-                  { { "A.png", pngBytes (4, 4) }, { "B.png", pngBytes (4, 4) }, { "C.png", pngBytes (4, 4, juce::Colours::blue) } },
-                  level);
+        const auto file = temp.dir.getChildFile ("G.rsc");
+        const auto blue = pngBytes (4, 4, juce::Colours::blue);
+        ASSERT_EQ (blue.getSize(), pngBytes (4, 4).getSize());
+        writeZip (file, { { "A.png", pngBytes (4, 4) }, { "B.png", pngBytes (4, 4) }, { "C.png", blue } }, level);
+        for (const char* name : { "A.png", "B.png", "C.png" })
+            patchChecksum (file, name, 0x12345678u);
         PluginResourceLoader loader (temp.dir, "rsc");
         EXPECT_EQ (loader.getSharedName (cs ("G"), cs ("A.png")), "G/A.png");
         EXPECT_EQ (loader.getSharedName (cs ("G"), cs ("B.png")), "G/A.png");
