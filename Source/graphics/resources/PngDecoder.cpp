@@ -1,5 +1,6 @@
 #include "graphics/resources/PngDecoder.h"
 
+#include <corvane_core/images/PixelMemory.h>
 #include <corvane_core/images/PngReader.h>
 
 #include <optional>
@@ -16,6 +17,8 @@ juce::Image PngDecoder::decode (const void* data, size_t size)
         if (out->pixelStride != 4 || out->lineStride < 4 * out->width)
             return nullptr;
         stride = static_cast<size_t> (out->lineStride);
+        // Mapped in one go rather than a page at a time as the rows arrive.
+        Corvane::PixelMemory::mapForWriting (out->data, stride * height);
         return out->data;
     };
     const bool decoded = Corvane::PngReader::load (data, size, allocate);

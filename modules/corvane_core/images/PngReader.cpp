@@ -1,5 +1,7 @@
 #include <corvane_core/images/PngReader.h>
 
+#include <corvane_core/images/PixelMemory.h>
+
 #include <libdeflate.h>
 #include <png.h>
 
@@ -266,6 +268,10 @@ bool decodePlainRgba (const unsigned char* bytes, size_t size, unsigned char* pi
     size_t streamSize = imageData.front().second;
     if (imageData.size() > 1)
     {
+        size_t total = 0;
+        for (const auto& part : imageData)
+            total += part.second;
+        joined.reserve (total);
         for (const auto& [part, length] : imageData)
             joined.insert (joined.end(), part, part + length);
         stream = joined.data();
@@ -279,6 +285,7 @@ bool decodePlainRgba (const unsigned char* bytes, size_t size, unsigned char* pi
     const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor (libdeflate_alloc_decompressor());
     if (raw == nullptr || decompressor == nullptr)
         return false;
+    Corvane::PixelMemory::mapForWriting (raw.get(), rawSize);
     size_t inflated = 0;
     if (libdeflate_zlib_decompress (decompressor.get(), stream, streamSize, raw.get(), rawSize, &inflated) != LIBDEFLATE_SUCCESS
         || inflated != rawSize)
