@@ -2,6 +2,8 @@
 
 #include <corvane_gui_basics/RunOnThreads.h>
 
+#include <corvane_core/images/PixelMemory.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -410,6 +412,7 @@ juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameC
     // row (the resampler walks each row on its own), so the bands together give exactly the pixels one
     // pass gives.
     const juce::Image::BitmapData target (made, juce::Image::BitmapData::readWrite);
+    Corvane::PixelMemory::mapForWriting (target.data, static_cast<size_t> (target.lineStride) * static_cast<size_t> (target.height));
     const auto drawBand = [&] (int top, int bottom) {
         juce::Image band (new BorrowedPixels (target));
         juce::Graphics out (band);

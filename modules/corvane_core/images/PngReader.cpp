@@ -272,6 +272,7 @@ bool decodePlainRgba (const unsigned char* bytes, size_t size, unsigned char* pi
         for (const auto& part : imageData)
             total += part.second;
         joined.reserve (total);
+        Corvane::PixelMemory::mapForWriting (joined.data(), total);
         for (const auto& [part, length] : imageData)
             joined.insert (joined.end(), part, part + length);
         stream = joined.data();
