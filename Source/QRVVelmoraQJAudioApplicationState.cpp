@@ -348,8 +348,8 @@ void QRVVelmoraQJAudioApplication::reloadCurrentProgram()
 
 bool QRVVelmoraQJAudioApplication::changesModelAndHeardCabinet (const Program& program)
 {
-    auto modelOf = [] (float v) { return std::isfinite (v) ? std::clamp (static_cast<int> (6.0f * v), 0, 5) : -1; };
-    if (modelOf (program.getParameterValue (P::AmpModel)) == modelOf (currentValue (P::AmpModel))
+    if (AmpSimulator::amplifierModelFor (program.getParameterValue (P::AmpModel))
+            == AmpSimulator::amplifierModelFor (currentValue (P::AmpModel))
         || program.getParameterValue (P::CabStatus) < 0.5f)
         return false;
     // A slot plays when it runs the microphone engine (not a file) and the balance gives it a share.

@@ -251,6 +251,11 @@ void AmpSimulator::releaseHeldSelection (double seconds)
     selectAmplifierModel (k, std::max (fadeLength, static_cast<int> (std::lround (length))));
 }
 
+int AmpSimulator::amplifierModelFor (float value)
+{
+    return selection (6.0f * value, numAmplifierModels - 1);
+}
+
 void AmpSimulator::applyPendingChanges()
 {
     finishDuck(); // before newer values of its switches
@@ -437,7 +442,7 @@ void AmpSimulator::applyParameter (int index, float value)
         }
         case AmpModel:
         {
-            const int k = selection (6.0f * value, numAmplifierModels - 1);
+            const int k = amplifierModelFor (value);
             if (k < 0)
                 return;
             if (holdRequested.exchange (false, std::memory_order_acquire))

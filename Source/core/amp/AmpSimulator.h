@@ -74,6 +74,10 @@ public:
     /** Samples (at 44.1 kHz, scaled with the rate) between two steps of a gliding knob. */
     static constexpr int glideChunkAt44k = 32;
 
+    /** The amplifier model an "Amp Model" value selects (0..numAmplifierModels - 1), or -1 for a value
+        that is not finite (which selects nothing). */
+    static int amplifierModelFor (float value);
+
     enum ParameterIndex
     {
         OdStatus = 0,
