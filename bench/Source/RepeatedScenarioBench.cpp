@@ -18,13 +18,23 @@
 // the worst one is, the label says what happened in the 20 ms before it); "worst_min_wall_ratio" the same
 // worst in wall-clock time. Page faults the audio thread took inside its blocks (getrusage RUSAGE_THREAD,
 // read outside the timed part): "faults_per_block_min_worst" the most in one block index over the per-block
-// minima (a fault every run takes there: memory first touched on the audio thread), "faults_worst_block"
+// minima (a fault every run takes there: memory first touched on the audio thread) and
+// "faults_per_block_min_worst_block" where it is, "faults_worst_block"
 // the most in one block of any run, "faults_total_min" the fewest of any run in all. REPEATED_BENCH_TOP=1
-// lists the 25 largest per-block minima with their presets on stderr. Heap operations on the
+// lists the 25 largest per-block minima with their faults and presets on stderr (of the first passes too). Heap operations on the
 // audio thread inside its blocks (the tests' allocation counter, read outside the timed part):
 // "audio_allocations_max" the most of any run in all, which must be 0. The label also names the preset
 // the worst block switched to. The goal is a worst per-block minimum at or below 0.25 of the period. BM_RepeatedFixedLoad is the machine's floor
 // measured the same way: a fixed amount of arithmetic (about 15 % of the period) every block.
+//
+// The seven runs share one process, so from the second run on they reuse memory the first one touched. Beside
+// them each row runs the scenario's first pass in 7 freshly started processes (this executable started again
+// with REPEATED_BENCH_FIRST_PASS set, running that one pass and writing its blocks to a file), as a player's
+// first session after starting the application meets it: every preset, model and cabinet loads for the first
+// time. Its counters carry the prefix "first_": "first_worst_min_ratio" (with "first_worst_min_block" and the
+// preset of its step in the label), "first_faults_per_block_min_worst", "first_faults_worst_block",
+// "first_faults_total_min" and "first_audio_allocations_max", measured as above over the fresh processes.
+// REPEATED_BENCH_PRESETS=N walks only the first N factory presets (a quicker look, in every process).
 
 #include "BlockTiming.h"
 #include "QRVVelmoraQJAudioApplication.h"
@@ -39,7 +49,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,8 +61,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,7 +160,9 @@ Run runScenario (bool stereo, int n)
     Corvane::Variant bindings;
     Corvane::JSONParser::parse (R"({ "CC" : [ { "21" : "Cab Mic X", "Min" : 0, "Max" : 1 } ] })", bindings);
     p.getMidiLearnHandler()->importBindingsFromJSON (bindings, false);
-    const auto presets = factoryPresets (p.getProgramBanks());
+    auto presets = factoryPresets (p.getProgramBanks());
+    if (const char* limit = std::getenv ("REPEATED_BENCH_PRESETS"))
+        presets.resize (std::min (presets.size(), static_cast<size_t> (std::max (1, std::atoi (limit)))));
     const int totalBlocks = (static_cast<int> (presets.size()) + 1) * stepBlocks; // each preset, then one step
 
     Run run;
@@ -226,11 +245,152 @@ Run runScenario (bool stereo, int n)
     return run;
 }
 
-void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
+/** The scenario in a running JUCE, as the benchmarks' processes have it. */
+template <typename Body>
+void withJuce (Body&& body)
 {
     useTemporaryHome();
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
+    body();
+}
+
+// A first pass in a fresh process: this executable started again with the variable below set to
+// "<stereo 0|1> <block> <file>" runs only the benchmark that runs one pass and writes its blocks to the file,
+// one line each ("cpu wall faults"), then a line with the allocations and one per preset name.
+constexpr const char* firstPassVariable = "REPEATED_BENCH_FIRST_PASS";
+constexpr const char* firstPassBenchmark = "FirstPassInThisProcess";
+
+void writeRun (const Run& run, const std::string& path)
+{
+    std::ofstream out (path);
+    out.precision (17);
+    out << run.cpu.size() << '\n';
+    for (size_t b = 0; b < run.cpu.size(); ++b)
+        out << run.cpu[b] << ' ' << run.wall[b] << ' ' << run.faults[b] << '\n';
+    out << run.allocations << '\n' << run.presetNames.size() << '\n';
+    for (const auto& name : run.presetNames)
+        out << name << '\n';
+}
+
+bool readRun (const std::string& path, Run& run)
+{
+    std::ifstream in (path);
+    size_t blocks = 0, names = 0;
+    if (! (in >> blocks))
+        return false;
+    run.cpu.assign (blocks, 0.0);
+    run.wall.assign (blocks, 0.0);
+    run.faults.assign (blocks, 0);
+    for (size_t b = 0; b < blocks; ++b)
+        in >> run.cpu[b] >> run.wall[b] >> run.faults[b];
+    in >> run.allocations >> names;
+    in.ignore();
+    run.presetNames.resize (names);
+    for (auto& name : run.presetNames)
+        std::getline (in, name);
+    return static_cast<bool> (in);
+}
+
+void BM_FirstPassInThisProcess (benchmark::State& state)
+{
+    int stereo = 0, n = 0;
+    char path[4096] = {};
+    if (std::sscanf (std::getenv (firstPassVariable), "%d %d %4095s", &stereo, &n, path) != 3)
+    {
+        state.SkipWithError ("malformed first-pass request");
+        return;
+    }
+    for (auto _ : state)
+        withJuce ([&] { writeRun (runScenario (stereo != 0, n), path); });
+}
+
+// Registered only in a process started for a first pass.
+const bool firstPassRegistered = [] {
+    if (std::getenv (firstPassVariable) != nullptr)
+        benchmark::RegisterBenchmark (firstPassBenchmark, BM_FirstPassInThisProcess)->Iterations (1);
+    return true;
+}();
+
+/** Starts this executable afresh for the scenario's first pass and returns what it measured. */
+Run firstPassInFreshProcess (bool stereo, int n)
+{
+    char path[] = "/tmp/ardmoor-first-pass-XXXXXX";
+    const int fd = mkstemp (path);
+    if (fd < 0)
+        throw std::runtime_error ("cannot make the first pass's file");
+    close (fd);
+    const std::string request = std::to_string (stereo ? 1 : 0) + " " + std::to_string (n) + " " + path;
+    const std::string filter = std::string ("--benchmark_filter=^") + firstPassBenchmark + "/";
+
+    std::vector<std::string> environment { std::string (firstPassVariable) + "=" + request };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string (*e).rfind (std::string (firstPassVariable) + "=", 0) != 0)
+            environment.emplace_back (*e);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+    std::string self = "/proc/self/exe";
+    std::vector<char*> argv { self.data(), const_cast<char*> (filter.c_str()), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn (&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    int status = 0;
+    Run run;
+    const bool ok = spawned == 0 && waitpid (child, &status, 0) == child && WIFEXITED (status)
+                    && WEXITSTATUS (status) == 0 && readRun (path, run);
+    unlink (path);
+    if (! ok)
+        throw std::runtime_error ("the first pass in a fresh process failed");
+    return run;
+}
+
+/** Per-block minima of the runs' times and faults, written as counters with the given prefix; returns
+    the worst per-block minimum's block. */
+std::ptrdiff_t summarise (benchmark::State& state, const std::string& prefix, const std::vector<Run>& runs, double period)
+{
+    std::vector<std::vector<double>> cpu, wall;
+    std::vector<std::vector<long>> faults;
+    std::size_t allocationsMax = 0;
+    for (const auto& run : runs)
+    {
+        cpu.push_back (run.cpu);
+        wall.push_back (run.wall);
+        faults.push_back (run.faults);
+        allocationsMax = std::max (allocationsMax, run.allocations);
+    }
+    const auto cpuSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (cpu), period);
+    const auto wallSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (wall), period);
+    state.counters[prefix + "worst_min_ratio"] = cpuSummary.worst;
+    state.counters[prefix + "p999_min_ratio"] = cpuSummary.p999;
+    state.counters[prefix + "mean_min_ratio"] = cpuSummary.mean;
+    state.counters[prefix + "worst_min_block"] = static_cast<double> (cpuSummary.worstBlock);
+    state.counters[prefix + "worst_min_wall_ratio"] = wallSummary.worst;
+
+    const auto minimumFaults = BlockTiming::perBlockMinimum (faults);
+    long worstAny = 0, totalMin = -1;
+    for (const auto& run : faults)
+    {
+        worstAny = std::max (worstAny, *std::max_element (run.begin(), run.end()));
+        const long total = std::accumulate (run.begin(), run.end(), 0L);
+        totalMin = totalMin < 0 ? total : std::min (totalMin, total);
+    }
+    const auto worstFaults = std::max_element (minimumFaults.begin(), minimumFaults.end());
+    state.counters[prefix + "faults_per_block_min_worst"] = static_cast<double> (*worstFaults);
+    state.counters[prefix + "faults_per_block_min_worst_block"] = static_cast<double> (worstFaults - minimumFaults.begin());
+    state.counters[prefix + "faults_worst_block"] = static_cast<double> (worstAny);
+    state.counters[prefix + "faults_total_min"] = static_cast<double> (totalMin);
+    state.counters[prefix + "audio_allocations_max"] = static_cast<double> (allocationsMax);
+    return cpuSummary.worstBlock;
+}
+
+void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
+{
     const bool stereo = state.range (0) != 0;
     const int n = static_cast<int> (state.range (1));
     const double period = n / rate;
@@ -238,62 +398,56 @@ void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<std::vector<double>> cpu, wall;
-        std::vector<std::vector<long>> faults;
-        std::size_t allocationsMax = 0;
-        std::vector<std::string> presetNames;
+        std::vector<Run> firstPasses, runs;
         for (int r = 0; r < runsPerScenario; ++r)
-        {
-            auto run = runScenario (stereo, n);
-            cpu.push_back (std::move (run.cpu));
-            wall.push_back (std::move (run.wall));
-            faults.push_back (std::move (run.faults));
-            allocationsMax = std::max (allocationsMax, run.allocations);
-            presetNames = std::move (run.presetNames);
-        }
-        const auto cpuSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (cpu), period);
-        const auto wallSummary = BlockTiming::Summary::of (BlockTiming::perBlockMinimum (wall), period);
-        state.counters["worst_min_ratio"] = cpuSummary.worst;
-        state.counters["p999_min_ratio"] = cpuSummary.p999;
-        state.counters["mean_min_ratio"] = cpuSummary.mean;
-        state.counters["worst_min_block"] = static_cast<double> (cpuSummary.worstBlock);
-        state.counters["worst_min_wall_ratio"] = wallSummary.worst;
-
-        const auto minimumFaults = BlockTiming::perBlockMinimum (faults);
-        long worstAny = 0, totalMin = -1;
-        for (const auto& run : faults)
-        {
-            worstAny = std::max (worstAny, *std::max_element (run.begin(), run.end()));
-            const long total = std::accumulate (run.begin(), run.end(), 0L);
-            totalMin = totalMin < 0 ? total : std::min (totalMin, total);
-        }
-        state.counters["faults_per_block_min_worst"] = static_cast<double> (*std::max_element (minimumFaults.begin(), minimumFaults.end()));
-        state.counters["faults_worst_block"] = static_cast<double> (worstAny);
-        state.counters["faults_total_min"] = static_cast<double> (totalMin);
-        state.counters["audio_allocations_max"] = static_cast<double> (allocationsMax);
+            firstPasses.push_back (firstPassInFreshProcess (stereo, n));
+        withJuce ([&] {
+            for (int r = 0; r < runsPerScenario; ++r)
+                runs.push_back (runScenario (stereo, n));
+        });
+        const auto& presetNames = runs.front().presetNames;
+        const auto stepOf = [&] (std::ptrdiff_t block) {
+            const auto step = static_cast<size_t> (block / stepBlocks);
+            return step >= 1 && step <= presetNames.size() ? presetNames[step - 1] : std::string ("-");
+        };
+        const auto worstBlock = summarise (state, "", runs, period);
+        const auto firstWorstBlock = summarise (state, "first_", firstPasses, period);
         state.counters["presets"] = static_cast<double> (presetNames.size());
 
         if (std::getenv ("REPEATED_BENCH_TOP") != nullptr)
         {
-            const auto mins = BlockTiming::perBlockMinimum (cpu);
-            std::vector<size_t> order (mins.size());
-            std::iota (order.begin(), order.end(), size_t (0));
-            std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return mins[a] > mins[b]; });
-            for (size_t k = 0; k < 25 && k < order.size(); ++k)
+            for (const auto* which : { &runs, &firstPasses })
             {
-                const size_t b = order[k], s = b / size_t (stepBlocks);
-                std::fprintf (stderr, "%s %d: block %zu (step block %zu) %.3f %s\n", stereo ? "stereo" : "mono", n, b,
-                              b % size_t (stepBlocks), mins[b] / period, s >= 1 && s <= presetNames.size() ? presetNames[s - 1].c_str() : "-");
+                std::vector<std::vector<double>> cpu;
+                std::vector<std::vector<long>> faults;
+                for (const auto& run : *which)
+                {
+                    cpu.push_back (run.cpu);
+                    faults.push_back (run.faults);
+                }
+                const auto mins = BlockTiming::perBlockMinimum (cpu);
+                const auto minFaults = BlockTiming::perBlockMinimum (faults);
+                std::vector<size_t> order (mins.size());
+                std::iota (order.begin(), order.end(), size_t (0));
+                std::sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return mins[a] > mins[b]; });
+                for (size_t k = 0; k < 25 && k < order.size(); ++k)
+                {
+                    const size_t b = order[k];
+                    std::fprintf (stderr, "%s%s %d: block %zu (step block %zu) %.3f, %ld faults, %s\n",
+                                  which == &firstPasses ? "first pass, " : "", stereo ? "stereo" : "mono", n, b,
+                                  b % size_t (stepBlocks), mins[b] / period, minFaults[b],
+                                  stepOf (static_cast<std::ptrdiff_t> (b)).c_str());
+                }
             }
         }
         // What the worst block's 20 ms carried.
         const auto window = std::max (1, static_cast<int> (0.02 * rate / n));
         unsigned culprit = 0;
-        for (auto b = std::max<std::ptrdiff_t> (0, cpuSummary.worstBlock - window + 1); b <= cpuSummary.worstBlock; ++b)
+        for (auto b = std::max<std::ptrdiff_t> (0, worstBlock - window + 1); b <= worstBlock; ++b)
             culprit |= operationsAt (static_cast<int> (b), stepBlocks);
-        const auto step = static_cast<size_t> (cpuSummary.worstBlock / stepBlocks);
-        const std::string preset = step >= 1 && step <= presetNames.size() ? " (in the step of " + presetNames[step - 1] + ")" : "";
-        state.SetLabel (std::string (stereo ? "stereo" : "mono") + ", worst per-block minimum after: " + describe (culprit) + preset);
+        state.SetLabel (std::string (stereo ? "stereo" : "mono") + ", worst per-block minimum after: " + describe (culprit)
+                        + " (in the step of " + stepOf (worstBlock) + "); first pass's in the step of "
+                        + stepOf (firstWorstBlock));
     }
 }
 
