@@ -38,9 +38,9 @@ public:
 
     ZeroedBuffer() = default;
 
-    /** When the memory becomes resident: as each page is first written (large arrays only), or all of it at
-        once, written with zeros here, for arrays written from the audio thread at places nobody can
-        foresee, where a first write must not cost a page fault. */
+    /** When the memory becomes resident: as each page is first written, or all of it at once here (every
+        page written), for arrays written from the audio thread at places nobody can foresee, where a first
+        write must not cost a page fault. */
     enum class Pages
     {
         onFirstWrite,
@@ -52,8 +52,8 @@ public:
         : count (n)
     {
         allocate (n);
-        if (pages == Pages::now && values != nullptr)
-            std::memset (static_cast<void*> (values), 0, bytes);
+        if (pages == Pages::now)
+            makeResident();
     }
 
     ~ZeroedBuffer() { release(); }
@@ -80,6 +80,21 @@ public:
     bool isPaged() const { return mapped; }
 
 private:
+    /** Writes a zero into every page of the array. The memory already reads as zero, but neither fresh pages
+        nor the heap's fresh memory (calloc leaves memory it got from the system as it is) are resident until
+        written; and a plain memset of calloc'd memory is one the compiler may drop, so the writes are
+        volatile. */
+    void makeResident()
+    {
+        if (values == nullptr)
+            return;
+        constexpr size_t smallestPage = 4096;
+        auto* const b = reinterpret_cast<volatile unsigned char*> (values);
+        for (size_t offset = 0; offset < bytes; offset += smallestPage)
+            b[offset] = 0;
+        b[bytes - 1] = 0;
+    }
+
     void allocate (size_t n)
     {
         if (n == 0)

@@ -100,3 +100,19 @@ TEST (DelayLine, LinesAreResidentAtOnceUnlessAskedOtherwise)
     EXPECT_GE (residentBytes (now.get(), 96000 * sizeof (double)), 96000 * sizeof (double));
     EXPECT_EQ (now[95999], 0.0);
 }
+
+TEST (DelayLine, ShortLinesFromTheHeapAreResidentAtOnceToo)
+{
+    // A reverb's short lines come from the heap, whose fresh memory reads as zero without being resident:
+    // each line must be resident as soon as it is built, not where the audio thread first writes it.
+    std::vector<DelayLine<double>> lines;
+    lines.reserve (64);
+    for (int i = 0; i < 64; ++i)
+        lines.emplace_back (3000, 48000.0f); // 6000 doubles: below the size taken as fresh pages
+    for (const auto& line : lines)
+    {
+        const size_t room = static_cast<size_t> (line.getCapacity()) * sizeof (double);
+        ASSERT_LT (room, ZeroedBuffer<double>::largeBytes);
+        EXPECT_GE (residentBytes (line.getBuffer(), room), room);
+    }
+}
