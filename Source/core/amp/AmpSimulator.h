@@ -110,6 +110,8 @@ public:
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
     bool hasHeldSelection() const { return heldAmplifierModel >= 0; }
+    /** Whether a hold was asked for that the next selection handed over has not yet taken (any thread). */
+    bool isHoldAskedFor() const { return holdRequested.load (std::memory_order_acquire); }
     /** Audio thread, between blocks: the held selection fades in over `seconds` (at least fadeSeconds),
         starting after the next block as any selection does. */
     void releaseHeldSelection (double seconds);
