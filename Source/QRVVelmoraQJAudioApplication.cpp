@@ -126,6 +126,7 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
                             * static_cast<float> (oversampler->getEffectiveOversamplingFactor()));
         oversampler->getProcessors().insertLast (amp.release());
     }
+    modelHold.attach (getAmpSimulator (0), getAmpSimulator (1), *cabSimulator);
 
     for (auto* gate : { &gateA, &gateB })
     {

@@ -11,6 +11,7 @@
 #include "binders/ReverbParameterBindings.h"
 #include "binders/TunerParameterBindings.h"
 #include "chain/ChainModules.h"
+#include "chain/ModelCabinetHold.h"
 #include "properties/PluginProperties.h"
 #include "OrbalinManager.h"
 #include "usage_reporting/PluginProcessorReporter.h"
@@ -119,6 +120,8 @@ public:
     ChainOversampler& getOversampler() { return *oversampler; }
     ChainAmpSimulator& getAmpSimulator (int i);
     ChainCabSimulator& getCabSimulator() { return *cabSimulator; }
+    /** The amplifiers' hold for a cabinet that changes with their model. */
+    ModelCabinetHold& getModelCabinetHold() { return modelHold; }
     bool isDelayMemoryResetPending() const { return delayMemoryResetRequested.load(); }
     bool isReverbMemoryResetPending() const { return reverbMemoryResetRequested.load(); }
     const Corvane::Program& getPrototypeProgram() const { return prototypeProgram; }
@@ -161,8 +164,6 @@ private:
     void catchUpSkippedSamples (bool stereo);
     /** Audio thread, before the chain: lets the amplifier models held for a locked cabinet fade in with it. */
     void releaseModelsWithTheirCabinet (int n);
-    /** How long a model held for its cabinet waits at most for the cabinet's fade to begin. */
-    static constexpr double longestModelHoldSeconds = 0.5;
 
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
@@ -204,6 +205,7 @@ private:
     std::unique_ptr<ChainOversampler> oversampler; ///< owns the amplifier pair
     ChainPeakDetector inputMeterLeft, inputMeterRight, outputMeterLeft, outputMeterRight;
     std::unique_ptr<ChainCabSimulator> cabSimulator;
+    ModelCabinetHold modelHold;
     std::atomic<float> inputGain { 2.0f };
     std::atomic<float> outputGain { 1.0f };
     /** How long the input and output levels take to reach a new value. */
@@ -238,7 +240,6 @@ private:
     unsigned chainChangesSeen = 0;
     std::int64_t quietSamples = 0;   ///< consecutive samples of silent input and quiet chain output
     std::int64_t skippedSamples = 0; ///< samples played as zeros since the chain last ran
-    std::int64_t heldModelSamples = 0; ///< samples an amplifier model has been held for its cabinet
     bool modelWaitsForCabinet = false; ///< message thread: a program load whose model follows its cabinet
 
     JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)

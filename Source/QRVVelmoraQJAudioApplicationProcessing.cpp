@@ -231,26 +231,10 @@ void QRVVelmoraQJAudioApplication::catchUpSkippedSamples (bool stereo)
 
 void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
 {
-    // A model change with the cabinet locked to the amplifier: the amplifiers hold the new model until
+    // A model change with the cabinet locked to the amplifier: both amplifiers hold the new model until
     // the new cabinet (rendered off the audio thread) starts fading in, then fade to it for as long as
-    // the cabinet's fade lasts, so the new model is never heard through the old cabinet alone. A cabinet
-    // that turns out not to change lets the model go at once, a rendering that takes too long after a while.
-    if (! getAmpSimulator (0).hasHeldSelection())
-    {
-        heldModelSamples = 0;
-        return;
-    }
-    const double left = cabSimulator->getCabinetFadeSecondsLeft();
-    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
-    if (left <= 0.0 && cabSimulator->isCabinetChangeOnItsWay()
-        && static_cast<double> (heldModelSamples) < longestModelHoldSeconds * rate)
-    {
-        heldModelSamples += n;
-        return;
-    }
-    heldModelSamples = 0;
-    for (int i = 0; i < oversampler->getProcessors().size(); ++i)
-        getAmpSimulator (i).releaseHeldSelection (left);
+    // the cabinet's fade lasts, so the new model is never heard through the old cabinet alone.
+    modelHold.releaseWithCabinet (n, getSampleRate() > 0.0 ? getSampleRate() : 48000.0);
 }
 
 void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -245,13 +245,18 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         const bool cabinetFollows = onMessageThread
                                     && readsTrue (getCurrentProgramObject().getMetadataValue (Metadata::AmpCabinetLocked));
         const bool modelWaits = cabinetFollows || (onMessageThread && modelWaitsForCabinet);
-        for (int i = 0; i < oversampler->getProcessors().size(); ++i)
+        if (! modelWaits)
         {
-            // The model waits for the cabinet's fade and fades with it (see onProcessBlock).
-            if (modelWaits)
-                getAmpSimulator (i).holdNextSelection();
-            getAmpSimulator (i).setParameterValue (moduleIndex, value);
+            for (int i = 0; i < oversampler->getProcessors().size(); ++i)
+                getAmpSimulator (i).setParameterValue (moduleIndex, value);
+            return;
         }
+        // The model waits for the cabinet's fade and fades with it: the amplifiers' holds, the model and
+        // the cabinet's change are handed over under one ticket (see ModelCabinetHold).
+        const ModelCabinetHold::Ticket ticket (modelHold);
+        modelHold.holdNextSelections();
+        for (int i = 0; i < oversampler->getProcessors().size(); ++i)
+            getAmpSimulator (i).setParameterValue (moduleIndex, value);
         if (cabinetFollows)
             applyCabinetLock (value);
         return;
@@ -342,6 +347,14 @@ void QRVVelmoraQJAudioApplication::reloadCurrentProgram()
 {
     modelWaitsForCabinet = juce::MessageManager::existsAndIsCurrentThread() && cabSimulator->isCabinetChangeOnItsWay()
                            && changesModelAndHeardCabinet (getCurrentProgramObject());
+    if (! modelWaitsForCabinet)
+    {
+        Corvane::juce_ext::AudioApplication::reloadCurrentProgram();
+        return;
+    }
+    // The parameters (the model among them) come before the metadata (the cabinets): the model's hold
+    // is let go only once the whole program, its cabinets included, is handed over.
+    const ModelCabinetHold::Ticket ticket (modelHold);
     Corvane::juce_ext::AudioApplication::reloadCurrentProgram();
     modelWaitsForCabinet = false;
 }

@@ -871,8 +871,8 @@ TEST (AmpSimulator, KnobAndSwitchJumpsOfThePlayingModelDoNotStepTheSound)
 }
 
 // A switch of the playing model is applied when its duck reaches silence; another switch that comes
-// while the model fades out joins the duck, one that comes while it fades in again turns it round, and
-// the model plays on once the duck is over.
+// while the model fades out joins the duck, one that comes while it fades in again waits for the fade-in
+// to end and ducks the model once more, and the model plays on once the duck is over.
 TEST (AmpSimulator, ASwitchOfThePlayingModelIsAppliedAtTheSilenceOfItsDuck)
 {
     const double rate = 48000.0;
@@ -914,8 +914,10 @@ TEST (AmpSimulator, ASwitchOfThePlayingModelIsAppliedAtTheSilenceOfItsDuck)
 
     run (in / 2 - 16); // half way in again
     block.setParameterValue (svtMode, 1.0f);
-    run (out / 2 - 32);
-    EXPECT_EQ (rowValue (block, 5, 2), 0.0f); // back out from half the gain: half the way to silence
+    run (in / 2);
+    EXPECT_EQ (rowValue (block, 5, 2), 0.0f); // heard whole first
+    run (out - 32);
+    EXPECT_EQ (rowValue (block, 5, 2), 0.0f); // then out again
     run (64);
     EXPECT_EQ (rowValue (block, 5, 2), 1.0f);
     run (in);

@@ -520,13 +520,10 @@ bool AmpSimulator::duckSwitch (int index, float value)
     }
     if (value == appliedValues[index] || ! isHeard (index) || model->getProcessingMode() != ProcessingMode::Active)
         return false;
-    if (model == duckedModel)
-    {
-        // Fading in again: back out from about the gain reached.
-        const double in = static_cast<double> (duckPosition - duckOutLength) / static_cast<double> (duckInLength);
-        duckPosition = static_cast<int> (std::lround ((1.0 - in) * static_cast<double> (duckOutLength)));
-    }
-    else
+    // Fading in again after a switch: the new one waits for the fade-in to end and ducks the model once
+    // more from there. Turning the fade round at the gain reached would bend the gain sharply and, switch
+    // after switch, keep restarting a circuit that is never heard whole.
+    if (model != duckedModel)
     {
         if (duckedModel != nullptr)
             return false;
@@ -577,7 +574,18 @@ void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
         done += count;
         if (duckPosition >= duckOutLength + duckInLength)
         {
-            duckedModel = nullptr;
+            // Faded in: switches that came meanwhile duck the model again, unless they went back to
+            // where they are.
+            std::uint64_t bits = duckedSwitchMask;
+            while (bits != 0)
+            {
+                const int index = __builtin_ctzll (bits);
+                bits &= bits - 1;
+                if (duckedSwitchValues[index] == appliedValues[index])
+                    duckedSwitchMask &= ~(std::uint64_t (1) << index);
+            }
+            if (duckedSwitchMask == 0)
+                duckedModel = nullptr;
             duckPosition = 0;
         }
     }

@@ -46,8 +46,9 @@
     over switchDuckOutSeconds; at silence the switch is applied and the model returns to its settled idle
     state (a memory reset, so nothing of the old circuit's state rings on in the new one), and it fades in
     again over switchDuckInSeconds, long enough to cover its start from rest. Switches that come while the
-    model fades out join the duck; one that comes while it fades in again turns the duck round from about
-    the gain it has reached. The duck follows its model through a model change; a switch of another model
+    model fades out join the duck; those that come while it fades in again wait for it to be heard whole
+    and then duck it once more (one switched back meanwhile is dropped), so a switch toggled faster than a
+    duck lasts neither bends the gain sharply nor restarts a circuit that is never heard. The duck follows its model through a model change; a switch of another model
     that comes meanwhile is applied at once. Knobs and switches of a model that is not heard take their
     value at once.
 
@@ -110,6 +111,8 @@ public:
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
     bool hasHeldSelection() const { return heldAmplifierModel >= 0; }
+    /** Whether a hold was asked for that the next selection handed over has not yet taken (any thread). */
+    bool isHoldAskedFor() const { return holdRequested.load (std::memory_order_acquire); }
     /** Audio thread, between blocks: the held selection fades in over `seconds` (at least fadeSeconds),
         starting after the next block as any selection does. */
     void releaseHeldSelection (double seconds);
@@ -242,7 +245,7 @@ private:
     std::uint64_t glidingMask = 0;
     // The duck of a model whose switch changed: its output gain falls from 1 to 0 over duckOutLength
     // samples and rises again over duckInLength; the switches waiting in the mask are applied at silence
-    // (duckPosition == duckOutLength).
+    // (duckPosition == duckOutLength), those that came while it rose at the next duck's.
     AmplifierModel* duckedModel = nullptr;
     int duckPosition = 0;
     int duckOutLength = 1;
