@@ -78,6 +78,9 @@ public:
     /** The amplifier model an "Amp Model" value selects (0..numAmplifierModels - 1), or -1 for a value
         that is not finite (which selects nothing). */
     static int amplifierModelFor (float value);
+    /** Whether a change of the index moves gradually (a knob: it glides) or at once (a switch: its model
+        ducks). */
+    static bool glides (int index);
 
     enum ParameterIndex
     {
@@ -198,8 +201,6 @@ private:
     /** Runs the overdrive over n samples; while its switch (its own or the stomp switch) fades, its sound is
         mixed with its input. */
     void processOverdrive (double* in, double* out, int n);
-    /** Whether a change of the index moves gradually (a knob) or at once (a switch). */
-    static bool glides (int index);
     /** Whether the index belongs to the overdrive or to a model that is heard now. */
     bool isHeard (int index) const;
     void startGlide (int index, float value);

@@ -113,6 +113,10 @@ AmpegSVT::AmpegSVT (float rate)
         std::move (tonestackOwner),
         TonestackWrapper::RootsAssociationPolicy::FF, TonestackWrapper::RootsSortingPolicy::Ascending,
         TonestackWrapper::FilterMemoryResetPolicy::TransferMemory, TonestackWrapper::CrossfadePolicy::Smooth, 1000.0);
+    // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
+    interstageFilter->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    midControlFilter->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    tonestackFilter->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
 
     modeEqFilters[0] = peakingFilter (rate, 400.0f, 4.2f, midBoostGain);
     modeEqFilters[1] = peakingFilter (rate, 1775.0f, 0.8f, upperMidCutGain);

@@ -105,6 +105,7 @@ public:
     {
         sampleRate = circuitFilter->getSampleRate();
         crossfadeLength = static_cast<int> (std::ceil (double (sampleRate) * 10.0 / 1000.0));
+        samplesSinceFullCrossfade = crossfadeLength;
 
         zeroOrderSection.zetaNumerator[0] = SampleType (1);
         std::fill (std::begin (activeSections), std::end (activeSections), nullptr);
@@ -199,6 +200,7 @@ public:
         if (crossfading)
             return crossfadeSample (x);
 
+        samplesSinceFullCrossfade = std::min (samplesSinceFullCrossfade + 1, crossfadeLength);
         for (int i = 0; i < activeCount; ++i)
             x = runSection (activeSections[i], x);
         return x;
@@ -222,6 +224,7 @@ public:
                 continue;
             }
             runCascade (activeSections, activeCount, in + i, out + i, count - i);
+            samplesSinceFullCrossfade = std::min (samplesSinceFullCrossfade + (count - i), crossfadeLength);
             i = count;
         }
     }
@@ -233,6 +236,7 @@ public:
     {
         crossfading = false;
         crossfadePosition = 0.0;
+        samplesSinceFullCrossfade = crossfadeLength;
         if ((latestSlot.load (std::memory_order_acquire) & freshFlag) != 0)
             takeNewestSet (false);
         for (int i = 0; i < activeCount; ++i)
@@ -810,8 +814,11 @@ protected:
             rateChanged = false;
         else if (mayCrossfade && ! crossfading && stepCrossfadeLength > 1)
         {
+            // A gliding knob's steps pile up while a full crossfade runs: the set that comes right after
+            // one carries them all, and faded in over a step's time it would tick. It takes the full
+            // length too, so a glide that moves the roots far goes on in full crossfades to its end.
             crossfading = true;
-            runningCrossfadeLength = stepCrossfadeLength;
+            runningCrossfadeLength = samplesSinceFullCrossfade < crossfadeLength ? crossfadeLength : stepCrossfadeLength;
         }
 
         const int count = countRequiredFilters (zeros, poles, zeroDegree, poleDegree);
@@ -991,10 +998,7 @@ protected:
             weights[m++] = crossfadeWeight (w);
             crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (runningCrossfadeLength));
             if (crossfadePosition >= 1.0)
-            {
-                crossfading = false;
-                crossfadePosition = 0.0;
-            }
+                endCrossfade();
         }
 
         SampleType newOut[crossfadeStretchLength], oldOut[crossfadeStretchLength];
@@ -1003,6 +1007,14 @@ protected:
         for (int j = 0; j < m; ++j)
             out[j] = oldOut[j] * SampleType (1.0 - weights[j]) + newOut[j] * SampleType (weights[j]);
         return m;
+    }
+
+    void endCrossfade()
+    {
+        crossfading = false;
+        crossfadePosition = 0.0;
+        if (runningCrossfadeLength == crossfadeLength)
+            samplesSinceFullCrossfade = 0;
     }
 
     /** The new cascade's weight at position w (0..1) of a crossfade. */
@@ -1033,10 +1045,7 @@ protected:
 
         crossfadePosition = std::min (1.0, crossfadePosition + 1.0 / double (runningCrossfadeLength));
         if (crossfadePosition >= 1.0)
-        {
-            crossfading = false;
-            crossfadePosition = 0.0;
-        }
+            endCrossfade();
         return out;
     }
 
@@ -1234,6 +1243,7 @@ protected:
     int crossfadeLength = 0;
     int stepCrossfadeLength = 0;       ///< 0: small moves are not faded
     int runningCrossfadeLength = 1;    ///< the length of the crossfade under way
+    int samplesSinceFullCrossfade = 0; ///< samples run on one cascade since a full crossfade ended (up to its length)
     double stepCrossfadeMillis = 0.0;
     bool rateChanged = false;          ///< the next set is for a new rate: the running cascade means nothing
     float sampleRate = 0;

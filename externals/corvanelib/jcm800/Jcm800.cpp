@@ -61,6 +61,9 @@ Jcm800::Jcm800 (float rate)
     powerAmp = std::make_unique<PowerAmpCascade> (std::make_unique<Jcm800LinearizedPowerAmp> (rate));
     tonestack = std::make_unique<TonestackCascade> (
         std::make_unique<Jcm800Tonestack> (thirdStage->getOutputImpedance(), rate));
+    // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
+    powerAmp->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    tonestack->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
 
     mode = 1;
     nameParameter (statusRow, "Status", 1.0f);

@@ -89,6 +89,9 @@ Plexi1987::Plexi1987 (float rate)
         std::make_unique<Plexi1987Tonestack> (rate, driver->getOutputImpedance()), ToneStackCascade::RootsAssociationPolicy::FF,
         ToneStackCascade::RootsSortingPolicy::Ascending, ToneStackCascade::FilterMemoryResetPolicy::TransferMemory,
         ToneStackCascade::CrossfadePolicy::Smooth, 1000.0);
+    // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
+    powerAmp->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    toneStack->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
 
     nameParameter (statusRow, "Status", 1.0f);
     nameParameter (channelRow, "Channel", 0.0f);

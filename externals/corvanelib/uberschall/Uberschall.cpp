@@ -25,10 +25,13 @@ TriodeModel& triodes()
 template <typename Filter, typename Wrapper>
 std::unique_ptr<Wrapper> wrap (std::unique_ptr<Filter> filter)
 {
-    return std::make_unique<Wrapper> (std::move (filter), Wrapper::RootsAssociationPolicy::FF,
-                                      Wrapper::RootsSortingPolicy::Ascending,
-                                      Wrapper::FilterMemoryResetPolicy::TransferMemory,
-                                      Wrapper::CrossfadePolicy::Smooth, 1000.0);
+    auto wrapper = std::make_unique<Wrapper> (std::move (filter), Wrapper::RootsAssociationPolicy::FF,
+                                              Wrapper::RootsSortingPolicy::Ascending,
+                                              Wrapper::FilterMemoryResetPolicy::TransferMemory,
+                                              Wrapper::CrossfadePolicy::Smooth, 1000.0);
+    // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
+    wrapper->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    return wrapper;
 }
 
 TriodeStageComponents triodeStage (double supply, double gridResistance, double plate, double cathode, double load,

@@ -457,3 +457,31 @@ TEST (FilterFactorizerRuntime, SmallMovesFadeInOverTheStepCrossfadeAndARateChang
     EXPECT_GT (largestBend[0], 2.0 * sineBend);
     EXPECT_LT (largestBend[1], 1.1 * sineBend);
 }
+
+// A glide's steps pile up while a full crossfade runs: the small move taken as it ends carries them all and
+// fades in over the full length too (faded in over a step's length it ticks); a small move that comes
+// later fades in over a step again.
+TEST (FilterFactorizerRuntime, ASmallMoveThatWaitedForAFullCrossfadeFadesInOverTheFullLength)
+{
+    Wrapper<3> w (twoPoleCircuit (44100, 2000, 5000, 12000, 5000)); // the knob moves the first pole 2000 -> 12000
+    w.setStepCrossfade (1.0);
+    auto crossfadeSamples = [&w] {
+        int samples = 0;
+        do
+            w.process (0.0), ++samples;
+        while (w.isCrossfading());
+        return samples;
+    };
+    w.setParameter (0, 1.0f);
+    w.process (0.0);
+    ASSERT_TRUE (w.isCrossfading());
+    w.setParameter (0, 0.95f); // 12000 -> 11500: below the full crossfade's threshold
+    while (w.isCrossfading())
+        w.process (0.0);
+    EXPECT_EQ (crossfadeSamples(), 441);
+
+    for (int i = 0; i < 441; ++i)
+        w.process (0.0);
+    w.setParameter (0, 0.9f);
+    EXPECT_EQ (crossfadeSamples(), 45);
+}

@@ -216,6 +216,9 @@ TEST (Plexi1987, KnobRowsReachTheirNetworkParameters)
         const int after = c.toneStack ? model->getToneStackCascade().getFactorisationCount()
                                       : model->getPowerAmpCascade().getFactorisationCount();
         EXPECT_EQ (after, before + 1) << "row " << c.row;
+        // The new sections fade in; the next knob's set is taken once that has ended.
+        std::vector<double> fade ((size_t) (0.011 * rate));
+        model->processMono (fade.data(), fade.data(), (int) fade.size());
     }
 }
 
