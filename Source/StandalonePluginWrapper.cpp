@@ -68,10 +68,7 @@ void StandalonePluginWrapper::initialise (const juce::String&)
     if (auto* settings = appProperties.getUserSettings())
         settingsWriter = std::make_unique<SettingsFileWriter> (*settings);
     mainWindow.reset (createWindow());
-    // The window finishes the start once it has shown its first picture; one that could not show (the
-    // system keeps it minimised) finishes it here, before the message loop runs.
-    mainWindow->setVisible (true);
-    mainWindow->getPluginHolder().finishStarting();
+    // A scripted run's probe watches from the window's first paint on.
     probe = StandaloneTestProbe::fromEnvironment ([this] (const juce::MidiMessage& message) {
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);
@@ -81,6 +78,10 @@ void StandalonePluginWrapper::initialise (const juce::String&)
         probe->watchFirstPaint (*mainWindow);
         probe->watchFirstBlock ([&holder = mainWindow->getPluginHolder()] { return holder.getFirstBlockTime(); });
     }
+    // The window finishes the start once it has shown its first picture; one that could not show (the
+    // system keeps it minimised) finishes it here, before the message loop runs.
+    mainWindow->setVisible (true);
+    mainWindow->getPluginHolder().finishStarting();
 }
 
 void StandalonePluginWrapper::shutdown()
