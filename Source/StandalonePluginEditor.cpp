@@ -164,6 +164,33 @@ void StandalonePluginEditor::resized()
                                      static_cast<int> (20.0f * scale + static_cast<float> (getTitleBarHeight())));
 }
 
+void StandalonePluginEditor::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || child != getContentComponent())
+    {
+        juce::DocumentWindow::childBoundsChanged (child);
+        return;
+    }
+    const auto border = getContentComponentBorder();
+    const int width = child->getWidth() + border.getLeftAndRight();
+    const int height = child->getHeight() + border.getTopAndBottom();
+    if (width == getWidth() && height == getHeight())
+        return; // the window's own size given to its content (the window manager resized it)
+    if (! isVisible())
+    {
+        setSize (width, height);
+        return;
+    }
+    // The content asks for another size (a drag of its corner sends one with every motion): the window keeps
+    // the top-left corner it had when that began. The place the window system reports while it applies a
+    // stream of sizes can lag or lead the one asked for, and taking it for the next size walks the window.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastContentResizeMs == 0 || now - lastContentResizeMs > 500)
+        resizeAnchor = getPosition();
+    lastContentResizeMs = now;
+    setBounds (resizeAnchor.x, resizeAnchor.y, width, height);
+}
+
 //==============================================================================
 StandalonePluginEditor::MainContentComponent::MainContentComponent (StandalonePluginEditor& ownerWindow)
     : owner (ownerWindow)
@@ -223,20 +250,40 @@ void StandalonePluginEditor::MainContentComponent::buttonClicked (juce::Button*)
 
 void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (! wasResized || editor == nullptr)
+    if (! wasResized || editor == nullptr || keepEditorOnScreen())
         return;
     setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
     // Copies asked for at the old size are not made any more.
     ScreenSizedPicture::forgetUntakenCopies();
-    // The window has grown or shrunk with it: the whole of it is painted now, and once more when the
-    // window system has applied the new size (a window manager may apply it later; what is painted into
-    // area the window does not have yet is lost).
-    owner.paintNow();
-    juce::Component::SafePointer<StandalonePluginEditor> window (&owner);
-    juce::MessageManager::callAsync ([window] {
-        if (window != nullptr)
-            window->paintNow();
-    });
+    // The window paints at its next refresh, not here: a corner drag sends a new size with every motion
+    // of the pointer, and a paint for each would leave the window trailing the pointer. Area the window
+    // gains later (a window manager may apply the size after a while) comes back as exposed and is
+    // painted then.
+}
+
+bool StandalonePluginEditor::MainContentComponent::keepEditorOnScreen()
+{
+    // Only a size the editor takes itself (a drag of its corner), larger than what the window holds now: a
+    // window manager keeps a window on the screen by moving it up, so the window stops growing at the
+    // bottom of the screen instead.
+    const int notificationShown = shouldShowNotification ? notificationHeight : 0;
+    if (editor->getHeight() + notificationShown <= getHeight() && editor->getWidth() <= getWidth())
+        return false;
+    auto* constrainer = editor->getConstrainer();
+    auto* peer = owner.getPeer();
+    if (constrainer == nullptr || peer == nullptr || ! owner.isVisible())
+        return false;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (owner.getScreenBounds());
+    if (display == nullptr)
+        return false;
+    const int room = display->userArea.getBottom() - peer->getFrameSize().getBottom() - owner.getScreenY() - getY()
+                     - notificationShown;
+    const int height = juce::jmax (constrainer->getMinimumHeight(), room);
+    if (height >= editor->getHeight())
+        return false;
+    const double aspect = constrainer->getFixedAspectRatio();
+    editor->setSize (aspect > 0.0 ? juce::roundToInt (height * aspect) : editor->getWidth(), height);
+    return true;
 }
 
 void StandalonePluginEditor::MainContentComponent::updateNotification()

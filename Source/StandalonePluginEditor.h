@@ -33,6 +33,7 @@ public:
     ~StandalonePluginEditor() override;
 
     void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
     void visibilityChanged() override;
     void closeButtonPressed() override;
     void buttonClicked (juce::Button* button) override;
@@ -53,6 +54,9 @@ private:
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
     std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
     bool startsWhenShown = false;
+    /** Where the window's top-left corner stays while its content changes size, and when it last did. */
+    juce::Point<int> resizeAnchor;
+    juce::uint32 lastContentResizeMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginEditor)
 };
@@ -80,6 +84,9 @@ private:
     void valueChanged (juce::Value& value) override;
     void buttonClicked (juce::Button* button) override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    /** Makes the editor smaller when a size it took would not fit on the screen below the window's top;
+        true when it did (its listener runs again for that size). */
+    bool keepEditorOnScreen();
     void updateNotification();
 
     StandalonePluginEditor& owner;

@@ -57,8 +57,7 @@ StandalonePluginEditor* StandalonePluginWrapper::createWindowWith (StandalonePlu
     return new StandalonePluginEditor (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory),
-        true);
+        appProperties.getUserSettings(), false, juce::String(), nullptr, channels, false, std::move (processorFactory));
 }
 
 void StandalonePluginWrapper::initialise (const juce::String&)
@@ -68,10 +67,7 @@ void StandalonePluginWrapper::initialise (const juce::String&)
     if (auto* settings = appProperties.getUserSettings())
         settingsWriter = std::make_unique<SettingsFileWriter> (*settings);
     mainWindow.reset (createWindow());
-    // The window finishes the start once it has shown its first picture; one that could not show (the
-    // system keeps it minimised) finishes it here, before the message loop runs.
-    mainWindow->setVisible (true);
-    mainWindow->getPluginHolder().finishStarting();
+    // A scripted run's probe watches from the window's first paint on.
     probe = StandaloneTestProbe::fromEnvironment ([this] (const juce::MidiMessage& message) {
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder().getPlayer().handleIncomingMidiMessage (nullptr, message);
@@ -81,6 +77,9 @@ void StandalonePluginWrapper::initialise (const juce::String&)
         probe->watchFirstPaint (*mainWindow);
         probe->watchFirstBlock ([&holder = mainWindow->getPluginHolder()] { return holder.getFirstBlockTime(); });
     }
+    // The window has finished the start (the processor attached and prepared) before it shows: once shown
+    // it answers at once.
+    mainWindow->setVisible (true);
 }
 
 void StandalonePluginWrapper::shutdown()

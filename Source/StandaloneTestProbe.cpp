@@ -80,7 +80,8 @@ void describe (juce::Component& c, int window, int depth, juce::String& out)
 class FirstPaintMark : public juce::Component
 {
 public:
-    explicit FirstPaintMark (juce::File fileToWrite) : file (std::move (fileToWrite))
+    FirstPaintMark (juce::File fileToWrite, std::function<void (juce::int64)> onFirstPaint)
+        : file (std::move (fileToWrite)), firstPaint (std::move (onFirstPaint))
     {
         setInterceptsMouseClicks (false, false);
         setOpaque (false);
@@ -93,8 +94,10 @@ public:
         if (written)
             return;
         written = true;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        file.replaceWithText (juce::String (std::chrono::duration_cast<std::chrono::nanoseconds> (now).count()));
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+        file.replaceWithText (juce::String (now));
+        if (firstPaint != nullptr)
+            firstPaint (now);
         juce::Component::SafePointer<juce::Component> self (this);
         juce::MessageManager::callAsync ([self] {
             if (self != nullptr)
@@ -104,6 +107,7 @@ public:
 
 private:
     juce::File file;
+    std::function<void (juce::int64)> firstPaint;
     bool written = false;
 };
 
@@ -113,15 +117,25 @@ juce::int64 steadyNanoseconds()
 }
 
 /** A timer due every few milliseconds that notes how late it came whenever it came late by more than a
-    little: the message thread was busy elsewhere for that long. */
+    little: the message thread was busy elsewhere for that long. The watch begins at its first tick, or
+    earlier when told where (the window's first paint: the stretch from there to the message loop counts). */
 class StallWatch : public juce::Timer
 {
 public:
-    StallWatch (juce::File stallsFile, juce::File sinceFile) : file (std::move (stallsFile))
+    StallWatch (juce::File stallsFile, juce::File sinceFile) : file (std::move (stallsFile)), since (std::move (sinceFile))
     {
         file.deleteFile();
-        sinceFile.replaceWithText (juce::String (steadyNanoseconds()));
+        since.deleteFile();
         startTimer (intervalMs);
+    }
+
+    /** Counts from `ns` (steady clock) on, unless the watch has begun already. */
+    void beginAt (juce::int64 ns)
+    {
+        if (last != 0)
+            return;
+        last = ns;
+        since.replaceWithText (juce::String (ns));
     }
 
     ~StallWatch() override
@@ -133,12 +147,10 @@ public:
     void timerCallback() override
     {
         const auto now = steadyNanoseconds();
-        if (last != 0)
-        {
-            const double late = static_cast<double> (now - last) / 1.0e6 - intervalMs;
-            if (late > reportedAboveMs)
-                pending << juce::String (now) << " " << juce::String (late, 1) << "\n";
-        }
+        beginAt (now);
+        const double late = static_cast<double> (now - last) / 1.0e6 - intervalMs;
+        if (late > reportedAboveMs)
+            pending << juce::String (now) << " " << juce::String (late, 1) << "\n";
         last = now;
     }
 
@@ -152,7 +164,7 @@ public:
 private:
     static constexpr int intervalMs = 5;
     static constexpr double reportedAboveMs = 20.0;
-    juce::File file;
+    juce::File file, since;
     juce::int64 last = 0;
     juce::String pending;
 };
@@ -173,7 +185,9 @@ StandaloneTestProbe::~StandaloneTestProbe()
 void StandaloneTestProbe::watchFirstPaint (juce::Component& window)
 {
     folder.getChildFile ("first_paint").deleteFile();
-    firstPaintMark = std::make_unique<FirstPaintMark> (folder.getChildFile ("first_paint"));
+    firstPaintMark = std::make_unique<FirstPaintMark> (folder.getChildFile ("first_paint"), [this] (juce::int64 ns) {
+        static_cast<StallWatch&> (*stallWatch).beginAt (ns);
+    });
     window.addAndMakeVisible (*firstPaintMark);
     firstPaintMark->setBounds (window.getLocalBounds().withSizeKeepingCentre (2, 2));
 }

@@ -25,8 +25,9 @@
 
     It watches the message thread for stalls: a timer due every 5 ms notes each time it came more than
     20 ms late, and "<folder>/stalls" receives a line "<steady clock ns at the end> <stall ms>" for each
-    (appended five times a second); "<folder>/stalls_since" holds when the watch began. Message thread
-    only. */
+    (appended five times a second); "<folder>/stalls_since" holds when the watch began: at the window's
+    first paint when the probe watches for it (so the work between that paint and the message loop's next
+    turn counts as a stall), else at the timer's first tick. Message thread only. */
 class StandaloneTestProbe : private juce::Timer
 {
 public:
@@ -43,7 +44,8 @@ public:
     /** The short MIDI messages of the text, one per line of hexadecimal bytes; malformed lines are skipped. */
     static juce::Array<juce::MidiMessage> parseMidiLines (const juce::String& text);
 
-    /** Notes the first paint of the window (which must outlive the probe's mark: the probe goes first). */
+    /** Notes the first paint of the window (which must outlive the probe's mark: the probe goes first), and
+        watches for stalls from that paint on. Call it before the window shows. */
     void watchFirstPaint (juce::Component& window);
     /** Notes the first block the processor ran, as the function tells it (steady clock, zero while none
         ran yet); polled with the rest. */

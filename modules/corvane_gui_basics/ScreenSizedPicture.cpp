@@ -238,6 +238,11 @@ bool ScreenSizedPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, i
     if (! copy.isValid())
         return false;
 
+    // A copy of another size (the window's size is changing, and the workers make the copy of this one)
+    // is stretched with the cheapest resampling: the exact copy replaces it once it arrives.
+    const juce::Graphics::ScopedSaveState state (g);
+    if (copyWidth != wanted || copyFrameHeight != wantedFrame)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     // The copy's pixels map onto the area; a single picture's copy is its visible rectangle.
     const auto toArea = juce::AffineTransform::scale (area.getWidth() / static_cast<float> (copyWidth),
                                                       area.getHeight() / static_cast<float> (copyFrameHeight))

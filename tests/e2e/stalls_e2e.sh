@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # End to end, the main window's first show and how it keeps up, under the openbox window manager:
 # - the window shows once, at its place and size, never white, and with its content painted soon after launch;
-# - the message thread never stalls long in the 10 s after start, nor in the 10 s after the window was
-#   grown by its corner (the application's probe notes every time a 5 ms timer came late);
-# - the grown window is painted whole soon after the corner is released, and a click right after the
-#   release is taken as a click (the window keeps its size).
+# - the message thread never stalls long, from the window's first paint (the start's rest after the show
+#   counts), through a drag of the window's corner and a resize by the window manager, to 10 s after each
+#   (the application's probe notes every time a 5 ms timer came late);
+# - while the corner is dragged the window follows the pointer and its top-left corner stays put; its final
+#   size and picture come soon after the release, and a click right after is taken as a click (the window
+#   keeps its size); a resize by the window manager is painted whole as soon.
 # Prints every figure it measures. The goals are content within 1 s of launch, stalls of at most 50 ms and
-# a repaint within 100 ms on an idle machine; the limits below leave room for a loaded two-core runner
-# (STALL_LIMIT_MS, REPAINT_LIMIT_MS, SHOWN_TO_CONTENT_LIMIT_MS and CONTENT_LIMIT_MS override them; the last
-# counts from launch, so it includes building the processor, which a busy machine slows most: 4 s is
-# several times what the main thread spends before the window shows, is met with room by a machine
-# running one and a half times as many jobs as it has cores, and fails a start-up that slips back to
-# the 4-5 s such a machine used to see).
+# a final picture within 100 ms on an idle machine; the limits below hold on a two-core runner with the
+# machine to itself (STALL_LIMIT_MS, SETTLE_LIMIT_MS, LAG_LIMIT_PX, SHOWN_TO_CONTENT_LIMIT_MS and
+# CONTENT_LIMIT_MS override them; the last counts from launch, so it includes building the processor,
+# which a busy machine slows most: 4 s is several times what the main thread spends before the window
+# shows, is met with room by a machine running one and a half times as many jobs as it has cores, and
+# fails a start-up that slips back to the 4-5 s such a machine used to see).
 #
 # Usage: stalls_e2e.sh <application> <xdriver> <ui_probe.py>
 # Exit 77 (skipped) when Xvfb, jackd or openbox cannot start here.
@@ -19,8 +21,9 @@ set -u
 APP=$1
 XDRIVER=$2
 UI=$3
-STALL_LIMIT_MS=${STALL_LIMIT_MS:-150}
-REPAINT_LIMIT_MS=${REPAINT_LIMIT_MS:-150}
+STALL_LIMIT_MS=${STALL_LIMIT_MS:-50}
+SETTLE_LIMIT_MS=${SETTLE_LIMIT_MS:-100}
+LAG_LIMIT_PX=${LAG_LIMIT_PX:-48}
 SHOWN_TO_CONTENT_LIMIT_MS=${SHOWN_TO_CONTENT_LIMIT_MS:-1000}
 CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-4000}
 THEME=151515 # the pages' background colour, which X fills the window with until it paints
@@ -34,12 +37,13 @@ PIDS+=($!)
 wait_for 10 "$XDRIVER" wm || skip "openbox did not start: $(tail -2 "$WORK/openbox.log")"
 
 monotonic_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
-# The largest stall the probe noted between <from ns> and <from ns> + 10 s, in ms (0 for none).
+# The largest stall the probe noted that overlaps <from ns> .. <to ns>, in ms (0 for none); each above
+# 40 ms is described on stderr.
 largest_stall()
 {
-    python3 - "$ARDMOOR_TEST_PROBE/stalls" "$1" <<'PY'
+    python3 - "$ARDMOOR_TEST_PROBE/stalls" "$1" "$2" <<'PY'
 import os, sys
-start = int(sys.argv[2]); end = start + 10_000_000_000
+start, end = int(sys.argv[2]), int(sys.argv[3])
 largest = 0.0
 if os.path.exists(sys.argv[1]):
     for line in open(sys.argv[1]):
@@ -54,7 +58,41 @@ if os.path.exists(sys.argv[1]):
 print(f"{largest:.0f}")
 PY
 }
+# Sleeps until <from ns> + 10.5 s, then checks the stalls of the 10 s from <from ns>: check_stalls <from ns> <what>.
+check_stalls()
+{
+    sleep "$(python3 -c "import time; print(max(0.0, ($1 + 10.5e9 - time.monotonic_ns()) / 1e9))")"
+    local stall
+    stall=$(largest_stall "$1" $(($1 + 10000000000)))
+    echo "largest stall $2: $stall ms (limit $STALL_LIMIT_MS ms)"
+    below "$stall" "$STALL_LIMIT_MS" || fault "the message thread stalled $stall ms $2"
+}
+# Reads the looks of "xdriver dragwatch" or "watch" (file, the release's ms or 0, the size before) and prints
+# when the window reached its final size and when its pixels last changed, in ms after the release; exit 1
+# when either is later than SETTLE_LIMIT_MS or the window was never painted whole.
+settled()
+{
+    python3 - "$1" "$2" "$SETTLE_LIMIT_MS" <<'PY'
+import sys
+rows = [l.split() for l in open(sys.argv[1]) if l.split()[1:2] == ["r"]]
+released, limit = int(sys.argv[2]), int(sys.argv[3])
+rows = [r for r in rows if float(r[8]) >= 0]
+if not rows:
+    sys.exit("no look at the window after the release")
+final = rows[-1][6:8]
+sized = next(int(r[0]) for r in rows if r[6:8] == final and all(q[6:8] == final for q in rows[rows.index(r):]))
+last = rows[-1][9]
+settled_at = next(int(r[0]) for r in rows if all(q[9] == last for q in rows[rows.index(r):]))
+whole = float(rows[-1][8]) <= 0.05
+print(f"final size {'x'.join(final)} {sized - released} ms after the release, final picture {settled_at - released} ms "
+      f"after it (limit {limit} ms){'' if whole else ', NOT painted whole'}")
+sys.exit(0 if whole and sized - released <= limit and settled_at - released <= limit else 1)
+PY
+}
 below() { python3 -c "import sys; sys.exit(0 if float('$1') <= float('$2') else 1)"; }
+# A measured fault: noted, and the run goes on to measure the rest (it fails at its end).
+FAULTS=()
+fault() { echo "FAULT: $*"; FAULTS+=("$*"); }
 
 step "the window shows once, in place, never white, with its content soon"
 "$XDRIVER" watchshow "$TITLE" 30000 "$THEME" >"$WORK/show.log" &
@@ -87,23 +125,43 @@ SHOW_OK=$?
 cp "$WORK/show.log" /tmp/stalls_show.log 2>/dev/null
 SINCE=$(cat "$ARDMOOR_TEST_PROBE/stalls_since") || fail "the probe did not start its stall watch"
 
-step "no long stall in the 10 s after start"
-sleep $(python3 -c "import time; print(max(0.0, ($SINCE + 10.5e9 - time.monotonic_ns()) / 1e9))")
-STALL=$(largest_stall "$SINCE")
-echo "largest stall after start: $STALL ms (limit $STALL_LIMIT_MS ms)"
-below "$STALL" "$STALL_LIMIT_MS" || { cat "$ARDMOOR_TEST_PROBE/stalls"; fail "the message thread stalled $STALL ms after start"; }
+step "no long stall from the first paint to 10 s after it (the start's rest included)"
+check_stalls "$SINCE" "in the 10 s from the first paint"
 
-step "growing the window by its corner: painted at once, the next click is a click"
+step "growing the window by its corner: it follows the pointer, its final picture comes at once"
 read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
 CORNER_X=$((WX + WW - 6)) CORNER_Y=$((WY + WH - 6))
-"$XDRIVER" drag $CORNER_X $CORNER_Y $((CORNER_X + 320)) $((CORNER_Y + 180))
-RELEASED=$(monotonic_ns)
-REPAINT=$("$XDRIVER" painted "$TITLE" "$WW" "$WH" "$THEME" 5000) || fail "the grown window was not painted: $REPAINT"
-echo "grown window painted $REPAINT ms after the release (limit $REPAINT_LIMIT_MS ms)"
+"$XDRIVER" dragwatch "$TITLE" $CORNER_X $CORNER_Y $((CORNER_X + 320)) $((CORNER_Y + 180)) "$WW" "$WH" "$THEME" 1500 \
+    >"$WORK/drag.log"
+cp "$WORK/drag.log" /tmp/stalls_drag.log 2>/dev/null
+python3 - "$WORK/drag.log" "$WX" "$WY" "$WW" "$WH" "$CORNER_X" "$CORNER_Y" "$LAG_LIMIT_PX" <<'PY'
+import sys
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+wx, wy, ww, wh, cx, cy, limit = (int(v) for v in sys.argv[2:9])
+drag = [r for r in rows if r[1] == "d"]
+ok = True
+# How far the window's corner trails the pointer (along the larger of the two), at each look while the
+# button is down; the first two looks may come before the window saw any motion.
+lags = [max((int(r[2]) - cx) - (int(r[6]) - ww), (int(r[3]) - cy) - (int(r[7]) - wh)) for r in drag]
+print("corner behind the pointer while dragging (px): " + " ".join(str(v) for v in lags))
+if max(lags[2:]) > limit:
+    print(f"the window trailed the pointer by up to {max(lags[2:])} px (limit {limit} px)")
+    ok = False
+moved = sorted({(int(r[4]) - wx, int(r[5]) - wy) for r in rows if r[1] in ("d", "r")})
+if moved != [(0, 0)]:
+    print(f"the window's top-left corner moved during the drag: offsets {moved}")
+    ok = False
+sys.exit(0 if ok else 1)
+PY
+DRAG_OK=$?
+PRESSED=$(awk '$2 == "P" { print $3 }' "$WORK/drag.log")
+RELEASED_MS=$(awk '$2 == "R" { print $1 }' "$WORK/drag.log")
+RELEASED=$(awk '$2 == "R" { print $3 }' "$WORK/drag.log")
+settled "$WORK/drag.log" "$RELEASED_MS" || DRAG_OK=1
 read -r _ _ _ GW GH < <("$XDRIVER" find "$TITLE")
 echo "window ${WW}x${WH} -> ${GW}x${GH}"
 [ "$GW" -gt "$WW" ] || fail "the window did not grow"
-below "$REPAINT" "$REPAINT_LIMIT_MS" || fail "the grown window took $REPAINT ms to paint"
+[ "$DRAG_OK" -eq 0 ] || fault "the window did not keep up with the drag (see above)"
 # A click on the model button within 2 s of the release opens the model selector and leaves the size alone.
 sleep 0.4
 # The model button sits centred 165 reference pixels (of 900) below the top of the amplifier page.
@@ -117,11 +175,29 @@ read -r _ _ _ CW CH < <("$XDRIVER" find "$TITLE")
 [ "$CW" -eq "$GW" ] && [ "$CH" -eq "$GH" ] || fail "the click resized the window (${GW}x${GH} -> ${CW}x${CH})"
 "$XDRIVER" key Escape
 
-step "no long stall in the 10 s after the resize"
-sleep $(python3 -c "import time; print(max(0.0, ($RELEASED + 10.5e9 - time.monotonic_ns()) / 1e9))")
-STALL=$(largest_stall "$RELEASED")
-echo "largest stall after the resize: $STALL ms (limit $STALL_LIMIT_MS ms)"
-below "$STALL" "$STALL_LIMIT_MS" || { cat "$ARDMOOR_TEST_PROBE/stalls"; fail "the message thread stalled $STALL ms after the resize"; }
+step "no long stall from the press on the corner to 10 s after the release"
+largest=$(largest_stall "$PRESSED" "$RELEASED")
+echo "largest stall while dragging: $largest ms (limit $STALL_LIMIT_MS ms)"
+below "$largest" "$STALL_LIMIT_MS" || fault "the message thread stalled $largest ms while the corner was dragged"
+check_stalls "$RELEASED" "in the 10 s after the release"
 
-[ "$SHOW_OK" -eq 0 ] || fail "the first show went wrong (see its step)"
+step "a resize by the window manager: painted whole at once, no long stall"
+read -r _ _ _ RW RH < <("$XDRIVER" find "$TITLE")
+ASKED=$(monotonic_ns)
+"$XDRIVER" resize "$TITLE" 1600 950 || fail "no window to resize"
+"$XDRIVER" watch "$TITLE" "$RW" "$RH" "$THEME" 1500 >"$WORK/resize.log"
+cp "$WORK/resize.log" /tmp/stalls_resize.log 2>/dev/null
+read -r _ _ _ NW NH < <("$XDRIVER" find "$TITLE")
+echo "window ${RW}x${RH} -> ${NW}x${NH}"
+[ "$NW" -ne "$RW" ] || fail "the window manager's resize did not change the window"
+settled "$WORK/resize.log" 0 || fault "the window did not settle soon after the window manager's resize"
+check_stalls "$ASKED" "in the 10 s after the window manager's resize"
+
+step "the whole run"
+largest=$(largest_stall "$SINCE" "$(monotonic_ns)")
+echo "largest stall from the first paint to now: $largest ms (limit $STALL_LIMIT_MS ms)"
+below "$largest" "$STALL_LIMIT_MS" || fault "the message thread stalled $largest ms"
+
+[ "$SHOW_OK" -eq 0 ] || fault "the first show went wrong (see its step)"
+[ ${#FAULTS[@]} -eq 0 ] || fail "${#FAULTS[@]} fault(s): $(printf '%s; ' "${FAULTS[@]}")"
 echo "PASS"

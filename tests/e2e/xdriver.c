@@ -27,6 +27,19 @@
                                       20 ms while it shows: one line
                                       "<ms> <x> <y> <width> <height> <white share> <rrggbb share>" (shares of
                                       its pixels that are white, and that are the colour given)
+   xdriver dragwatch <title> <x0> <y0> <x1> <y1> <w0> <h0> <rrggbb> <ms>
+                                   -> drags as "drag" does and watches the window meanwhile and for ms
+                                      milliseconds after the release: one line per look,
+                                      "<ms since the press> <d|r> <pointer x> <pointer y> <x> <y> <width>
+                                      <height> <unpainted share> <pixel hash>" (d while the button is down,
+                                      r after the release; the share as "painted" counts it, beyond w0 x h0;
+                                      the hash of a sample of the window's pixels, to see when they settle);
+                                      and "0 P <ns>" at the press, "<ms> R <ns>" at the release (the
+                                      monotonic clock's nanoseconds)
+   xdriver watch <title> <w0> <h0> <rrggbb> <ms>
+                                   -> the looks of "dragwatch" after its release, for ms milliseconds
+   xdriver resize <title> <w> <h>  -> asks the window manager to give the window that size (as a pager
+                                      does, _NET_MOVERESIZE_WINDOW)
    xdriver atoms                   -> interns the window-manager atoms (JUCE only uses those that exist
                                       when it starts; a bare X server without a window manager has none) */
 #include <X11/Xatom.h>
@@ -161,6 +174,59 @@ static XImage* grabOnScreen (Display* d, Window w, const XWindowAttributes* a, i
     XImage* image = XGetImage (d, w, left, top, (unsigned) (*width - left), (unsigned) (*height - top), AllPlanes, ZPixmap);
     /* Pixels are read relative to the grabbed corner, which is the window's own unless it lies above or left. */
     return left == 0 && top == 0 ? image : (image != NULL ? (XDestroyImage (image), (XImage*) NULL) : NULL);
+}
+
+/* The share of the window beyond w0 x h0 that shows white or the colour given (what X fills area not
+   painted yet with), and a hash of the window's pixels on a grid (-1 and 0 when it cannot be read). */
+static double unpaintedShare (Display* d, Window w, const XWindowAttributes* a, int w0, int h0, unsigned long colour,
+                              int step, unsigned long* hash)
+{
+    int width = 0, height = 0;
+    XImage* image = grabOnScreen (d, w, a, &width, &height);
+    *hash = 0;
+    if (image == NULL)
+        return -1.0;
+    const int cr = (int) ((colour >> 16) & 0xff), cg = (int) ((colour >> 8) & 0xff), cb = (int) (colour & 0xff);
+    long blank = 0, seen = 0;
+    unsigned long h = 1469598103934665603UL;
+    for (int y = 0; y < height; y += step)
+        for (int x = 0; x < width; x += step)
+        {
+            const unsigned long p = XGetPixel (image, x, y);
+            h = (h ^ (p & 0xffffff)) * 1099511628211UL;
+            if (y < h0 && x < w0)
+                continue;
+            const int r = (int) ((p >> 16) & 0xff), g = (int) ((p >> 8) & 0xff), b = (int) (p & 0xff);
+            ++seen;
+            if ((r >= 250 && g >= 250 && b >= 250) || (abs (r - cr) <= 1 && abs (g - cg) <= 1 && abs (b - cb) <= 1))
+                ++blank;
+        }
+    XDestroyImage (image);
+    *hash = h;
+    return seen > 0 ? (double) blank / (double) seen : 0.0;
+}
+
+static long millisecondsSince (const struct timespec* start)
+{
+    struct timespec now;
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start->tv_sec) * 1000L + (now.tv_nsec - start->tv_nsec) / 1000000L;
+}
+
+static void printLook (Display* d, Window w, const struct timespec* start, char phase, int px, int py, int w0, int h0,
+                       unsigned long colour)
+{
+    XWindowAttributes a;
+    if (! XGetWindowAttributes (d, w, &a))
+        return;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    unsigned long hash = 0;
+    const double share = unpaintedShare (d, w, &a, w0, h0, colour, 6, &hash);
+    printf ("%ld %c %d %d %d %d %d %d %.3f %lx\n", millisecondsSince (start), phase, px, py, x, y, a.width, a.height, share,
+            hash);
+    fflush (stdout);
 }
 
 /* A window read while it changes (unmapped, moved partly off screen) gives an error: not fatal here. */
@@ -427,6 +493,74 @@ int main (int argc, char** argv)
             }
             usleep (5000);
         }
+    }
+    if (strcmp (cmd, "dragwatch") == 0 && argc == 11)
+    {
+        const int x0 = atoi (argv[3]), y0 = atoi (argv[4]), x1 = atoi (argv[5]), y1 = atoi (argv[6]);
+        const int w0 = atoi (argv[7]), h0 = atoi (argv[8]), after = atoi (argv[10]);
+        const unsigned long colour = strtoul (argv[9], NULL, 16);
+        struct timespec start;
+        XTestFakeMotionEvent (d, -1, x0, y0, 0);
+        XSync (d, False);
+        usleep (100000);
+        clock_gettime (CLOCK_MONOTONIC, &start);
+        printf ("0 P %lld\n", (long long) start.tv_sec * 1000000000LL + start.tv_nsec);
+        XTestFakeButtonEvent (d, 1, True, 0);
+        XSync (d, False);
+        /* The same steps as "drag": twenty, 20 ms apart; the window is looked at after each. */
+        for (int i = 1; i <= 20; ++i)
+        {
+            const long due = 20L * i;
+            while (millisecondsSince (&start) < due)
+                usleep (1000);
+            const int px = x0 + (x1 - x0) * i / 20, py = y0 + (y1 - y0) * i / 20;
+            XTestFakeMotionEvent (d, -1, px, py, 0);
+            XSync (d, False);
+            printLook (d, w, &start, 'd', px, py, w0, h0, colour);
+        }
+        while (millisecondsSince (&start) < 20L * 20 + 50)
+            usleep (1000);
+        XTestFakeButtonEvent (d, 1, False, 0);
+        XSync (d, False);
+        const long released = millisecondsSince (&start);
+        struct timespec now;
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        printf ("%ld R %lld\n", released, (long long) now.tv_sec * 1000000000LL + now.tv_nsec);
+        while (millisecondsSince (&start) < released + after)
+        {
+            printLook (d, w, &start, 'r', x1, y1, w0, h0, colour);
+            usleep (5000);
+        }
+        return 0;
+    }
+    if (strcmp (cmd, "watch") == 0 && argc == 7)
+    {
+        const int w0 = atoi (argv[3]), h0 = atoi (argv[4]), limit = atoi (argv[6]);
+        const unsigned long colour = strtoul (argv[5], NULL, 16);
+        struct timespec start;
+        clock_gettime (CLOCK_MONOTONIC, &start);
+        while (millisecondsSince (&start) < limit)
+        {
+            printLook (d, w, &start, 'r', 0, 0, w0, h0, colour);
+            usleep (5000);
+        }
+        return 0;
+    }
+    if (strcmp (cmd, "resize") == 0 && argc == 5)
+    {
+        XEvent e;
+        memset (&e, 0, sizeof (e));
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom (d, "_NET_MOVERESIZE_WINDOW", False);
+        e.xclient.format = 32;
+        /* Width and height given, north-west gravity, from a pager (source 2). */
+        e.xclient.data.l[0] = (1L << 10) | (1L << 11) | (2L << 12) | NorthWestGravity;
+        e.xclient.data.l[3] = atol (argv[3]);
+        e.xclient.data.l[4] = atol (argv[4]);
+        XSendEvent (d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync (d, False);
+        return 0;
     }
     if (strcmp (cmd, "move") == 0 && argc == 5)
     {
