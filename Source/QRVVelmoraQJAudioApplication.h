@@ -4,6 +4,7 @@
 #include "application/ApplicationParameters.h"
 #include "application/PluginInitializer.h"
 #include "application/PresetVersionUpdater.h"
+#include "application/SwitchDuck.h"
 #include "binders/AmpSimParameterBindings.h"
 #include "binders/CabSimParameterBindings.h"
 #include "binders/DelayParameterBindings.h"
@@ -164,6 +165,11 @@ private:
     void catchUpSkippedSamples (bool stereo);
     /** Audio thread, before the chain: lets the amplifier models held for a locked cabinet fade in with it. */
     void releaseModelsWithTheirCabinet (int n);
+    /** Audio thread, between blocks, the chain silent: the routing r plays from the next block; a chain
+        that comes into play starts from rest. */
+    void applyRouting (int r);
+    /** Hands "Amp Status" to the amplifier of both channels (each takes it at its next block). */
+    void applyAmplifierStatus (bool on);
 
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
@@ -220,7 +226,16 @@ private:
     ReverbParameterBindings reverbBindings;
     AmpSimParameterBindings ampSimBindings;
     CabSimParameterBindings cabSimBindings;
-    std::atomic<int> routing { 0 };
+    std::atomic<int> routing { 0 };  ///< the routing asked for (0 mono, 1 mono to stereo, 2 stereo)
+    std::atomic<bool> amplifierOn { true }; ///< "Amp Status" as asked for
+    // A routing change takes the chain's input and output down to silence, the amplifier switched the
+    // amplifier's; the change is made there and the sound comes up again (audio thread; each pair moves
+    // in step).
+    SwitchDuck routingInputDuck, routingDuck, amplifierInputDuck, amplifierDuck;
+    int playedRouting = 0;
+    bool playedAmplifierOn = true;
+    /** Until the first block after preparing, "Amp Status" reaches the amplifiers at once. */
+    std::atomic<bool> chainHasPlayed { false };
     PresetVersionUpdater::LegacyNames legacyIRNames { 16, 0.75f };
     std::unique_ptr<OrbalinManager> orbalinManager;
     PluginProcessorReporter reporter;

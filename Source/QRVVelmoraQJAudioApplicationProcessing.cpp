@@ -32,6 +32,9 @@ using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
 void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 {
     markChainChanged();
+    // As long as an amplifier model's own duck for a switch of its circuit.
+    for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
+        duck->setLengths (AmpSimulator::switchDuckOutSeconds, AmpSimulator::switchDuckInSeconds, double (rate));
     for (auto* glide : { &inputGlide, &outputGlide })
         glide->setLength (levelGlideMillis, static_cast<double> (rate));
     levelsPlayed = false;
@@ -59,6 +62,7 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 
 void QRVVelmoraQJAudioApplication::prepareToPlay (double sampleRate, int blockSize)
 {
+    chainHasPlayed.store (false, std::memory_order_release);
     Corvane::juce_ext::AudioApplication::prepareToPlay (sampleRate, blockSize);
     if (warmUpOnPrepare && blockSize >= 1)
         warmUp (blockSize);
@@ -237,6 +241,27 @@ void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
     modelHold.releaseWithCabinet (n, getSampleRate() > 0.0 ? getSampleRate() : 48000.0);
 }
 
+void QRVVelmoraQJAudioApplication::applyAmplifierStatus (bool on)
+{
+    for (int i = 0; i < oversampler->getProcessors().size(); ++i)
+        getAmpSimulator (i).setParameterValue (AmpSimulator::AmpStatus, on ? 1.0f : 0.0f);
+}
+
+void QRVVelmoraQJAudioApplication::applyRouting (int r)
+{
+    if (r == 2 && playedRouting != 2)
+    {
+        // The right chain has not run since it last played (the right amplifier only kept up with its
+        // knobs): it starts from rest, its input coming up from silence with the left one's.
+        for (Corvane::AudioProcessor* module :
+             std::initializer_list<Corvane::AudioProcessor*> { &gateB, delayB.get(), reverbB.get() })
+            module->resetMemory();
+        if (oversampler->getProcessors().size() > 1)
+            getAmpSimulator (1).resetMemory();
+    }
+    playedRouting = r;
+}
+
 void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
@@ -274,20 +299,30 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         }
     }
 
-    const int route = outs == 1 ? 0 : routing.load (std::memory_order_relaxed);
-    const bool stereo = route == 2 && buffer.getNumChannels() >= 2;
-    const bool monoToStereo = route == 1 && buffer.getNumChannels() >= 2;
-    float* ch0 = buffer.getWritePointer (0);
-    float* ch1 = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const int wantedRoute = outs == 1 ? 0 : routing.load (std::memory_order_relaxed);
+    const bool wantedAmplifierOn = amplifierOn.load (std::memory_order_relaxed);
     const float inGain = inputGain.load (std::memory_order_relaxed);
     const float outGain = outputGain.load (std::memory_order_relaxed);
     if (! levelsPlayed)
     {
-        // The first block after preparing or a reset plays the levels as they are set.
+        // The first block after preparing or a reset plays the levels, the routing and the amplifier
+        // switch as they are set.
         levelsPlayed = true;
+        chainHasPlayed.store (true, std::memory_order_release);
         inputGlide.reset (inGain);
         outputGlide.reset (outGain);
+        playedRouting = wantedRoute;
+        if (playedAmplifierOn != wantedAmplifierOn)
+            applyAmplifierStatus (wantedAmplifierOn);
+        playedAmplifierOn = wantedAmplifierOn;
+        for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
+            duck->open();
     }
+    const int route = playedRouting;
+    const bool stereo = route == 2 && buffer.getNumChannels() >= 2;
+    const bool monoToStereo = route == 1 && buffer.getNumChannels() >= 2;
+    float* ch0 = buffer.getWritePointer (0);
+    float* ch1 = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
     const bool twoOut = stereo || monoToStereo;
 
     // Silence in, after the chain has decayed and while nothing changes: the chain is not run.
@@ -323,16 +358,28 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         inputMeterRight.setMemory (0.0f);
     }
 
-    // Module chain.
+    // Module chain. A routing change takes the chain's input and output down to silence first, the
+    // amplifier switched the amplifier's input and output; the change is made at the end of the block
+    // that reaches silence, and the sound comes up again from the next one. A chain that comes into play
+    // so starts from rest with an input that rises from silence, without a step.
+    const bool routeWaits = wantedRoute != playedRouting;
+    const bool amplifierWaits = wantedAmplifierOn != playedAmplifierOn;
+    bool routingSilent = false, amplifierSilent = false;
     if (playZeros)
     {
         juce::FloatVectorOperations::clear (ch0, n);
         if (twoOut)
             juce::FloatVectorOperations::clear (ch1, n);
         skippedSamples += n;
+        // Nobody hears the chain: changes are made at once.
+        routingSilent = routeWaits;
+        amplifierSilent = amplifierWaits;
+        for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
+            duck->open();
     }
     else if (stereo)
     {
+        routingInputDuck.apply (routeWaits, ch0, ch1, n);
         releaseModelsWithTheirCabinet (n);
         catchUpSkippedSamples (true);
         tuner->processStereo (ch0, ch1, ch0, ch1, n);
@@ -342,20 +389,25 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         delayB->processMono (ch1, ch1, n);
         reverbA->processMono (ch0, ch0, n);
         reverbB->processMono (ch1, ch1, n);
+        amplifierInputDuck.apply (amplifierWaits, ch0, ch1, n);
         oversampler->processStereo (ch0, ch1, ch0, ch1, n);
+        amplifierSilent = amplifierDuck.apply (amplifierWaits, ch0, ch1, n);
         cabSimulator->processStereo (ch0, ch1, ch0, ch1, n);
         delayC->processStereo (ch0, ch1, ch0, ch1, n);
         reverbC->processStereo (ch0, ch1, ch0, ch1, n);
     }
     else
     {
+        routingInputDuck.apply (routeWaits, ch0, nullptr, n);
         releaseModelsWithTheirCabinet (n);
         catchUpSkippedSamples (false);
         tuner->processMono (ch0, ch0, n);
         gateA.processMono (ch0, ch0, n);
         delayA->processMono (ch0, ch0, n);
         reverbA->processMono (ch0, ch0, n);
+        amplifierInputDuck.apply (amplifierWaits, ch0, nullptr, n);
         oversampler->processMono (ch0, ch0, n);
+        amplifierSilent = amplifierDuck.apply (amplifierWaits, ch0, nullptr, n);
         if (oversampler->getProcessors().size() > 1) // the right amplifier keeps up with its knobs
             getAmpSimulator (1).keepChangesCurrent();
         cabSimulator->processMono (ch0, ch0, n);
@@ -380,6 +432,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
 
     if (! playZeros)
     {
+        routingSilent = routingDuck.apply (routeWaits, ch0, twoOut ? ch1 : nullptr, n);
         const float peak = twoOut ? std::max (peakOf (ch0, n), peakOf (ch1, n)) : peakOf (ch0, n);
         quietSamples = silentInput && peak < quietPeak ? quietSamples + n : 0;
     }
@@ -415,4 +468,17 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
 
     if (! twoOut && outs == 2 && ch1 != nullptr)
         juce::FloatVectorOperations::copy (ch1, ch0, n);
+
+    if (routingSilent)
+        applyRouting (wantedRoute);
+    if (amplifierSilent)
+    {
+        // Switched in, the models start from rest under the duck, not from the state they were left in.
+        if (wantedAmplifierOn)
+            for (int i = 0; i < oversampler->getProcessors().size(); ++i)
+                for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+                    getAmpSimulator (i).getAmplifierModel (m).resetMemory();
+        applyAmplifierStatus (wantedAmplifierOn);
+        playedAmplifierOn = wantedAmplifierOn;
+    }
 }

@@ -238,6 +238,14 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
     {
         if (index == P::OdModel)
             return;
+        if (index == P::AmpStatus)
+        {
+            // A playing chain takes the switch at the silent point of a duck (see onProcessBlock).
+            amplifierOn.store (value >= 0.5f, std::memory_order_relaxed);
+            if (! chainHasPlayed.load (std::memory_order_acquire))
+                applyAmplifierStatus (value >= 0.5f);
+            return;
+        }
         const int moduleIndex = ampSimBindings.getForwardBinding (index);
         // The cabinet lock reads metadata and swaps cabinets: message thread only. A MIDI change on the
         // audio thread comes here again on the message thread when the queue hands it over.

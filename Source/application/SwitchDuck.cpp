@@ -1,0 +1,32 @@
+#include "SwitchDuck.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SwitchDuck::setLengths (double downSeconds, double upSeconds, double rate)
+{
+    downStep = 1.0 / std::max (1.0, downSeconds * rate);
+    upStep = 1.0 / std::max (1.0, upSeconds * rate);
+}
+
+bool SwitchDuck::apply (bool changeWaits, float* a, float* b, int n)
+{
+    if (! changeWaits && position >= 1.0)
+        return false;
+    if (changeWaits && position <= 0.0)
+    {
+        std::fill (a, a + n, 0.0f);
+        if (b != nullptr)
+            std::fill (b, b + n, 0.0f);
+        return true;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        position = changeWaits ? std::max (0.0, position - downStep) : std::min (1.0, position + upStep);
+        const auto g = static_cast<float> (0.5 - 0.5 * std::cos (M_PI * position));
+        a[i] *= g;
+        if (b != nullptr)
+            b[i] *= g;
+    }
+    return changeWaits && position <= 0.0;
+}
