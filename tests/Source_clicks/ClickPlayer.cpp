@@ -94,6 +94,9 @@ void ClickPlayer::apply (const ClickAction& action)
             processor->setSessionMetadataValue (M::Session::RoutingLocked,
                                                 action.text.empty() ? Variant() : Variant (action.text.c_str()));
             break;
+        case ClickAction::Kind::cabinetLock:
+            processor->setMetadataValue (M::AmpCabinetLocked, Variant (action.value > 0.5f));
+            break;
     }
 }
 

@@ -14,7 +14,8 @@ struct ClickAction
         parameter,  ///< host parameter `first` set to `value`
         preset,     ///< preset `second` of bank `first` selected (as stored in the bank)
         routing,    ///< the routing set to `text` (refused while it is locked, as in the application)
-        routingLock ///< the routing locked to `text`; an empty text unlocks it
+        routingLock, ///< the routing locked to `text`; an empty text unlocks it
+        cabinetLock  ///< the cabinet locked to the amplifier model (`value` 1) or free (0)
     };
 
     Kind kind = Kind::parameter;

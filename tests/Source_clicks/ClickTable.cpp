@@ -27,6 +27,8 @@ bool contains (const std::string& s, const char* part) { return s.find (part) !=
 /** Blocks a switch is toggled for, one change a block: about half a second, an odd count so the switch
     ends in the other state. */
 constexpr int toggleBlocks = 87;
+/** Blocks of a model every block: about a second. */
+constexpr int rapidBlocks = 172;
 /** Seeded random preset pairs per bank in the whole table. */
 constexpr int randomPairsPerBank = 10;
 } // namespace
@@ -84,6 +86,7 @@ ClickTable::ClickTable (QRVVelmoraQJAudioApplication& processor)
     }
     for (const auto* routing : { &M::Value::RoutingMono, &M::Value::RoutingMonoToStereo, &M::Value::RoutingStereo })
         routings.push_back (routing->toStdString());
+    models = ChainAmpSimulator::numAmplifierModels;
 }
 
 //==============================================================================
@@ -204,6 +207,63 @@ ClickRow ClickTable::routingRow (int bank, bool leftInputOnly) const
     return row;
 }
 
+ClickRow ClickTable::modelRow (bool cabinetLocked) const
+{
+    ClickRow row { "models", std::string ("amplifier models, cabinet ") + (cabinetLocked ? "locked" : "free"), {}, {} };
+    auto model = [this] (int k) {
+        return ClickStep { { set (P::AmpModel, (float (k) + 0.5f) / float (models)) }, "model " + std::to_string (k + 1) };
+    };
+    row.setup = presetStep (baseBank, basePreset);
+    row.setup.actions.insert (row.setup.actions.begin(), { ClickAction::Kind::routingLock, 0, 0, 0.0f, {} });
+    for (const auto& a : { set (P::OdStatus, 0.0f), set (P::AmpStatus, 1.0f),
+                           ClickAction { ClickAction::Kind::cabinetLock, 0, 0, cabinetLocked ? 1.0f : 0.0f, {} } })
+        row.setup.actions.push_back (a);
+    row.setup.actions.push_back (model (0).actions[0]);
+    row.setup.state = model (0).state;
+
+    // Every ordered pair once: an Euler circuit of the complete directed graph of the models.
+    std::vector<int> circuit, stack { 0 };
+    std::vector<int> nextOf (size_t (models), 0);
+    while (! stack.empty())
+    {
+        const int v = stack.back();
+        int& w = nextOf[size_t (v)];
+        if (w == v)
+            ++w;
+        if (w < models)
+            stack.push_back (w++);
+        else
+        {
+            circuit.push_back (v);
+            stack.pop_back();
+        }
+    }
+    std::reverse (circuit.begin(), circuit.end());
+    auto name = [] (int k) { return std::to_string (k + 1); };
+    int current = circuit[0];
+    auto to = [&] (int k) {
+        row.moves.push_back ({ "model " + name (current) + " -> " + name (k), { model (k) }, {} });
+        current = k;
+    };
+    for (size_t s = 1; s < circuit.size(); ++s)
+        to (circuit[s]);
+    // Along the circuit again, two changes one block apart.
+    for (size_t s = 0; s + 2 < circuit.size(); s += 2)
+    {
+        if (current != circuit[s])
+            to (circuit[s]);
+        row.moves.push_back ({ "model " + name (current) + " -> " + name (circuit[s + 1]) + " -> " + name (circuit[s + 2])
+                                   + " (one block apart)",
+                               { model (circuit[s + 1]), model (circuit[s + 2]) }, {} });
+        current = circuit[s + 2];
+    }
+    ClickMove rapid { "a model every block from " + name (current) + " (" + std::to_string (rapidBlocks) + " blocks)", {}, {} };
+    for (int b = 1; b <= rapidBlocks; ++b)
+        rapid.steps.push_back (model ((current + b) % models));
+    row.moves.push_back (std::move (rapid));
+    return row;
+}
+
 ClickRow ClickTable::presetRow (int bank, bool locked, bool leftInputOnly, int first, int count, int triples,
                                 int randomPairs, double rapidMillis, std::mt19937& random) const
 {
@@ -279,6 +339,8 @@ std::vector<ClickRun> ClickTable::full() const
                             run.rows.push_back (parameterRow (p, r, cabinetOn, allMoves));
             for (int r = 0; r < int (routings.size()); ++r)
                 run.rows.push_back (switchesTogetherRow (r));
+            for (bool locked : { false, true })
+                run.rows.push_back (modelRow (locked));
         }
         for (int b = -1; b < int (banks.size()); ++b)
             for (bool leftInputOnly : { false, true })
@@ -302,7 +364,7 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
     auto anyRun = [&] { return int (random() % unsigned (played)); };
     auto anyRouting = [&] { return int (random() % unsigned (routings.size())); };
 
-    // Every parameter once, in a run and a routing of the seed's choosing, jumped either way.
+    // Every parameter once, in a run, a routing and with the cabinet on or off as the seed chooses.
     std::vector<int> order (parameters.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int (i);
@@ -310,11 +372,12 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
     for (size_t i = 0; i < order.size(); ++i)
     {
         const auto& p = parameters[size_t (order[i])];
-        const int moves = (random() % 2 == 0 ? wideJumps : fullJumps) | everyBlock;
         const bool cabinetOn = p.turnsCabinetOn() || random() % 2 == 0;
-        all[i % size_t (played)].rows.push_back (parameterRow (p, anyRouting(), cabinetOn, moves));
+        all[i % size_t (played)].rows.push_back (parameterRow (p, anyRouting(), cabinetOn, allMoves));
     }
     all[size_t (anyRun())].rows.push_back (switchesTogetherRow (anyRouting()));
+    for (bool locked : { false, true })
+        all[size_t (anyRun())].rows.push_back (modelRow (locked));
     // Every routing pair with each bank's first preset; each bank's presets free and locked.
     for (int b = -1; b < int (banks.size()); ++b)
         all[size_t (anyRun())].rows.push_back (routingRow (b, random() % 2 == 0));

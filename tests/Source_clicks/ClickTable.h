@@ -60,6 +60,10 @@ private:
     /** Every ordered pair of routings, on a bank's first preset or (bank -1) the clean chain with the
         amplifier and the cabinet on. */
     ClickRow routingRow (int bank, bool leftInputOnly) const;
+    /** Amplifier models, the rest of the chain as the first preset has it without the overdrive: every
+        ordered pair, pairs one block apart, and a model every block; the cabinet locked to the model or
+        free. */
+    ClickRow modelRow (bool cabinetLocked) const;
     /** Presets of a bank: `count` consecutive pairs from `first`, then triples one block apart among them
         (A -> B -> C and A -> B -> A), `randomPairs` seeded random pairs, and a preset every block for
         `rapidMillis` (none for 0). The routing as the presets carry it, or locked. */
@@ -74,5 +78,6 @@ private:
     std::vector<Bank> banks;
     std::vector<std::vector<std::string>> presetNames;
     std::vector<std::string> routings;
+    int models = 0;
     int baseBank = 0, basePreset = 0;
 };
