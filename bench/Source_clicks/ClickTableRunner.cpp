@@ -95,12 +95,23 @@ int main (int argc, char** argv)
         g.first++;
         g.second = std::max (g.second, f.riseDb);
     }
-    std::printf ("\n== %zu of %zu changes (rows x channels) over +%.0f dB of steady playing\n", failures.size(), changes,
+    std::printf ("\n== %zu of %zu changes (rows x channels) over %+.0f dB of steady playing\n", failures.size(), changes,
                  ClickResult::allowedRiseDb);
     for (const auto& [group, g] : groups)
         std::printf ("  %-18s %5d over, worst %+.1f dB\n", group.c_str(), g.first, g.second);
-    std::printf ("== the worst rows\n");
-    for (size_t i = 0; i < std::min<size_t> (failures.size(), 40); ++i)
-        std::printf ("  %s\n", failures[i].describe().c_str());
+    // The worst change of each parameter (whatever its routing and cabinet) and of each other row: the
+    // failures sorted, each name shown once.
+    std::printf ("== the worst change of each failing parameter or row\n");
+    std::map<std::string, bool> shown;
+    for (const auto& f : failures)
+    {
+        const std::string name = f.group == "parameter" ? f.row.substr (0, f.row.find (", routing")) : f.row;
+        if (! shown.emplace (name, true).second)
+            continue;
+        int count = 0;
+        for (const auto& g : failures)
+            count += (g.group == "parameter" ? g.row.substr (0, g.row.find (", routing")) : g.row) == name ? 1 : 0;
+        std::printf ("  %4d over | %s\n", count, f.describe().c_str());
+    }
     return failures.empty() ? 0 : 1;
 }

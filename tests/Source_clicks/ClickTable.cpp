@@ -55,6 +55,9 @@ ClickTable::ClickTable (QRVVelmoraQJAudioApplication& processor)
         }
         else if (startsWith (n, "Amp"))
             on (P::AmpStatus);
+        else if (p.index == P::StompsStatus)
+            for (int status : { P::OdStatus, P::DelayStatus, P::ReverbStatus })
+                on (status);
         else if (startsWith (n, "OD"))
             on (P::OdStatus);
         else if (startsWith (n, "Delay"))
@@ -106,8 +109,9 @@ std::vector<ClickAction> ClickTable::cleanChain (int routing, bool cabinetOn) co
 {
     std::vector<ClickAction> actions { { ClickAction::Kind::routingLock, 0, 0, 0.0f, {} },
                                        presetStep (baseBank, basePreset).actions[0], routingAction (routing) };
-    for (int status : { P::AmpStatus, P::OdStatus, P::StompsStatus, P::DelayStatus, P::ReverbStatus })
+    for (int status : { P::AmpStatus, P::OdStatus, P::DelayStatus, P::ReverbStatus })
         actions.push_back (set (status, 0.0f));
+    actions.push_back (set (P::StompsStatus, 1.0f)); // the master of the overdrive, delay and reverb switches
     actions.push_back (set (P::CabStatus, cabinetOn ? 1.0f : 0.0f));
     return actions;
 }
@@ -115,6 +119,27 @@ std::vector<ClickAction> ClickTable::cleanChain (int routing, bool cabinetOn) co
 bool ClickTable::Parameter::turnsCabinetOn() const
 {
     return std::any_of (context.begin(), context.end(), [] (const ClickAction& a) { return a.first == P::CabStatus; });
+}
+
+std::vector<ClickTable::Parameter> ClickTable::withEveryModel (const std::vector<Parameter>& list) const
+{
+    std::vector<Parameter> all;
+    for (const auto& p : list)
+    {
+        if (p.index != P::AmpStatus)
+        {
+            all.push_back (p);
+            continue;
+        }
+        for (int k = 0; k < models; ++k)
+        {
+            Parameter withModel = p;
+            withModel.name += " (model " + std::to_string (k + 1) + ")";
+            withModel.context.push_back (set (P::AmpModel, (float (k) + 0.5f) / float (models)));
+            all.push_back (std::move (withModel));
+        }
+    }
+    return all;
 }
 
 ClickRow ClickTable::parameterRow (const Parameter& p, int routing, bool cabinetOn, int moves) const
@@ -168,7 +193,9 @@ ClickRow ClickTable::switchesTogetherRow (int routing) const
         return ClickStep { { set (P::AmpStatus, v), set (P::CabStatus, v), set (P::StompsStatus, v) }, v > 0.5f ? "on" : "off" };
     };
     row.setup = all (1.0f);
-    const auto clean = cleanChain (routing, true);
+    auto clean = cleanChain (routing, true);
+    for (int status : { P::OdStatus, P::DelayStatus, P::ReverbStatus })
+        clean.push_back (set (status, 1.0f));
     row.setup.actions.insert (row.setup.actions.begin(), clean.begin(), clean.end());
     row.moves.push_back ({ "on -> off", { all (0.0f) }, {} });
     row.moves.push_back ({ "off -> on", { all (1.0f) }, {} });
@@ -181,13 +208,14 @@ ClickRow ClickTable::switchesTogetherRow (int routing) const
 
 ClickRow ClickTable::routingRow (int bank, bool leftInputOnly) const
 {
-    ClickRow row { "routing", (bank < 0 ? "amplifier and cabinet alone" : "bank " + banks[size_t (bank)].name + " " + presetName (bank, 0))
+    ClickRow row { "routing", (bank < 0 ? "amplifier, cabinet, delay and reverb" : "bank " + banks[size_t (bank)].name + " " + presetName (bank, 0))
                                   + (leftInputOnly ? ", left input only" : ""),
                    {}, {} };
     if (bank < 0)
     {
         row.setup.actions = cleanChain (0, true);
-        row.setup.actions.push_back (set (P::AmpStatus, 1.0f));
+        for (int status : { P::AmpStatus, P::DelayStatus, P::ReverbStatus })
+            row.setup.actions.push_back (set (status, 1.0f));
     }
     else
     {
@@ -332,7 +360,7 @@ std::vector<ClickRun> ClickTable::full() const
     {
         if (! run.cabinetOnWorker)
         {
-            for (const auto& p : parameters)
+            for (const auto& p : withEveryModel (parameters))
                 for (int r = 0; r < int (routings.size()); ++r)
                     for (bool cabinetOn : { false, true })
                         if (cabinetOn || ! p.turnsCabinetOn())
@@ -365,13 +393,14 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
     auto anyRouting = [&] { return int (random() % unsigned (routings.size())); };
 
     // Every parameter once, in a run, a routing and with the cabinet on or off as the seed chooses.
-    std::vector<int> order (parameters.size());
+    const auto sampled = withEveryModel (parameters);
+    std::vector<int> order (sampled.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int (i);
     std::shuffle (order.begin(), order.end(), random);
     for (size_t i = 0; i < order.size(); ++i)
     {
-        const auto& p = parameters[size_t (order[i])];
+        const auto& p = sampled[size_t (order[i])];
         const bool cabinetOn = p.turnsCabinetOn() || random() % 2 == 0;
         all[i % size_t (played)].rows.push_back (parameterRow (p, anyRouting(), cabinetOn, allMoves));
     }

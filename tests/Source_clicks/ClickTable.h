@@ -51,14 +51,17 @@ private:
         everyBlock = 4,  ///< a switch toggled every block for half a second
         allMoves = 7
     };
+    /** The list with the amplifier's switch once for each model (its sound when it comes and goes is
+        the model's). */
+    std::vector<Parameter> withEveryModel (const std::vector<Parameter>& list) const;
     /** The base of the parameter rows: the first preset of the first bank in the routing, with every
-        module switched off (so what a change does is not hidden in an amplifier's or an effect's sound),
-        the cabinet aside when cabinetOn (its low-pass keeps the steady note's treble low, as in play). */
+        module switched off (so what a change does is not hidden in an amplifier's or an effect's sound;
+        the stomp boxes' master switch on), the cabinet aside when cabinetOn (its low-pass keeps the steady note's treble low, as in play). */
     std::vector<ClickAction> cleanChain (int routing, bool cabinetOn) const;
     ClickRow parameterRow (const Parameter& p, int routing, bool cabinetOn, int moves) const;
     ClickRow switchesTogetherRow (int routing) const;
     /** Every ordered pair of routings, on a bank's first preset or (bank -1) the clean chain with the
-        amplifier and the cabinet on. */
+        amplifier, the cabinet, the delay and the reverb on (each channel's own, in stereo). */
     ClickRow routingRow (int bank, bool leftInputOnly) const;
     /** Amplifier models, the rest of the chain as the first preset has it without the overdrive: every
         ordered pair, pairs one block apart, and a model every block; the cabinet locked to the model or
