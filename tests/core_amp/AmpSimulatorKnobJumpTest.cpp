@@ -1,9 +1,11 @@
-// Every parameter of every amplifier model, as the block's own binders list them, jumped under a steady
-// sine while its model plays: the glide (or, for a switch, the duck) must not click.
+// Every knob of every amplifier model, as the block's own binders list them, jumped under a steady sine
+// while its model plays: its glide must not click.
 
 #include <core/amp/AmpSimulator.h>
 
 #include <support/ClickFigure.h>
+
+#include <corvane_dsp/VicanekFilter.h>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +20,9 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-/** The sound of one index of a playing model jumped from a to b and back: a 220 Hz sine at -20 dBFS
-    through the block, at the rate the block runs inside the 8x oversampler at 44.1 kHz, in the blocks the
-    oversampler hands it for 256 samples of the host. Returns the worst rise (dB) of the click figure over
-    the two jumps against the louder steady playing at a and at b. */
+/** A playing model with one index at a, from rest, playing a 220 Hz sine at -20 dBFS at the rate the block
+    runs inside the 8x oversampler at 44.1 kHz, in the blocks the oversampler hands it for 256 samples of
+    the host; `out` collects what it played. */
 struct JumpRun
 {
     static constexpr double rate = 352800.0;
@@ -54,31 +55,22 @@ struct JumpRun
     }
 };
 
-/** What the oversampler lets through to the output: the block's samples low-passed at 20 kHz (8th-order
-    Butterworth). Above it the block's networks may ring (a pole the bilinear transform puts next to the
+/** What the oversampler lets through to the output: the block's samples low-passed at 20 kHz (8th order,
+    Butterworth poles). Above it the block's networks may ring (a pole the bilinear transform puts next to the
     oversampled Nyquist frequency) where nobody hears it and the decimation removes it. */
 std::vector<double> audibleBand (const std::vector<double>& x, double rate)
 {
-    struct Section
-    {
-        double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
-    };
-    std::vector<Section> sections;
-    for (double q : { 0.50979557910415918, 0.60134488693504529, 0.89997622313641570, 2.5629154477415055 })
-    {
-        const double w = twoPi * 20000.0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w), a0 = 1.0 + alpha;
-        const double b0 = (1.0 - c) / 2.0 / a0;
-        sections.push_back ({ b0, 2.0 * b0, b0, -2.0 * c / a0, (1.0 - alpha) / a0 });
-    }
     std::vector<double> y (x);
-    for (auto& s : sections)
-        for (auto& v : y)
-        {
-            const double out = s.b0 * v + s.z1;
-            s.z1 = s.b1 * v - s.a1 * out + s.z2;
-            s.z2 = s.b2 * v - s.a2 * out;
-            v = out;
-        }
+    for (float q : { 0.50979558f, 0.60134489f, 0.89997622f, 2.5629154f })
+    {
+        Corvane::VicanekFilter<double> section;
+        section.kind = Corvane::VicanekFilter<double>::LowPass;
+        section.sampleRate = (float) rate;
+        section.frequency = 20000.0f;
+        section.q = q;
+        section.updateCoefficients();
+        section.process (y.data(), (int) y.size());
+    }
     return y;
 }
 

@@ -105,7 +105,6 @@ public:
     {
         sampleRate = circuitFilter->getSampleRate();
         crossfadeLength = static_cast<int> (std::ceil (double (sampleRate) * 10.0 / 1000.0));
-        samplesSinceFullCrossfade = crossfadeLength;
 
         zeroOrderSection.zetaNumerator[0] = SampleType (1);
         std::fill (std::begin (activeSections), std::end (activeSections), nullptr);
@@ -200,7 +199,6 @@ public:
         if (crossfading)
             return crossfadeSample (x);
 
-        samplesSinceFullCrossfade = std::min (samplesSinceFullCrossfade + 1, crossfadeLength);
         for (int i = 0; i < activeCount; ++i)
             x = runSection (activeSections[i], x);
         return x;
@@ -224,7 +222,6 @@ public:
                 continue;
             }
             runCascade (activeSections, activeCount, in + i, out + i, count - i);
-            samplesSinceFullCrossfade = std::min (samplesSinceFullCrossfade + (count - i), crossfadeLength);
             i = count;
         }
     }
@@ -236,7 +233,7 @@ public:
     {
         crossfading = false;
         crossfadePosition = 0.0;
-        samplesSinceFullCrossfade = crossfadeLength;
+        setWaitedForFullCrossfade = false;
         if ((latestSlot.load (std::memory_order_acquire) & freshFlag) != 0)
             takeNewestSet (false);
         for (int i = 0; i < activeCount; ++i)
@@ -814,12 +811,13 @@ protected:
             rateChanged = false;
         else if (mayCrossfade && ! crossfading && stepCrossfadeLength > 1)
         {
-            // A gliding knob's steps pile up while a full crossfade runs: the set that comes right after
-            // one carries them all, and faded in over a step's time it would tick. It takes the full
-            // length too, so a glide that moves the roots far goes on in full crossfades to its end.
+            // A gliding knob's steps pile up while a full crossfade runs: the set that waited for one
+            // carries them all, and faded in over a step's time it would tick. It takes the full length
+            // too, so a glide that moves the roots far goes on in full crossfades to its end.
             crossfading = true;
-            runningCrossfadeLength = samplesSinceFullCrossfade < crossfadeLength ? crossfadeLength : stepCrossfadeLength;
+            runningCrossfadeLength = setWaitedForFullCrossfade ? crossfadeLength : stepCrossfadeLength;
         }
+        setWaitedForFullCrossfade = false;
 
         const int count = countRequiredFilters (zeros, poles, zeroDegree, poleDegree);
         SectionPolynomial zeroFactors[N], poleFactors[N];
@@ -1013,8 +1011,8 @@ protected:
     {
         crossfading = false;
         crossfadePosition = 0.0;
-        if (runningCrossfadeLength == crossfadeLength)
-            samplesSinceFullCrossfade = 0;
+        setWaitedForFullCrossfade = runningCrossfadeLength == crossfadeLength
+                                    && (latestSlot.load (std::memory_order_acquire) & freshFlag) != 0;
     }
 
     /** The new cascade's weight at position w (0..1) of a crossfade. */
@@ -1243,7 +1241,7 @@ protected:
     int crossfadeLength = 0;
     int stepCrossfadeLength = 0;       ///< 0: small moves are not faded
     int runningCrossfadeLength = 1;    ///< the length of the crossfade under way
-    int samplesSinceFullCrossfade = 0; ///< samples run on one cascade since a full crossfade ended (up to its length)
+    bool setWaitedForFullCrossfade = false; ///< the next set was published while a full-length crossfade ran
     double stepCrossfadeMillis = 0.0;
     bool rateChanged = false;          ///< the next set is for a new rate: the running cascade means nothing
     float sampleRate = 0;
