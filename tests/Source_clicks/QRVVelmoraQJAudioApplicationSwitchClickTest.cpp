@@ -223,8 +223,8 @@ class RoutingChangeClicks : public testing::TestWithParam<Case>
 };
 
 // Every ordered pair of the three routings (a circuit through all six), then the routing changed every
-// block for half a second: with the effects off, then with the delay and the reverb after the cabinet
-// (their stereo forms come into play too).
+// block for half a second: with the effects and the cabinet off, then with the cabinet on and the delay
+// and the reverb after it (the cabinet's right half and their stereo forms come into play too).
 TEST_P (RoutingChangeClicks, RoutingChangesStayWithinThreeDecibelsOnBothChannels)
 {
     const char* const routings[] = { "Mono", "Mono/Stereo", "Stereo" };
@@ -233,10 +233,10 @@ TEST_P (RoutingChangeClicks, RoutingChangesStayWithinThreeDecibelsOnBothChannels
     player.start (routings[order[0]]);
     for (bool effects : { false, true })
     {
-        const std::string chain = effects ? "delay and reverb after the cabinet" : "effects off";
+        const std::string chain = effects ? "cabinet, delay and reverb after it" : "effects and cabinet off";
         if (effects)
         {
-            for (int index : { P::DelayPosition, P::ReverbPosition, P::DelayStatus, P::ReverbStatus })
+            for (int index : { P::CabStatus, P::DelayPosition, P::ReverbPosition, P::DelayStatus, P::ReverbStatus })
                 player.setHost (index, 1.0f);
             player.playMillis (1000.0);
         }
