@@ -168,8 +168,11 @@ private:
     /** Audio thread, between blocks, the chain silent: the routing r plays from the next block; a chain
         that comes into play starts from rest. */
     void applyRouting (int r);
+    /** Audio thread, between blocks: amplifier i's models and overdrive start from rest (the idle state
+        each settled at), its waiting knob changes left to come as they would. */
+    void restAmplifier (int i);
     /** Hands "Amp Status" to the amplifier of both channels (each takes it at its next block). */
-    void applyAmplifierStatus (bool on);
+    void applyAmplifierStatus (float value);
 
     template <typename Module>
     void setOnThree (Module& a, Module& b, Module& c, int moduleIndex, float value);
@@ -227,13 +230,13 @@ private:
     AmpSimParameterBindings ampSimBindings;
     CabSimParameterBindings cabSimBindings;
     std::atomic<int> routing { 0 };  ///< the routing asked for (0 mono, 1 mono to stereo, 2 stereo)
-    std::atomic<bool> amplifierOn { true }; ///< "Amp Status" as asked for
+    std::atomic<float> amplifierStatus { 0.5f }; ///< "Amp Status" as asked for (on from 0.5)
     // A routing change takes the chain's input and output down to silence, the amplifier switched the
     // amplifier's; the change is made there and the sound comes up again (audio thread; each pair moves
     // in step).
     SwitchDuck routingInputDuck, routingDuck, amplifierInputDuck, amplifierDuck;
     int playedRouting = 0;
-    bool playedAmplifierOn = true;
+    float playedAmplifierStatus = 0.5f;
     /** Until the first block after preparing, "Amp Status" reaches the amplifiers at once. */
     std::atomic<bool> chainHasPlayed { false };
     PresetVersionUpdater::LegacyNames legacyIRNames { 16, 0.75f };

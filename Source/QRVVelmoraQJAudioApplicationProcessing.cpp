@@ -241,10 +241,19 @@ void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
     modelHold.releaseWithCabinet (n, getSampleRate() > 0.0 ? getSampleRate() : 48000.0);
 }
 
-void QRVVelmoraQJAudioApplication::applyAmplifierStatus (bool on)
+void QRVVelmoraQJAudioApplication::applyAmplifierStatus (float value)
 {
     for (int i = 0; i < oversampler->getProcessors().size(); ++i)
-        getAmpSimulator (i).setParameterValue (AmpSimulator::AmpStatus, on ? 1.0f : 0.0f);
+        getAmpSimulator (i).setParameterValue (AmpSimulator::AmpStatus, value);
+}
+
+void QRVVelmoraQJAudioApplication::restAmplifier (int i)
+{
+    auto& amplifier = getAmpSimulator (i);
+    for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
+        amplifier.getAmplifierModel (m).resetMemory();
+    for (int k = 0; k < AmpSimulator::numOverdrives; ++k)
+        amplifier.getOverdrive (k).onMemoryReset();
 }
 
 void QRVVelmoraQJAudioApplication::applyRouting (int r)
@@ -257,7 +266,7 @@ void QRVVelmoraQJAudioApplication::applyRouting (int r)
              std::initializer_list<Corvane::AudioProcessor*> { &gateB, delayB.get(), reverbB.get() })
             module->resetMemory();
         if (oversampler->getProcessors().size() > 1)
-            getAmpSimulator (1).resetMemory();
+            restAmplifier (1);
     }
     playedRouting = r;
 }
@@ -300,10 +309,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     }
 
     const int wantedRoute = outs == 1 ? 0 : routing.load (std::memory_order_relaxed);
-    const bool wantedAmplifierOn = amplifierOn.load (std::memory_order_relaxed);
+    const float wantedAmplifierStatus = amplifierStatus.load (std::memory_order_relaxed);
     const float inGain = inputGain.load (std::memory_order_relaxed);
     const float outGain = outputGain.load (std::memory_order_relaxed);
-    if (! levelsPlayed)
+    const bool firstBlock = ! levelsPlayed;
+    if (firstBlock)
     {
         // The first block after preparing or a reset plays the levels, the routing and the amplifier
         // switch as they are set.
@@ -312,11 +322,16 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         inputGlide.reset (inGain);
         outputGlide.reset (outGain);
         playedRouting = wantedRoute;
-        if (playedAmplifierOn != wantedAmplifierOn)
-            applyAmplifierStatus (wantedAmplifierOn);
-        playedAmplifierOn = wantedAmplifierOn;
         for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
             duck->open();
+    }
+    // A new "Amp Status" value that leaves the amplifier as it is (in or out) is handed over at once.
+    const bool wantedAmplifierOn = wantedAmplifierStatus >= 0.5f;
+    const bool amplifierWaits = ! firstBlock && wantedAmplifierOn != (playedAmplifierStatus >= 0.5f);
+    if (! amplifierWaits && wantedAmplifierStatus != playedAmplifierStatus)
+    {
+        applyAmplifierStatus (wantedAmplifierStatus);
+        playedAmplifierStatus = wantedAmplifierStatus;
     }
     const int route = playedRouting;
     const bool stereo = route == 2 && buffer.getNumChannels() >= 2;
@@ -363,7 +378,6 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     // that reaches silence, and the sound comes up again from the next one. A chain that comes into play
     // so starts from rest with an input that rises from silence, without a step.
     const bool routeWaits = wantedRoute != playedRouting;
-    const bool amplifierWaits = wantedAmplifierOn != playedAmplifierOn;
     bool routingSilent = false, amplifierSilent = false;
     if (playZeros)
     {
@@ -476,9 +490,8 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         // Switched in, the models start from rest under the duck, not from the state they were left in.
         if (wantedAmplifierOn)
             for (int i = 0; i < oversampler->getProcessors().size(); ++i)
-                for (int m = 0; m < AmpSimulator::numAmplifierModels; ++m)
-                    getAmpSimulator (i).getAmplifierModel (m).resetMemory();
-        applyAmplifierStatus (wantedAmplifierOn);
-        playedAmplifierOn = wantedAmplifierOn;
+                restAmplifier (i);
+        applyAmplifierStatus (wantedAmplifierStatus);
+        playedAmplifierStatus = wantedAmplifierStatus;
     }
 }

@@ -241,9 +241,9 @@ void QRVVelmoraQJAudioApplication::onParameterValueChanged (int index, float val
         if (index == P::AmpStatus)
         {
             // A playing chain takes the switch at the silent point of a duck (see onProcessBlock).
-            amplifierOn.store (value >= 0.5f, std::memory_order_relaxed);
+            amplifierStatus.store (value, std::memory_order_relaxed);
             if (! chainHasPlayed.load (std::memory_order_acquire))
-                applyAmplifierStatus (value >= 0.5f);
+                applyAmplifierStatus (value);
             return;
         }
         const int moduleIndex = ampSimBindings.getForwardBinding (index);

@@ -75,8 +75,6 @@ public:
         initialiser.reset();
     }
 
-    QRVVelmoraQJAudioApplication& get() { return *processor; }
-
     /** The first preset of the first bank in the given routing, with a clean chain whose steady output has
         little above 4 kHz, so a step shows: gate, delay, reverb and cabinet off, the stomp boxes on, the
         clean sixth amplifier model. */
@@ -225,8 +223,8 @@ class RoutingChangeClicks : public testing::TestWithParam<Case>
 };
 
 // Every ordered pair of the three routings (a circuit through all six), then the routing changed every
-// block for half a second: with the effects off, then with the delay and the reverb after the cabinet
-// (their stereo forms come into play too).
+// block for half a second: with the effects and the cabinet off, then with the cabinet on and the delay
+// and the reverb after it (the cabinet's right half and their stereo forms come into play too).
 TEST_P (RoutingChangeClicks, RoutingChangesStayWithinThreeDecibelsOnBothChannels)
 {
     const char* const routings[] = { "Mono", "Mono/Stereo", "Stereo" };
@@ -235,10 +233,10 @@ TEST_P (RoutingChangeClicks, RoutingChangesStayWithinThreeDecibelsOnBothChannels
     player.start (routings[order[0]]);
     for (bool effects : { false, true })
     {
-        const std::string chain = effects ? "delay and reverb after the cabinet" : "effects off";
+        const std::string chain = effects ? "cabinet, delay and reverb after it" : "effects and cabinet off";
         if (effects)
         {
-            for (int index : { P::DelayPosition, P::ReverbPosition, P::DelayStatus, P::ReverbStatus })
+            for (int index : { P::CabStatus, P::DelayPosition, P::ReverbPosition, P::DelayStatus, P::ReverbStatus })
                 player.setHost (index, 1.0f);
             player.playMillis (1000.0);
         }
@@ -285,7 +283,8 @@ class ModuleSwitchClicks : public testing::TestWithParam<Case>
 };
 
 // Every module switch of the application, and the amplifier, cabinet and stomp boxes together: switched
-// on, off, and toggled every block for half a second, in stereo (both chains heard) and in mono.
+// off, on, and toggled every block for half a second, in stereo (both chains heard) and in mono. Each
+// switch is left on, so the later ones play through more of the chain.
 TEST_P (ModuleSwitchClicks, SwitchesStayWithinThreeDecibelsOnBothChannels)
 {
     struct Switch
@@ -355,7 +354,8 @@ class PositionMoveClicks : public testing::TestWithParam<Case>
 {
 };
 
-// The delay and the reverb moved between the places before the amplifier and after the cabinet, and back.
+// The delay and the reverb, each on alone, moved from before the amplifier to after the cabinet and back,
+// through the cabinet with the amplifier out.
 TEST_P (PositionMoveClicks, PositionMovesStayWithinThreeDecibelsOnBothChannels)
 {
     StereoPlayer player (GetParam());
@@ -363,6 +363,10 @@ TEST_P (PositionMoveClicks, PositionMovesStayWithinThreeDecibelsOnBothChannels)
     Verdict verdict;
     for (int index : { int (P::DelayPosition), int (P::ReverbPosition) })
     {
+        player.setHost (P::CabStatus, 1.0f);
+        player.setHost (P::AmpStatus, 0.0f);
+        player.setHost (index == P::DelayPosition ? P::DelayStatus : P::ReverbStatus, 1.0f);
+        player.setHost (index == P::DelayPosition ? P::ReverbStatus : P::DelayStatus, 0.0f);
         const std::string row = index == P::DelayPosition ? "Delay" : "Reverb";
         player.setHost (index, 0.0f);
         player.playMillis (1000.0);
