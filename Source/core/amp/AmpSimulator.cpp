@@ -448,10 +448,10 @@ void AmpSimulator::applyParameter (int index, float value)
             if (holdRequested.exchange (false, std::memory_order_acquire))
             {
                 heldAmplifierModel = k; // waits for releaseHeldSelection
-                if (! isHeardAlone (k))
+                if (! isOutgoingModelOfUnheardFade (k))
                     return;
-                // Nothing new to hold back: the model that alone is heard stays (a fade to another one
-                // that has not yet been heard does not start), with the changes held with it.
+                // Back to the model that alone is heard: the fade to the other one, not heard yet, does
+                // not start, and nothing new waits for the cabinet.
             }
             selectAmplifierModel (k, 0);
             return;
@@ -645,12 +645,10 @@ void AmpSimulator::applyParameters (std::uint64_t indices, const float* values)
     }
 }
 
-bool AmpSimulator::isHeardAlone (int k) const
+bool AmpSimulator::isOutgoingModelOfUnheardFade (int k) const
 {
-    const AmplifierModel* const model = amplifierModels[k];
-    if (fadingAmplifierModel == nullptr)
-        return model == currentAmplifierModel;
-    return model == fadingAmplifierModel && (fadeStartsNextBlock || fadePosition == 0);
+    return fadingAmplifierModel != nullptr && amplifierModels[k] == fadingAmplifierModel
+           && (fadeStartsNextBlock || fadePosition == 0);
 }
 
 void AmpSimulator::selectAmplifierModel (int k, int length)

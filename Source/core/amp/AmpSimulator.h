@@ -107,7 +107,7 @@ public:
 
     /** For a model change that changes the cabinet too: the next amplifier model selection handed over
         (call this first, then set "Amp Model") is held until releaseHeldSelection, so that the model
-        fades with the cabinet (a selection of the model that alone is heard is let go at once). Every other change handed over meanwhile (the overdrive's, the stomp-box
+        fades with the cabinet (a selection of the outgoing model of a fade not yet heard is let go at once). Every other change handed over meanwhile (the overdrive's, the stomp-box
         switch, the playing model's knobs) waits with it, so the section changes as one. Any thread. */
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
@@ -172,8 +172,8 @@ private:
     void glideDeferredChanges (int m);
     /** Applies the stomp-box switch handed over since it was last taken, if any. */
     void takeStompBoxesStatus();
-    /** Whether model k alone is heard now (the playing one, or the outgoing one of a fade not yet heard). */
-    bool isHeardAlone (int k) const;
+    /** Whether model k is the outgoing model of a fade not yet heard (so it alone is heard). */
+    bool isOutgoingModelOfUnheardFade (int k) const;
     /** Whether a selection is held for the cabinet, or its hold is asked for. */
     bool isHoldingForCabinet() const;
     /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the
