@@ -47,10 +47,9 @@ public:
         their cabinet's fade begins. */
     void releaseWithCabinet (int n, double rate);
 
-    /** Whether an amplifier holds a selection, or is asked to (audio thread, or no block running). */
-    bool isHolding() const;
-
 private:
+    /** Whether an amplifier holds a selection, or is asked to (audio thread). */
+    bool isHolding() const;
     void open();
     void close();
 

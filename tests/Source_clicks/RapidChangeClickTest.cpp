@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 using Corvane::Testing::StereoClickRig;
 using Corvane::Variant;
 using M = ApplicationMetadata;
@@ -15,6 +19,73 @@ namespace
 constexpr int rapidBlock = 256;
 constexpr double rapidAllowedDb = 3.0;
 
+
+/** A row: presets of one bank, each selected `apart` blocks after the one before. */
+struct PresetRun
+{
+    const char* name;
+    const char* bank;
+    std::vector<int> presets; // indices in the bank
+    int apart;
+};
+
+void PrintTo (const PresetRun& run, std::ostream* os) { *os << run.name; }
+
+int bankIndex (QRVVelmoraQJAudioApplication& p, const char* name)
+{
+    auto& banks = p.getProgramBanks();
+    for (int b = 0; b < banks.size(); ++b)
+        if (banks[b].getName().equals (name))
+            return b;
+    return -1;
+}
+
+class PresetsInQuickSuccession : public testing::TestWithParam<PresetRun>
+{
+};
+
+// Each preset of the run is first played alone for the reference; then the run starts from the first
+// one. Small blocks put the changes inside the model's and the cabinet's fades.
+TEST_P (PresetsInQuickSuccession, StayWithinThreeDecibelsOfSteadyPlaying)
+{
+    const PresetRun run = GetParam();
+    for (int block : { 64, 128 })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            StereoClickRig rig (rate, block);
+            ASSERT_TRUE (rig.get().setMetadataValue (M::Routing, Variant ("Stereo")).isOK());
+            ASSERT_TRUE (rig.get().setSessionMetadataValue (M::Session::RoutingLocked, Variant ("Stereo")).isOK());
+            const int bank = bankIndex (rig.get(), run.bank);
+            ASSERT_GE (bank, 0);
+            double reference = 0.0;
+            for (int preset : run.presets)
+            {
+                rig.selectPreset (bank, preset);
+                rig.playMillis (500.0);
+                reference = std::max (reference, rig.steadyWindow());
+            }
+            rig.selectPreset (bank, run.presets.front());
+            rig.playMillis (500.0);
+            const long long at = rig.now();
+            long long last = at;
+            for (size_t i = 1; i < run.presets.size(); ++i)
+            {
+                last = rig.now();
+                rig.selectPreset (bank, run.presets[i]);
+                rig.play (run.apart);
+            }
+            rig.playMillis (300.0);
+            EXPECT_LT (StereoClickRig::riseDb (rig.changeWindow (at, last), reference), rapidAllowedDb)
+                << run.name << ", " << block << "-sample blocks at " << rate << " Hz: dB over steady playing";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PresetsInQuickSuccession,
+                          testing::Values (PresetRun { "OneBlockApart_04_05_06", "Ardmoor", { 3, 4, 5 }, 1 },
+                                           PresetRun { "OneBlockApart_05_06_07", "Ardmoor", { 4, 5, 6 }, 1 },
+                                           PresetRun { "Consecutive_03_04", "Ardmoor", { 2, 3 }, 1 },
+                                           PresetRun { "TwoBlocksApart_04_03_04", "Ardmoor", { 3, 2, 3 }, 2 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // Amp 4's mode switch toggled every block for half a second: no restart transient while it toggles, the
 // model is heard meanwhile (not ducked throughout), and it plays its final state within one duck (out

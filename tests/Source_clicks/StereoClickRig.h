@@ -1,6 +1,6 @@
 #pragma once
 
-// The whole application processor playing a steady note into both inputs, block by block, with both
+// The whole application processor playing a steady 220 Hz note into both inputs, block by block, with both
 // output channels measured by the click figure: the energy above 4 kHz (4th-order high-pass) in 5 ms
 // windows, from 5 ms before a change to 30 ms after it, against the loudest 5 ms window of steady playing.
 #include "QRVVelmoraQJAudioApplication.h"
@@ -32,16 +32,8 @@ public:
         ownThread
     };
 
-    /** The note: a 220 Hz sine at -20 dBFS, or a sustained plucked-string-like note (147 Hz and twenty
-        harmonics falling with their order). */
-    enum class Note
-    {
-        sine,
-        harmonics
-    };
-
-    StereoClickRig (double sampleRate, int samplesPerBlock, Cabinets c = Cabinets::settledByHand, Note n = Note::sine)
-        : rate (sampleRate), blockSize (samplesPerBlock), cabinets (c), note (n), highPasses { HighPass4k (rate), HighPass4k (rate) }
+    StereoClickRig (double sampleRate, int samplesPerBlock, Cabinets c = Cabinets::settledByHand)
+        : rate (sampleRate), blockSize (samplesPerBlock), cabinets (c), highPasses { HighPass4k (rate), HighPass4k (rate) }
     {
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
@@ -165,21 +157,12 @@ public:
     double sampleRate() const { return rate; }
 
 private:
-    float next()
-    {
-        const double t = static_cast<double> (position++) / rate;
-        if (note == Note::sine)
-            return static_cast<float> (0.1 * std::sin (2.0 * M_PI * 220.0 * t));
-        double x = 0.0;
-        for (int k = 1; k <= 20; ++k)
-            x += std::sin (2.0 * M_PI * 146.83 * k * t + 0.7 * k) / (k * std::sqrt (double (k)));
-        return static_cast<float> (0.06 * x);
-    }
+    /** The note: 220 Hz at -20 dBFS, phase-continuous over the whole run. */
+    float next() { return static_cast<float> (0.1 * std::sin (2.0 * M_PI * 220.0 * double (position++) / rate)); }
 
     double rate;
     int blockSize;
     Cabinets cabinets;
-    Note note;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     std::unique_ptr<QRVVelmoraQJAudioApplication> processor;
     HighPass4k highPasses[2];

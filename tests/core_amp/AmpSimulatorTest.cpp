@@ -405,7 +405,8 @@ TEST (AmpSimulator, AModelChangeCrossFadesIntoTheNewModelFromItsIdleState)
     EXPECT_EQ (uberschallInput.x1, -0.5);
     EXPECT_TRUE (block.isFadingBetweenModels());
 
-    // Back to the outgoing model during the fade: the fade turns round, nothing is reset.
+    // Back to the outgoing model during the fade: the fade goes on, nothing is reset, and the outgoing
+    // model fades in again once it has ended.
     const double uberschallY1 = uberschallInput.y1;
     block.setParameterValue (AmpSimulator::AmpModel, 0.0f);
     block.processMono (buffer.data(), buffer.data(), 0);
@@ -413,10 +414,11 @@ TEST (AmpSimulator, AModelChangeCrossFadesIntoTheNewModelFromItsIdleState)
     EXPECT_EQ (uberschallInput.y1, uberschallY1);
     EXPECT_TRUE (block.isFadingBetweenModels());
 
-    // After the fade only the selected model runs.
-    for (int k = 0; k * 32 < fade; ++k)
+    // After the fades only the selected model runs.
+    for (int k = 0; k * 32 < 2 * fade + 32; ++k)
         block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
     EXPECT_FALSE (block.isFadingBetweenModels());
+    EXPECT_EQ (block.getCurrentAmplifierModelNumber(), 0);
     const double x1 = superReverbInput.x1;
     std::fill (buffer.begin(), buffer.end(), 0.125);
     block.processMono (buffer.data(), buffer.data(), (int) buffer.size());

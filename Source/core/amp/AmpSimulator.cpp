@@ -446,9 +446,14 @@ void AmpSimulator::applyParameter (int index, float value)
             if (k < 0)
                 return;
             if (holdRequested.exchange (false, std::memory_order_acquire))
+            {
                 heldAmplifierModel = k; // waits for releaseHeldSelection
-            else
-                selectAmplifierModel (k, 0);
+                if (! isOutgoingModelOfUnheardFade (k))
+                    return;
+                // Back to the model that alone is heard: the fade to the other one, not heard yet, does
+                // not start, and nothing new waits for the cabinet.
+            }
+            selectAmplifierModel (k, 0);
             return;
         }
         case Od1Drive:
@@ -640,37 +645,46 @@ void AmpSimulator::applyParameters (std::uint64_t indices, const float* values)
     }
 }
 
+bool AmpSimulator::isOutgoingModelOfUnheardFade (int k) const
+{
+    return fadingAmplifierModel != nullptr && amplifierModels[k] == fadingAmplifierModel
+           && (fadeStartsNextBlock || fadePosition == 0);
+}
+
 void AmpSimulator::selectAmplifierModel (int k, int length)
 {
     AmplifierModel* const selected = amplifierModels[k];
     const bool wasHeld = heldAmplifierModel >= 0;
     heldAmplifierModel = -1; // a selection made since replaces one held for the cabinet
-    // A model plays with every knob set before; the model fading out (or still playing, its changes held
-    // with the selection) is heard, so its kept-back knobs glide from where they sound (a newer value
-    // handed over in the same pass glides from there too).
-    if (selected == fadingAmplifierModel || selected == currentAmplifierModel)
+    // Both models of a fade are heard once it has begun: dropping either, or turning the fade round at
+    // the gains reached (which bends both gains sharply), would be heard.
+    const bool bothHeard = fadingAmplifierModel != nullptr && ! fadeStartsNextBlock && fadePosition > 0;
+    // A model plays with every knob set before; the model still playing (its changes held with the
+    // selection) is heard, so its kept-back knobs glide from where they sound (a newer value handed over
+    // in the same pass glides from there too). The model fading out keeps its knobs until it has faded
+    // out, unless it is taken back before anything of the fade was heard.
+    if (selected == currentAmplifierModel || (selected == fadingAmplifierModel && ! bothHeard))
         glideDeferredChanges (k);
-    else
+    else if (selected != fadingAmplifierModel)
         applyDeferredChanges (k);
     if (wasHeld)
         glideDeferredChanges (-1); // the section's own changes, held with the selection
     queuedAmplifierModel = -1; // the latest selection is the one that counts
     if (selected == currentAmplifierModel)
         return;
-    if (selected == fadingAmplifierModel)
+    if (selected == fadingAmplifierModel && ! bothHeard)
     {
-        // Back to the model that is fading out: the fade turns round from the gains it has reached, or
-        // does not start when it has not yet.
-        fadingAmplifierModel = fadeStartsNextBlock ? nullptr : currentAmplifierModel;
+        // Back to the model that is fading out before the incoming one was heard: the fade does not start.
+        fadingAmplifierModel = nullptr;
         currentAmplifierModel = selected;
-        fadePosition = activeFadeLength - fadePosition;
+        fadePosition = 0;
         fadeStartsNextBlock = false;
         return;
     }
-    if (fadingAmplifierModel != nullptr && ! fadeStartsNextBlock && fadePosition > 0)
+    if (bothHeard)
     {
-        // Both models of the fade are heard: dropping either would be a step. The new model waits for
-        // the fade to end and then fades in from the one that plays.
+        // The new model (the outgoing one included) waits for the fade to end and then fades in, from
+        // its idle state, from the one that plays.
         queuedAmplifierModel = k;
         queuedFadeLength = length;
         return;

@@ -34,10 +34,11 @@
     networks its knobs moved; the fade starts with the next block. The incoming model
     starts from its settled idle state (a memory reset, which returns every model to the operating point it
     settled at when built, and allocates nothing), so neither an old half-played state nor a hard switch
-    clicks. Selecting the outgoing model again during a fade turns the fade round without a reset. A
-    selection that comes while both models of a fade are heard drops neither: it waits for the fade to end
-    (a later one replaces it) and then fades in from the model that plays then; one that comes before the
-    incoming model was heard replaces that model.
+    clicks. A selection that comes while both models of a fade are heard (the outgoing model's among
+    them) drops neither and does not turn the fade round at the gains reached, which would bend them
+    sharply: it waits for the fade to end (a later one replaces it) and then fades in from the model that
+    plays then; one that comes before the incoming model was heard replaces that model, or, selecting the
+    outgoing model again, ends the fade before it starts.
 
     A knob of a model that is heard (the playing one, or either model of a fade) and of the overdrive does
     not jump: it glides to its new value in small steps over glideSeconds, the model recomputing the
@@ -109,7 +110,7 @@ public:
 
     /** For a model change that changes the cabinet too: the next amplifier model selection handed over
         (call this first, then set "Amp Model") is held until releaseHeldSelection, so that the model
-        fades with the cabinet. Every other change handed over meanwhile (the overdrive's, the stomp-box
+        fades with the cabinet (a selection of the outgoing model of a fade not yet heard is let go at once). Every other change handed over meanwhile (the overdrive's, the stomp-box
         switch, the playing model's knobs) waits with it, so the section changes as one. Any thread. */
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
@@ -174,6 +175,8 @@ private:
     void glideDeferredChanges (int m);
     /** Applies the stomp-box switch handed over since it was last taken, if any. */
     void takeStompBoxesStatus();
+    /** Whether model k is the outgoing model of a fade not yet heard (so it alone is heard). */
+    bool isOutgoingModelOfUnheardFade (int k) const;
     /** Whether a selection is held for the cabinet, or its hold is asked for. */
     bool isHoldingForCabinet() const;
     /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the
