@@ -339,9 +339,19 @@ void QRVVelmoraQJAudioApplicationEditor::buttonClicked (juce::Button* button)
         // every page it writes first afterwards.
         const auto manual = productProperties().getApplicationManualFile().getFullPath().toJuceString();
         const auto installed = productProperties().getInstalledManualFile().getFullPath().toJuceString();
-        if (manual.isEmpty() || ! UserManual::refresh (juce::File (installed), juce::File (manual))
-            || ! DocumentLauncher::openDocument (manual.toStdString()))
-            showError ("Manual not found, please reinstall the plug-in", {});
+        if (manual.isEmpty() || ! UserManual::refresh (juce::File (installed), juce::File (manual)))
+            return showError ("Manual not found, please reinstall the plug-in", {});
+        // Without a program for PDF files the opener gives up and nothing would show: the player is told
+        // where the guide was put instead.
+        juce::Component::SafePointer<QRVVelmoraQJAudioApplicationEditor> self (this);
+        if (! DocumentLauncher::openDocument (manual.toStdString(), [self, manual] (bool opened) {
+                if (! opened)
+                    juce::MessageManager::callAsync ([self, manual] {
+                        if (self != nullptr)
+                            self->showManualLocation (manual);
+                    });
+            }))
+            showManualLocation (manual);
     }
     else if (button == &routingLock)
     {
@@ -658,6 +668,16 @@ void QRVVelmoraQJAudioApplicationEditor::showError (const juce::String& text, st
                                   }));
 }
 
+void QRVVelmoraQJAudioApplicationEditor::showManualLocation (const juce::String& path)
+{
+    // The path is a read-only text the player can select and copy.
+    auto* location = AlertManager::createAlertScrollableMessage (path, 440, 60, &getLookAndFeel());
+    location->setName ("manualLocation");
+    AlertManager::showMessageBoxWithCustomComponent (
+        juce::MessageBoxIconType::InfoIcon, "User Guide",
+        "No program to open PDF files was found. The user guide is in this file:", "OK", location, this, nullptr);
+}
+
 void QRVVelmoraQJAudioApplicationEditor::report (const Outcome& outcome, std::function<void()> again)
 {
     switch (outcome.kind)
@@ -783,23 +803,38 @@ void QRVVelmoraQJAudioApplicationEditor::pastePresetFromClipboard()
 
 void QRVVelmoraQJAudioApplicationEditor::addBank()
 {
-    openNameDialog ("Create new Bank", "Enter the new Bank name:", "BankName", "My Bank", [this] (const String& name) {
-        report (operations.addBank (name), [this] { addBank(); });
+    addBankNamed ("My Bank");
+}
+
+void QRVVelmoraQJAudioApplicationEditor::addBankNamed (const juce::String& initial)
+{
+    // A refused name comes back as it was typed, to be mended rather than typed again.
+    openNameDialog ("Create new Bank", "Enter the new Bank name:", "BankName", initial, [this] (const String& name) {
+        report (operations.addBank (name), [this, typed = typedName()] { addBankNamed (typed); });
     });
 }
 
 void QRVVelmoraQJAudioApplicationEditor::renameBank()
 {
-    const auto* bank = processor.getProgramBanks().getDefaultProgramBank();
-    if (bank == nullptr)
+    if (const auto* bank = processor.getProgramBanks().getDefaultProgramBank())
+        renameBankTo (bank->getName().toJuceString());
+}
+
+void QRVVelmoraQJAudioApplicationEditor::renameBankTo (const juce::String& initial)
+{
+    if (processor.getProgramBanks().getDefaultProgramBank() == nullptr)
         return;
-    openNameDialog ("Edit bank name", "Enter the new bank name:", "BankName", bank->getName().toJuceString(),
-                    [this] (const String& name) {
+    openNameDialog ("Edit bank name", "Enter the new bank name:", "BankName", initial, [this] (const String& name) {
         const Outcome outcome = operations.renameBank (name);
-        report (outcome, [this] { renameBank(); });
+        report (outcome, [this, typed = typedName()] { renameBankTo (typed); });
         if (outcome.succeeded())
             refreshPresetSelector (true);
     });
+}
+
+juce::String QRVVelmoraQJAudioApplicationEditor::typedName() const
+{
+    return dialog != nullptr ? dialog->getTextEditorContents (dialogField) : juce::String();
 }
 
 void QRVVelmoraQJAudioApplicationEditor::removeBank()

@@ -127,6 +127,13 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
     /** An "Error" box; again (may be empty) runs once it is closed. */
     void showError (const juce::String& text, std::function<void()> again);
+    /** Says where the user guide was put when no program could open it. */
+    void showManualLocation (const juce::String& path);
+    /** The bank dialogs opened with a name in their field (a refused one comes back as typed). */
+    void addBankNamed (const juce::String& initial);
+    void renameBankTo (const juce::String& initial);
+    /** What the open name dialog's field holds, as typed. */
+    juce::String typedName() const;
     /** Shows the outcome's error: the name dialog is hidden first for the other-instance refusal. */
     void report (const PresetBankOperations::Outcome& outcome, std::function<void()> again);
     /** Asks before overwriting a preset of that name in the bank, then runs store and reports its outcome;

@@ -123,8 +123,15 @@ StandalonePluginEditor::~StandalonePluginEditor()
     stopTimer();
     if (auto* settings = pluginHolder->getSettings())
     {
-        settings->setValue ("windowX", getX());
-        settings->setValue ("windowY", getY());
+        // The place of the window's frame: a start asks for the window at the saved place before it has a
+        // frame, and a window manager puts the frame there. (The inside saved would come back one title bar
+        // lower at every start.) Without a window manager the frame is the inside.
+        juce::BorderSize<int> frame;
+        if (auto* peer = getPeer())
+            if (const auto known = peer->getFrameSizeIfPresent())
+                frame = *known;
+        settings->setValue ("windowX", getX() - frame.getLeft());
+        settings->setValue ("windowY", getY() - frame.getTop());
     }
     pluginHolder->getPlayer().setProcessor (nullptr);
     ScreenSizedPicture::makeCopiesOnWorkers (0);

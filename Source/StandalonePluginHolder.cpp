@@ -60,6 +60,26 @@ private:
 };
 
 //==============================================================================
+namespace
+{
+StandalonePluginHolder* currentStandaloneHolder = nullptr;
+}
+
+StandalonePluginHolder* StandalonePluginHolder::getCurrent() noexcept
+{
+    return currentStandaloneHolder;
+}
+
+bool StandalonePluginHolder::isAnyMidiInputOpen() const
+{
+    if (start != Start::running)
+        return true;
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        if (deviceManager.isMidiInputDeviceEnabled (device.identifier))
+            return true;
+    return false;
+}
+
 StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse,
                                                 bool takeOwnershipOfSettings,
                                                 const juce::String& preferredDefaultDeviceName,
@@ -72,6 +92,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
     , channelConfiguration (channels)
     , autoOpenMidiDevices (shouldAutoOpenMidiDevices)
 {
+    currentStandaloneHolder = this;
     shouldMuteInput.addListener (this);
     shouldMuteInput = true;
 
@@ -104,6 +125,7 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
         deviceManager.removeMidiInputDeviceCallback ({}, &player);
         deviceManager.removeAudioCallback (this);
         shouldMuteInput.removeListener (this);
+        currentStandaloneHolder = nullptr;
         throw;
     }
     // The processor takes its saved state before anything prepares it, and before the window asks it what
@@ -123,6 +145,8 @@ StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settingsToUse
 
 StandalonePluginHolder::~StandalonePluginHolder()
 {
+    if (currentStandaloneHolder == this)
+        currentStandaloneHolder = nullptr;
     stopTimer();
     waitForDeviceOpener();
     start = Start::running; // a start never finished attaches nothing now

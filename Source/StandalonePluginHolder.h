@@ -88,6 +88,12 @@ public:
     int getNumInputChannels() const;
     int getNumOutputChannels() const;
 
+    /** The holder of this process's window while one exists; null in a plug-in host. Message thread. */
+    static StandalonePluginHolder* getCurrent() noexcept;
+    /** Whether any MIDI input is open (so a MIDI control can reach the processor); true until the start has
+        finished. Message thread. */
+    bool isAnyMidiInputOpen() const;
+
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
     /** The player and the device manager; asking for either finishes the start first. */
     juce::AudioProcessorPlayer& getPlayer();

@@ -25,15 +25,18 @@ constexpr juce::uint32 playerIdleMs = 1000;
 
 /** Decodes a face's pictures on a thread of its own (which decodes on several) and measures its channel
     lamps, for a face built later on the message thread. A face readied ahead is decoded at a lower priority
-    than the message thread; a face the player picked and waits for, at the normal one. */
-std::future<std::vector<juce::Image>> decodeFaceOnWorker (const juce::String& group, bool ahead)
+    than the message thread; a face the player picked and waits for, at the normal one. Once `stop` is set
+    (the view closes) it begins no further picture. */
+std::future<std::vector<juce::Image>> decodeFaceOnWorker (const juce::String& group, bool ahead,
+                                                          const std::atomic<bool>& stop)
 {
-    return std::async (std::launch::async, [group, ahead] {
+    return std::async (std::launch::async, [group, ahead, &stop] {
         juce::Thread::setCurrentThreadName ("Face decoder");
         if (ahead)
             yieldToMessageThread();
-        auto pictures = BinaryResources::decodeGroup (group);
-        BaseAmpComponent::measureIndicators (group);
+        auto pictures = BinaryResources::decodeGroup (group, &stop);
+        if (! stop)
+            BaseAmpComponent::measureIndicators (group);
         return pictures;
     });
 }
@@ -59,7 +62,9 @@ AmpViewComponent::AmpViewComponent (QRVVelmoraQJAudioApplication& p, const juce:
 
 AmpViewComponent::~AmpViewComponent()
 {
-    // Workers still decoding finish first (their pictures are then let go).
+    // Workers still decoding finish the pictures they began (and then let them go), and begin no more: a
+    // quit does not wait for faces nobody will see.
+    closing = true;
     for (auto* decoding : { &decodedPictures, &pickedPictures })
         if (decoding->valid())
             decoding->wait();
@@ -222,8 +227,9 @@ void AmpViewComponent::prepareNextFace()
     }
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    // The next face begins only while the player leaves the window alone.
-    if (onWorkers && ! isPlayerIdle())
+    // The next face begins only while the player leaves the window alone, and not while a question waits
+    // for an answer (the quit prompt among them: a quit would wait for the face's pictures).
+    if ((onWorkers && ! isPlayerIdle()) || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
         return;
     if (preparedBounds != getLocalBounds())
         forgetPreparedFaces();
@@ -232,7 +238,7 @@ void AmpViewComponent::prepareNextFace()
         if (prepared[static_cast<size_t> (model)] || model == shownModel)
             continue;
         decodingModel = model;
-        decodedPictures = decodeFaceOnWorker (faceGroup (model), true);
+        decodedPictures = decodeFaceOnWorker (faceGroup (model), true, closing);
         return;
     }
 }
@@ -302,7 +308,7 @@ void AmpViewComponent::buildPickedFace (int model)
     if (isPanelBuilt (model) || decodingModel == model)
         return;
     pickedModel = model;
-    pickedPictures = decodeFaceOnWorker (faceGroup (model), false);
+    pickedPictures = decodeFaceOnWorker (faceGroup (model), false, closing);
 }
 
 void AmpViewComponent::onResize()

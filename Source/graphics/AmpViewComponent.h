@@ -6,6 +6,7 @@
 #include <corvane_components/AudioApplicationEditor.h>
 
 #include <array>
+#include <atomic>
 #include <future>
 #include <vector>
 #include <memory>
@@ -120,6 +121,7 @@ private:
     std::future<std::vector<juce::Image>> decodedPictures; ///< what they decoded, held until the face is drawn
     int pickedModel = -1;                                ///< the picked face whose pictures a worker decodes, or -1
     std::future<std::vector<juce::Image>> pickedPictures; ///< what it decoded, held until the face is built
+    std::atomic<bool> closing { false }; ///< set as the view closes: its workers begin no further picture
     juce::Rectangle<int> preparedBounds;                 ///< the page size the prepared faces were drawn at
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpViewComponent)

@@ -1,11 +1,13 @@
 #include "graphics/FooterComponent.h"
 
 #include "QRVVelmoraQJAudioApplication.h"
+#include "StandalonePluginHolder.h"
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "graphics/resources/BinaryResources.h"
 
 #include <corvane_core/math/LabeledParameterRangeSlice.h>
 #include <corvane_core/math/NumericParameterRangeSlice.h>
+#include <corvane_gui_basics/AlertManager.h>
 #include <corvane_gui_basics/MidiConfigurableControl.h>
 
 using Corvane::Variant;
@@ -367,11 +369,17 @@ void FooterComponent::onIdle()
             midiLearnWindow = std::make_unique<MidiLearnAlertWindow>();
             midiLearnWindow->setAlwaysOnTop (true);
         }
-        if (! midiLearnWindow->isOnDesktop())
-        {
-            midiLearnWindow->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            midiLearnWindow->setCentrePosition (getScreenBounds().getCentre());
-        }
+        // Without an open MIDI input no control can answer: the prompt says so.
+        const auto* holder = StandalonePluginHolder::getCurrent();
+        midiLearnWindow->setInputOpen (holder == nullptr || holder->isAnyMidiInputOpen());
+        // Inside the window, like the other alerts: the window's keys (Escape) reach it, where a window of
+        // its own would not get the keyboard from the window manager.
+        auto* host = AlertManager::getTopLevelAudioProcessorEditor (this);
+        if (host == nullptr)
+            host = getTopLevelComponent();
+        if (midiLearnWindow->getParentComponent() != host)
+            host->addChildComponent (*midiLearnWindow);
+        midiLearnWindow->setCentrePosition (host->getLocalBounds().getCentre());
         juce::Component::SafePointer<FooterComponent> self (this);
         midiLearnWindow->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int) {
             if (self == nullptr)

@@ -91,9 +91,20 @@ void KnobListeningValueLabel::textEditorEscapeKeyPressed (juce::TextEditor&)
     closeEditorAndHide();
 }
 
-void KnobListeningValueLabel::textEditorFocusLost (juce::TextEditor&)
+void KnobListeningValueLabel::textEditorFocusLost (juce::TextEditor& editor)
 {
+    // A click elsewhere takes what was typed, as a text field does; a value left as it was shown is not
+    // taken (the shown text is rounded, and would move the knob).
+    if (&editor == getCurrentTextEditor() && editor.getText() != getText())
+        applyTypedText (editor.getText());
     closeEditorAndHide();
+}
+
+void KnobListeningValueLabel::inputAttemptWhenModal()
+{
+    // A click elsewhere while a value is typed: the editor loses the focus.
+    if (auto* editor = getCurrentTextEditor())
+        textEditorFocusLost (*editor);
 }
 
 void KnobListeningValueLabel::textEditorTextChanged (juce::TextEditor&)

@@ -9,7 +9,8 @@
 /** The small label beside a knob: it follows one slider's value, formats it through the parameter's text
     mapper (or a value-to-text callback), shows itself while the knob is dragged, wheeled or edited, and
     turns typed text (decimal comma or point, with or without the unit, or a setting's label) back into
-    the slider's value. The stay-visible flag overrides every hiding. Message thread only. */
+    the slider's value, on Return or when the editor loses the keyboard focus (Escape leaves the value).
+    The stay-visible flag overrides every hiding. Message thread only. */
 class KnobListeningValueLabel : public juce::Label, public juce::Slider::Listener
 {
 public:
@@ -44,6 +45,8 @@ public:
     void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
     void textEditorFocusLost (juce::TextEditor& editor) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
+    /** A click outside the open editor: as the editor losing the focus. */
+    void inputAttemptWhenModal() override;
 
 protected:
     juce::TextEditor* createEditorComponent() override;

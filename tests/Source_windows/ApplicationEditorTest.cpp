@@ -351,9 +351,16 @@ TEST_F (ApplicationEditorTest, DialogsShowTheirTextsAndErrorsReopenThem)
     e.addBank();
     EXPECT_EQ (e.getDialog()->getName(), "Create new Bank");
     EXPECT_EQ (e.getDialog()->getTextEditorContents ("BankName"), "My Bank");
-    answerDialog (1, "BankName", "a/b");
-    ASSERT_EQ (alerts().size(), 1u);
-    answerAlert (0);
+    // A refused name comes back as typed.
+    for (const char* refused : { "a/b", ".." })
+    {
+        SCOPED_TRACE (refused);
+        answerDialog (1, "BankName", refused);
+        ASSERT_EQ (alerts().size(), 1u);
+        answerAlert (0);
+        EXPECT_EQ (e.getDialog()->getName(), "Create new Bank");
+        EXPECT_EQ (e.getDialog()->getTextEditorContents ("BankName"), refused);
+    }
     answerDialog (1, "BankName", "Mine");
     auto& banks = processor->getProgramBanks();
     const int count = banks.size();
@@ -363,6 +370,10 @@ TEST_F (ApplicationEditorTest, DialogsShowTheirTextsAndErrorsReopenThem)
     e.renameBank();
     EXPECT_EQ (e.getDialog()->getName(), "Edit bank name");
     EXPECT_EQ (e.getDialog()->getTextEditorContents ("BankName"), "Mine");
+    answerDialog (1, "BankName", "Ou/rs");
+    ASSERT_EQ (alerts().size(), 1u);
+    answerAlert (0);
+    EXPECT_EQ (e.getDialog()->getTextEditorContents ("BankName"), "Ou/rs");
     answerDialog (1, "BankName", "Ours");
     EXPECT_STREQ (banks.getDefaultProgramBank()->getName().getCharPointer(), "Ours");
     EXPECT_FALSE (juce::File (testBanksFolder()).getChildFile ("Mine.bank").exists());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end, the header's "?" button: it copies the user guide installed with the build into the
 # user's documents folder and hands that file to the desktop's opener. The opener here is an xdg-open of
-# the test's own, first on PATH, that records the path it was given.
+# the test's own, first on PATH, that records the path it was given. Started once more with no opener on
+# its PATH at all, the button says where the guide was put.
 #
 # Usage: manual_e2e.sh <application> <xdriver> <ui_probe.py>
 # Exit 77 (skipped) when Xvfb or jackd cannot start here.
@@ -39,6 +40,25 @@ ui at class=juce::TextButton "text=OK" >/dev/null 2>&1 && fail "an alert opened 
 step "a second click opens the same copy again"
 click_on class=juce::TextButton "text=?"
 wait_for 10 sh -c "[ \$(wc -l <'$OPENED') -eq 2 ]" || fail "the second click did not start the opener"
+
+quit_with_save
+
+step "with no opener on the PATH, \"?\" says where the guide is"
+rm -f "$MANUAL"
+mkdir -p "$WORK/nothing"
+REAL_APP=$APP
+APP=$WORK/app-without-opener
+printf '#!/bin/sh\nPATH=%s exec %s\n' "'$WORK/nothing'" "'$REAL_APP'" >"$APP"
+chmod +x "$APP"
+start_app
+click_on class=juce::TextButton "text=?"
+wait_for 10 ui at class=juce::TextEditor name=manualLocation || fail "no notice shows where the guide was put"
+SHOWN=$(ui get text class=juce::TextEditor name=manualLocation)
+[ "$SHOWN" = "$MANUAL" ] || fail "the notice names '$SHOWN', not '$MANUAL'"
+cmp -s "$MANUAL" "$INSTALLED" || fail "the guide the notice names is not the installed one"
+[ "$(wc -l <"$OPENED")" -eq 2 ] || fail "the test's opener was started although it is not on the PATH"
+click_on class=juce::TextButton "text=OK"
+wait_for 5 sh -c "! python3 '$UI' at '$DUMP' class=juce::TextEditor name=manualLocation" || fail "OK did not close the notice"
 
 quit_with_save
 echo "PASS"

@@ -2,6 +2,7 @@
 # End to end, the main window as a player meets it, without a window manager:
 # - once the input is unmuted, the floating "I/O Setup" button covers none of the header's controls;
 # - with Num Lock on, ctrl + right button on a knob opens the knob's value editor;
+# - "MIDI Learn" with no MIDI input open says that none is, and Escape closes it;
 # - when "interface size" grows the window, the new area is never left white.
 #
 # Usage: window_e2e.sh <application> <xdriver> <ui_probe.py>
@@ -56,6 +57,17 @@ echo "value editor: $(bounds_of class=juce::TextEditor)"
 "$XDRIVER" key Escape
 wait_for 5 sh -c "! python3 '$UI' at '$DUMP' class=juce::TextEditor" || fail "Escape did not close the value editor"
 "$XDRIVER" key Num_Lock
+
+step "MIDI Learn with no MIDI input open says so, and Escape closes it"
+"$XDRIVER" rclick $KNOB
+ITEM=$(where "class~ItemComponent" "title=MIDI Learn - Preset") || fail "the knob's menu has no 'MIDI Learn - Preset'"
+"$XDRIVER" hover $ITEM
+wait_field 5 highlighted True "class~ItemComponent" "title=MIDI Learn - Preset" || fail "the menu item is not highlighted"
+"$XDRIVER" key Return
+wait_for 5 ui at class=MidiLearnAlertWindow || fail "no MIDI Learn prompt"
+ui at class=juce::Label "text~No MIDI input is open" >/dev/null || fail "the prompt does not say that no MIDI input is open"
+"$XDRIVER" key Escape
+wait_for 5 sh -c "! python3 '$UI' at '$DUMP' class=MidiLearnAlertWindow" || fail "Escape did not close the MIDI Learn prompt"
 
 step "growing the window paints its new area at once"
 read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")

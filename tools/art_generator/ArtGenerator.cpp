@@ -813,14 +813,15 @@ juce::Image backgroundShadow()
     return c.image;
 }
 
-/** A speaker cabinet seen from the front, its speaker centred where the microphone pad sits. */
+/** A speaker cabinet seen from the front, its speaker centred where the microphone pad sits. The cabinet
+    ends above the row of the impulse-response boxes (from y 722), its corner caps clear of them. */
 juce::Image cabinet (float speakerX, juce::Colour cloth, juce::Colour cloth2, juce::int64 seed)
 {
     Canvas c (1600.0f, 900.0f);
     auto& g = *c.g;
     keepAboveFooter (g);
     const juce::Point<float> centre (speakerX, 506.0f);
-    const auto body = juce::Rectangle<float> (speakerX - 210.0f, 200.0f, 420.0f, 535.0f);
+    const auto body = juce::Rectangle<float> (speakerX - 210.0f, 200.0f, 420.0f, 514.0f);
     juce::Path bodyPath;
     bodyPath.addRoundedRectangle (body, 16.0f);
     ArtPainter::drawShadow (g, bodyPath, 20.0f, 0.8f, { 0, 14 });
@@ -830,7 +831,7 @@ juce::Image cabinet (float speakerX, juce::Colour cloth, juce::Colour cloth2, ju
     fillTextured (g, grille, [&] (int w, int h) { return ArtTextures::grilleCloth (w, h, cloth, cloth2, 4, seed + 1); });
 
     // the speaker seen through the cloth: basket, surround, cone, dust cap
-    const float r = 185.0f;
+    const float r = 180.0f; // within the cloth
     auto circle = [&] (float rad) { return juce::Rectangle<float> (2 * rad, 2 * rad).withCentre (centre); };
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.fillEllipse (circle (r + 8));

@@ -278,13 +278,16 @@ void DravelLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
     g.fillRoundedRectangle (bounds.toFloat(), 8.0f);
 
-    int iconSize = juce::jmin (bounds.getHeight(), 110) + 20;
-    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
-        iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
-    const int corner = iconSize / -10;
-    const juce::Rectangle<int> iconRect (corner, corner, iconSize, iconSize);
+    // The icon stands whole in the strip the text leaves at the left, level with the text and above the
+    // fields and buttons, which start below the text.
+    constexpr int reservedWidth = 80, textTop = 30;
+    const int textBottom = 16 + 24 + static_cast<int> (textLayout.getHeight()); // where the window lays out its fields
+    const int iconSize = juce::jlimit (24, 56, juce::jmin (textBottom, bounds.getBottom() - getAlertWindowButtonHeight() - 20)
+                                                   - textTop - 4);
+    const juce::Rectangle<int> iconRect (bounds.getX() + (reservedWidth - iconSize) / 2, textTop, iconSize, iconSize);
     const float s = static_cast<float> (iconSize);
-    const float x = static_cast<float> (corner), y = static_cast<float> (corner);
+    const float x = static_cast<float> (iconRect.getX()), y = static_cast<float> (iconRect.getY());
+    juce::ignoreUnused (textArea);
 
     int reserved = 0;
     if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
@@ -310,7 +313,7 @@ void DravelLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         icon.setUsingNonZeroWinding (false);
         g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId).brighter (0.15f));
         g.fillPath (icon);
-        reserved = 80;
+        reserved = reservedWidth;
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));

@@ -114,8 +114,10 @@ juce::String sharedName (const juce::String& group, const juce::String& name)
     return shared.isNotEmpty() ? shared : group + "/" + name;
 }
 
-/** Decodes the catalogue's entries on up to four threads (this one among them) and returns them. */
-std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::Entry*>& wanted)
+/** Decodes the catalogue's entries on up to four threads (this one among them) and returns them; none is
+    begun once stop (when given) is set. */
+std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::Entry*>& wanted,
+                                    const std::atomic<bool>* stop = nullptr)
 {
     // Entries with the same bytes are one picture: decoded once.
     std::vector<const ResourceCatalogue::Entry*> distinct;
@@ -126,7 +128,7 @@ std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::E
     std::vector<juce::Image> images (distinct.size());
     std::atomic<size_t> next { 0 };
     const auto work = [&] {
-        for (size_t i = next++; i < distinct.size(); i = next++)
+        for (size_t i = next++; i < distinct.size() && (stop == nullptr || ! stop->load()); i = next++)
             images[i] = getImage (distinct[i]->group, distinct[i]->name);
     };
     const int threads = std::min (static_cast<int> (distinct.size()), pictureThreads());
@@ -185,9 +187,9 @@ void startDecoding (std::vector<const ResourceCatalogue::Entry*> wanted)
 }
 } // namespace
 
-std::vector<juce::Image> decodeGroup (const juce::String& group)
+std::vector<juce::Image> decodeGroup (const juce::String& group, const std::atomic<bool>* stop)
 {
-    return decodeAll (groupEntries (group));
+    return decodeAll (groupEntries (group), stop);
 }
 
 void prefetchStartPictures()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <corvane_gui_basics/FilmStripKnob.h>
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
@@ -21,8 +23,9 @@ juce::Image getImage (const juce::String& name);
 juce::Image getImage (const juce::String& group, const juce::String& name);
 
 /** Decodes every catalogued picture of a group on several threads at once and returns them: while the
-    caller holds them, asking for any of them gives the decoded picture at once. */
-std::vector<juce::Image> decodeGroup (const juce::String& group);
+    caller holds them, asking for any of them gives the decoded picture at once. Once `stop` (when given)
+    is set, no further picture is begun: the pictures being decoded are finished and the rest left out. */
+std::vector<juce::Image> decodeGroup (const juce::String& group, const std::atomic<bool>* stop = nullptr);
 
 /** The picture of an entry of a group's archive, kept at the size it is drawn: the full picture is
     decoded when the picture is first drawn (or now, and held until then, with decodeNow), and again when

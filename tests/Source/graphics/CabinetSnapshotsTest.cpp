@@ -4,6 +4,7 @@
 #include "QRVVelmoraQJAudioApplicationEditor.h"
 #include "../TestHome.h"
 #include "graphics/CabViewComponent.h"
+#include "graphics/resources/BinaryResources.h"
 #include "popups/PopupTestSupport.h"
 
 #include <corvane_core/text/JuceStringConversion.h>
@@ -101,4 +102,38 @@ TEST_F (CabinetSnapshots, BothSourcesAndTheMissingFileWarning)
     ASSERT_TRUE (cabinet.getSlot (1).missingFileWarning.isVisible());
     const auto missing = shoot (editor, "cabinet-missing-file");
     EXPECT_GT (inkPixels (missing.getClippedImage ({ 1522, 724, 32, 32 }), juce::Colours::black), 50);
+}
+
+TEST_F (CabinetSnapshots, CabinetPicturesStayClearOfTheImpulseResponseBoxes)
+{
+    // The pictures are drawn over the whole page: a box's area in their own pixels holds nothing of a
+    // cabinet (its frame, its corner caps) at any interface size; only its soft shadow may reach it.
+    const juce::Image pictures[] { BinaryResources::getImage ("Commons", "CabMesa2001LeftBlur2.png"),
+                                   BinaryResources::getImage ("Commons", "CabMesa2001RightBlur2.png") };
+    Editor editor (app());
+    editor.setActiveView (Editor::View::Cab);
+    auto& cabinet = editor.getCabView().getEditor();
+    for (int width : { 1200, 1400, 1600 })
+    {
+        editor.setSize (width, width * 9 / 16);
+        for (int s = 0; s < 2; ++s)
+        {
+            SCOPED_TRACE (juce::String (width) + " wide, slot " + juce::String (s + 1));
+            const auto& box = cabinet.getSlot (s).irMenu;
+            for (const auto& picture : pictures)
+            {
+                ASSERT_TRUE (picture.isValid());
+                const auto scale = juce::AffineTransform::scale ((float) picture.getWidth() / (float) cabinet.getWidth(),
+                                                                 (float) picture.getHeight() / (float) cabinet.getHeight());
+                const auto area = cabinet.getLocalArea (&box, box.getLocalBounds()).toFloat().transformedBy (scale).getSmallestIntegerContainer()
+                                      .getIntersection (picture.getBounds());
+                ASSERT_FALSE (area.isEmpty());
+                float opaque = 0.0f;
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        opaque = juce::jmax (opaque, picture.getPixelAt (x, y).getFloatAlpha());
+                EXPECT_LT (opaque, 0.9f) << "a cabinet picture shows under the box at " << area.toString();
+            }
+        }
+    }
 }

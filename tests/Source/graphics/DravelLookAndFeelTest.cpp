@@ -238,25 +238,61 @@ TEST_F (DravelLookAndFeelTest, LinearSliderTrackAndThumbSizes)
     }
 }
 
-TEST_F (DravelLookAndFeelTest, AlertIconSitsAtMinusATenthOfItsSize)
+TEST_F (DravelLookAndFeelTest, DialogIconsStandWholeBesideTheText)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "an alert window lays itself out on a display: run under Xvfb";
-    // 400 x 200, two buttons, no extra components: icon size 130 at (-13, -13)
-    std::unique_ptr<juce::AlertWindow> alert (lnf().createAlertWindow ("Warning", "Question?", "Yes", "No", {},
-                                                                       juce::MessageBoxIconType::InfoIcon, 2, nullptr));
-    alert->setSize (400, 200);
-    juce::TextLayout layout;
-    const auto img = paint (400, 200, [&] (juce::Graphics& g) { lnf().drawAlertBox (g, *alert, { 80, 30, 300, 100 }, layout); });
-    const auto icon = LnF::getThemeBackgroundColour().brighter (0.15f);
-    const auto background = LnF::getThemeBackgroundColour();
-    // inside the circle of centre (52, 52) and radius 65, away from the "i"
-    expectColourNear (img.getPixelAt (10, 52), icon);
-    expectColourNear (img.getPixelAt (52, 112), icon);
-    // outside it
-    expectColourNear (img.getPixelAt (52, 125), background);
-    expectColourNear (img.getPixelAt (300, 150), background);
-    EXPECT_EQ (&alert->getLookAndFeel(), &lnf());
+    // The dialogs as the editor builds them: the bank name question with its field, and an error box.
+    const struct
+    {
+        const char* title;
+        const char* message;
+        juce::MessageBoxIconType icon;
+        bool field;
+    } dialogs[] = {
+        { "Create new Bank", "Enter the new Bank name:", juce::MessageBoxIconType::QuestionIcon, true },
+        { "Error", "A Bank named 'Live' already exists, please remove it and try again or choose another name.",
+          juce::MessageBoxIconType::WarningIcon, false },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.title);
+        juce::AlertWindow alert (d.title, d.message, d.icon);
+        // The text takes its place in the layout but draws nothing: what is drawn besides the outline and
+        // the background is the icon.
+        alert.setColour (juce::AlertWindow::textColourId, juce::Colours::transparentBlack);
+        alert.sendLookAndFeelChange(); // lays the text out again in that colour
+        if (d.field)
+            alert.addTextEditor ("BankName", "My Bank", {}, false);
+        alert.addButton ("OK", 1);
+        const auto image = alert.createComponentSnapshot (alert.getLocalBounds());
+        const auto background = alert.findColour (juce::AlertWindow::backgroundColourId);
+
+        // The rows above the field and the buttons (drawn in the picture too), within the outline and its
+        // rounded corners.
+        int controlsTop = alert.getHeight();
+        for (auto* child : alert.getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::TextEditor*> (child) != nullptr)
+                controlsTop = juce::jmin (controlsTop, child->getY());
+        const auto inside = alert.getLocalBounds().reduced (8).withBottom (controlsTop);
+        juce::Rectangle<int> icon;
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                        + std::abs (c.getBlue() - background.getBlue()) > 6)
+                    icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icon.getUnion ({ x, y, 1, 1 });
+            }
+        ASSERT_FALSE (icon.isEmpty()) << "no icon drawn";
+        EXPECT_GE (juce::jmin (icon.getWidth(), icon.getHeight()), 24) << icon.toString();
+        // Whole: clear of the window's edges rather than cut by them, in the strip left of the text, and
+        // ending above the field and the buttons.
+        EXPECT_GT (icon.getX(), inside.getX()) << icon.toString();
+        EXPECT_GT (icon.getY(), inside.getY()) << icon.toString();
+        EXPECT_LE (icon.getRight(), 80) << icon.toString();
+        EXPECT_LT (icon.getBottom(), inside.getBottom()) << icon.toString();
+    }
 }
 
 TEST_F (DravelLookAndFeelTest, TitleBarButtonsAreWhiteGlyphsOnBlack)

@@ -90,20 +90,38 @@ TEST (KnobListeningValueLabel, TypedEntrySetsTheKnob)
     }
 }
 
-TEST (KnobListeningValueLabel, EditorShowsTheBareNumberAndEscapeOrFocusLossLeaveTheKnob)
+TEST (KnobListeningValueLabel, EditorShowsTheBareNumberEscapeLeavesTheKnobAndFocusLossTakesTheEntry)
 {
-    for (bool escape : { true, false })
+    // The knob starts off the one-decimal grid (5.04 ms): the shown text is rounded.
+    const struct Case
     {
-        SCOPED_TRACE (escape ? "escape" : "focus lost");
+        const char* what;
+        const char* typed; // null: left as shown
+        enum { escape, focusLost, clickElsewhere } way;
+        double value;
+    } cases[] = {
+        { "escape", "9", Case::escape, 0.504 },
+        { "focus lost after typing", "9", Case::focusLost, 0.9 },
+        { "a click elsewhere after typing", "9", Case::clickElsewhere, 0.9 },
+        { "focus lost with a refused entry", "abc", Case::focusLost, 0.504 },
+        { "a click elsewhere without typing", nullptr, Case::clickElsewhere, 0.504 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         LabelledKnob knob;
+        knob.slider.setValue (0.504, juce::dontSendNotification);
         auto& editor = knob.openEditor();
         EXPECT_EQ (editor.getText(), "5.0");
-        editor.setText ("9", false);
-        if (escape)
-            knob.label.textEditorEscapeKeyPressed (editor);
-        else
-            knob.label.textEditorFocusLost (editor);
-        EXPECT_DOUBLE_EQ (knob.slider.getValue(), 0.5);
+        if (c.typed != nullptr)
+            editor.setText (c.typed, false);
+        switch (c.way)
+        {
+            case Case::escape: knob.label.textEditorEscapeKeyPressed (editor); break;
+            case Case::focusLost: knob.label.textEditorFocusLost (editor); break;
+            case Case::clickElsewhere: knob.label.inputAttemptWhenModal(); break;
+        }
+        EXPECT_NEAR (knob.slider.getValue(), c.value, 1e-6);
         EXPECT_FALSE (knob.label.isBeingEdited());
         EXPECT_FALSE (knob.label.isVisible());
     }

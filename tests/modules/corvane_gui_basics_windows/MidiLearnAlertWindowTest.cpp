@@ -35,3 +35,16 @@ TEST (MidiLearnAlertWindow, PromptTextsAndEveryWayOutAnswersOne)
         EXPECT_EQ (result, 1);
     }
 }
+
+TEST (MidiLearnAlertWindow, SaysWhenNoMidiInputIsOpen)
+{
+    MidiLearnAlertWindow prompt;
+    for (bool open : { false, true, false })
+    {
+        SCOPED_TRACE (open ? "an input open" : "no input open");
+        prompt.setInputOpen (open);
+        const auto description = prompt.getDescription();
+        EXPECT_TRUE (description.startsWith ("MIDI Learn. Press or move the MIDI control to bind to this feature"));
+        EXPECT_EQ (description.contains ("No MIDI input is open"), ! open) << description;
+    }
+}
