@@ -250,6 +250,10 @@ Run runScenario (bool stereo, int n)
 template <typename Body>
 void withJuce (Body&& body)
 {
+    // The scenario needs no display. With DISPLAY unset JUCE connects to :0, which may be another run's X
+    // server that goes away meanwhile, and libX11 then ends the process: it gets one that does not exist.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", ":4095", 1);
     useTemporaryHome();
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
