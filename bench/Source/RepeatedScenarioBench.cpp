@@ -33,7 +33,8 @@
 // first session after starting the application meets it: every preset, model and cabinet loads for the first
 // time. Its counters carry the prefix "first_": "first_worst_min_ratio" (with "first_worst_min_block" and the
 // preset of its step in the label), "first_faults_per_block_min_worst", "first_faults_worst_block",
-// "first_faults_total_min" and "first_audio_allocations_max", measured as above over the fresh processes.
+// "first_faults_total_min" and "first_audio_allocations_max", measured as above over the fresh processes
+// ("first_pass_restarts": fresh processes that did not finish and were started again).
 // REPEATED_BENCH_PRESETS=N walks only the first N factory presets (a quicker look, in every process).
 
 #include "BlockTiming.h"
@@ -249,6 +250,10 @@ Run runScenario (bool stereo, int n)
 template <typename Body>
 void withJuce (Body&& body)
 {
+    // The scenario needs no display. With DISPLAY unset JUCE connects to :0, which may be another run's X
+    // server that goes away meanwhile, and libX11 then ends the process: it gets one that does not exist.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", ":4095", 1);
     useTemporaryHome();
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -312,8 +317,9 @@ const bool firstPassRegistered = [] {
     return true;
 }();
 
-/** Starts this executable afresh for the scenario's first pass and returns what it measured. */
-Run firstPassInFreshProcess (bool stereo, int n)
+/** Starts this executable afresh for the scenario's first pass; false when the process did not finish
+    (what stopped it is said on stderr). */
+bool tryFirstPassInFreshProcess (bool stereo, int n, Run& run)
 {
     char path[] = "/tmp/ardmoor-first-pass-XXXXXX";
     const int fd = mkstemp (path);
@@ -341,13 +347,28 @@ Run firstPassInFreshProcess (bool stereo, int n)
     const int spawned = posix_spawn (&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy (&actions);
     int status = 0;
-    Run run;
     const bool ok = spawned == 0 && waitpid (child, &status, 0) == child && WIFEXITED (status)
                     && WEXITSTATUS (status) == 0 && readRun (path, run);
     unlink (path);
     if (! ok)
-        throw std::runtime_error ("the first pass in a fresh process failed");
-    return run;
+        std::fprintf (stderr, "first pass in a fresh process: %s %d\n",
+                      spawned != 0 ? "not started" : WIFSIGNALED (status) ? "stopped by signal" : "exit status",
+                      spawned != 0 ? spawned : WIFSIGNALED (status) ? WTERMSIG (status) : WEXITSTATUS (status));
+    return ok;
+}
+
+/** The scenario's first pass in a fresh process. A process that does not finish (on a shared machine
+    something else may stop it) is started again, at most twice; the counter says how often. */
+Run firstPassInFreshProcess (bool stereo, int n, int& restarts)
+{
+    Run run;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (tryFirstPassInFreshProcess (stereo, n, run))
+            return run;
+        ++restarts;
+    }
+    throw std::runtime_error ("the first pass in a fresh process failed three times");
 }
 
 /** Per-block minima of the runs' times and faults, written as counters with the given prefix; returns
@@ -399,8 +420,10 @@ void BM_RepeatedScenarioWorstBlock (benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<Run> firstPasses, runs;
+        int restarts = 0;
         for (int r = 0; r < runsPerScenario; ++r)
-            firstPasses.push_back (firstPassInFreshProcess (stereo, n));
+            firstPasses.push_back (firstPassInFreshProcess (stereo, n, restarts));
+        state.counters["first_pass_restarts"] = restarts;
         withJuce ([&] {
             for (int r = 0; r < runsPerScenario; ++r)
                 runs.push_back (runScenario (stereo, n));
