@@ -427,7 +427,9 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         cabSimulator->processMono (ch0, ch0, n);
         if (monoToStereo)
         {
-            if (delayC->getProcessingMode() == ProcessingMode::Active)
+            // The delay's own mode turns to Bypass as soon as it is switched off, while it still fades
+            // out (and a switched-on one has not faded in yet): the path follows what it adds to the sound.
+            if (isRunning (*delayC) || delayC->isSounding())
             {
                 delayC->processMonoToStereo (ch0, ch0, ch1, n);
                 reverbC->processStereo (ch0, ch1, ch0, ch1, n);
