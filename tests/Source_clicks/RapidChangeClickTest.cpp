@@ -20,13 +20,18 @@ constexpr int rapidBlock = 256;
 constexpr double rapidAllowedDb = 3.0;
 
 
-/** A row: presets of one bank, each selected `apart` blocks after the one before. */
+/** A row: presets of one bank, each selected `apart` blocks after the one before, with the routing locked
+    to `lockedRouting` or, when it is null, free (each preset bringing its own, as the application runs by
+    default). */
 struct PresetRun
 {
     const char* name;
     const char* bank;
     std::vector<int> presets; // indices in the bank
     int apart;
+    const char* lockedRouting = "Stereo";
+    /** How long the first preset plays before the run (long enough for a delay's echoes to be heard). */
+    double settleMillis = 500.0;
 };
 
 void PrintTo (const PresetRun& run, std::ostream* os) { *os << run.name; }
@@ -53,8 +58,11 @@ TEST_P (PresetsInQuickSuccession, StayWithinThreeDecibelsOfSteadyPlaying)
         for (double rate : { 44100.0, 48000.0 })
         {
             StereoClickRig rig (rate, block);
-            ASSERT_TRUE (rig.get().setMetadataValue (M::Routing, Variant ("Stereo")).isOK());
-            ASSERT_TRUE (rig.get().setSessionMetadataValue (M::Session::RoutingLocked, Variant ("Stereo")).isOK());
+            if (run.lockedRouting != nullptr)
+            {
+                ASSERT_TRUE (rig.get().setMetadataValue (M::Routing, Variant (run.lockedRouting)).isOK());
+                ASSERT_TRUE (rig.get().setSessionMetadataValue (M::Session::RoutingLocked, Variant (run.lockedRouting)).isOK());
+            }
             const int bank = bankIndex (rig.get(), run.bank);
             ASSERT_GE (bank, 0);
             double reference = 0.0;
@@ -65,7 +73,7 @@ TEST_P (PresetsInQuickSuccession, StayWithinThreeDecibelsOfSteadyPlaying)
                 reference = std::max (reference, rig.steadyWindow());
             }
             rig.selectPreset (bank, run.presets.front());
-            rig.playMillis (500.0);
+            rig.playMillis (run.settleMillis);
             const long long at = rig.now();
             long long last = at;
             for (size_t i = 1; i < run.presets.size(); ++i)
@@ -84,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P (Rows, PresetsInQuickSuccession,
                           testing::Values (PresetRun { "OneBlockApart_04_05_06", "Ardmoor", { 3, 4, 5 }, 1 },
                                            PresetRun { "OneBlockApart_05_06_07", "Ardmoor", { 4, 5, 6 }, 1 },
                                            PresetRun { "Consecutive_03_04", "Ardmoor", { 2, 3 }, 1 },
-                                           PresetRun { "TwoBlocksApart_04_03_04", "Ardmoor", { 3, 2, 3 }, 2 }),
+                                           PresetRun { "TwoBlocksApart_04_03_04", "Ardmoor", { 3, 2, 3 }, 2 },
+                                           // Mono/Stereo with the post delay on, to Mono without it.
+                                           PresetRun { "RoutingFree_06_05_04", "Ardmoor", { 5, 4, 3 }, 1, nullptr, 2000.0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // Amp 4's mode switch toggled every block for half a second: no restart transient while it toggles, the
