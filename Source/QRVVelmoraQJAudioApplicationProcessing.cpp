@@ -427,17 +427,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         cabSimulator->processMono (ch0, ch0, n);
         if (monoToStereo)
         {
-            // The delay's own mode turns to Bypass as soon as it is switched off, while it still fades
-            // out (and a switched-on one has not faded in yet): the path follows what it adds to the sound.
-            if (isRunning (*delayC) || delayC->isSounding())
-            {
-                delayC->processMonoToStereo (ch0, ch0, ch1, n);
-                reverbC->processStereo (ch0, ch1, ch0, ch1, n);
-            }
-            else
-            {
-                reverbC->processMonoToStereo (ch0, ch0, ch1, n);
-            }
+            // One path whether the delay is on, fading out or off (off, it copies its input to both sides,
+            // and the reverb then plays two equal inputs as it plays one): a path chosen by the delay's
+            // switch would drop its fade-out, or move the reverb to another path at the fade's end.
+            delayC->processMonoToStereo (ch0, ch0, ch1, n);
+            reverbC->processStereo (ch0, ch1, ch0, ch1, n);
         }
         else
         {
