@@ -59,7 +59,9 @@ private:
         the stomp boxes' master switch on), the cabinet aside when cabinetOn (its low-pass keeps the steady note's treble low, as in play). */
     std::vector<ClickAction> cleanChain (int routing, bool cabinetOn) const;
     ClickRow parameterRow (const Parameter& p, int routing, bool cabinetOn, int moves) const;
-    ClickRow switchesTogetherRow (int routing) const;
+    /** The amplifier, cabinet and stomp boxes switched off and on together, and every block, on a bank's
+        first preset as it plays. */
+    ClickRow switchesTogetherRow (int bank) const;
     /** Every ordered pair of routings, on a bank's first preset or (bank -1) the clean chain with the
         amplifier, the cabinet, the delay and the reverb on (each channel's own, in stereo). */
     ClickRow routingRow (int bank, bool leftInputOnly) const;
