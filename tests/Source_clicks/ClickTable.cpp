@@ -409,7 +409,8 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
         all[size_t (anyRun())].rows.push_back (modelRow (locked));
     // Every routing pair with each bank's first preset; each bank's presets free and locked.
     for (int b = -1; b < int (banks.size()); ++b)
-        all[size_t (anyRun())].rows.push_back (routingRow (b, random() % 2 == 0));
+        for (bool leftInputOnly : { false, true })
+            all[size_t (anyRun())].rows.push_back (routingRow (b, leftInputOnly));
     int next = anyRun();
     for (int b = 0; b < int (banks.size()); ++b)
         for (bool locked : { false, true })
@@ -417,7 +418,7 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
             const int n = banks[size_t (b)].presets;
             const bool leftInputOnly = ! locked && random() % 2 == 0;
             all[size_t (next++ % played)].rows.push_back (
-                presetRow (b, locked, leftInputOnly, int (random() % unsigned (n)), 4, 1, 2, 250.0, random));
+                presetRow (b, locked, leftInputOnly, int (random() % unsigned (n)), 8, 2, 4, 250.0, random));
         }
     // With the cabinet rendered on its worker in real time: a bank's presets and the microphone moved.
     auto& threaded = all.back();
