@@ -9,10 +9,12 @@
 class QRVVelmoraQJAudioApplication;
 
 /** The click table, made from the processor's own lists: its host parameters (each jumped 0.2 <-> 0.8 and
-    0 <-> 1, a switch also toggled every block), its routings (every ordered pair), and its factory banks
-    (consecutive presets, presets one block apart, seeded random pairs and a preset every block, with the
-    routing as the presets carry it and locked). Every row is played with the sine, the guitar and the
-    bass at 44.1 and 48 kHz; the preset and routing rows also with the cabinet rendered on its worker.
+    0 <-> 1 in every routing, with the cabinet off and on, a switch also toggled every block; the
+    amplifier's switch with every model), its routings (every ordered pair), its amplifier models (every
+    ordered pair, cabinet free and locked), and its factory banks (consecutive presets, presets one block
+    apart, seeded random pairs and a preset every block, with the routing as the presets carry it and
+    locked). Every row is played with the sine, the guitar and the bass at 44.1 and 48 kHz; the preset and
+    routing rows also with the cabinet rendered on its worker, in real time.
 
     full() is the whole table (the benchmark set's runner); sample() a seeded part of it small enough for
     the tests, that still has every parameter, every routing pair and every bank in it. */
