@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iomanip>
 #include <sstream>
 
 namespace
@@ -48,7 +49,8 @@ TEST_P (ClickTableSample, EveryChangeStaysWithinThreeDecibelsOfSteadyPlaying)
             }
         }
     EXPECT_EQ (failed, 0) << run.describe() << ": " << failed << " of " << changes << " changes (rows x channels) over +"
-                          << ClickResult::allowedRiseDb << " dB of steady playing, worst " << worst << " dB:\n"
+                          << ClickResult::allowedRiseDb << " dB of steady playing, worst " << std::fixed
+                          << std::setprecision (1) << std::showpos << worst << " dB:\n"
                           << failures.str();
 }
 
