@@ -427,15 +427,11 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         cabSimulator->processMono (ch0, ch0, n);
         if (monoToStereo)
         {
-            if (delayC->getProcessingMode() == ProcessingMode::Active)
-            {
-                delayC->processMonoToStereo (ch0, ch0, ch1, n);
-                reverbC->processStereo (ch0, ch1, ch0, ch1, n);
-            }
-            else
-            {
-                reverbC->processMonoToStereo (ch0, ch0, ch1, n);
-            }
+            // One path whether the delay plays or not, so switching or moving it changes nothing at a block
+            // edge and its fade is heard: switched off, it copies the signal to both sides, which the
+            // reverb's stereo path takes exactly as its mono-to-stereo path would.
+            delayC->processMonoToStereo (ch0, ch0, ch1, n);
+            reverbC->processStereo (ch0, ch1, ch0, ch1, n);
         }
         else
         {
