@@ -16,7 +16,11 @@ namespace Corvane
 
     The length is set outside processing; everything else is plain arithmetic on members (no allocation,
     no lock), called from the one thread that processes. A new target while gliding starts a new glide of
-    the full length from where the value is now.
+    the full length from where the value is now. By default that glide leaves with zero slope, a corner in
+    the path when the value was moving; with setTurnsSmoothly() it leaves with the slope the value had
+    (a cubic from the value and its slope to the target, reached with zero slope), so a switch turned
+    round mid-glide, and turned round again every block, bends the path instead of breaking it. Such a turn
+    may carry the value a little past where it was heading before it comes back.
 */
 template <typename T>
 class SmoothGlide
@@ -41,10 +45,14 @@ public:
 
     int getLength() const noexcept { return length; }
 
+    /** Whether a new target while gliding keeps the value's slope (see above); off by default. */
+    void setTurnsSmoothly (bool on) noexcept { turnsSmoothly = on; }
+
     /** Jumps to value at once (no glide). */
     void reset (T value) noexcept
     {
         current = start = target = value;
+        tangent = T (0);
         elapsed = running = 0;
     }
 
@@ -54,6 +62,17 @@ public:
     {
         if (value == target || ! (value == value))
             return;
+        if (turnsSmoothly && running > 0)
+        {
+            // The slope now, per sample, carried into the new glide (in value units over its length).
+            const T t = static_cast<T> (elapsed) / static_cast<T> (running);
+            const T perSample = ((target - start) * T (6) * t * (T (1) - t)
+                                 + tangent * (T (1) - T (4) * t + T (3) * t * t))
+                              / static_cast<T> (running);
+            tangent = perSample * static_cast<T> (length);
+        }
+        else
+            tangent = T (0);
         start = current;
         target = value;
         elapsed = 0;
@@ -92,15 +111,17 @@ private:
         }
         elapsed = position;
         const T t = static_cast<T> (elapsed) / static_cast<T> (running);
-        current = start + (target - start) * (t * t * (T (3) - T (2) * t));
+        current = start + (target - start) * (t * t * (T (3) - T (2) * t)) + tangent * t * (T (1) - t) * (T (1) - t);
     }
 
     T current;
     T start;
     T target;
+    T tangent = T (0); ///< the slope the glide under way started with, in value units over its length
     int elapsed = 0;
     int running = 0; ///< the length of the glide under way; 0 when none is
     int length = 1;
+    bool turnsSmoothly = false;
 };
 
 } // namespace Corvane

@@ -70,6 +70,7 @@ public:
             glide->setLength (glideMillis, static_cast<double> (rate));
         for (auto* glide : { &highPassGlide, &lowPassGlide })
             glide->setLength (filterGlideMillis, static_cast<double> (rate));
+        inputGlide.setTurnsSmoothly (true); // a polarity flipped back mid-fade turns round without a corner
     }
 
     // Kernels (thread that changes settings) ------------------------------------------------------
