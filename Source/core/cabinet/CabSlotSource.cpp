@@ -38,7 +38,12 @@ void CabSlotSource::onMemoryReset()
         playing->resetMemory();
 }
 
-float CabSlotSource::onLatencyRequested() const { return playing != nullptr ? playing->getLatency() : 0.0f; }
+float CabSlotSource::onLatencyRequested() const
+{
+    // Any thread: the chosen source answers (what plays is the audio thread's).
+    const AudioProcessor* chosen = getChosen();
+    return chosen != nullptr ? chosen->getLatency() : 0.0f;
+}
 
 void CabSlotSource::takeChoice()
 {
