@@ -101,7 +101,11 @@ TEST (CabSimulatorClicks, SwitchesMovedOnceOrEveryBlockNeverStep)
                 sim.setParameterValue (c.parameter, m % 2 == 0 ? c.to : c.from);
                 player.play (1);
             }
+            // A swap of source counts as a fade under way, so that an owner that skips silent blocks plays it out.
+            const bool swaps = c.parameter == CabSimulator::CabModel || c.parameter == CabSimulator::Cab2Model;
+            EXPECT_EQ (sim.isCabinetFading(), swaps) << c.parameter;
             player.play (second);
+            EXPECT_FALSE (sim.isCabinetFading()) << c.parameter;
             const double during = player.loudestFrom (changed);
             const double after = player.loudestFrom (player.recordedSamples() - player.recordedSamples() / 8);
             EXPECT_LT (during - std::max (before, after), 3.0)

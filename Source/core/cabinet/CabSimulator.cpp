@@ -267,7 +267,7 @@ bool CabSimulator::isCabinetFading()
     for (int i = 0; i < 4; ++i)
     {
         Talvik4& engine = *engines[i];
-        if (sources[i]->getPlaying() == &engine && engine.getCores().isCrossfading())
+        if (sources[i]->isChanging() || (sources[i]->getPlaying() == &engine && engine.getCores().isCrossfading()))
             return true;
     }
     return false;

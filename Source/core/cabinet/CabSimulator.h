@@ -128,7 +128,8 @@ public:
         audio thread); the microphone worker does the same on its own. True when any became ready. */
     bool renderPendingChanges();
 
-    /** Audio thread: whether a cabinet a slot plays is fading in. The fade moves on only while the block
+    /** Audio thread: whether a cabinet a slot plays is fading in, or a slot changes between the built-in
+        cabinet and the user file. The fade moves on only while the block
         is processed, so an owner that stops processing silence asks first. (A rendering waiting for a
         slot is taken at the slot's next block; one for a slot muted by the balance waits for it to sound,
         skipped or not.) */
