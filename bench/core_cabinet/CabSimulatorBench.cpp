@@ -57,13 +57,20 @@ std::unique_ptr<CabSimulator> makeBlock()
     return block;
 }
 
-void BM_CabSimulatorTwoSlotsStereo (benchmark::State& state)
+/** A block with both slots running that has played 40 blocks of the signal (denormals flushed). */
+std::unique_ptr<CabSimulator> makeWarmBlock (Signal& signal)
 {
     flushDenormals();
     auto block = makeBlock();
-    Signal signal;
     for (int i = 0; i < 40; ++i)
         block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+    return block;
+}
+
+void BM_CabSimulatorTwoSlotsStereo (benchmark::State& state)
+{
+    Signal signal;
+    auto block = makeWarmBlock (signal);
     for (auto _ : state)
     {
         block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
@@ -79,11 +86,8 @@ BENCHMARK (BM_CabSimulatorTwoSlotsStereo);
 // Beside the steady row above, it shows what a swap costs; "worst_block" is the longest block (seconds).
 void BM_CabSimulatorTwoSlotsStereoSwappingSources (benchmark::State& state)
 {
-    flushDenormals();
-    auto block = makeBlock();
     Signal signal;
-    for (int i = 0; i < 40; ++i)
-        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+    auto block = makeWarmBlock (signal);
     long long blocks = 0;
     double worst = 0.0;
     for (auto _ : state)
