@@ -26,8 +26,9 @@
     a slot's source plays (CabSlotSource: the incoming one primed unheard, then cross-faded, so a switch
     never steps, also with no file loaded, where the convolver plays the input through its filters).
     Rate and block-size changes reach all of them, so a slot switch (which may happen on the audio
-    thread when a MIDI binding drives "Cab Model") configures nothing and loads nothing. The balance travels to each merger as one record of both gains. Choosing the built-in
-    cabinet the slot already has does nothing; another one is rendered off the audio thread and faded in.
+    thread when a MIDI binding drives "Cab Model") configures nothing and loads nothing. The balance
+    travels to each merger as one record of both gains. Choosing the built-in cabinet the slot already
+    has does nothing; another one is rendered off the audio thread and faded in.
 
     "Cab Status" never steps the signal: switched off, the cabinets' output is cross-faded to the dry
     signal over statusFadeMillis and the cabinets keep running meanwhile, so that switched on again they
@@ -129,8 +130,8 @@ public:
     bool renderPendingChanges();
 
     /** Audio thread: whether a cabinet a slot plays is fading in, or a slot changes between the built-in
-        cabinet and the user file. The fade moves on only while the block
-        is processed, so an owner that stops processing silence asks first. (A rendering waiting for a
+        cabinet and the user file. The fade moves on only while the block is processed, so an owner that
+        stops processing silence asks first. (A rendering waiting for a
         slot is taken at the slot's next block; one for a slot muted by the balance waits for it to sound,
         skipped or not.) */
     bool isCabinetFading();
