@@ -427,9 +427,9 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         cabSimulator->processMono (ch0, ch0, n);
         if (monoToStereo)
         {
-            // One path whether the delay is on, fading out or off (off, it copies its input to both sides,
-            // and the reverb then plays two equal inputs as it plays one): a path chosen by the delay's
-            // switch would drop its fade-out, or move the reverb to another path at the fade's end.
+            // One path whether the delay plays or not, so switching or moving it changes nothing at a block
+            // edge and its fade is heard: switched off, it copies the signal to both sides, which the
+            // reverb's stereo path takes exactly as its mono-to-stereo path would.
             delayC->processMonoToStereo (ch0, ch0, ch1, n);
             reverbC->processStereo (ch0, ch1, ch0, ch1, n);
         }

@@ -56,6 +56,10 @@ int main (int argc, char** argv)
 {
     const Options options = parse (argc, argv);
     useTemporaryHome();
+    // No window opens, but JUCE's GUI initialiser connects to the display: one that does not exist, as the
+    // tests have, rather than whatever display is set, which may go away during the run (an end-to-end
+    // run's Xvfb) and take the process with it.
+    setenv ("DISPLAY", ":4095", 1);
     std::vector<ClickResult> failures;
     size_t changes = 0;
     const auto shapes = ClickTable::runs();

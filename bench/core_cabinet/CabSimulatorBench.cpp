@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cmath>
@@ -56,13 +57,20 @@ std::unique_ptr<CabSimulator> makeBlock()
     return block;
 }
 
-void BM_CabSimulatorTwoSlotsStereo (benchmark::State& state)
+/** A block with both slots running that has played 40 blocks of the signal (denormals flushed). */
+std::unique_ptr<CabSimulator> makeWarmBlock (Signal& signal)
 {
     flushDenormals();
     auto block = makeBlock();
-    Signal signal;
     for (int i = 0; i < 40; ++i)
         block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+    return block;
+}
+
+void BM_CabSimulatorTwoSlotsStereo (benchmark::State& state)
+{
+    Signal signal;
+    auto block = makeWarmBlock (signal);
     for (auto _ : state)
     {
         block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
@@ -72,6 +80,35 @@ void BM_CabSimulatorTwoSlotsStereo (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_CabSimulatorTwoSlotsStereo);
+
+// The same with both slots swapping between the built-in cabinet and the user file side every 8 blocks: a
+// swap runs both sources of a slot for its prime and cross-fade (40 ms), about half of the blocks here.
+// Beside the steady row above, it shows what a swap costs; "worst_block" is the longest block (seconds).
+void BM_CabSimulatorTwoSlotsStereoSwappingSources (benchmark::State& state)
+{
+    Signal signal;
+    auto block = makeWarmBlock (signal);
+    long long blocks = 0;
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        if (blocks % 8 == 0)
+        {
+            const float side = (blocks / 8) % 2 == 0 ? 1.0f : 0.0f;
+            block->setParameterValue (CabSimulator::CabModel, side);
+            block->setParameterValue (CabSimulator::Cab2Model, side);
+        }
+        ++blocks;
+        const auto start = std::chrono::steady_clock::now();
+        block->processStereo (signal.left.data(), signal.right.data(), signal.left.data(), signal.right.data(), blockSize);
+        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize (signal.left.data());
+    }
+    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * blockSize,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["worst_block"] = worst;
+}
+BENCHMARK (BM_CabSimulatorTwoSlotsStereoSwappingSources);
 
 void BM_ReferenceFourBareConvolvers (benchmark::State& state)
 {

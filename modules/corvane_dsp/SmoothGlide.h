@@ -16,7 +16,8 @@ namespace Corvane
 
     The length is set outside processing; everything else is plain arithmetic on members (no allocation,
     no lock), called from the one thread that processes. A new target while gliding starts a new glide of
-    the full length from where the value is now.
+    the full length from where the value is now, leaving it at the speed it had (a cubic from the value and
+    its slope to the target and zero slope): a glide turned back every block bends but never breaks.
 */
 template <typename T>
 class SmoothGlide
@@ -45,6 +46,7 @@ public:
     void reset (T value) noexcept
     {
         current = start = target = value;
+        startSlope = T (0);
         elapsed = running = 0;
     }
 
@@ -54,8 +56,10 @@ public:
     {
         if (value == target || ! (value == value))
             return;
+        const T slope = running > 0 ? slopeAtElapsed() / static_cast<T> (running) * static_cast<T> (length) : T (0);
         start = current;
         target = value;
+        startSlope = slope;
         elapsed = 0;
         running = length;
     }
@@ -92,12 +96,20 @@ private:
         }
         elapsed = position;
         const T t = static_cast<T> (elapsed) / static_cast<T> (running);
-        current = start + (target - start) * (t * t * (T (3) - T (2) * t));
+        current = start + (target - start) * (t * t * (T (3) - T (2) * t)) + startSlope * (t * (T (1) - t) * (T (1) - t));
+    }
+
+    /** The path's slope per unit of the glide's fraction, where it stands now. */
+    T slopeAtElapsed() const noexcept
+    {
+        const T t = static_cast<T> (elapsed) / static_cast<T> (running);
+        return (target - start) * (T (6) * t * (T (1) - t)) + startSlope * ((T (1) - t) * (T (1) - T (3) * t));
     }
 
     T current;
     T start;
     T target;
+    T startSlope = T (0); ///< the slope the glide under way started with, per unit of its fraction
     int elapsed = 0;
     int running = 0; ///< the length of the glide under way; 0 when none is
     int length = 1;

@@ -53,8 +53,8 @@ constexpr bool sanitized = false;
 
 // A player's first session: every factory preset loaded for the first time in a freshly built processor
 // (its amplifier models, their knobs and the cabinets it brings), playing stereo, must neither fault a
-// page nor touch the heap on the thread that runs the blocks. The delays stay off: their seconds of room
-// become resident only as they are first written, by design.
+// page nor touch the heap on the thread that runs the blocks, delays and reverbs included as the presets
+// carry them.
 TEST (ApplicationFirstLoads, EveryFactoryPresetLoadsWithoutAPageFaultOrAnAllocationOnTheProcessingThread)
 {
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
@@ -101,7 +101,6 @@ TEST (ApplicationFirstLoads, EveryFactoryPresetLoadsWithoutAPageFaultOrAnAllocat
             block();
     };
 
-    p.getParameters()[P::DelayStatus]->setValueNotifyingHost (0.0f);
     play(); // the start-up preset
     ASSERT_EQ (heapOperations, 0u);
     faults = 0;
@@ -117,7 +116,6 @@ TEST (ApplicationFirstLoads, EveryFactoryPresetLoadsWithoutAPageFaultOrAnAllocat
             if (p.getProgramBanks().getDefaultProgramBankIndex() != b)
                 p.setCurrentBank (b, false);
             p.setCurrentProgram (i, true);
-            p.getParameters()[P::DelayStatus]->setValueNotifyingHost (0.0f);
             faults = 0;
             heapOperations = 0;
             play();

@@ -9,6 +9,7 @@
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <support/AllocationCounter.h>
+#include <support/ClickFigure.h>
 
 #include <juce_events/juce_events.h>
 
@@ -821,6 +822,67 @@ TEST_F (ApplicationProcessor, ModelChangesUnderASteadySineCrossFadeWithoutAClick
         const double change = worstWindow (out, s * segment - 2 * n, s * segment + 2048);
         const double rise = 10.0 * std::log10 (change / reference);
         EXPECT_LT (rise, 3.0) << "model " << from << " to " << to << ": " << rise << " dB over steady playing";
+    }
+}
+
+TEST_F (ApplicationProcessor, DelaySwitchedOrMovedInMonoStereoFadesOnBothSides)
+{
+    // Mono/Stereo: the delay after the amplifier makes the two sides. Switched off, on, or moved before the
+    // amplifier and back under a steady 220 Hz sine at -20 dBFS (everything else off), it must fade on both
+    // outputs: the energy above 4 kHz of the 5 ms windows from 5 ms before a change to 30 ms after it stays
+    // within +3 dB of steady playing before and after (a cut of the delay's side gives +40 dB and more).
+    auto& p = make (2, 2, 48000.0, 256);
+    for (int index : { P::OdStatus, P::AmpStatus, P::ReverbStatus, P::CabStatus })
+        setHost (index, 0.0f);
+    setHost (P::StompsStatus, 1.0f);
+    setHost (P::DelayPosition, 1.0f);
+    setHost (P::DelayStatus, 1.0f);
+    p.setMetadataValue (M::Routing, Variant ("Mono/Stereo"));
+    struct Change
+    {
+        const char* what;
+        int index;
+        float value;
+    };
+    const Change changes[] = {
+        { "delay off", P::DelayStatus, 0.0f },
+        { "delay on", P::DelayStatus, 1.0f },
+        { "delay moved before the amplifier", P::DelayPosition, 0.0f },
+        { "delay moved after the amplifier", P::DelayPosition, 1.0f },
+    };
+    const int n = 256, segmentBlocks = 94; // half a second each, the first to settle
+    const int segments = int (std::size (changes)) + 1;
+    std::vector<float> out[2];
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    for (int s = 0; s < segments; ++s)
+    {
+        if (s > 0)
+            setHost (changes[s - 1].index, changes[s - 1].value);
+        for (int b = 0; b < segmentBlocks; ++b)
+        {
+            const int at = (s * segmentBlocks + b) * n;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, 0.1f * std::sin (2.0f * float (M_PI) * 220.0f * float (at + i) / 48000.0f));
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out[c].insert (out[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+        }
+    }
+
+    const size_t window = 240, segment = size_t (segmentBlocks * n) / window; // in 5 ms windows
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto e = Corvane::Testing::windowEnergiesAbove4kHz (out[c], 48000.0);
+        auto loudest = [&e] (size_t from, size_t to) { return *std::max_element (e.begin() + long (from), e.begin() + long (to)); };
+        for (int s = 1; s < segments; ++s)
+        {
+            const size_t at = size_t (s * segmentBlocks * n) / window;
+            const double steady = std::max ({ loudest (at - 20, at - 1), loudest (at + segment - 20, at + segment - 1), 1e-15 });
+            const double rise = 10.0 * std::log10 (loudest (at - 1, at + 7) / steady);
+            EXPECT_LT (rise, 3.0) << changes[s - 1].what << ", " << (c == 0 ? "left" : "right") << ": " << rise << " dB";
+        }
     }
 }
 

@@ -16,6 +16,9 @@ namespace
 {
 /** How long a change is played before its settings count as steady, besides one period of the signal. */
 constexpr double settleMillis = 300.0;
+/** The same for a row's first settings, which may follow any others (a model held for its cabinet waits
+    up to half a second). */
+constexpr double setupMillis = 800.0;
 
 Corvane::Testing::PluckedString::Instrument instrumentOf (ClickSignal signal)
 {
@@ -154,16 +157,19 @@ double ClickPlayer::loudestWindow (int channel, long long from, long long to) co
     return loudest;
 }
 
+double ClickPlayer::periodMillis() const
+{
+    return signal == ClickSignal::sine ? 100.0 : 2000.0 * Corvane::Testing::PluckedString::pickSeconds;
+}
+
 std::array<double, 2> ClickPlayer::steadyWindows() const
 {
-    const double period = signal == ClickSignal::sine ? 100.0 : 2000.0 * Corvane::Testing::PluckedString::pickSeconds;
-    const long long from = now() - samples (period);
+    const long long from = now() - samples (periodMillis());
     return { loudestWindow (0, from, now()), loudestWindow (1, from, now()) };
 }
 
 std::vector<ClickResult> ClickPlayer::play (const ClickRow& row)
 {
-    const double period = signal == ClickSignal::sine ? 100.0 : 2000.0 * Corvane::Testing::PluckedString::pickSeconds;
     const ClickRun describer { signal, rate, cabinetOnWorker, {} };
     const std::string run = describer.describe();
     for (auto& e : energy)
@@ -180,7 +186,7 @@ std::vector<ClickResult> ClickPlayer::play (const ClickRow& row)
     };
 
     apply (row.setup);
-    playMillis (settleMillis + period);
+    playMillis (setupMillis + periodMillis());
     std::array<double, 2> outgoing = steadyWindows();
     keep (row.setup.state, outgoing);
 
@@ -198,7 +204,7 @@ std::vector<ClickResult> ClickPlayer::play (const ClickRow& row)
             }
             apply (move.steps[s]);
         }
-        playMillis (settleMillis + period);
+        playMillis (settleMillis + periodMillis());
         const std::array<double, 2> incoming = steadyWindows();
         keep (move.steps.back().state, incoming);
         for (int c = 0; c < 2; ++c)

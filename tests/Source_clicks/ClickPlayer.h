@@ -51,6 +51,8 @@ private:
     long long samples (double millis) const;
     /** The loudest 5 ms window starting in [from, to) of a channel, above a floor of -120 dBFS per sample. */
     double loudestWindow (int channel, long long from, long long to) const;
+    /** How long the signal takes to repeat itself: 100 ms of the sine (many periods), two picks. */
+    double periodMillis() const;
     /** Steady playing: the loudest window over one period of the signal, just played. */
     std::array<double, 2> steadyWindows() const;
     float nextInput();

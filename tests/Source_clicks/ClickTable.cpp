@@ -186,17 +186,17 @@ ClickRow ClickTable::parameterRow (const Parameter& p, int routing, bool cabinet
     return row;
 }
 
-ClickRow ClickTable::switchesTogetherRow (int routing) const
+ClickRow ClickTable::switchesTogetherRow (int bank) const
 {
-    ClickRow row { "switches together", "Amp, Cab and Stomps Status together, routing " + routings[size_t (routing)], {}, {} };
+    ClickRow row { "switches together", "Amp, Cab and Stomps Status together, bank " + banks[size_t (bank)].name + " "
+                                            + presetName (bank, 0),
+                   {}, {} };
     auto all = [] (float v) {
         return ClickStep { { set (P::AmpStatus, v), set (P::CabStatus, v), set (P::StompsStatus, v) }, v > 0.5f ? "on" : "off" };
     };
     row.setup = all (1.0f);
-    auto clean = cleanChain (routing, true);
-    for (int status : { P::OdStatus, P::DelayStatus, P::ReverbStatus })
-        clean.push_back (set (status, 1.0f));
-    row.setup.actions.insert (row.setup.actions.begin(), clean.begin(), clean.end());
+    row.setup.actions.insert (row.setup.actions.begin(),
+                              { { ClickAction::Kind::routingLock, 0, 0, 0.0f, {} }, presetStep (bank, 0).actions[0] });
     row.moves.push_back ({ "on -> off", { all (0.0f) }, {} });
     row.moves.push_back ({ "off -> on", { all (1.0f) }, {} });
     ClickMove toggled { "toggled every block from on (" + std::to_string (toggleBlocks) + " blocks)", {}, {} };
@@ -365,8 +365,8 @@ std::vector<ClickRun> ClickTable::full() const
                     for (bool cabinetOn : { false, true })
                         if (cabinetOn || ! p.turnsCabinetOn())
                             run.rows.push_back (parameterRow (p, r, cabinetOn, allMoves));
-            for (int r = 0; r < int (routings.size()); ++r)
-                run.rows.push_back (switchesTogetherRow (r));
+            for (int b = 0; b < int (banks.size()); ++b)
+                run.rows.push_back (switchesTogetherRow (b));
             for (bool locked : { false, true })
                 run.rows.push_back (modelRow (locked));
         }
@@ -404,12 +404,13 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
         const bool cabinetOn = p.turnsCabinetOn() || random() % 2 == 0;
         all[i % size_t (played)].rows.push_back (parameterRow (p, anyRouting(), cabinetOn, allMoves));
     }
-    all[size_t (anyRun())].rows.push_back (switchesTogetherRow (anyRouting()));
+    all[size_t (anyRun())].rows.push_back (switchesTogetherRow (int (random() % unsigned (banks.size()))));
     for (bool locked : { false, true })
         all[size_t (anyRun())].rows.push_back (modelRow (locked));
     // Every routing pair with each bank's first preset; each bank's presets free and locked.
     for (int b = -1; b < int (banks.size()); ++b)
-        all[size_t (anyRun())].rows.push_back (routingRow (b, random() % 2 == 0));
+        for (bool leftInputOnly : { false, true })
+            all[size_t (anyRun())].rows.push_back (routingRow (b, leftInputOnly));
     int next = anyRun();
     for (int b = 0; b < int (banks.size()); ++b)
         for (bool locked : { false, true })
@@ -417,7 +418,7 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
             const int n = banks[size_t (b)].presets;
             const bool leftInputOnly = ! locked && random() % 2 == 0;
             all[size_t (next++ % played)].rows.push_back (
-                presetRow (b, locked, leftInputOnly, int (random() % unsigned (n)), 4, 1, 2, 250.0, random));
+                presetRow (b, locked, leftInputOnly, int (random() % unsigned (n)), 8, 2, 4, 250.0, random));
         }
     // With the cabinet rendered on its worker in real time: a bank's presets and the microphone moved.
     auto& threaded = all.back();

@@ -9,10 +9,12 @@
 class QRVVelmoraQJAudioApplication;
 
 /** The click table, made from the processor's own lists: its host parameters (each jumped 0.2 <-> 0.8 and
-    0 <-> 1, a switch also toggled every block), its routings (every ordered pair), and its factory banks
-    (consecutive presets, presets one block apart, seeded random pairs and a preset every block, with the
-    routing as the presets carry it and locked). Every row is played with the sine, the guitar and the
-    bass at 44.1 and 48 kHz; the preset and routing rows also with the cabinet rendered on its worker.
+    0 <-> 1 in every routing, with the cabinet off and on, a switch also toggled every block; the
+    amplifier's switch with every model), its routings (every ordered pair), its amplifier models (every
+    ordered pair, cabinet free and locked), and its factory banks (consecutive presets, presets one block
+    apart, seeded random pairs and a preset every block, with the routing as the presets carry it and
+    locked). Every row is played with the sine, the guitar and the bass at 44.1 and 48 kHz; the preset and
+    routing rows also with the cabinet rendered on its worker, in real time.
 
     full() is the whole table (the benchmark set's runner); sample() a seeded part of it small enough for
     the tests, that still has every parameter, every routing pair and every bank in it. */
@@ -59,7 +61,9 @@ private:
         the stomp boxes' master switch on), the cabinet aside when cabinetOn (its low-pass keeps the steady note's treble low, as in play). */
     std::vector<ClickAction> cleanChain (int routing, bool cabinetOn) const;
     ClickRow parameterRow (const Parameter& p, int routing, bool cabinetOn, int moves) const;
-    ClickRow switchesTogetherRow (int routing) const;
+    /** The amplifier, cabinet and stomp boxes switched off and on together, and every block, on a bank's
+        first preset as it plays. */
+    ClickRow switchesTogetherRow (int bank) const;
     /** Every ordered pair of routings, on a bank's first preset or (bank -1) the clean chain with the
         amplifier, the cabinet, the delay and the reverb on (each channel's own, in stereo). */
     ClickRow routingRow (int bank, bool leftInputOnly) const;

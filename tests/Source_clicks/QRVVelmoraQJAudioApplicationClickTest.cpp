@@ -1,7 +1,8 @@
 // Changes under steady playing, through the whole application processor as shipped (two inputs and two
 // outputs, routing unlocked): none may click on either output. The figure: the energy above 4 kHz
 // (4th-order high-pass) of 5 ms windows, from 5 ms before a change to 30 ms after it, against the loudest
-// such window of steady playing of every setting the change passes through; within +3 dB.
+// such window of steady playing of every setting the change passes through; within +3 dB. One change is
+// accepted over it and still shown: the gate threshold from 1 to 0, the gate opening by its own attack law.
 //
 // The rows are a seeded sample of the click table (ClickTable), which is made from the processor's own
 // parameters, routings and factory banks: every parameter, every routing pair and every bank is in it.
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iomanip>
 #include <sstream>
 
 namespace
@@ -47,7 +49,8 @@ TEST_P (ClickTableSample, EveryChangeStaysWithinThreeDecibelsOfSteadyPlaying)
             }
         }
     EXPECT_EQ (failed, 0) << run.describe() << ": " << failed << " of " << changes << " changes (rows x channels) over +"
-                          << ClickResult::allowedRiseDb << " dB of steady playing, worst " << worst << " dB:\n"
+                          << ClickResult::allowedRiseDb << " dB of steady playing, worst " << std::fixed
+                          << std::setprecision (1) << std::showpos << worst << " dB:\n"
                           << failures.str();
 }
 

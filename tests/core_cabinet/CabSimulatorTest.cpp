@@ -135,9 +135,9 @@ TEST (CabSimulator, BalanceStatusAndLevelRouteTheSlots)
     EXPECT_FLOAT_EQ (merger.getGain (0), 0.5f);
 
     sim.setParameterValue (CabSimulator::CabModel, 0.5f);
-    EXPECT_EQ (merger.getProcessor (0), &sim.getConvolver (0, 0));
+    EXPECT_EQ (sim.getSource (0, 0).getChosen(), &sim.getConvolver (0, 0));
     sim.setParameterValue (CabSimulator::CabModel, 0.49f);
-    EXPECT_EQ (merger.getProcessor (0), &sim.getEngine (0, 0));
+    EXPECT_EQ (sim.getSource (0, 0).getChosen(), &sim.getEngine (0, 0));
 
     // Level 0.5: engine at -18 dB (its range -36..0), convolver input at 0 dB.
     EXPECT_FLOAT_EQ (sim.getEngine (0, 0).getParameterValueInRange (Talvik4::Level), -18.0f);

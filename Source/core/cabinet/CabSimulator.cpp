@@ -95,10 +95,12 @@ CabSimulator::CabSimulator (float sampleRate)
     }
     registerParameter (Balance, "Balance", 0.0f, linear (0.0f, 1.0f));
 
-    leftMerger->setProcessor (0, engines[0].get());
-    leftMerger->setProcessor (1, engines[2].get());
-    rightMerger->setProcessor (0, engines[1].get());
-    rightMerger->setProcessor (1, engines[3].get());
+    for (int i = 0; i < 4; ++i)
+        sources[i] = std::make_unique<CabSlotSource> (engines[i].get(), sampleRate);
+    leftMerger->setProcessor (0, sources[0].get());
+    leftMerger->setProcessor (1, sources[2].get());
+    rightMerger->setProcessor (0, sources[1].get());
+    rightMerger->setProcessor (1, sources[3].get());
 
     cabinetShare.setLength (statusFadeMillis, static_cast<double> (sampleRate));
     for (auto& d : dry)
@@ -113,6 +115,8 @@ CabSimulator::~CabSimulator()
 {
     rightMerger.reset();
     leftMerger.reset();
+    for (auto& source : sources)
+        source.reset();
     for (auto& convolver : convolvers)
         convolver.reset();
     for (auto& engine : engines)
@@ -138,12 +142,12 @@ void CabSimulator::onParameterValueChange (int index, float v)
     if (index == CabModel || index == Cab2Model)
     {
         const int slot = index == CabModel ? 0 : 1;
-        AudioProcessor* left = v >= 0.5f ? static_cast<AudioProcessor*> (convolvers[slot * 2].get())
-                                         : static_cast<AudioProcessor*> (engines[slot * 2].get());
-        AudioProcessor* right = v >= 0.5f ? static_cast<AudioProcessor*> (convolvers[slot * 2 + 1].get())
-                                          : static_cast<AudioProcessor*> (engines[slot * 2 + 1].get());
-        leftMerger->setProcessor (slot, left);
-        rightMerger->setProcessor (slot, right);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const int i = slot * 2 + channel;
+            sources[i]->choose (v >= 0.5f ? static_cast<AudioProcessor*> (convolvers[i].get())
+                                          : static_cast<AudioProcessor*> (engines[i].get()));
+        }
         return;
     }
     if (index == Balance)
@@ -262,8 +266,7 @@ bool CabSimulator::isCabinetFading()
     for (int i = 0; i < 4; ++i)
     {
         Talvik4& engine = *engines[i];
-        const Merger& merger = (i % 2) == 0 ? *leftMerger : *rightMerger;
-        if (merger.getProcessor (i / 2) == &engine && engine.getCores().isCrossfading())
+        if (sources[i]->isChanging() || (sources[i]->getPlaying() == &engine && engine.getCores().isCrossfading()))
             return true;
     }
     return false;
@@ -276,7 +279,7 @@ bool CabSimulator::isCabinetChangeOnItsWay()
     for (int slot = 0; slot < 2; ++slot)
     {
         Talvik4& engine = *engines[slot * 2];
-        if (leftMerger->getProcessor (slot) == &engine && leftMerger->getGain (slot) != 0.0f && engine.isChangeOnItsWay())
+        if (sources[slot * 2]->getChosen() == &engine && leftMerger->getGain (slot) != 0.0f && engine.isChangeOnItsWay())
             return true;
     }
     return false;
@@ -288,10 +291,9 @@ double CabSimulator::getCabinetFadeSecondsLeft()
     for (int i = 0; i < 4; ++i)
     {
         Talvik4& engine = *engines[i];
-        const Merger& merger = (i % 2) == 0 ? *leftMerger : *rightMerger;
         auto& cores = engine.getCores();
         // A core still warming up is not heard yet: its fade has not begun.
-        if (merger.getProcessor (i / 2) == &engine && cores.isCrossfading() && ! cores.isWarmingUp()
+        if (sources[i]->getPlaying() == &engine && cores.isCrossfading() && ! cores.isWarmingUp()
             && engine.getSampleRate() > 0.0f)
             left = std::max (left, static_cast<double> (cores.getCrossfadeLength() - cores.getCrossfadePosition())
                                        / static_cast<double> (engine.getSampleRate()));

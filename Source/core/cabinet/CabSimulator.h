@@ -9,6 +9,7 @@
 #include <models/Talvik4.h>
 #include <models/Talvik4CabinetHandler.h>
 #include <corvane_dsp/SmoothGlide.h>
+#include <core/cabinet/CabSlotSource.h>
 
 #include <functional>
 #include <memory>
@@ -22,10 +23,12 @@
     the right channel through the right one, and a splitter/merger per channel sums the two slots.
 
     All eight engines and convolvers live as long as the block; choosing between them only changes what
-    a merger slot holds. Rate and block-size changes reach all of them, so a slot switch (which may
-    happen on the audio thread when a MIDI binding drives "Cab Model") configures nothing and loads
-    nothing. The balance travels to each merger as one record of both gains. Choosing the built-in
-    cabinet the slot already has does nothing; another one is rendered off the audio thread and faded in.
+    a slot's source plays (CabSlotSource: the incoming one primed unheard, then cross-faded, so a switch
+    never steps, also with no file loaded, where the convolver plays the input through its filters).
+    Rate and block-size changes reach all of them, so a slot switch (which may happen on the audio
+    thread when a MIDI binding drives "Cab Model") configures nothing and loads nothing. The balance
+    travels to each merger as one record of both gains. Choosing the built-in cabinet the slot already
+    has does nothing; another one is rendered off the audio thread and faded in.
 
     "Cab Status" never steps the signal: switched off, the cabinets' output is cross-faded to the dry
     signal over statusFadeMillis and the cabinets keep running meanwhile, so that switched on again they
@@ -120,13 +123,15 @@ public:
     Corvane::Talvik4& getEngine (int slot, int channel) { return *engines[slot * 2 + channel]; }
     Corvane::Sorvan& getConvolver (int slot, int channel) { return *convolvers[slot * 2 + channel]; }
     Merger& getMerger (int channel) { return channel == 0 ? *leftMerger : *rightMerger; }
+    CabSlotSource& getSource (int slot, int channel) { return *sources[slot * 2 + channel]; }
 
     /** Does the engines' pending microphone and cabinet renderings now, on the calling thread (never the
         audio thread); the microphone worker does the same on its own. True when any became ready. */
     bool renderPendingChanges();
 
-    /** Audio thread: whether a cabinet a slot plays is fading in. The fade moves on only while the block
-        is processed, so an owner that stops processing silence asks first. (A rendering waiting for a
+    /** Audio thread: whether a cabinet a slot plays is fading in, or a slot changes between the built-in
+        cabinet and the user file. The fade moves on only while the block is processed, so an owner that
+        stops processing silence asks first. (A rendering waiting for a
         slot is taken at the slot's next block; one for a slot muted by the balance waits for it to sound,
         skipped or not.) */
     bool isCabinetFading();
@@ -162,6 +167,7 @@ private:
 
     std::unique_ptr<Corvane::Talvik4> engines[4];   // 1L, 1R, 2L, 2R
     std::unique_ptr<Corvane::Sorvan> convolvers[4]; // "Convolver1L", "Convolver1R", "Convolver2L", "Convolver2R"
+    std::unique_ptr<CabSlotSource> sources[4];       // what each slot plays on each channel, as the engines
     std::unique_ptr<Merger> leftMerger;
     std::unique_ptr<Merger> rightMerger;
     const float* slotFilters[2] { nullptr, nullptr }; // the built-in cabinet's filter each slot's engines have

@@ -71,12 +71,11 @@ public:
         , lines (makeLines (sampleRate))
     {
         const int initial = DelayLine<T>::millisToSamples (maximumDelayMs, static_cast<double> (sampleRate));
+        // The seconds of room are resident from the start (here and wherever the lines are reserved anew, never
+        // on the audio thread), so a delay switched on or loaded with a preset never faults a page while it
+        // first fills its lines.
         for (auto& line : lines)
-        {
-            // Seconds of room, unused while the delay is off: memory only where the line has been written.
-            line.takePagesOnFirstWrite();
             line.resize (initial);
-        }
         appliedDelay = initial;
         requestedDelay.store (initial);
 

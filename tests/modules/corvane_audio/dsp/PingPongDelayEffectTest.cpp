@@ -1,10 +1,12 @@
 #include <corvane_audio/dsp/PingPongDelayEffect.h>
 
 #include <support/AllocationCounter.h>
+#include <support/ClickFigure.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -348,6 +350,56 @@ TEST (PingPongDelay, ChangesUnderASteadySineGlideOrCrossFadeWithoutAStep)
         const double change = largestSecondDifference (y, size_t (changeAt * n), size_t ((changeAt + 30) * n));
         EXPECT_LT (change, 1.5 * steady) << row.what;
     }
+}
+
+TEST (PingPongDelay, SwitchedEveryBlockTurnsItsFadeWithoutACorner)
+{
+    // Switched on and off every block for half a second under a steady 220 Hz sine: each switch turns the
+    // fade back before it ends, and the turn must not break its slope (a corner in the gain shows above
+    // 4 kHz, +15 to +22 dB over steady playing here). Figure: the energy above 4 kHz of 5 ms windows, while
+    // it toggles, against the loudest of steady playing before and after.
+    struct Row
+    {
+        const char* what;
+        std::function<void (Delay&, bool on)> set;
+    };
+    const Row rows[] = {
+        { "status", [] (Delay& d, bool on) { d.setParameterValue (Delay::statusParameter, on ? 1.0f : 0.0f); } },
+        { "moved (own mode)", [] (Delay& d, bool on) { d.setProcessingMode (on ? Mode::Active : Mode::Bypass); } },
+    };
+    const int n = 256, blocks = 400, toggleFrom = 200, toggles = 87;
+    for (const Row& row : rows)
+        for (bool monoToStereo : { false, true })
+        {
+            auto d = makeDelay();
+            d->setParameterValue (Delay::delayTimeParameter, (100.0f - 1.0f) / 1999.0f);
+            d->setParameterValue (Delay::feedbackParameter, 0.3f);
+            d->setParameterValue (Delay::wetLevelParameter, 0.25f);
+            std::vector<double> out[2] = { std::vector<double> (size_t (n * blocks)), std::vector<double> (size_t (n * blocks)) };
+            std::vector<double> x (static_cast<size_t> (n));
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (b >= toggleFrom && b <= toggleFrom + toggles)
+                    row.set (*d, (b - toggleFrom) % 2 == 1 || b == toggleFrom + toggles);
+                for (int i = 0; i < n; ++i)
+                    x[size_t (i)] = 0.1 * std::sin (2.0 * M_PI * 220.0 * (b * n + i) / 44100.0);
+                if (monoToStereo)
+                    d->processMonoToStereo (x.data(), out[0].data() + b * n, out[1].data() + b * n, n);
+                else
+                    d->processMono (x.data(), out[0].data() + b * n, n);
+            }
+            for (int c = 0; c < (monoToStereo ? 2 : 1); ++c)
+            {
+                const auto e = Corvane::Testing::windowEnergiesAbove4kHz (out[c], 44100.0);
+                const auto window = [] (int block) { return long (block) * 256 / 220; }; // 5 ms windows at 44.1 kHz
+                const auto loudest = [&e] (long from, long to) { return *std::max_element (e.begin() + from, e.begin() + to); };
+                const double steady = std::max (loudest (window (toggleFrom - 40), window (toggleFrom) - 1),
+                                                loudest (long (e.size()) - 40, long (e.size())));
+                const double rise = 10.0 * std::log10 (loudest (window (toggleFrom) - 1, window (toggleFrom + toggles + 8)) / steady);
+                EXPECT_LT (rise, 3.0) << row.what << (monoToStereo ? ", mono to stereo, " : ", mono, ") << "output " << c << ": "
+                                      << rise << " dB";
+            }
+        }
 }
 
 TEST (PingPongDelay, SwitchedOffAndOnWithinItsFadeCarriesOnElseStartsFromSilence)
