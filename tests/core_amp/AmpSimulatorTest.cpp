@@ -872,6 +872,37 @@ TEST (AmpSimulator, KnobAndSwitchJumpsOfThePlayingModelDoNotStepTheSound)
     }
 }
 
+// A switch moved within one of its positions (the bass amplifier's three-way UL from 0.2 to 0) changes
+// nothing heard: the model plays on without a duck, sample for sample as if it had not moved. A move to
+// another position still ducks it.
+TEST (AmpSimulator, ASwitchMovedWithinItsPositionDoesNotDuckTheModel)
+{
+    const double rate = 48000.0;
+    const int n = 256, settle = 20, blocks = 30;
+    const struct
+    {
+        int index;
+        float from, to;
+        bool ducks;
+    } cases[] = {
+        {44, 0.2f, 0.0f, false}, {44, 0.9f, 1.0f, false}, {44, 0.4f, 0.6f, false}, {45, 0.7f, 1.0f, false},
+        {42, 0.1f, 0.4f, false}, {44, 0.2f, 0.5f, true},  {45, 0.4f, 0.5f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "index " << c.index << ": " << c.from << " -> " << c.to);
+        const auto still = playKnob (rate, n, blocks, 5, c.index, c.from, c.to, -1);
+        const auto moved = playKnob (rate, n, blocks, 5, c.index, c.from, c.to, settle);
+        double difference = 0.0;
+        for (size_t i = (size_t) (settle * n); i < (size_t) ((settle + 2) * n); ++i)
+            difference = std::max (difference, std::abs (moved[i] - still[i]));
+        if (c.ducks)
+            EXPECT_GT (difference, 1e-3);
+        else
+            EXPECT_EQ (difference, 0.0);
+    }
+}
+
 // A switch of the playing model is applied when its duck reaches silence; another switch that comes
 // while the model fades out joins the duck, one that comes while it fades in again waits for the fade-in
 // to end and ducks the model once more, and the model plays on once the duck is over.

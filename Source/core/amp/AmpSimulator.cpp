@@ -1,6 +1,8 @@
 #include <core/amp/AmpSimulator.h>
 
 #include <core/amp/AmpModelFactory.h>
+#include <framework/KnobTaper.h>
+#include <framework/ModelParameterMapping.h>
 #include <framework/ScopedFlushToZero.h>
 
 #include <corvane_core/threads/TaskGroup.h>
@@ -500,6 +502,23 @@ bool AmpSimulator::glides (int index)
     }
 }
 
+bool AmpSimulator::sameSwitchPosition (int index, float a, float b)
+{
+    if (a == b)
+        return true;
+    switch (index)
+    {
+        case 44: // UL: three positions
+            return CorvaneLib::ModelParameterMapping::switchPosition (a, 3) == CorvaneLib::ModelParameterMapping::switchPosition (b, 3)
+                   && CorvaneLib::ModelParameterMapping::switchPosition (a, 3) >= 0;
+        case Amp6Mode:
+        case 45: // UH
+            return std::isfinite (a) && std::isfinite (b) && CorvaneLib::KnobTaper::isSwitchOn (a) == CorvaneLib::KnobTaper::isSwitchOn (b);
+        default:
+            return false;
+    }
+}
+
 bool AmpSimulator::isHeard (int index) const
 {
     const int m = amplifierModelOf (index);
@@ -523,7 +542,8 @@ bool AmpSimulator::duckSwitch (int index, float value)
         duckedSwitchMask |= bit;
         return true;
     }
-    if (value == appliedValues[index] || ! isHeard (index) || model->getProcessingMode() != ProcessingMode::Active)
+    if (sameSwitchPosition (index, value, appliedValues[index]) || ! isHeard (index)
+        || model->getProcessingMode() != ProcessingMode::Active)
         return false;
     // Fading in again after a switch: the new one waits for the fade-in to end and ducks the model once
     // more from there. Turning the fade round at the gain reached would bend the gain sharply and, switch
@@ -586,7 +606,7 @@ void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
             {
                 const int index = __builtin_ctzll (bits);
                 bits &= bits - 1;
-                if (duckedSwitchValues[index] == appliedValues[index])
+                if (sameSwitchPosition (index, duckedSwitchValues[index], appliedValues[index]))
                     duckedSwitchMask &= ~(std::uint64_t (1) << index);
             }
             if (duckedSwitchMask == 0)

@@ -83,6 +83,10 @@ public:
         ducks). */
     static bool glides (int index);
 
+    /** Whether two values of a switch set it to the same position (the bass amplifier's three-way "UL"
+        among them): a move within a position changes nothing heard, so it needs no duck. */
+    static bool sameSwitchPosition (int index, float a, float b);
+
     enum ParameterIndex
     {
         OdStatus = 0,

@@ -1,6 +1,7 @@
 #include <models/LongPlateReverb.h>
 
 #include <support/AllocationCounter.h>
+#include <support/ClickFigure.h>
 
 #include <gtest/gtest.h>
 
@@ -305,4 +306,34 @@ TEST (LongPlateReverb, SwitchedOffItFadesOutThenStartsFromSilence)
     r->processStereo (l.data(), rr.data(), l.data(), rr.data(), 512);
     for (size_t i = 0; i < l.size(); ++i)
         ASSERT_EQ (l[i], 0.0) << i;
+}
+
+TEST (LongPlateReverb, SwitchToggledEveryBlockTurnsItsFadeRoundWithoutAClick)
+{
+    // A 220 Hz sine through the plate, its switch flipped at every block for half a second: the fade turns
+    // round where it stands, and the output above 4 kHz stays near steady playing's.
+    for (const int n : { 64, 256, 512 })
+    {
+        auto r = makeReverb (Routing::Mono);
+        r->setParameterValue (LongPlateReverb::wetLevelParameter, 0.22f);
+        r->setParameterValue (LongPlateReverb::decayParameter, 0.5f);
+        const int steadyBlocks = 2 * 44100 / n, toggleBlocks = 44100 / 2 / n, blocks = steadyBlocks + toggleBlocks + 30;
+        std::vector<double> y (size_t (n * blocks));
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b >= steadyBlocks && b < steadyBlocks + toggleBlocks)
+                r->setParameterValue (LongPlateReverb::statusParameter, (b - steadyBlocks) % 2 == 0 ? 0.0f : 1.0f);
+            if (b == steadyBlocks + toggleBlocks)
+                r->setParameterValue (LongPlateReverb::statusParameter, 1.0f);
+            std::vector<double> x (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                x[size_t (i)] = 0.1 * std::sin (2.0 * M_PI * 220.0 * (b * n + i) / 44100.0);
+            r->processMono (x.data(), y.data() + b * n, n);
+        }
+        const auto e = Corvane::Testing::windowEnergiesAbove4kHz (y, 44100.0);
+        const size_t window = 221, first = size_t (steadyBlocks * n) / window;
+        const double steady = *std::max_element (e.begin() + long (first) - 40, e.begin() + long (first) - 1);
+        const double during = *std::max_element (e.begin() + long (first), e.end());
+        EXPECT_LT (10.0 * std::log10 (during / steady), 3.0) << n << " samples a block";
+    }
 }
