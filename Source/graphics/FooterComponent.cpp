@@ -18,12 +18,7 @@ namespace
 using P = ApplicationParameters;
 constexpr int stompsStatus = P::StompsStatus, ampStatus = P::AmpStatus, ampModel = P::AmpModel, cabStatus = P::CabStatus,
               gateThreshold = P::NoiseGateThreshold, outputLevel = P::OutputLevel;
-const char* const captionTexts[] { "INPUT", "GATE", "TUNER", "STOMP BOXES", "AMPLIFIER", "CABINET", "MIDI", "OUTPUT" };
-
-juce::Image commons (const char* name)
-{
-    return BinaryResources::getImage (name);
-}
+const char* const footerCaptionTexts[] { "INPUT", "GATE", "TUNER", "STOMP BOXES", "AMPLIFIER", "CABINET", "MIDI", "OUTPUT" };
 
 float numeric (const Variant& v)
 {
@@ -35,16 +30,16 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
     : AudioApplicationEditor (p, name),
       processor (p),
       host (viewHost),
-      inputLevelButton (commons ("IconGear.png"), 0.7f, "inputLevelButton"),
-      tunerButton (commons ("ButtonTunerModule.png"), false, {}, true),
-      stompsButton (commons ("ButtonStompModule.png"), false, {}, true),
-      ampButton (commons ("ButtonAmpModule.png"), false, {}, true),
-      cabButton (commons ("ButtonCabModule.png"), false, {}, true),
-      midiButton (commons ("ButtonMidiSettingsModule.png"), false, {}, true),
-      cabinetLock (commons ("ButtonLock.png"), false, {}, true),
-      inputKnob (commons ("KnobDefault.png"), 111, false, {}, true),
-      outputKnob (commons ("KnobDefault.png"), 111, false, {}, true),
-      gateKnob (commons ("KnobDefault.png"), 111, false, {}, true),
+      inputLevelButton (BinaryResources::getImage ("IconGear.png"), 0.7f, "inputLevelButton"),
+      tunerButton (BinaryResources::getImage ("ButtonTunerModule.png"), false, {}, true),
+      stompsButton (BinaryResources::getImage ("ButtonStompModule.png"), false, {}, true),
+      ampButton (BinaryResources::getImage ("ButtonAmpModule.png"), false, {}, true),
+      cabButton (BinaryResources::getImage ("ButtonCabModule.png"), false, {}, true),
+      midiButton (BinaryResources::getImage ("ButtonMidiSettingsModule.png"), false, {}, true),
+      cabinetLock (BinaryResources::getImage ("ButtonLock.png"), false, {}, true),
+      inputKnob (BinaryResources::getImage ("KnobDefault.png"), 111, false, {}, true),
+      outputKnob (BinaryResources::getImage ("KnobDefault.png"), 111, false, {}, true),
+      gateKnob (BinaryResources::getImage ("KnobDefault.png"), 111, false, {}, true),
       inputLevelPopup (p),
       tunerPopup (p),
       miniTuner (p),
@@ -56,7 +51,7 @@ FooterComponent::FooterComponent (QRVVelmoraQJAudioApplication& p, const juce::S
     for (auto& meter : meters)
         meter = std::make_unique<VectorVerticalMeter> (fill, fill.withBrightness (0.2f), 48, juce::String());
     for (size_t i = 0; i < captions.size(); ++i)
-        captions[i] = std::make_unique<AutoResizableLabel> (juce::String(), captionTexts[i]);
+        captions[i] = std::make_unique<AutoResizableLabel> (juce::String(), footerCaptionTexts[i]);
 
     auto* listener = static_cast<MidiLearnListener*> (&processor);
     stompsButton.setMidiLearn (listener, MidiLearnRequest::Data::forTarget (stompsStatus));
