@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -26,6 +27,19 @@ inline void yieldToMessageThread()
 #if defined(__linux__)
     constexpr int pictureWorkNiceness = 5; // 0 normal, 19 lowest
     setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), pictureWorkNiceness);
+#endif
+}
+
+/** The calling thread's niceness (0 normal, higher runs later; what yieldToMessageThread() set, or inherited
+    from the thread that started this one). */
+inline int threadNiceness()
+{
+#if defined(__linux__)
+    errno = 0;
+    const int niceness = getpriority (PRIO_PROCESS, static_cast<id_t> (gettid()));
+    return errno == 0 ? niceness : 0;
+#else
+    return 0;
 #endif
 }
 

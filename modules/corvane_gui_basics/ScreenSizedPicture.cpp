@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,10 +86,19 @@ std::atomic<int> copiesOnMessageThread { 0 };
     members is the message thread's. */
 struct CopyWorkers
 {
-    std::unique_ptr<juce::ThreadPool> pool;
+    /** Copies a draw waits for, at the normal priority (the window shows a stretched copy meanwhile); copies
+        asked for quietly (ahead of need), at a low one. */
+    std::unique_ptr<juce::ThreadPool> pool, quietPool;
     std::function<void()> copiesArrived;
-    /** Copies asked for and not delivered yet, by key: whether their arrival asks for a paint. */
-    std::map<juce::String, bool> pending;
+    struct Pending
+    {
+        bool paint = false; ///< whether its arrival asks for a paint
+        /** Set by the first job that begins it: a quiet copy a draw then waits for is also asked of the
+            normal-priority workers, and whichever begins first makes it. */
+        std::shared_ptr<std::atomic<bool>> begun;
+    };
+    /** Copies asked for and not delivered yet, by key. */
+    std::map<juce::String, Pending> pending;
     int quietRequests = 0;
     bool paintOwed = false;             ///< a copy a draw asked for arrived, and no paint was asked for since
     juce::uint32 lastPaintAsked = 0;
@@ -131,7 +141,7 @@ void deliverCopy (int generation, const juce::String& key, const SharedCopy& mad
     if (generation != workers.generation)
         return;
     const auto found = workers.pending.find (key);
-    const bool wanted = found != workers.pending.end() && found->second;
+    const bool wanted = found != workers.pending.end() && found->second.paint;
     if (found != workers.pending.end())
         workers.pending.erase (found);
     if (made.copy.isValid())
@@ -139,7 +149,7 @@ void deliverCopy (int generation, const juce::String& key, const SharedCopy& mad
     workers.paintOwed = workers.paintOwed || (wanted && made.copy.isValid());
     // The window paints again once the copies asked for have all arrived, and meanwhile at most a few times
     // a second: copies arriving one by one would otherwise each cost a paint of the whole window.
-    const bool moreWanted = std::any_of (workers.pending.begin(), workers.pending.end(), [] (const auto& p) { return p.second; });
+    const bool moreWanted = std::any_of (workers.pending.begin(), workers.pending.end(), [] (const auto& p) { return p.second.paint; });
     const auto now = juce::Time::getMillisecondCounter();
     if (workers.paintOwed && (! moreWanted || now - workers.lastPaintAsked >= 250) && workers.copiesArrived != nullptr)
     {
@@ -154,18 +164,22 @@ class CopyJob : public juce::ThreadPoolJob
 {
 public:
     CopyJob (juce::String keyToMake, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture, int frameCount,
-             int width, int frameHeight, int generationAsked, int epochAsked)
+             int width, int frameHeight, int generationAsked, int epochAsked, bool lowPriority,
+             std::shared_ptr<std::atomic<bool>> begunFlag)
         : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), full (std::move (fullPicture)),
           fetch (std::move (fetchPicture)), frames (frameCount), copyWidth (width), copyFrameHeight (frameHeight),
-          generation (generationAsked), epoch (epochAsked)
+          generation (generationAsked), epoch (epochAsked), lowered (lowPriority), begun (std::move (begunFlag))
     {
     }
 
     JobStatus runJob() override
     {
         static thread_local bool yielding = false;
-        if (! std::exchange (yielding, true))
+        if (lowered && ! std::exchange (yielding, true))
             yieldToMessageThread();
+        // The same copy asked of both kinds of workers: the other one makes it.
+        if (begun->exchange (true))
+            return jobHasFinished;
         SharedCopy made;
         // Asked for before the window last changed size: nobody wants it any more.
         if (epoch == copyWorkers().epoch.load())
@@ -190,6 +204,8 @@ private:
     juce::Image full;
     const ScreenSizedPicture::Fetch fetch;
     const int frames, copyWidth, copyFrameHeight, generation, epoch;
+    const bool lowered;
+    const std::shared_ptr<std::atomic<bool>> begun;
 };
 
 } // namespace
@@ -335,15 +351,23 @@ bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
         return false;
     const juce::String key = copyKey (newWidth, newFrameHeight);
     const bool paintWhenReady = workers.quietRequests == 0;
+    const auto ask = [&] (const std::shared_ptr<std::atomic<bool>>& begun) {
+        auto& pool = paintWhenReady ? *workers.pool : *workers.quietPool;
+        pool.addJob (new CopyJob (key, full, fetch, frames, newWidth, newFrameHeight, workers.generation,
+                                  workers.epoch.load(), ! paintWhenReady, begun),
+                     true);
+    };
     if (const auto found = workers.pending.find (key); found != workers.pending.end())
     {
-        found->second = found->second || paintWhenReady;
+        // Asked quietly before, and now a draw waits for it: the normal-priority workers are asked too.
+        if (paintWhenReady && ! found->second.paint && ! found->second.begun->load() && (fetch != nullptr || full.isValid()))
+            ask (found->second.begun);
+        found->second.paint = found->second.paint || paintWhenReady;
         return true;
     }
-    workers.pending[key] = paintWhenReady;
-    workers.pool->addJob (new CopyJob (key, full, fetch, frames, newWidth, newFrameHeight, workers.generation,
-                                       workers.epoch.load()),
-                          true);
+    auto begun = std::make_shared<std::atomic<bool>> (false);
+    workers.pending[key] = { paintWhenReady, begun };
+    ask (begun);
     // The worker holds the full picture now, and it can be fetched again.
     letGoOfFullPicture();
     return true;
@@ -488,17 +512,22 @@ void ScreenSizedPicture::forgetUntakenCopies()
 void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived)
 {
     auto& workers = copyWorkers();
-    if (workers.pool != nullptr)
-    {
-        workers.pool->removeAllJobs (true, 10000);
-        workers.pool.reset();
-    }
+    for (auto* pool : { &workers.pool, &workers.quietPool })
+        if (*pool != nullptr)
+        {
+            (*pool)->removeAllJobs (true, 10000);
+            pool->reset();
+        }
     ++workers.generation;
     workers.pending.clear();
     workers.paintOwed = false;
     workers.copiesArrived = std::move (copiesArrived);
-    if (threads > 0)
-        workers.pool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
+    if (threads <= 0)
+        return;
+    // The copies a draw waits for leave one core to the message thread (on a machine of more than one).
+    workers.pool = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (threads, static_cast<int> (std::thread::hardware_concurrency()) - 1)),
+                                                       0, juce::Thread::Priority::normal);
+    workers.quietPool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
 }
 
 bool ScreenSizedPicture::makesCopiesOnWorkers()
