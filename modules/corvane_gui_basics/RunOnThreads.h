@@ -7,15 +7,27 @@
 #include <vector>
 
 #if defined(__linux__)
+    #include <sched.h>
     #include <sys/resource.h>
     #include <unistd.h>
 #endif
 
+/** The cores this process may run on (fewer than the machine's when it is bound to some). */
+inline int usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
+        return std::max (1, CPU_COUNT (&cores));
+#endif
+    return static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+}
+
 /** Threads one piece of picture work (decoding a page's pictures, drawing a copy) spreads over: the
-    machine's cores, at most four. */
+    cores this process may use, at most four. */
 inline int pictureThreads()
 {
-    return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+    return std::clamp (usableCores(), 1, 4);
 }
 
 /** Lowers the calling thread's scheduling priority for picture work done off the message thread (decoding,

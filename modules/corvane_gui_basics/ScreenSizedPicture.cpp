@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -525,8 +524,8 @@ void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()>
     if (threads <= 0)
         return;
     // The copies a draw waits for leave one core to the message thread (on a machine of more than one).
-    workers.pool = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (threads, static_cast<int> (std::thread::hardware_concurrency()) - 1)),
-                                                       0, juce::Thread::Priority::normal);
+    workers.pool = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (threads, usableCores() - 1)), 0,
+                                                       juce::Thread::Priority::normal);
     workers.quietPool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
 }
 

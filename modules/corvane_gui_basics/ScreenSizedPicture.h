@@ -93,10 +93,11 @@ public:
     static void releaseUnusedCopies();
 
     /** Makes the copies that draws ask for on worker threads from now on (0: on the drawing thread again, once
-        the workers finished): those a draw waits for on up to `threads` (one fewer than the machine's cores,
-        at least one) at the normal priority, those asked for quietly on `threads` of low priority. `copiesArrived` runs on the message thread
-        when copies that draws asked for are ready (not for requests made under a QuietRequests scope): once
-        all of those asked for arrived, and meanwhile at most four times a second. */
+        the workers finished): those a draw waits for on up to `threads` (one fewer than the cores the process
+        may use, at least one) at the normal priority, those asked for quietly on `threads` of low priority.
+        `copiesArrived` runs on the message thread when copies that draws asked for are ready (not for requests
+        made under a QuietRequests scope): once all of those asked for arrived, and meanwhile at most four
+        times a second. */
     static void makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived = {});
     static bool makesCopiesOnWorkers();
     /** How many copies the workers have been asked for and not yet delivered. */
