@@ -105,6 +105,15 @@ struct CopyWorkers
     int generation = 0;
     /** Changes when the window's sizes changed: jobs asked for before are skipped when they start. */
     std::atomic<int> epoch { 0 };
+    /** Threads one copy a draw waits for is drawn by (each its own rows): together with the other workers,
+        about the cores the process may use. The window's final picture waits for the last of its copies, and
+        with few cores there is one worker, which alone would draw them one after another on one core. */
+    int bandsPerCopy = 1;
+    /** While the window's size changes, the full pictures the workers fetched, by name: each new size is
+        resampled from them instead of decoding the picture again. Let go once the size has rested. */
+    std::map<juce::String, juce::Image> heldFull;
+    juce::uint32 sizeChangedMs = 0;
+    bool holding = false;
 };
 
 CopyWorkers& copyWorkers()
@@ -133,12 +142,16 @@ juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int 
     return made;
 }
 
-/** Files a copy a worker made among the shared copies. Message thread. */
-void deliverCopy (int generation, const juce::String& key, const SharedCopy& made)
+/** Files a copy a worker made among the shared copies, and the full picture it was made from while the
+    window's size changes. Message thread. */
+void deliverCopy (int generation, const juce::String& key, const SharedCopy& made, const juce::String& name,
+                  const juce::Image& full)
 {
     auto& workers = copyWorkers();
     if (generation != workers.generation)
         return;
+    if (workers.holding && full.isValid())
+        workers.heldFull[name] = full;
     const auto found = workers.pending.find (key);
     const bool wanted = found != workers.pending.end() && found->second.paint;
     if (found != workers.pending.end())
@@ -158,16 +171,35 @@ void deliverCopy (int generation, const juce::String& key, const SharedCopy& mad
     }
 }
 
+/** Lets go of the full pictures held while the window's size changed once it has not changed for `restMs`,
+    else looks again when it will have. Message thread. */
+void letGoOfHeldPicturesOnceRested (int restMs)
+{
+    auto& workers = copyWorkers();
+    if (! workers.holding)
+        return;
+    const int rested = static_cast<int> (juce::Time::getMillisecondCounter() - workers.sizeChangedMs);
+    if (rested < restMs)
+    {
+        juce::Timer::callAfterDelay (restMs - rested, [restMs] { letGoOfHeldPicturesOnceRested (restMs); });
+        return;
+    }
+    workers.holding = false;
+    workers.heldFull.clear();
+}
+
 /** Fetches a picture (unless it came with it) and resamples it to one size, on a worker. */
 class CopyJob : public juce::ThreadPoolJob
 {
 public:
-    CopyJob (juce::String keyToMake, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture, int frameCount,
-             int width, int frameHeight, int generationAsked, int epochAsked, bool lowPriority,
+    CopyJob (juce::String keyToMake, juce::String pictureName, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture,
+             int frameCount, int width, int frameHeight, int generationAsked, int epochAsked, bool lowPriority, int bandCount,
              std::shared_ptr<std::atomic<bool>> begunFlag)
-        : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), full (std::move (fullPicture)),
+        : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), name (std::move (pictureName)),
+          full (std::move (fullPicture)),
           fetch (std::move (fetchPicture)), frames (frameCount), copyWidth (width), copyFrameHeight (frameHeight),
-          generation (generationAsked), epoch (epochAsked), lowered (lowPriority), begun (std::move (begunFlag))
+          generation (generationAsked), epoch (epochAsked), lowered (lowPriority), bands (bandCount),
+          begun (std::move (begunFlag))
     {
     }
 
@@ -189,21 +221,23 @@ public:
             {
                 made.fullWidth = full.getWidth();
                 made.fullHeight = full.getHeight();
-                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, 1, made.origin);
+                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, bands, made.origin);
                 made.untaken = true;
             }
-            full = {};
         }
-        juce::MessageManager::callAsync ([generation = generation, key = key, made] { deliverCopy (generation, key, made); });
+        juce::MessageManager::callAsync ([generation = generation, key = key, made, name = name, full = std::exchange (full, {})] {
+            deliverCopy (generation, key, made, name, full);
+        });
         return jobHasFinished;
     }
 
 private:
-    const juce::String key;
+    const juce::String key, name;
     juce::Image full;
     const ScreenSizedPicture::Fetch fetch;
     const int frames, copyWidth, copyFrameHeight, generation, epoch;
     const bool lowered;
+    const int bands;
     const std::shared_ptr<std::atomic<bool>> begun;
 };
 
@@ -352,8 +386,10 @@ bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
     const bool paintWhenReady = workers.quietRequests == 0;
     const auto ask = [&] (const std::shared_ptr<std::atomic<bool>>& begun) {
         auto& pool = paintWhenReady ? *workers.pool : *workers.quietPool;
-        pool.addJob (new CopyJob (key, full, fetch, frames, newWidth, newFrameHeight, workers.generation,
-                                  workers.epoch.load(), ! paintWhenReady, begun),
+        const auto held = workers.heldFull.find (name);
+        const juce::Image& source = full.isValid() || held == workers.heldFull.end() ? full : held->second;
+        pool.addJob (new CopyJob (key, name, source, fetch, frames, newWidth, newFrameHeight, workers.generation,
+                                  workers.epoch.load(), ! paintWhenReady, paintWhenReady ? workers.bandsPerCopy : 1, begun),
                      true);
     };
     if (const auto found = workers.pending.find (key); found != workers.pending.end())
@@ -508,9 +544,19 @@ void ScreenSizedPicture::forgetUntakenCopies()
         shared.untaken = false;
 }
 
+void ScreenSizedPicture::holdFullPicturesWhileSizesChange (int restMs)
+{
+    auto& workers = copyWorkers();
+    workers.sizeChangedMs = juce::Time::getMillisecondCounter();
+    if (! std::exchange (workers.holding, true))
+        juce::Timer::callAfterDelay (restMs, [restMs] { letGoOfHeldPicturesOnceRested (restMs); });
+}
+
 void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived)
 {
     auto& workers = copyWorkers();
+    workers.holding = false;
+    workers.heldFull.clear();
     for (auto* pool : { &workers.pool, &workers.quietPool })
         if (*pool != nullptr)
         {
@@ -523,9 +569,12 @@ void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()>
     workers.copiesArrived = std::move (copiesArrived);
     if (threads <= 0)
         return;
-    // The copies a draw waits for leave one core to the message thread (on a machine of more than one).
-    workers.pool = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (threads, usableCores() - 1)), 0,
-                                                       juce::Thread::Priority::normal);
+    // The workers for the copies a draw waits for leave one core to the message thread (on a machine of more
+    // than one); each copy is drawn in bands, so that the last copy of a new size is not made on one core.
+    const int cores = usableCores();
+    const int poolThreads = juce::jmax (1, juce::jmin (threads, cores - 1));
+    workers.bandsPerCopy = juce::jlimit (1, pictureThreads(), (cores + poolThreads - 1) / poolThreads);
+    workers.pool = std::make_unique<juce::ThreadPool> (poolThreads, 0, juce::Thread::Priority::normal);
     workers.quietPool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
 }
 

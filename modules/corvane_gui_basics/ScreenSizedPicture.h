@@ -109,6 +109,12 @@ public:
         (those made for a size the window no longer has). */
     static void forgetUntakenCopies();
 
+    /** The window's size changes: until it has not changed for `restMs`, the full pictures the workers fetch
+        for copies a draw waits for are held, so that each further size resamples them instead of decoding
+        them again (a drag of the window's corner asks for a size with every turn of the message loop). Call
+        it at every change. Message thread. */
+    static void holdFullPicturesWhileSizesChange (int restMs = 2000);
+
     /** While one exists, the copies that draws ask the workers for arrive without asking for a paint (a
         page drawn off screen to have its copies made ahead). Message thread. */
     struct QuietRequests

@@ -1,6 +1,7 @@
 // Painting a window-sized picture while the window's size changes: the copy held (made for the size before)
 // is stretched over the new area. Next to it, the same stretch at JUCE's default resampling quality, which
-// every paint of a resizing window used to pay, and the copy drawn at its own size (the window at rest).
+// every paint of a resizing window used to pay, and the copy drawn at its own size (the window at rest). Last,
+// the exact copy at the new size that workers make meanwhile.
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,8 +88,20 @@ void BM_DrawCopyAtItsSize (benchmark::State& state)
         benchmark::DoNotOptimize (r.window.getPixelData());
     }
 }
+
+// The exact copy at the new size, which the window's final picture waits for: drawn by one thread (the
+// reference, as a worker drew each copy before) and in bands on two and four (as a worker draws it now on a
+// machine of that many cores).
+void BM_MakeCopyAtNewSize (benchmark::State& state)
+{
+    auto& r = rig();
+    const int bands = static_cast<int> (state.range (0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ScreenSizedPicture::resample (r.full, 1, shownWidth, shownHeight, bands));
+}
 } // namespace
 
+BENCHMARK (BM_MakeCopyAtNewSize)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_StretchHeldCopy)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StretchHeldCopyDefaultQuality)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DrawCopyAtItsSize)->Unit (benchmark::kMillisecond);
