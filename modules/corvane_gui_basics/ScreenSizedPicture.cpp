@@ -194,12 +194,12 @@ class CopyJob : public juce::ThreadPoolJob
 public:
     CopyJob (juce::String keyToMake, juce::String pictureName, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture,
              int frameCount, int width, int frameHeight, int generationAsked, int epochAsked, bool lowPriority, int bandCount,
-             std::shared_ptr<std::atomic<bool>> begunFlag)
+             bool holdFull, std::shared_ptr<std::atomic<bool>> begunFlag)
         : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), name (std::move (pictureName)),
           full (std::move (fullPicture)),
           fetch (std::move (fetchPicture)), frames (frameCount), copyWidth (width), copyFrameHeight (frameHeight),
           generation (generationAsked), epoch (epochAsked), lowered (lowPriority), bands (bandCount),
-          begun (std::move (begunFlag))
+          hold (holdFull), begun (std::move (begunFlag))
     {
     }
 
@@ -225,6 +225,11 @@ public:
                 made.untaken = true;
             }
         }
+        else if (hold && ! full.isValid() && fetch != nullptr)
+        {
+            // A size the window has left, but the sizes to come are resampled from the same picture.
+            full = fetch();
+        }
         juce::MessageManager::callAsync ([generation = generation, key = key, made, name = name, full = std::exchange (full, {})] {
             deliverCopy (generation, key, made, name, full);
         });
@@ -238,6 +243,7 @@ private:
     const int frames, copyWidth, copyFrameHeight, generation, epoch;
     const bool lowered;
     const int bands;
+    const bool hold; ///< the window's size is changing: the full picture is held for the sizes to come
     const std::shared_ptr<std::atomic<bool>> begun;
 };
 
@@ -389,7 +395,8 @@ bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
         const auto held = workers.heldFull.find (name);
         const juce::Image& source = full.isValid() || held == workers.heldFull.end() ? full : held->second;
         pool.addJob (new CopyJob (key, name, source, fetch, frames, newWidth, newFrameHeight, workers.generation,
-                                  workers.epoch.load(), ! paintWhenReady, paintWhenReady ? workers.bandsPerCopy : 1, begun),
+                                  workers.epoch.load(), ! paintWhenReady, paintWhenReady ? workers.bandsPerCopy : 1,
+                                  workers.holding && held == workers.heldFull.end(), begun),
                      true);
     };
     if (const auto found = workers.pending.find (key); found != workers.pending.end())
