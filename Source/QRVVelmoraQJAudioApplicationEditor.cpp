@@ -221,13 +221,10 @@ void QRVVelmoraQJAudioApplicationEditor::onResize()
         { &routingLock, 36, 36, w - 160, 54 },    { &versionLabel, 164, 36, w - 94, 20 },
         { &manualButton, 36, 36, w - 36, 54 },
     };
-    // Every control takes its reference size before it is placed: the helper scales the size a child has
-    // at its first layout, and icon buttons size themselves to their picture when they are built.
+    // Every control is placed at its reference size scaled (icon buttons size themselves to their picture
+    // when they are built, which is not the size they are laid out at).
     for (const auto& place : places)
-    {
-        place.c->setSize (place.width, place.height);
-        helper->setCenter (*place.c, place.x, place.y);
-    }
+        helper->setCenter (*place.c, place.x, place.y, place.width, place.height);
     resizer.setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/PresetBankOperations.h"
 #include "graphics/PresetSelectorMenu.h"
 
+#include <corvane_gui_basics/DeferredCornerResizer.h>
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 #include <corvane_components/AudioApplicationEditor.h>
 #include <corvane_gui_basics/AutoResizableLabel.h>
@@ -168,7 +169,7 @@ private:
     AmpViewComponent ampView;
     CabViewComponent cabView;
     juce::ComponentBoundsConstrainer constrainer;
-    juce::ResizableCornerComponent resizer { this, &constrainer };
+    DeferredCornerResizer resizer { *this, &constrainer };
     MidiConfigurableControl::MidiLearnRequestPreprocessor presetLearnPreprocessor;
     juce::PopupMenu saveIntoBankMenu;
 

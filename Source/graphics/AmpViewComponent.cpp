@@ -304,8 +304,10 @@ void AmpViewComponent::buildPickedFace (int model)
         if (std::exchange (pickedModel, -1) == model)
             buildPanel (model);
     }
-    // A face being readied ahead is built as that finishes (or picked again here if it is not).
-    if (isPanelBuilt (model) || decodingModel == model)
+    // A face being readied ahead decodes at a low priority, behind whatever else the machine runs: now that
+    // the player waits for it, it is decoded at the normal priority too (what the other decode has finished
+    // is found, what it is decoding is decoded again rather than waited for), and built as either finishes.
+    if (isPanelBuilt (model))
         return;
     pickedModel = model;
     pickedPictures = decodeFaceOnWorker (faceGroup (model), false, closing);

@@ -332,8 +332,7 @@ void CabinetLegacyComponent::onResize()
     auto* helper = getResizeHelper();
     if (helper == nullptr)
         return;
-    blend.setSize (320, 36);
-    helper->setCenter (blend, referenceWidth / 2, 160);
+    helper->setCenter (blend, referenceWidth / 2, 160, 320, 36);
     for (int s = 0; s < 2; ++s)
         layoutSlot (s);
 }
@@ -376,12 +375,9 @@ void CabinetLegacyComponent::layoutSlot (int s)
         { &slot.nextFile, 36, 36, 181, 1458, 740 },
         { &slot.irMenu, 360, 36, 383, 1216, 740 },
     };
-    // Sizes first (buttons otherwise keep their picture's size), then the scaled centres.
+    // At their reference sizes scaled (buttons otherwise keep their picture's size).
     for (const auto& place : places)
-    {
-        place.c->setSize (place.width, place.height);
-        helper->setCenter (*place.c, left ? place.x1 : place.x2, place.y);
-    }
+        helper->setCenter (*place.c, left ? place.x1 : place.x2, place.y, place.width, place.height);
 
     const int knobY[knobCount] { 309, 389, 469, 549, 629 };
     for (int k = 0; k < knobCount; ++k)

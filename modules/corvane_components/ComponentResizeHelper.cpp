@@ -51,9 +51,24 @@ void ComponentResizeHelper::setPosition (juce::Component& child, int x, int y)
 void ComponentResizeHelper::setCenter (juce::Component& child, int x, int y)
 {
     const Dimensions size = recordedSizeOf (child);
+    placeCentred (child, x, y, size);
+}
+
+void ComponentResizeHelper::setCenter (juce::Component& child, int x, int y, int width, int height)
+{
+    if (recordedSizes.findEntry (&child) == nullptr)
+        recordedSizes.put (&child, Dimensions { width, height });
+    placeCentred (child, x, y, recordedSizeOf (child));
+}
+
+void ComponentResizeHelper::placeCentred (juce::Component& child, int x, int y, Dimensions size)
+{
+    // One change of bounds, not a resize and then a move: each change of a showing control asks the window
+    // system whether the window is minimised.
     const double r = getRatio();
-    child.setSize (roundHalfEven (size.width * r), roundHalfEven (size.height * r));
-    child.setCentrePosition (roundHalfEven (x * r), roundHalfEven (y * r));
+    const juce::Point<int> centre (roundHalfEven (x * r), roundHalfEven (y * r));
+    child.setBounds (juce::Rectangle<int> (roundHalfEven (size.width * r), roundHalfEven (size.height * r))
+                         .withCentre (centre.transformedBy (child.getTransform().inverted())));
 }
 
 void ComponentResizeHelper::setCenterPreservingSize (juce::Component& child, int x, int y)

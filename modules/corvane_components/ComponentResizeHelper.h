@@ -38,6 +38,9 @@ public:
     void setPosition (juce::Component& child, int x, int y);
     /** The first size scaled by r, centred at (x, y) scaled by r. */
     void setCenter (juce::Component& child, int x, int y);
+    /** The same, for a child whose size at the reference is width x height (recorded at its first layout,
+        whatever size it has then). */
+    void setCenter (juce::Component& child, int x, int y, int width, int height);
     /** Centred at (x, y) scaled by r; the size is left alone. */
     void setCenterPreservingSize (juce::Component& child, int x, int y);
     /** setCenter with (x, y) taken from the centre of the reference area. */
@@ -47,6 +50,7 @@ public:
 
 private:
     const Dimensions& recordedSizeOf (juce::Component& child);
+    void placeCentred (juce::Component& child, int x, int y, Dimensions size);
 
     juce::Component* component;
     int referenceWidth;

@@ -1,20 +1,33 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #if defined(__linux__)
+    #include <sched.h>
     #include <sys/resource.h>
     #include <unistd.h>
 #endif
 
+/** The cores this process may run on (fewer than the machine's when it is bound to some). */
+inline int usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
+        return std::max (1, CPU_COUNT (&cores));
+#endif
+    return static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+}
+
 /** Threads one piece of picture work (decoding a page's pictures, drawing a copy) spreads over: the
-    machine's cores, at most four. */
+    cores this process may use, at most four. */
 inline int pictureThreads()
 {
-    return static_cast<int> (std::clamp (std::thread::hardware_concurrency(), 1u, 4u));
+    return std::clamp (usableCores(), 1, 4);
 }
 
 /** Lowers the calling thread's scheduling priority for picture work done off the message thread (decoding,
@@ -26,6 +39,19 @@ inline void yieldToMessageThread()
 #if defined(__linux__)
     constexpr int pictureWorkNiceness = 5; // 0 normal, 19 lowest
     setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), pictureWorkNiceness);
+#endif
+}
+
+/** The calling thread's niceness (0 normal, higher runs later; what yieldToMessageThread() set, or inherited
+    from the thread that started this one). */
+inline int threadNiceness()
+{
+#if defined(__linux__)
+    errno = 0;
+    const int niceness = getpriority (PRIO_PROCESS, static_cast<id_t> (gettid()));
+    return errno == 0 ? niceness : 0;
+#else
+    return 0;
 #endif
 }
 

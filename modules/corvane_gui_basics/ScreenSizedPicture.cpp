@@ -85,10 +85,19 @@ std::atomic<int> copiesOnMessageThread { 0 };
     members is the message thread's. */
 struct CopyWorkers
 {
-    std::unique_ptr<juce::ThreadPool> pool;
+    /** Copies a draw waits for, at the normal priority (the window shows a stretched copy meanwhile); copies
+        asked for quietly (ahead of need), at a low one. */
+    std::unique_ptr<juce::ThreadPool> pool, quietPool;
     std::function<void()> copiesArrived;
-    /** Copies asked for and not delivered yet, by key: whether their arrival asks for a paint. */
-    std::map<juce::String, bool> pending;
+    struct Pending
+    {
+        bool paint = false; ///< whether its arrival asks for a paint
+        /** Set by the first job that begins it: a quiet copy a draw then waits for is also asked of the
+            normal-priority workers, and whichever begins first makes it. */
+        std::shared_ptr<std::atomic<bool>> begun;
+    };
+    /** Copies asked for and not delivered yet, by key. */
+    std::map<juce::String, Pending> pending;
     int quietRequests = 0;
     bool paintOwed = false;             ///< a copy a draw asked for arrived, and no paint was asked for since
     juce::uint32 lastPaintAsked = 0;
@@ -96,6 +105,15 @@ struct CopyWorkers
     int generation = 0;
     /** Changes when the window's sizes changed: jobs asked for before are skipped when they start. */
     std::atomic<int> epoch { 0 };
+    /** Threads one copy a draw waits for is drawn by (each its own rows): together with the other workers,
+        about the cores the process may use. The window's final picture waits for the last of its copies, and
+        with few cores there is one worker, which alone would draw them one after another on one core. */
+    int bandsPerCopy = 1;
+    /** While the window's size changes, the full pictures the workers fetched, by name: each new size is
+        resampled from them instead of decoding the picture again. Let go once the size has rested. */
+    std::map<juce::String, juce::Image> heldFull;
+    juce::uint32 sizeChangedMs = 0;
+    bool holding = false;
 };
 
 CopyWorkers& copyWorkers()
@@ -124,14 +142,18 @@ juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int 
     return made;
 }
 
-/** Files a copy a worker made among the shared copies. Message thread. */
-void deliverCopy (int generation, const juce::String& key, const SharedCopy& made)
+/** Files a copy a worker made among the shared copies, and the full picture it was made from while the
+    window's size changes. Message thread. */
+void deliverCopy (int generation, const juce::String& key, const SharedCopy& made, const juce::String& name,
+                  const juce::Image& full)
 {
     auto& workers = copyWorkers();
     if (generation != workers.generation)
         return;
+    if (workers.holding && full.isValid())
+        workers.heldFull[name] = full;
     const auto found = workers.pending.find (key);
-    const bool wanted = found != workers.pending.end() && found->second;
+    const bool wanted = found != workers.pending.end() && found->second.paint;
     if (found != workers.pending.end())
         workers.pending.erase (found);
     if (made.copy.isValid())
@@ -139,7 +161,7 @@ void deliverCopy (int generation, const juce::String& key, const SharedCopy& mad
     workers.paintOwed = workers.paintOwed || (wanted && made.copy.isValid());
     // The window paints again once the copies asked for have all arrived, and meanwhile at most a few times
     // a second: copies arriving one by one would otherwise each cost a paint of the whole window.
-    const bool moreWanted = std::any_of (workers.pending.begin(), workers.pending.end(), [] (const auto& p) { return p.second; });
+    const bool moreWanted = std::any_of (workers.pending.begin(), workers.pending.end(), [] (const auto& p) { return p.second.paint; });
     const auto now = juce::Time::getMillisecondCounter();
     if (workers.paintOwed && (! moreWanted || now - workers.lastPaintAsked >= 250) && workers.copiesArrived != nullptr)
     {
@@ -149,23 +171,46 @@ void deliverCopy (int generation, const juce::String& key, const SharedCopy& mad
     }
 }
 
+/** Lets go of the full pictures held while the window's size changed once it has not changed for `restMs`,
+    else looks again when it will have. Message thread. */
+void letGoOfHeldPicturesOnceRested (int restMs)
+{
+    auto& workers = copyWorkers();
+    if (! workers.holding)
+        return;
+    const int rested = static_cast<int> (juce::Time::getMillisecondCounter() - workers.sizeChangedMs);
+    if (rested < restMs)
+    {
+        juce::Timer::callAfterDelay (restMs - rested, [restMs] { letGoOfHeldPicturesOnceRested (restMs); });
+        return;
+    }
+    workers.holding = false;
+    workers.heldFull.clear();
+}
+
 /** Fetches a picture (unless it came with it) and resamples it to one size, on a worker. */
 class CopyJob : public juce::ThreadPoolJob
 {
 public:
-    CopyJob (juce::String keyToMake, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture, int frameCount,
-             int width, int frameHeight, int generationAsked, int epochAsked)
-        : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), full (std::move (fullPicture)),
+    CopyJob (juce::String keyToMake, juce::String pictureName, juce::Image fullPicture, ScreenSizedPicture::Fetch fetchPicture,
+             int frameCount, int width, int frameHeight, int generationAsked, int epochAsked, bool lowPriority, int bandCount,
+             bool holdFull, std::shared_ptr<std::atomic<bool>> begunFlag)
+        : juce::ThreadPoolJob ("Screen copy"), key (std::move (keyToMake)), name (std::move (pictureName)),
+          full (std::move (fullPicture)),
           fetch (std::move (fetchPicture)), frames (frameCount), copyWidth (width), copyFrameHeight (frameHeight),
-          generation (generationAsked), epoch (epochAsked)
+          generation (generationAsked), epoch (epochAsked), lowered (lowPriority), bands (bandCount),
+          hold (holdFull), begun (std::move (begunFlag))
     {
     }
 
     JobStatus runJob() override
     {
         static thread_local bool yielding = false;
-        if (! std::exchange (yielding, true))
+        if (lowered && ! std::exchange (yielding, true))
             yieldToMessageThread();
+        // The same copy asked of both kinds of workers: the other one makes it.
+        if (begun->exchange (true))
+            return jobHasFinished;
         SharedCopy made;
         // Asked for before the window last changed size: nobody wants it any more.
         if (epoch == copyWorkers().epoch.load())
@@ -176,20 +221,30 @@ public:
             {
                 made.fullWidth = full.getWidth();
                 made.fullHeight = full.getHeight();
-                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, 1, made.origin);
+                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, bands, made.origin);
                 made.untaken = true;
             }
-            full = {};
         }
-        juce::MessageManager::callAsync ([generation = generation, key = key, made] { deliverCopy (generation, key, made); });
+        else if (hold && ! full.isValid() && fetch != nullptr)
+        {
+            // A size the window has left, but the sizes to come are resampled from the same picture.
+            full = fetch();
+        }
+        juce::MessageManager::callAsync ([generation = generation, key = key, made, name = name, full = std::exchange (full, {})] {
+            deliverCopy (generation, key, made, name, full);
+        });
         return jobHasFinished;
     }
 
 private:
-    const juce::String key;
+    const juce::String key, name;
     juce::Image full;
     const ScreenSizedPicture::Fetch fetch;
     const int frames, copyWidth, copyFrameHeight, generation, epoch;
+    const bool lowered;
+    const int bands;
+    const bool hold; ///< the window's size is changing: the full picture is held for the sizes to come
+    const std::shared_ptr<std::atomic<bool>> begun;
 };
 
 } // namespace
@@ -335,15 +390,26 @@ bool ScreenSizedPicture::askWorkers (int newWidth, int newFrameHeight)
         return false;
     const juce::String key = copyKey (newWidth, newFrameHeight);
     const bool paintWhenReady = workers.quietRequests == 0;
+    const auto ask = [&] (const std::shared_ptr<std::atomic<bool>>& begun) {
+        auto& pool = paintWhenReady ? *workers.pool : *workers.quietPool;
+        const auto held = workers.heldFull.find (name);
+        const juce::Image& source = full.isValid() || held == workers.heldFull.end() ? full : held->second;
+        pool.addJob (new CopyJob (key, name, source, fetch, frames, newWidth, newFrameHeight, workers.generation,
+                                  workers.epoch.load(), ! paintWhenReady, paintWhenReady ? workers.bandsPerCopy : 1,
+                                  workers.holding && held == workers.heldFull.end(), begun),
+                     true);
+    };
     if (const auto found = workers.pending.find (key); found != workers.pending.end())
     {
-        found->second = found->second || paintWhenReady;
+        // Asked quietly before, and now a draw waits for it: the normal-priority workers are asked too.
+        if (paintWhenReady && ! found->second.paint && ! found->second.begun->load() && (fetch != nullptr || full.isValid()))
+            ask (found->second.begun);
+        found->second.paint = found->second.paint || paintWhenReady;
         return true;
     }
-    workers.pending[key] = paintWhenReady;
-    workers.pool->addJob (new CopyJob (key, full, fetch, frames, newWidth, newFrameHeight, workers.generation,
-                                       workers.epoch.load()),
-                          true);
+    auto begun = std::make_shared<std::atomic<bool>> (false);
+    workers.pending[key] = { paintWhenReady, begun };
+    ask (begun);
     // The worker holds the full picture now, and it can be fetched again.
     letGoOfFullPicture();
     return true;
@@ -485,20 +551,38 @@ void ScreenSizedPicture::forgetUntakenCopies()
         shared.untaken = false;
 }
 
+void ScreenSizedPicture::holdFullPicturesWhileSizesChange (int restMs)
+{
+    auto& workers = copyWorkers();
+    workers.sizeChangedMs = juce::Time::getMillisecondCounter();
+    if (! std::exchange (workers.holding, true))
+        juce::Timer::callAfterDelay (restMs, [restMs] { letGoOfHeldPicturesOnceRested (restMs); });
+}
+
 void ScreenSizedPicture::makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived)
 {
     auto& workers = copyWorkers();
-    if (workers.pool != nullptr)
-    {
-        workers.pool->removeAllJobs (true, 10000);
-        workers.pool.reset();
-    }
+    workers.holding = false;
+    workers.heldFull.clear();
+    for (auto* pool : { &workers.pool, &workers.quietPool })
+        if (*pool != nullptr)
+        {
+            (*pool)->removeAllJobs (true, 10000);
+            pool->reset();
+        }
     ++workers.generation;
     workers.pending.clear();
     workers.paintOwed = false;
     workers.copiesArrived = std::move (copiesArrived);
-    if (threads > 0)
-        workers.pool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
+    if (threads <= 0)
+        return;
+    // The workers for the copies a draw waits for leave one core to the message thread (on a machine of more
+    // than one); each copy is drawn in bands, so that the last copy of a new size is not made on one core.
+    const int cores = usableCores();
+    const int poolThreads = juce::jmax (1, juce::jmin (threads, cores - 1));
+    workers.bandsPerCopy = juce::jlimit (1, pictureThreads(), (cores + poolThreads - 1) / poolThreads);
+    workers.pool = std::make_unique<juce::ThreadPool> (poolThreads, 0, juce::Thread::Priority::normal);
+    workers.quietPool = std::make_unique<juce::ThreadPool> (threads, 0, juce::Thread::Priority::low);
 }
 
 bool ScreenSizedPicture::makesCopiesOnWorkers()

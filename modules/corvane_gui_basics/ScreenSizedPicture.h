@@ -92,10 +92,12 @@ public:
         yet stay, until forgetUntakenCopies()). */
     static void releaseUnusedCopies();
 
-    /** Makes the copies that draws ask for on `threads` worker threads of low priority from now on (0: on
-        the drawing thread again, once the workers finished). `copiesArrived` runs on the message thread
-        when copies that draws asked for are ready (not for requests made under a QuietRequests scope): once
-        all of those asked for arrived, and meanwhile at most four times a second. */
+    /** Makes the copies that draws ask for on worker threads from now on (0: on the drawing thread again, once
+        the workers finished): those a draw waits for on up to `threads` (one fewer than the cores the process
+        may use, at least one) at the normal priority, those asked for quietly on `threads` of low priority.
+        `copiesArrived` runs on the message thread when copies that draws asked for are ready (not for requests
+        made under a QuietRequests scope): once all of those asked for arrived, and meanwhile at most four
+        times a second. */
     static void makeCopiesOnWorkers (int threads, std::function<void()> copiesArrived = {});
     static bool makesCopiesOnWorkers();
     /** How many copies the workers have been asked for and not yet delivered. */
@@ -106,6 +108,12 @@ public:
     /** Lets the copies made on workers that no draw has taken yet go at the next releaseUnusedCopies()
         (those made for a size the window no longer has). */
     static void forgetUntakenCopies();
+
+    /** The window's size changes: until it has not changed for `restMs`, the full pictures the workers fetch
+        for copies a draw waits for are held, so that each further size resamples them instead of decoding
+        them again (a drag of the window's corner asks for a size with every turn of the message loop). Call
+        it at every change. Message thread. */
+    static void holdFullPicturesWhileSizesChange (int restMs = 2000);
 
     /** While one exists, the copies that draws ask the workers for arrive without asking for a paint (a
         page drawn off screen to have its copies made ahead). Message thread. */

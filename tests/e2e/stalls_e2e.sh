@@ -141,8 +141,14 @@ wx, wy, ww, wh, cx, cy, limit = (int(v) for v in sys.argv[2:9])
 drag = [r for r in rows if r[1] == "d"]
 ok = True
 # How far the window's corner trails the pointer (along the larger of the two), at each look while the
-# button is down; the first two looks may come before the window saw any motion.
-lags = [max((int(r[2]) - cx) - (int(r[6]) - ww), (int(r[3]) - cy) - (int(r[7]) - wh)) for r in drag]
+# button is down; the first two looks may come before the window saw any motion. The window stops growing
+# at the bottom of the screen (1080 pixels high, e2e_lib.sh), keeping its shape: where the pointer goes
+# beyond, the corner follows it only that far.
+def lag(r):
+    want_h = min(wh + int(r[3]) - cy, 1080 - wy)
+    want_w = min(ww + int(r[2]) - cx, round(want_h * ww / wh))
+    return max(want_w - int(r[6]), want_h - int(r[7]))
+lags = [lag(r) for r in drag]
 print("corner behind the pointer while dragging (px): " + " ".join(str(v) for v in lags))
 if max(lags[2:]) > limit:
     print(f"the window trailed the pointer by up to {max(lags[2:])} px (limit {limit} px)")
@@ -161,6 +167,7 @@ settled "$WORK/drag.log" "$RELEASED_MS" || DRAG_OK=1
 read -r _ _ _ GW GH < <("$XDRIVER" find "$TITLE")
 echo "window ${WW}x${WH} -> ${GW}x${GH}"
 [ "$GW" -gt "$WW" ] || fail "the window did not grow"
+[ $((WY + GH)) -le 1080 ] || fault "the window grew beyond the bottom of the screen"
 [ "$DRAG_OK" -eq 0 ] || fault "the window did not keep up with the drag (see above)"
 # A click on the model button within 2 s of the release opens the model selector and leaves the size alone.
 sleep 0.4

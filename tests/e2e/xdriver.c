@@ -32,8 +32,9 @@
                                       milliseconds after the release: one line per look,
                                       "<ms since the press> <d|r> <pointer x> <pointer y> <x> <y> <width>
                                       <height> <unpainted share> <pixel hash>" (d while the button is down,
-                                      r after the release; the share as "painted" counts it, beyond w0 x h0;
-                                      the hash of a sample of the window's pixels, to see when they settle);
+                                      r after the release; the share as "painted" counts it, beyond w0 x h0,
+                                      and the hash of a sample of the window's pixels, to see when they
+                                      settle, read only after the release: -1 and 0 before);
                                       and "0 P <ns>" at the press, "<ms> R <ns>" at the release (the
                                       monotonic clock's nanoseconds)
    xdriver watch <title> <w0> <h0> <rrggbb> <ms>
@@ -177,22 +178,32 @@ static XImage* grabOnScreen (Display* d, Window w, const XWindowAttributes* a, i
 }
 
 /* The share of the window beyond w0 x h0 that shows white or the colour given (what X fills area not
-   painted yet with), and a hash of the window's pixels on a grid (-1 and 0 when it cannot be read). */
+   painted yet with), and a hash of the window's pixels, from one-pixel rows every `step` rows (grabbing the
+   whole window every few milliseconds would keep the X server busy enough to hold up the application it
+   watches); -1 and 0 when it cannot be read. */
 static double unpaintedShare (Display* d, Window w, const XWindowAttributes* a, int w0, int h0, unsigned long colour,
                               int step, unsigned long* hash)
 {
-    int width = 0, height = 0;
-    XImage* image = grabOnScreen (d, w, a, &width, &height);
+    int x0 = 0, y0 = 0;
+    Window child;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x0, &y0, &child);
+    const int screenWidth = DisplayWidth (d, DefaultScreen (d)), screenHeight = DisplayHeight (d, DefaultScreen (d));
+    const int width = x0 + a->width > screenWidth ? screenWidth - x0 : a->width;
+    const int height = y0 + a->height > screenHeight ? screenHeight - y0 : a->height;
     *hash = 0;
-    if (image == NULL)
+    if (x0 < 0 || y0 < 0 || width <= 0 || height <= 0)
         return -1.0;
     const int cr = (int) ((colour >> 16) & 0xff), cg = (int) ((colour >> 8) & 0xff), cb = (int) (colour & 0xff);
     long blank = 0, seen = 0;
     unsigned long h = 1469598103934665603UL;
-    for (int y = 0; y < height; y += step)
-        for (int x = 0; x < width; x += step)
+    for (int y = step / 2; y < height; y += step)
+    {
+        XImage* row = XGetImage (d, w, 0, y, (unsigned) width, 1, AllPlanes, ZPixmap);
+        if (row == NULL)
+            return -1.0;
+        for (int x = 0; x < width; x += 3)
         {
-            const unsigned long p = XGetPixel (image, x, y);
+            const unsigned long p = XGetPixel (row, x, 0);
             h = (h ^ (p & 0xffffff)) * 1099511628211UL;
             if (y < h0 && x < w0)
                 continue;
@@ -201,7 +212,8 @@ static double unpaintedShare (Display* d, Window w, const XWindowAttributes* a, 
             if ((r >= 250 && g >= 250 && b >= 250) || (abs (r - cr) <= 1 && abs (g - cg) <= 1 && abs (b - cb) <= 1))
                 ++blank;
         }
-    XDestroyImage (image);
+        XDestroyImage (row);
+    }
     *hash = h;
     return seen > 0 ? (double) blank / (double) seen : 0.0;
 }
@@ -213,6 +225,8 @@ static long millisecondsSince (const struct timespec* start)
     return (now.tv_sec - start->tv_sec) * 1000L + (now.tv_nsec - start->tv_nsec) / 1000000L;
 }
 
+/* One look: the window's place and size, and (unless phase is 'd': while dragging only the geometry is
+   read) what unpaintedShare() gives. */
 static void printLook (Display* d, Window w, const struct timespec* start, char phase, int px, int py, int w0, int h0,
                        unsigned long colour)
 {
@@ -223,10 +237,22 @@ static void printLook (Display* d, Window w, const struct timespec* start, char 
     Window child;
     XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
     unsigned long hash = 0;
-    const double share = unpaintedShare (d, w, &a, w0, h0, colour, 6, &hash);
+    const double share = phase == 'd' ? -1.0 : unpaintedShare (d, w, &a, w0, h0, colour, 12, &hash);
     printf ("%ld %c %d %d %d %d %d %d %.3f %lx\n", millisecondsSince (start), phase, px, py, x, y, a.width, a.height, share,
             hash);
     fflush (stdout);
+}
+
+/* A client message of that type about the window, its data still empty. */
+static XEvent clientMessage (Display* d, Window w, const char* type)
+{
+    XEvent e;
+    memset (&e, 0, sizeof (e));
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom (d, type, False);
+    e.xclient.format = 32;
+    return e;
 }
 
 /* A window read while it changes (unmapped, moved partly off screen) gives an error: not fatal here. */
@@ -435,12 +461,7 @@ int main (int argc, char** argv)
     }
     if (strcmp (cmd, "close") == 0)
     {
-        XEvent e;
-        memset (&e, 0, sizeof (e));
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
+        XEvent e = clientMessage (d, w, "WM_PROTOCOLS");
         e.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent (d, w, False, NoEventMask, &e);
@@ -548,12 +569,7 @@ int main (int argc, char** argv)
     }
     if (strcmp (cmd, "resize") == 0 && argc == 5)
     {
-        XEvent e;
-        memset (&e, 0, sizeof (e));
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom (d, "_NET_MOVERESIZE_WINDOW", False);
-        e.xclient.format = 32;
+        XEvent e = clientMessage (d, w, "_NET_MOVERESIZE_WINDOW");
         /* Width and height given, north-west gravity, from a pager (source 2). */
         e.xclient.data.l[0] = (1L << 10) | (1L << 11) | (2L << 12) | NorthWestGravity;
         e.xclient.data.l[3] = atol (argv[3]);

@@ -30,7 +30,10 @@ juce::Image getImage (const juce::String& group, const juce::String& name)
 namespace
 {
 /** A thread of its own that frees pictures let go of and hands the freed memory back to the system:
-    freeing pictures of several megabytes costs the thread that does it many milliseconds. */
+    freeing pictures of several megabytes costs the thread that does it many milliseconds. It runs at the
+    normal priority: handing memory back (malloc_trim) holds the allocator's locks while it walks the heap,
+    and a thread of lower priority, put behind other work while it holds them, would keep the message
+    thread's allocations waiting. Made on the message thread (sweeper()), whose priority it takes. */
 class Sweeper
 {
 public:
@@ -46,6 +49,7 @@ public:
         thread.join();
     }
 
+    /** Frees the pictures, and hands the freed memory back (none given: only the memory freed elsewhere). */
     void free (std::vector<juce::Image> pictures)
     {
         {
@@ -60,7 +64,6 @@ private:
     void run()
     {
         juce::Thread::setCurrentThreadName ("Picture sweeper");
-        yieldToMessageThread();
         std::unique_lock<std::mutex> lock (mutex);
         for (;;)
         {
@@ -84,6 +87,13 @@ private:
     std::thread thread;
 };
 
+/** The sweeper; message thread. */
+Sweeper& sweeper()
+{
+    static Sweeper sweeper;
+    return sweeper;
+}
+
 /** After a holder let go of a full picture: the loader lets go of its copy too, soon (the holder may still
     have it on its stack), and the freed pixels go back to the system on the sweeper's thread. */
 void releaseSoon()
@@ -95,9 +105,20 @@ void releaseSoon()
     juce::MessageManager::callAsync ([] {
         auto unheld = PluginResourceLoader::getInstance().takeUnheld();
         ScreenSizedPicture::releaseUnusedCopies();
-        static Sweeper sweeper;
-        sweeper.free (std::move (unheld));
+        sweeper().free (std::move (unheld));
     });
+}
+
+/** Hands memory freed on this thread back to the system: on the sweeper's thread where there is a message
+    loop to reach it through (this thread may run at a low priority), here otherwise. */
+void trimSoon()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        malloc_trim (0);
+        return;
+    }
+    juce::MessageManager::callAsync ([] { sweeper().free ({}); });
 }
 
 ScreenSizedPicture::Fetch fetcher (const juce::String& group, const juce::String& name)
@@ -134,7 +155,7 @@ std::vector<juce::Image> decodeAll (const std::vector<const ResourceCatalogue::E
     const int threads = std::min (static_cast<int> (distinct.size()), pictureThreads());
     runOnThreads (threads, [&] (int) { work(); });
     // The decoders' scratch memory went back to the helpers' heaps: hand it back to the system.
-    malloc_trim (0);
+    trimSoon();
     return images;
 }
 

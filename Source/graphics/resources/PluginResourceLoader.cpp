@@ -8,6 +8,7 @@
 
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/text/JuceStringConversion.h>
+#include <corvane_gui_basics/RunOnThreads.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -345,17 +346,25 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     // Decoded once per loader. JUCE's process-wide image cache is keyed by the address of the bytes, which
     // a later loader's archive may reuse: it would hand back a picture of an archive that is gone.
     const juce::String key = group.toJuceString() + "/" + bytes->getSharedName().toJuceString();
+    const int niceness = threadNiceness();
     {
         std::unique_lock<std::mutex> lock (mutex);
-        // A picture another thread is decoding is waited for, not decoded twice.
-        decodedElsewhere.wait (lock, [&] { return decoding.count (key) == 0; });
+        // A picture another thread is decoding is waited for, not decoded twice; but not when every thread
+        // decoding it runs at a lower priority than this one (a face readied ahead, while the message thread
+        // or the decode of the face the player picked asks for it): this one would wait for work the
+        // scheduler puts behind its own, and decodes it too instead.
+        decodedElsewhere.wait (lock, [&] {
+            const auto busy = decoding.find (key);
+            return busy == decoding.end() || decoded.count (key) != 0
+                   || *std::min_element (busy->second.begin(), busy->second.end()) > niceness;
+        });
         auto found = decoded.find (key);
         if (found != decoded.end())
             return found->second;
         // Before decoding another picture, let go of those only this loader still holds: a view that is
         // gone no longer keeps its pictures in memory, and a view that is showing holds its own.
         releaseUnheldLocked();
-        decoding.insert (key);
+        decoding[key].push_back (niceness);
     }
     // Decoded outside the lock, so that several threads decode different pictures at once.
     const juce::Image image = PngDecoder::load (bytes->getData(), static_cast<size_t> (bytes->getSize()));
@@ -365,7 +374,11 @@ juce::Image PluginResourceLoader::getImage (const Corvane::String& group, const 
     // The decoded picture is what is kept: the file's pages it came from need not stay resident.
     archive.releasePages (*bytes);
     const std::lock_guard<std::mutex> lock (mutex);
-    decoding.erase (key);
+    auto& decoders = decoding[key];
+    decoders.erase (std::find (decoders.begin(), decoders.end(), niceness));
+    if (decoders.empty())
+        decoding.erase (key);
     decodedElsewhere.notify_all();
+    // Decoded twice (at two priorities): the first one kept is everyone's.
     return decoded.emplace (key, image).first->second;
 }

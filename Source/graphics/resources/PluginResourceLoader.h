@@ -131,7 +131,8 @@ private:
     const juce::String extension;
     std::mutex mutex;
     std::map<juce::String, juce::Image> decoded; ///< "<group>/<name>" -> shared picture, under the mutex
-    std::set<juce::String> decoding;             ///< pictures being decoded now, under the mutex
+    /** Pictures being decoded now, with the niceness of each thread decoding one, under the mutex. */
+    std::map<juce::String, std::vector<int>> decoding;
     std::condition_variable decodedElsewhere;    ///< signalled when a picture has been decoded
     std::atomic<int> decodeCount { 0 };
     std::atomic<int> messageThreadDecodeCount { 0 };

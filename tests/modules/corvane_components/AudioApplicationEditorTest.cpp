@@ -208,6 +208,44 @@ TEST (ComponentResizeHelperTest, LayoutFollowsTheWidthRatio)
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 24.0f);
 }
 
+// Each change of a showing control's bounds asks the window system whether the window is minimised (a round
+// trip to the server): a layout changes a control's bounds once, not a size and then a place.
+TEST (ComponentResizeHelperTest, PlacesACentredControlWithOneChangeOfBounds)
+{
+    struct CountedChanges : public juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool) override { ++changes; }
+        int changes = 0;
+    } button;
+    juce::Component parent;
+    parent.setSize (1000, 600);
+    juce_ext::ComponentResizeHelper helper (&parent, 1000, 600);
+    juce::Component control;
+    control.setBounds (0, 0, 64, 64); // its picture's size, not the one it is laid out at
+    control.addComponentListener (&button);
+
+    const struct
+    {
+        int parentWidth;
+        juce::Rectangle<int> bounds;
+    } layouts[] { { 1000, { 80, 40, 40, 20 } }, { 1500, { 120, 60, 60, 30 } }, { 500, { 40, 20, 20, 10 } } };
+    for (const auto& layout : layouts)
+    {
+        parent.setSize (layout.parentWidth, 600);
+        button.changes = 0;
+        helper.setCenter (control, 100, 50, 40, 20);
+        EXPECT_EQ (control.getBounds(), layout.bounds) << layout.parentWidth;
+        EXPECT_EQ (button.changes, 1) << layout.parentWidth;
+        helper.setCenter (control, 100, 50, 40, 20);
+        EXPECT_EQ (button.changes, 1) << "the same layout again changes nothing";
+    }
+    parent.setSize (1000, 600);
+    button.changes = 0;
+    helper.setCenter (control, 200, 100);
+    EXPECT_EQ (control.getBounds(), juce::Rectangle<int> (180, 90, 40, 20)) << "the size recorded at the first layout";
+    EXPECT_EQ (button.changes, 1);
+}
+
 TEST (StandaloneBasicAudioPlayHeadTest, ReportsOnlyTheTempo)
 {
     auto& head = juce_ext::StandaloneBasicAudioPlayHead::getInstance();

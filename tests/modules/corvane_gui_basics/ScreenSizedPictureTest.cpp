@@ -318,3 +318,36 @@ TEST (ScreenSizedPicture, CopiesMadeOnWorkersArriveWithoutResamplingOnTheDrawing
     EXPECT_EQ (picture.getScreenCopy().getWidth(), 120);
     EXPECT_EQ (ScreenSizedPicture::getCopiesMadeOnMessageThread(), madeHere + 1);
 }
+
+// While the window's size changes, each new size is resampled from the full picture a worker fetched for an
+// earlier one (decoding a page's pictures again for every size left the final picture a second behind); a
+// size after the window rested fetches it again.
+TEST (ScreenSizedPicture, SizesWhileTheWindowChangesSizeFetchThePictureOnce)
+{
+    const auto full = detailedPicture (400, 200);
+    ScreenSizedPicture::makeCopiesOnWorkers (2);
+    int fetches = 0;
+    ScreenSizedPicture picture ("test/whileResizing", [&full, &fetches] { ++fetches; return full; });
+    const auto drawAt = [&picture] (float width) {
+        const juce::Rectangle<float> area (0.0f, 0.0f, width, width / 2.0f);
+        drawn (juce::roundToInt (width), juce::roundToInt (width / 2.0f), 1.0f, [&] (juce::Graphics& g) { picture.draw (g, area); });
+        ASSERT_TRUE (Corvane::Testing::pumpMessagesUntil ([] { return ScreenSizedPicture::getCopiesInTheMaking() == 0; }, 1000));
+        drawn (juce::roundToInt (width), juce::roundToInt (width / 2.0f), 1.0f, [&] (juce::Graphics& g) { picture.draw (g, area); });
+        EXPECT_EQ (picture.getScreenCopy().getWidth(), juce::roundToInt (width));
+    };
+
+    constexpr int restMs = 100;
+    for (const float width : { 100.0f, 120.0f, 150.0f, 180.0f })
+    {
+        ScreenSizedPicture::forgetUntakenCopies();
+        ScreenSizedPicture::holdFullPicturesWhileSizesChange (restMs);
+        drawAt (width);
+    }
+    EXPECT_EQ (fetches, 1);
+    EXPECT_FALSE (picture.getFullPicture().isValid()) << "the picture itself holds only its copy";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * restMs);
+    drawAt (90.0f);
+    EXPECT_EQ (fetches, 2) << "let go once the size rested";
+    ScreenSizedPicture::makeCopiesOnWorkers (0);
+}
