@@ -32,9 +32,11 @@ struct JumpRun
     std::vector<double> out;
     long long position = 0;
 
-    JumpRun (int model, int index, float a)
+    JumpRun (int model, int index, float a, const std::vector<std::pair<int, float>>& others)
     {
         block.setParameterValue (AmpSimulator::AmpModel, ((float) model + 0.5f) / 6.0f);
+        for (auto [other, value] : others)
+            block.setParameterValue (other, value);
         block.setParameterValue (index, a);
         block.applyPendingChanges();
         block.resetMemory();
@@ -84,14 +86,15 @@ double loudest (const std::vector<double>& energies, size_t from, size_t to)
     return worst;
 }
 
-/** The worst rise of the click figure over the jumps a -> b -> a of one index of a playing model: each
+/** The worst rise of the click figure over the jumps a -> b -> a of one index of a playing model (its other
+    knobs as set in `others`, the rest at their defaults): each
     jump's windows from 5 ms before it to 30 ms after its glide has ended (the glide, and the last network
     crossfade it may start), against the loudest window of the last 100 ms of steady playing before it and
     before the next jump. */
-double worstJumpRise (int model, int index, float a, float b)
+double worstJumpRise (int model, int index, float a, float b, const std::vector<std::pair<int, float>>& others = {})
 {
     const double settleMillis = 200.0, glideEndMillis = AmpSimulator::glideSeconds * 1000.0 + 10.0;
-    JumpRun run (model, index, a);
+    JumpRun run (model, index, a, others);
     std::vector<size_t> changes;
     run.play (settleMillis);
     for (float to : { b, a })
@@ -147,6 +150,28 @@ TEST_P (AmpSimulatorKnobJumps, EveryKnobJumpsWithoutAClick)
     EXPECT_GE (knobs, 5);
     EXPECT_TRUE (failures.str().empty()) << "jumps over +3 dB of steady playing (worst +" << worst << " dB):\n"
                                          << failures.str();
+}
+
+/** The index of the parameter named `name`. */
+int parameterNamed (const std::string& name)
+{
+    const AmpSimulator layout (44100.0f);
+    for (int index = 0; index < AmpSimulator::numParameters; ++index)
+        if (layout.getParameterName (index) == name)
+            return index;
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
+
+// A gain turned down to the bottom of its travel and back, where each step of the glide moves a pole of
+// the gain network far (model 6, its bright switch and volume up): no burst of treble at every step.
+// (With the network's steps faded in over 1.5 ms it read +2.6 dB here against +0 now, and +12 to +13 dB
+// through the application's chain.)
+TEST (AmpSimulatorKnobJumps, GainToTheBottomOfItsTravelWithoutAClick)
+{
+    const double rise = worstJumpRise (5, parameterNamed ("Amp6 Gain"), 0.2f, 0.0f,
+                                       { { parameterNamed ("Amp6 UH"), 1.0f }, { parameterNamed ("Amp6 Volume"), 1.0f } });
+    EXPECT_LT (rise, 1.5) << "+" << rise << " dB over steady playing";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryModel, AmpSimulatorKnobJumps, testing::Range (0, AmpSimulator::numAmplifierModels),

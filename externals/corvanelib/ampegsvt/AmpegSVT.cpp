@@ -114,7 +114,11 @@ AmpegSVT::AmpegSVT (float rate)
         TonestackWrapper::RootsAssociationPolicy::FF, TonestackWrapper::RootsSortingPolicy::Ascending,
         TonestackWrapper::FilterMemoryResetPolicy::TransferMemory, TonestackWrapper::CrossfadePolicy::Smooth, 1000.0);
     // Knobs glide in small steps: each step's new sections fade in over about the time between two steps.
-    interstageFilter->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
+    // The gain pot's network, near the bottom of the pot's travel, moves a pole far at each step of a glide:
+    // the memory handed over to the new sections rings for longer than a step's usual fade and would be
+    // heard as a burst of treble at every step. Its steps fade in over longer, so the ringing dies out
+    // under the fade (the glide then takes fewer, larger steps, as the fades set the pace).
+    interstageFilter->setStepCrossfade (4.0 * ModelParameterMapping::knobStepCrossfadeMillis);
     midControlFilter->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
     tonestackFilter->setStepCrossfade (ModelParameterMapping::knobStepCrossfadeMillis);
 
