@@ -267,6 +267,9 @@ void QRVVelmoraQJAudioApplication::applyRouting (int r)
             module->resetMemory();
         if (oversampler->getProcessors().size() > 1)
             restAmplifier (1);
+        // So does the right cabinet half, which stood still since: what it held would come out while
+        // the output is ducked, unheard there but kept by a delay after the cabinet and echoed later.
+        cabSimulator->getMerger (1).resetMemory();
     }
     playedRouting = r;
 }

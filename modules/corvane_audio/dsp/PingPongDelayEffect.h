@@ -6,7 +6,7 @@ namespace Corvane
 {
 
 /** Ping-pong delay: two lines whose feedback crosses from each into the other, so echoes alternate
-    between left and right. Mono uses the left line only. */
+    between left and right. Mono plays the left line only. */
 template <typename T>
 class PingPongDelayEffect : public BaseMultichannelDelayEffect<T, 2>
 {
@@ -21,21 +21,34 @@ protected:
     void onProcessMono (T* in, T* out, int n) override
     {
         this->prepareBlock();
+        // The right line runs as a copy of the left one, so a switch to the stereo paths finds both lines
+        // as they would be and the left line's feedback, crossing over from the right one, does not step.
         auto& L = this->lines[0];
+        auto& R = this->lines[1];
         for (int i = 0; i < n; ++i)
         {
             const T x = in[i];
             const auto s = this->nextStep();
             const T d = this->readTap (L, s);
-            L.writeCurrent (this->lineInput (d, x, s));
+            const T into = this->lineInput (d, x, s);
+            L.writeCurrent (into);
+            R.writeCurrent (into);
             out[i] = this->mixOutput (x, d, s);
             L.advance();
+            R.advance();
         }
+        rightInput.reset (1.0);
     }
 
     void onProcessMonoToStereo (T* in, T* outL, T* outR, int n) override
     {
         this->prepareBlock();
+        // The right line takes no input; after mono blocks, where it took the left one's, the input leaves
+        // it over a glide.
+        if (! this->isSounding())
+            rightInput.reset (0.0);
+        rightInput.setLength (this->glideMillis, static_cast<double> (this->getSampleRate()));
+        rightInput.setTarget (0.0);
         auto& L = this->lines[0];
         auto& R = this->lines[1];
         for (int i = 0; i < n; ++i)
@@ -45,7 +58,7 @@ protected:
             const T dl = this->readTap (L, s);
             const T dr = this->readTap (R, s);
             L.writeCurrent (this->lineInput (dr, x, s));
-            R.writeCurrent (static_cast<T> (dl * s.feedback)); // the right line takes no input
+            R.writeCurrent (static_cast<T> (dl * s.feedback + x * s.enable * rightInput.next()));
             outL[i] = this->mixOutput (x, dl, s);
             outR[i] = this->mixOutput (x, dr, s);
             L.advance();
@@ -73,6 +86,10 @@ protected:
             R.advance();
         }
     }
+
+private:
+    /** Audio thread: how much of the input the right line takes in the mono-to-stereo path. */
+    SmoothGlide<double> rightInput { 0.0 };
 };
 
 } // namespace Corvane

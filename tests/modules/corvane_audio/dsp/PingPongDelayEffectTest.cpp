@@ -352,6 +352,47 @@ TEST (PingPongDelay, ChangesUnderASteadySineGlideOrCrossFadeWithoutAStep)
     }
 }
 
+TEST (PingPongDelay, TwoLinePathsAfterMonoCarryTheEchoesOnWithoutAStep)
+{
+    // Echoes of a steady 220 Hz sine built up on the mono path, then the mono-to-stereo or the stereo path
+    // (a routing change): the left line's feedback crosses over from the right line there, so that line
+    // must hold what the left one held, and neither output may step when an echo of the switch comes out.
+    for (const bool stereo : { false, true })
+    {
+        auto d = makeDelay();
+        d->setParameterValue (Delay::delayTimeParameter, (100.0f - 1.0f) / 1999.0f);
+        d->setParameterValue (Delay::feedbackParameter, 0.3f);
+        d->setParameterValue (Delay::wetLevelParameter, 0.25f);
+        const int n = 256, blocks = 250, switchAt = 150;
+        std::vector<double> y[2] = { std::vector<double> (size_t (n * blocks)), std::vector<double> (size_t (n * blocks)) };
+        std::vector<double> x (static_cast<size_t> (n));
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < n; ++i)
+                x[size_t (i)] = 0.1 * std::sin (2.0 * M_PI * 220.0 * (b * n + i) / 44100.0);
+            double* out[2] = { y[0].data() + b * n, y[1].data() + b * n };
+            if (b < switchAt)
+            {
+                d->processMono (x.data(), out[0], n);
+                std::copy (out[0], out[0] + n, out[1]);
+            }
+            else if (stereo)
+                d->processStereo (x.data(), x.data(), out[0], out[1], n);
+            else
+                d->processMonoToStereo (x.data(), out[0], out[1], n);
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& v = y[size_t (c)];
+            const double steady = std::max (largestSecondDifference (v, size_t ((switchAt - 40) * n), size_t (switchAt * n)),
+                                            largestSecondDifference (v, size_t ((blocks - 10) * n), size_t (blocks * n)));
+            // Three echoes of the switch (100 ms each).
+            const double change = largestSecondDifference (v, size_t (switchAt * n), size_t ((switchAt + 60) * n));
+            EXPECT_LT (change, 1.5 * steady) << (stereo ? "stereo" : "mono to stereo") << ", channel " << c;
+        }
+    }
+}
+
 TEST (PingPongDelay, SwitchedEveryBlockTurnsItsFadeWithoutACorner)
 {
     // Switched on and off every block for half a second under a steady 220 Hz sine: each switch turns the
