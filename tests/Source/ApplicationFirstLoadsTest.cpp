@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -57,6 +59,8 @@ constexpr bool sanitized = false;
 // carry them.
 TEST (ApplicationFirstLoads, EveryFactoryPresetLoadsWithoutAPageFaultOrAnAllocationOnTheProcessingThread)
 {
+    if (std::getenv ("CORVANE_TEST_ALONE") == nullptr)
+        GTEST_SKIP() << "counts page faults: runs alone, as app_tests.alone";
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::File (testBanksFolder()).deleteRecursively();
