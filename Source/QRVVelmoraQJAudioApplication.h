@@ -20,6 +20,7 @@
 #include <corvane_components/AudioApplication.h>
 #include <corvane_dsp/SmoothGlide.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -235,6 +236,7 @@ private:
     // amplifier's; the change is made there and the sound comes up again (audio thread; each pair moves
     // in step).
     SwitchDuck routingInputDuck, routingDuck, amplifierInputDuck, amplifierDuck;
+    std::array<SwitchDuck*, 4> allDucks() { return { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck }; }
     int playedRouting = 0;
     float playedAmplifierStatus = 0.5f;
     /** Until the first block after preparing, "Amp Status" reaches the amplifiers at once. */

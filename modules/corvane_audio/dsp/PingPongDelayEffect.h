@@ -15,9 +15,16 @@ public:
                          float sampleRate)
         : BaseMultichannelDelayEffect<T, 2> (name, parameterCount, minimumDelayMs, maximumDelayMs, sampleRate)
     {
+        rightInput.setLength (this->glideMillis, static_cast<double> (sampleRate));
     }
 
 protected:
+    void onSampleRateChange (float rate) override
+    {
+        BaseMultichannelDelayEffect<T, 2>::onSampleRateChange (rate);
+        rightInput.setLength (this->glideMillis, static_cast<double> (rate));
+    }
+
     void onProcessMono (T* in, T* out, int n) override
     {
         this->prepareBlock();
@@ -47,7 +54,6 @@ protected:
         // it over a glide.
         if (! this->isSounding())
             rightInput.reset (0.0);
-        rightInput.setLength (this->glideMillis, static_cast<double> (this->getSampleRate()));
         rightInput.setTarget (0.0);
         auto& L = this->lines[0];
         auto& R = this->lines[1];
