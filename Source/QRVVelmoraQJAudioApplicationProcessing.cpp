@@ -33,7 +33,7 @@ void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 {
     markChainChanged();
     // As long as an amplifier model's own duck for a switch of its circuit.
-    for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
+    for (auto* duck : allDucks())
         duck->setLengths (AmpSimulator::switchDuckOutSeconds, AmpSimulator::switchDuckInSeconds, double (rate));
     for (auto* glide : { &inputGlide, &outputGlide })
         glide->setLength (levelGlideMillis, static_cast<double> (rate));
@@ -325,7 +325,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         inputGlide.reset (inGain);
         outputGlide.reset (outGain);
         playedRouting = wantedRoute;
-        for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
+        for (auto* duck : allDucks())
             duck->open();
     }
     // A new "Amp Status" value that leaves the amplifier as it is (in or out) is handed over at once.
@@ -391,7 +391,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         // Nobody hears the chain: changes are made at once.
         routingSilent = routeWaits;
         amplifierSilent = amplifierWaits;
-        for (auto* duck : { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck })
+        for (auto* duck : allDucks())
             duck->open();
     }
     else if (stereo)
