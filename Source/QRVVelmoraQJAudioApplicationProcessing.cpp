@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <system_error>
@@ -68,8 +69,33 @@ void QRVVelmoraQJAudioApplication::prepareToPlay (double sampleRate, int blockSi
         warmUp (blockSize);
 }
 
+namespace
+{
+/** Reads a byte of every page of the program's code (its own and its libraries'), so code that runs for the
+    first time in a block (a model never played before) is mapped already and the audio thread takes no
+    page fault on it. */
+void mapCodePages()
+{
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void*) -> int {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+            {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+                    continue;
+                const auto* from = reinterpret_cast<const volatile unsigned char*> (info->dlpi_addr + segment.p_vaddr);
+                for (size_t offset = 0; offset < segment.p_memsz; offset += 4096)
+                    static_cast<void> (from[offset]);
+            }
+            return 0;
+        },
+        nullptr);
+}
+} // namespace
+
 void QRVVelmoraQJAudioApplication::warmUp (int blockSize)
 {
+    mapCodePages();
     // No block runs while the host prepares. Every amplifier model of both channels takes its knobs and
     // recomputes its moved networks now, not in the first block. The models are not run: their knob glides
     // would move on, and the first block would not sound as it does unprepared.
