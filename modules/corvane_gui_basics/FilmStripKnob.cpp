@@ -24,8 +24,12 @@ int FilmStripKnob::getCurrentFrameIndex() const
 
 void FilmStripKnob::setStripSource (const juce::String& name, ScreenSizedPicture::Fetch fetch, std::function<void()> released)
 {
-    const juce::Image held = strip.getFullPicture();
-    strip = ScreenSizedPicture (held.isValid() ? held : fetch(), frameCount, name, std::move (fetch), std::move (released));
+    // The picture is fetched before the source is handed over: the order in which a call's arguments are
+    // evaluated is not fixed, so fetching in the same call could use the source after it has been moved.
+    juce::Image full = strip.getFullPicture();
+    if (! full.isValid() && fetch != nullptr)
+        full = fetch();
+    strip = ScreenSizedPicture (full, frameCount, name, std::move (fetch), std::move (released));
 }
 
 void FilmStripKnob::paint (juce::Graphics& g)
