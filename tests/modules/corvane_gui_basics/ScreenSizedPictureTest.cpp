@@ -238,6 +238,25 @@ TEST (ScreenSizedPicture, StripFramesDoNotBleedAndAKnobWorksFromItsCopy)
     ScreenSizedPicture::releaseUnusedCopies();
 }
 
+// A knob whose strip could not be read (a damaged picture) gets a source that gives nothing either: the
+// source is asked when it is set and kept for later, and the knob draws nothing and is not hit.
+TEST (ScreenSizedPicture, AKnobWhoseStripCannotBeReadDrawsNothing)
+{
+    int fetched = 0;
+    FilmStripKnob knob (juce::Image(), 3, false, "knob");
+    knob.setStripSource ("damaged strip", [&] {
+        ++fetched;
+        return juce::Image();
+    });
+    EXPECT_EQ (fetched, 1);
+    knob.holdFullStrip();
+    EXPECT_EQ (fetched, 2) << "the source is kept";
+    knob.setBounds (0, 0, 20, 20);
+    const auto painted = drawn (20, 20, 1.0f, [&] (juce::Graphics& g) { knob.paintEntireComponent (g, false); });
+    EXPECT_EQ (painted.getPixelAt (10, 10), juce::Colours::darkgrey);
+    EXPECT_FALSE (knob.hitTest (10, 10));
+}
+
 // Drawing a copy's rows on several threads gives exactly the pixels one pass gives, for a single picture
 // and a strip, at sizes whose bands and frames do not line up.
 TEST (ScreenSizedPicture, CopyDrawnInBandsEqualsOnePass)
