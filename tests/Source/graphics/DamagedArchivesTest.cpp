@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,24 +153,18 @@ pid_t startCopy (const DamagedFolder& made)
 {
     const auto home = made.folder.getChildFile ("home");
     home.createDirectory();
-    std::vector<std::string> entries { std::string (damagedArchivesRunVariable) + "=1",
-                                       std::string (sharedHomeVariable) + "=" + home.getFullPathName().toStdString() };
-    for (char** e = environ; *e != nullptr; ++e)
-        entries.emplace_back (*e);
-    std::vector<char*> environment;
-    for (auto& entry : entries)
-        environment.push_back (entry.data());
-    environment.push_back (nullptr);
-    std::string program = made.program.getFullPathName().toStdString();
-    std::string filter = "--gtest_filter=DamagedArchivesWindow.*";
-    std::vector<char*> arguments { program.data(), filter.data(), nullptr };
+    // env(1) adds the copy's variables to this environment.
+    std::string tool = "/usr/bin/env", run = std::string (damagedArchivesRunVariable) + "=1",
+                sharedHome = std::string (sharedHomeVariable) + "=" + home.getFullPathName().toStdString(),
+                program = made.program.getFullPathName().toStdString(), filter = "--gtest_filter=DamagedArchivesWindow.*";
+    std::vector<char*> arguments { tool.data(), run.data(), sharedHome.data(), program.data(), filter.data(), nullptr };
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, made.log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
     pid_t child = -1;
-    const int failed = posix_spawn (&child, program.c_str(), &actions, nullptr, arguments.data(), environment.data());
+    const int failed = posix_spawn (&child, tool.c_str(), &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     return failed == 0 ? child : -1;
 }
