@@ -32,6 +32,7 @@ struct LockAttempt
     explicit LockAttempt (std::string lockPath) : path (std::move (lockPath)) {}
 
     std::string const path;
+    std::atomic<Clock::rep> startedAt { 0 }; // when the worker began (0: not yet)
     std::atomic<int> state { pending };
     std::atomic<bool> foundHeld { false }; // the worker found the lock held by another at least once
     int descriptor = -1; // written by the worker before it publishes `finished`
@@ -42,6 +43,7 @@ struct LockAttempt
 
     void run (Clock::time_point deadline)
     {
+        startedAt.store (std::max<Clock::rep> (Clock::now().time_since_epoch().count(), 1), std::memory_order_release);
         auto const opening = LockFile::open (path, 0666, false);
         int const opened = opening.descriptor;
         int failure = opened < 0 ? (opening.error != 0 ? opening.error : EINVAL) : 0;
@@ -134,14 +136,18 @@ FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (Sys
     }
 
     // The worker stops trying at the deadline (it always tries once, however late it starts); a little
-    // longer is allowed for it to report. A worker that has not found the lock held is waiting for a core
-    // on a busy machine, or for an open that hangs (a stale network share), not for another holder: it is
-    // given at least the minimum wait, so that a free lock asked for with a short time-out is not taken for
-    // a held one, and never more.
+    // longer is allowed for it to report. A worker that has not found the lock held waits for an open that
+    // hangs (a stale network share) or for a core on a busy machine, not for another holder: it is given at
+    // least the minimum wait, so that a free lock asked for with a short time-out is not taken for a held
+    // one. Only a worker that has not begun at all (this process got no core for it) is waited for longer,
+    // up to a second, and then given a moment to open the file: a busy machine alone must not make a free
+    // lock look held, while an open that hangs never holds the wait past the minimum.
     auto const started = Clock::now();
     auto const deadline = started + std::chrono::milliseconds (std::max (timeoutMilliseconds, 0));
     auto const givenUp = deadline + std::chrono::milliseconds (20);
     auto const neverHeld = std::max (givenUp, started + std::chrono::milliseconds (minimumWaitMilliseconds));
+    auto const neverBegun = std::max (neverHeld, started + std::chrono::milliseconds (1000));
+    auto const lateStartGrace = std::chrono::milliseconds (100);
 
     auto& stuck = StuckLockWorkers::get();
     auto attempt = std::make_shared<LockAttempt> (std::string (lockFile.getFullPath().getCharPointer()));
@@ -173,7 +179,12 @@ FileLock::FileLock (File const& lockFile, int timeoutMilliseconds) : result (Sys
         if (attempt->state.load (std::memory_order_acquire) == LockAttempt::finished)
             break;
         auto const now = Clock::now();
-        if (now >= givenUp && (attempt->foundHeld.load (std::memory_order_acquire) || now >= neverHeld))
+        auto const begun = attempt->startedAt.load (std::memory_order_acquire);
+        auto const end = attempt->foundHeld.load (std::memory_order_acquire)
+                             ? givenUp
+                         : begun == 0 ? neverBegun
+                                      : std::max (neverHeld, Clock::time_point (Clock::duration (begun)) + lateStartGrace);
+        if (now >= end)
         {
             int expected = LockAttempt::pending;
             if (attempt->state.compare_exchange_strong (expected, LockAttempt::abandoned, std::memory_order_acq_rel))

@@ -16,9 +16,11 @@ namespace Corvane
     Waiting is bounded, the opening of the lock file included: the file is opened (without blocking on a
     FIFO) and locked on a short-lived worker thread. The constructor returns after timeoutMilliseconds
     (and a few milliseconds more) when another holder keeps the lock. When the worker has not reported by
-    then (it is stuck in the system, on a share that stopped answering, or still waits for a core on a
-    busy machine), the wait ends at the same time, or at minimumWaitMilliseconds when that is later: it
-    never lasts much longer than max (timeoutMilliseconds, minimumWaitMilliseconds).
+    then (it is stuck in the system, on a share that stopped answering), the wait ends at the same time,
+    or at minimumWaitMilliseconds when that is later: max (timeoutMilliseconds, minimumWaitMilliseconds)
+    and a few milliseconds. Only a worker that has not begun at all, because this process got no core for
+    it on a machine that is very busy, is waited for longer (up to a second, and a tenth of a second once
+    it begins), so that a free lock is not taken for a held one.
 
     Without the lock, isLocked() is false and getResult() says why; a lock the worker obtains after the
     constructor gave up is released at once. A worker given up on while it is stuck ends when the system

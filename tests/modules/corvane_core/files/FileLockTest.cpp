@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -181,14 +183,27 @@ TEST_F (FileLockTest, AnOpenThatHangsEndsTheWaitInTimeAndStartsNoFurtherWorker)
         SCOPED_TRACE (timeout);
         auto const started = Clock::now();
         FileLock const lock (fileNamed ("stale.lock"), timeout);
-        auto const waited = Clock::now() - started;
+        auto const waited = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - started);
         EXPECT_FALSE (lock.isLocked());
         EXPECT_EQ (lock.getResult().getMessage().toStdString(), std::strerror (ETIMEDOUT));
-        EXPECT_LT (waited, bound);
+        EXPECT_LT (waited.count(), bound.count());
     }
     // The first worker still hangs in open(); no other was started for the same file.
     EXPECT_EQ (HangingOpen::calls.load(), 1);
     EXPECT_EQ (HangingOpen::waiting.load(), 1);
+
+    // A process that quits while its worker hangs ends normally (its static objects are destroyed meanwhile).
+    pid_t const quitting = ::fork();
+    ASSERT_GE (quitting, 0);
+    if (quitting == 0)
+    {
+        bool const armed = HangingOpen::arm (pathOf ("quitting.lock")) >= 0;
+        FileLock const lock (fileNamed ("quitting.lock"), 0);
+        std::exit (armed && HangingOpen::calls.load() == 1 && ! lock.isLocked() ? 0 : 1); // its worker hangs
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (quitting, &status, 0), quitting);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
 
     // The share answers again: the worker ends, closing what it got, and the file locks as ever.
     ::close (release);
