@@ -88,14 +88,7 @@ extern "C" int open (char const* path, int flags, ...)
     return result;
 }
 
-extern "C" int open64 (char const* path, int flags, ...)
-{
-    va_list arguments;
-    va_start (arguments, flags);
-    int const result = HangingOpen::forward (path, flags, arguments);
-    va_end (arguments);
-    return result;
-}
+extern "C" int open64 (char const* path, int flags, ...) __attribute__ ((alias ("open")));
 #endif
 
 namespace
