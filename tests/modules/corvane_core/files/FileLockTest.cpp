@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -186,6 +187,7 @@ TEST_F (FileLockTest, AnOpenThatHangsEndsTheWaitInTimeAndStartsNoFurtherWorker)
     EXPECT_EQ (HangingOpen::waiting.load(), 1);
 
     // A process that quits while its worker hangs ends normally (its static objects are destroyed meanwhile).
+    std::fflush (nullptr); // the child's exit must not write this process's pending output again
     pid_t const quitting = ::fork();
     ASSERT_GE (quitting, 0);
     if (quitting == 0)
