@@ -129,8 +129,6 @@ juce::String PrivateSettingsFile::getOrCreateValue (const juce::String& key,
 
     ensurePrivateFolder (file.getParentDirectory());
     const PrivateFileLock lock (file.getSiblingFile (file.getFileName() + ".lock"), lockTimeoutMs);
-    if (! lock.isLocked())
-        std::cout << "The settings file " << file.getFullPathName() << " could not be locked" << std::endl;
 
     juce::StringPairArray stored;
     if (read (stored) && stored.containsKey (key) && acceptable (stored[key]))
@@ -138,6 +136,15 @@ juce::String PrivateSettingsFile::getOrCreateValue (const juce::String& key,
         // Another process made it: take it without writing (the file holds it already).
         getAllProperties().set (key, stored[key]);
         return stored[key];
+    }
+    if (! lock.isLocked())
+    {
+        // Another process may be making it right now: one made here as well would not be the one kept.
+        std::cout << (lock.getProblem().isNotEmpty()
+                          ? lock.getProblem()
+                          : "The settings file " + file.getFullPathName() + " is locked by another process")
+                  << "; the value \"" << key << "\" is not made now" << std::endl;
+        return {};
     }
     const auto made = make();
     if (made.isNotEmpty())

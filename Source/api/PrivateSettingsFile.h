@@ -29,7 +29,8 @@ public:
     /** The value of key that every process of this user agrees on. When the value in this set is not
         acceptable, the file is read again under the lock file (another process may have stored one
         meanwhile); when that is not acceptable either, make() is stored (unless empty) and returned. Waits
-        at most lockTimeoutMs for another process; without the lock it goes on as if it had it. */
+        at most lockTimeoutMs for another process. Nothing is made without the lock (another process kept
+        it, or the lock file is unusable: the reason is printed, naming it): the answer is then empty. */
     juce::String getOrCreateValue (const juce::String& key, const std::function<bool (const juce::String&)>& acceptable,
                                    const std::function<juce::String()>& make);
 

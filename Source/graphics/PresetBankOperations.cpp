@@ -169,7 +169,12 @@ std::unique_ptr<FileLock> PresetBankOperations::lockFolder (Outcome& refused, Ou
     if (lock->isLocked())
         return lock;
     const bool busy = Corvane::SystemResult::isError (lock->getResult(), ETIMEDOUT);
-    refused = failure (busy ? Outcome::busy : kind, errorText (what, lock->getResult()));
+    if (lock->isLockFileUnusable())
+        refused = failure (kind, juce::String ("Error while ") + what + ".\n"
+                                     + lock->getResult().getMessage().toJuceString()
+                                     + "\nPlease remove it and try again. Nothing was changed.");
+    else
+        refused = failure (busy ? Outcome::busy : kind, errorText (what, lock->getResult()));
     return nullptr;
 }
 

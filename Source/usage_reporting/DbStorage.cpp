@@ -130,9 +130,13 @@ DbStorage::DbStorage (std::string path_, std::string passphrase_, int busyTimeou
                                    stop);
     if (! opening.isLocked())
     {
-        if (stop != nullptr && stop->load())
-            return;
-        UsageLog::print ("The usage database is opened without its lock file");
+        // Never opened without it: another process may be making the file, and would find it foreign.
+        if (stop == nullptr || ! stop->load())
+            UsageLog::print ("Usage storage unavailable: "
+                             + (opening.getProblem().isNotEmpty()
+                                    ? opening.getProblem().toStdString()
+                                    : "another process keeps the database's lock file " + path + ".lock"));
+        return;
     }
 
     open();

@@ -45,7 +45,9 @@ private:
 
     Other processes of the user open the same file. Opening is done under a lock file ("<path>.lock", mode
     0600), so that a process never keys its connection over a file that another one is still making (the
-    cipher would take a salt of its own and find the finished file foreign). A database that another
+    cipher would take a salt of its own and find the finished file foreign). Without that lock (another
+    process keeps it past openLockTimeoutMs, or the lock file is unusable) the database is not opened at all
+    and the storage is unusable, with the reason logged. A database that another
     connection holds is waited for (busyTimeoutMs per operation, cut short by stop) and is never taken for a
     damaged one: only an answer that the file is no database for this key, or is corrupt, deletes or empties it.
 

@@ -1,6 +1,9 @@
 #include "utils/PrivateFileLock.h"
 
-#include <fcntl.h>
+#include <corvane_core/files/LockFile.h>
+#include <corvane_core/files/SystemResult.h>
+#include <corvane_core/text/JuceStringConversion.h>
+
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +14,22 @@
 
 PrivateFileLock::PrivateFileLock (const juce::File& lockFile, int timeoutMs, const std::atomic<bool>* stop)
 {
-    descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                         0600);
-    if (descriptor < 0)
+    const std::string path = lockFile.getFullPathName().toStdString();
+    const auto failed = [&path] (const char* what, int error) {
+        return juce::String ("The lock file cannot be ") + what + " ("
+               + Corvane::SystemResult::forError (error).getMessage().toJuceString() + "): " + juce::String (path);
+    };
+    const auto opening = Corvane::LockFile::open (path, 0600, true);
+    if (opening.descriptor < 0)
+    {
+        problem = opening.refusal.empty()
+                      ? failed ("opened", opening.error)
+                      : juce::String (opening.refusal);
         return;
+    }
+    descriptor = opening.descriptor;
     struct stat info {};
-    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
-        return;
-    if ((info.st_mode & 07777) != 0600 && info.st_uid == ::geteuid())
+    if (::fstat (descriptor, &info) == 0 && (info.st_mode & 07777) != 0600 && info.st_uid == ::geteuid())
         ::fchmod (descriptor, 0600);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -31,8 +42,12 @@ PrivateFileLock::PrivateFileLock (const juce::File& lockFile, int timeoutMs, con
         }
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline
-            || (stop != nullptr && stop->load()))
+        if (errno != EWOULDBLOCK)
+        {
+            problem = failed ("locked", errno);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline || (stop != nullptr && stop->load()))
             return;
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }

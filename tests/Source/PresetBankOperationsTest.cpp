@@ -545,6 +545,40 @@ TEST_F (PresetBankOperationsTest, ErrorTextsSayWhatTheSystemReported)
     EXPECT_FALSE (bankFile ("Alpha").exists());
 }
 
+TEST_F (PresetBankOperationsTest, ALockFileThatIsNoPlainFileIsNamedAndNothingIsWritten)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder()); // the window's own wait
+    const juce::String lockPath = banksFolder().getChildFile (".banks.lock").getFullPathName();
+    const juce::File target = banksFolder().getSiblingFile ("elsewhere.lock");
+    ASSERT_TRUE (target.replaceWithText ("kept"));
+
+    // A symbolic link (whether its target exists or not) and a FIFO: each save is refused and says why,
+    // naming the file, instead of the generic error; the link's target is never touched.
+    const std::pair<const char*, std::function<int()>> kinds[] = {
+        { "a symbolic link", [&] { return ::symlink (target.getFullPathName().toRawUTF8(), lockPath.toRawUTF8()); } },
+        { "a symbolic link", [&] { return ::symlink ("nowhere", lockPath.toRawUTF8()); } },
+        { "a FIFO", [&] { return ::mkfifo (lockPath.toRawUTF8(), 0600); } },
+    };
+    for (const auto& [what, make] : kinds)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_EQ (make(), 0);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = ops.savePreset();
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (600));
+        EXPECT_EQ (outcome.kind, Outcome::writeFailed);
+        EXPECT_EQ (outcome.message, "Error while saving the preset.\nThe lock file is " + juce::String (what)
+                                        + ", not a plain file: " + lockPath
+                                        + "\nPlease remove it and try again. Nothing was changed.");
+        EXPECT_FALSE (bankFile ("Alpha").exists());
+        EXPECT_EQ (target.loadFileAsString(), "kept");
+        ASSERT_EQ (::unlink (lockPath.toRawUTF8()), 0);
+    }
+    EXPECT_TRUE (ops.savePreset().succeeded()); // the player removed it
+    EXPECT_TRUE (bankFile ("Alpha").exists());
+}
+
 namespace
 {
 constexpr const char* externalPresetVariable = "ARDMOOR_TEST_EXTERNAL_PRESET";

@@ -3,6 +3,7 @@
 #include "api/ServiceSettings.h"
 #include "usage_reporting/DbStorage.h"
 #include "usage_reporting/RetryWithExceptionHandling.h"
+#include "utils/PrivateFileLock.h"
 #include "utils/PrivateFolder.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -83,6 +85,12 @@ const char* const firstStartIndexVariable = "ARDMOOR_TEST_FIRST_START_INDEX";
 juce::File firstStartDatabase (const juce::File& home)
 {
     return home.getChildFile (".local/share/QRV/Velmora/Ardmoor/.dbob");
+}
+
+juce::File firstStartSettings (const juce::File& home)
+{
+    const auto ownHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return home.getChildFile (ServiceSettings::defaultFile().getRelativePathFrom (ownHome));
 }
 
 pid_t startChild (const juce::File& home, int index)
@@ -165,11 +173,31 @@ TEST (DbStorageFirstStart, ChildStartsWhenTheTwoStartTestAsks)
 
 TEST (DbStorageFirstStart, TwoFirstStartsAtOnceAgreeAndKeepTheDatabase)
 {
-    constexpr int rounds = 10;
+    // Lock files as they are made, and replaced before the starts by entries that hold nothing (both the
+    // settings' and the database's): each start must still wait for the other.
+    enum class Entry { none, link, fifo };
+    const std::tuple<const char*, Entry, int> kinds[] = {
+        { "no lock files yet", Entry::none, 10 },
+        { "symbolic links", Entry::link, 5 },
+        { "FIFOs", Entry::fifo, 5 },
+    };
+    for (const auto& [kind, entry, rounds] : kinds)
     for (int round = 0; round < rounds; ++round)
     {
+        SCOPED_TRACE (kind);
         SCOPED_TRACE (round);
         const auto home = makeScratchFolder();
+        for (const auto& lockFile : { firstStartSettings (home).getFullPathName() + ".lock",
+                                      firstStartDatabase (home).getFullPathName() + ".lock" })
+        {
+            if (entry == Entry::none)
+                continue;
+            ASSERT_TRUE (juce::File (lockFile).getParentDirectory().createDirectory());
+            const auto made = entry == Entry::link
+                                  ? ::symlink (home.getChildFile ("elsewhere").getFullPathName().toRawUTF8(), lockFile.toRawUTF8())
+                                  : ::mkfifo (lockFile.toRawUTF8(), 0600);
+            ASSERT_EQ (made, 0) << lockFile;
+        }
         pid_t children[2] = { startChild (home, 0), startChild (home, 1) };
         ASSERT_GT (children[0], 0);
         ASSERT_GT (children[1], 0);
@@ -375,6 +403,40 @@ TEST (DbStorage, AMissingOrReadOnlyFolderLeavesTheStorageUnusable)
         EXPECT_FALSE (storage.isUsable()) << path.getFullPathName();
         EXPECT_THROW (storage.insert (row ("a@b.c", 2)), DbError);
     }
+}
+
+TEST (DbStorage, IsNeverOpenedWithoutItsLockFile)
+{
+    // Another process is making the database: it holds the lock file (a symbolic link before, which it
+    // replaced). A lock of this process's own, on a file it opened itself, excludes just as another's.
+    const auto path = newPath();
+    const juce::File lockFile (path + ".lock");
+    ASSERT_EQ (::symlink ("elsewhere", lockFile.getFullPathName().toRawUTF8()), 0);
+    {
+        const PrivateFileLock other (lockFile, 0);
+        ASSERT_TRUE (other.isLocked()) << other.getProblem();
+        std::atomic<bool> stop { false };
+        std::thread quitting ([&stop] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            stop = true;
+        });
+        const DbStorage storage (path, passphrase, 200, &stop);
+        quitting.join();
+        EXPECT_FALSE (storage.isUsable());
+        EXPECT_FALSE (juce::File (path).exists());
+    }
+
+    // A lock file that cannot be replaced: the storage is unusable and the log names it.
+    ASSERT_EQ (::unlink (lockFile.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (lockFile.createDirectory());
+    ::testing::internal::CaptureStdout();
+    const DbStorage storage (path, passphrase);
+    const auto output = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE (storage.isUsable());
+    EXPECT_FALSE (juce::File (path).exists());
+    EXPECT_NE (output.find ("The lock file is a folder, not a plain file: " + lockFile.getFullPathName().toStdString()),
+               std::string::npos)
+        << output;
 }
 
 TEST (RetryWrapper, AttemptsMessagesAndFailure)

@@ -175,3 +175,26 @@ TEST (ServiceSettingsFile, SecretsAreMadeUnderAPrivateLockFileAndTakenFromTheFil
     EXPECT_EQ (first->get (ServiceSettings::sessionFileKeyKey), key);
     EXPECT_EQ (settingsIn (file)->get (ServiceSettings::usageDatabasePassphraseKey), passphrase);
 }
+
+TEST (ServiceSettingsFile, NoSecretIsMadeWithoutTheLockFile)
+{
+    // A lock file that cannot be replaced by a regular one: a secret made here might not be the one another
+    // process makes at the same time, so none is made, and the reason names the file.
+    const auto folder = makeScratchFolder().getChildFile ("settings");
+    const auto file = folder.getChildFile ("Service.settings");
+    const auto lockFile = folder.getChildFile ("Service.settings.lock");
+    ASSERT_TRUE (lockFile.createDirectory());
+    const auto settings = settingsIn (file);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE (settings->get (ServiceSettings::usageDatabasePassphraseKey).isEmpty());
+    const auto output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE (output.find ("The lock file is a folder, not a plain file: " + lockFile.getFullPathName().toStdString()),
+               std::string::npos)
+        << output;
+    EXPECT_FALSE (file.loadFileAsString().contains (ServiceSettings::usageDatabasePassphraseKey));
+
+    // One that another process stored meanwhile is taken all the same.
+    const auto stored = juce::String::repeatedString ("ab", ServiceSettings::passphraseHexDigits / 2);
+    settingsIn (file)->set (ServiceSettings::usageDatabasePassphraseKey, stored);
+    EXPECT_EQ (settings->get (ServiceSettings::usageDatabasePassphraseKey), stored);
+}

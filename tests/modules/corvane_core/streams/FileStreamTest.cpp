@@ -470,12 +470,13 @@ TEST_F (FileStreamTest, AFolderLockWaitIsBoundedWhateverHoldsTheFile)
     close (ready[1]);
     EXPECT_TRUE (FileLock (fileNamed ("held.lock"), 200).isLocked()); // the holder's death released it
 
-    // A FIFO in the lock file's place does not hold the open up (nobody writes to it).
+    // A FIFO in the lock file's place does not hold the open up (nobody writes to it); it is refused.
     ASSERT_EQ (mkfifo (pathOf ("fifo.lock").c_str(), 0600), 0);
     started = Clock::now();
     {
         FileLock const fifo (fileNamed ("fifo.lock"), 200);
-        EXPECT_TRUE (fifo.isLocked());
+        EXPECT_FALSE (fifo.isLocked());
+        EXPECT_TRUE (fifo.isLockFileUnusable());
     }
     EXPECT_LT (Clock::now() - started, bound);
 
