@@ -9,8 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 
 using Corvane::NamedVariantSet;
 using Corvane::String;
@@ -135,22 +139,36 @@ void BM_JuceJSONWrite (benchmark::State& state)
     reportSize (state);
 }
 
-/** One object of `members` members with distinct short names (about 8 bytes a member: 130,000 fill 1 MB). */
-std::string const& wideObjectText (int members)
+/** A short distinct name for a number: its digits of base 91 in the printable characters other than the double
+    quote and the backslash. */
+std::string shortName (std::uint64_t number)
 {
-    static std::map<int, std::string> texts;
-    std::string& text = texts[members];
+    std::string memberName;
+    for (std::uint64_t n = number; memberName.empty() || n > 0; n /= 91)
+    {
+        const char c = static_cast<char> ('#' + n % 91);
+        memberName += c >= '\\' ? static_cast<char> (c + 1) : c;
+    }
+    return memberName;
+}
+
+/** One object of `members` members with distinct short names (about 8 bytes a member: 130,000 fill 1 MB). Crafted
+    names are the short names whose standard-library hash (unkeyed, the same in every process) falls on the first
+    64th of a table of 262,144 slots and of every smaller power of two: what someone who wants a reader indexing
+    by that hash to search long runs would write. */
+std::string const& wideObjectText (int members, bool crafted = false)
+{
+    static std::map<std::pair<int, bool>, std::string> texts;
+    std::string& text = texts[{members, crafted}];
     if (text.empty())
     {
         text = "{";
+        std::uint64_t candidate = 0;
         for (int i = 0; i < members; ++i)
         {
-            std::string memberName;
-            for (int n = i; memberName.empty() || n > 0; n /= 91)
-            {
-                const char c = static_cast<char> ('#' + n % 91);
-                memberName += c >= '\\' ? static_cast<char> (c + 1) : c;
-            }
+            std::string memberName = shortName (candidate++);
+            while (crafted && (std::hash<std::string_view>() (memberName) & (262144 - 1)) >= 262144 / 64)
+                memberName = shortName (candidate++);
             text += (i > 0 ? ",\"" : "\"") + memberName + "\":" + std::to_string (i % 10);
         }
         text += "}";
@@ -162,6 +180,20 @@ std::string const& wideObjectText (int members)
 void BM_CorvaneJSONParseWideObject (benchmark::State& state)
 {
     const String text (wideObjectText (static_cast<int> (state.range (0))));
+    for (auto _ : state)
+    {
+        Variant out;
+        auto r = Corvane::JSONParser::parse (text, out);
+        benchmark::DoNotOptimize (r);
+        benchmark::DoNotOptimize (out);
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
+}
+
+/** The same with names crafted against an unkeyed hash: as fast as ordinary names, not growing with the square. */
+void BM_CorvaneJSONParseWideObjectCraftedNames (benchmark::State& state)
+{
+    const String text (wideObjectText (static_cast<int> (state.range (0)), true));
     for (auto _ : state)
     {
         Variant out;
@@ -192,4 +224,9 @@ BENCHMARK (BM_JuceJSONParse)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CorvaneJSONWrite)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONWrite)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CorvaneJSONParseWideObject)->Arg (1024)->Arg (16384)->Arg (131072)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CorvaneJSONParseWideObjectCraftedNames)
+    ->Arg (1024)
+    ->Arg (16384)
+    ->Arg (131072)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONParseWideObject)->Arg (1024)->Arg (16384)->Unit (benchmark::kMillisecond);
