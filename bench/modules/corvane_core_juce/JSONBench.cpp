@@ -1,6 +1,7 @@
 // Reading and writing a bank-sized document (128 presets of 92 parameters each, with metadata) with the core's
 // JSON reader and writer, next to juce::JSON on the very same text in the same run.
 
+#include <corvane_core/json/JSONMemberIndex.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/values/NamedVariantSet.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 using Corvane::NamedVariantSet;
 using Corvane::String;
@@ -204,6 +206,35 @@ void BM_CorvaneJSONParseWideObjectCraftedNames (benchmark::State& state)
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
 }
 
+/** The member index alone under a key known to the writer of the names (as if it had leaked): `range (1)` 1 sets
+    names that all fall on the first 64th of its table, which move the index to its ordered set; 0 sets as many
+    ordinary names, which stay in the table. */
+void BM_CorvaneJSONMemberIndexKnownKey (benchmark::State& state)
+{
+    const Corvane::KeyedHash hash (Corvane::KeyedHash::Key { 0x0123456789abcdefull, 0xfedcba9876543210ull });
+    const auto count = static_cast<size_t> (state.range (0));
+    std::vector<String> names;
+    for (std::uint64_t candidate = 0; names.size() < count; ++candidate)
+    {
+        const std::string memberName = shortName (candidate);
+        if (state.range (1) == 0 || (hash (memberName) & (262144 - 1)) < 262144 / 64)
+            names.push_back (String (memberName.c_str()));
+    }
+    for (auto _ : state)
+    {
+        Corvane::JSONMemberIndex index (hash);
+        NamedVariantSet members;
+        for (auto const& memberName : names)
+        {
+            Variant value (1);
+            index.set (members, memberName, value);
+        }
+        benchmark::DoNotOptimize (members);
+        state.counters["ordered"] = index.isOrdered() ? 1 : 0;
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
+}
+
 /** The same with juce::JSON, whose objects search every earlier name (kept to sizes it reads in a second). */
 void BM_JuceJSONParseWideObject (benchmark::State& state)
 {
@@ -229,4 +260,5 @@ BENCHMARK (BM_CorvaneJSONParseWideObjectCraftedNames)
     ->Arg (16384)
     ->Arg (131072)
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CorvaneJSONMemberIndexKnownKey)->Args ({131072, 0})->Args ({131072, 1})->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONParseWideObject)->Arg (1024)->Arg (16384)->Unit (benchmark::kMillisecond);
