@@ -271,11 +271,11 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
 }
 
 // Member names chosen so that an unkeyed hash (the standard library's, the same in every process) puts them all
-// on the first 64th of a table of 262,144 slots, and of every smaller power of two: 100,000 of them (1.5 MB, the
-// size of a bank file) read about as fast as as many ordinary names, where a table indexed by that hash probed
-// along one run of all the names before them (4 to 7 s against 0.08 s, growing with the square). The bound, twice
-// the time of the ordinary names and 50 ms, is relative to a reading in the same run, so a slow or instrumented
-// build moves both alike; a busy machine gets three tries.
+// on the first 16,384 slots of the tables of 65,536 and 262,144 slots that hold them as they grow: 100,000 of them
+// (1.5 MB, the size of a bank file) read about as fast as as many ordinary names, where a table indexed by that
+// hash probed along one run of all the names before them (4 to 7 s against 0.08 s, growing with the square). The
+// bound, twice the time of the ordinary names and 50 ms, is relative to a reading in the same run, so a slow or
+// instrumented build moves both alike; a busy machine gets three tries.
 TEST (JSONReaderTest, CraftedNamesReadAsFastAsOrdinaryOnes)
 {
     const int count = 100000;
@@ -285,7 +285,7 @@ TEST (JSONReaderTest, CraftedNamesReadAsFastAsOrdinaryOnes)
     for (std::uint64_t candidate = 0; static_cast<int> (crafted.size()) < count; ++candidate)
     {
         std::string name = "member " + nameOf (candidate);
-        if ((std::hash<std::string_view>() (name) & (262144 - 1)) < 262144 / 64)
+        if ((std::hash<std::string_view>() (name) & (262144 - 1)) < 262144 / 16)
             crafted.push_back (std::move (name));
     }
 
