@@ -1,6 +1,8 @@
 #include "api/HttpTransport.h"
 #include "api/ServiceJson.h"
 
+#include <support/ShortNames.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+using Corvane::Testing::shortName;
 
 TEST (ServiceJson, ReadsStandardJsonExactly)
 {
@@ -102,27 +106,13 @@ TEST (ServiceJson, RefusesWhatIsNotShortestFormUtf8)
 
 namespace
 {
-/** A short distinct member name for each number: digits of base 91, the printable characters other than
-    the blank, the double quote and the backslash. */
-std::string nameOf (int number)
-{
-    std::string name;
-    do
-    {
-        const char c = static_cast<char> ('#' + number % 91);
-        name += c >= '\\' ? static_cast<char> (c + 1) : c;
-        number /= 91;
-    } while (number > 0);
-    return name;
-}
-
 /** An object of `count` members with distinct names, or of as many as fit into `maxBytes`. */
 std::string manyNames (int count, size_t maxBytes = std::string::npos)
 {
     std::string text = "{";
     for (int i = 0; i < count; ++i)
     {
-        const auto member = (i > 0 ? ",\"" : "\"") + nameOf (i) + "\":" + std::to_string (i % 10);
+        const auto member = (i > 0 ? ",\"" : "\"") + shortName (i) + "\":" + std::to_string (i % 10);
         if (text.size() + member.size() + 1 > maxBytes)
             break;
         text += member;
@@ -181,7 +171,7 @@ TEST (ServiceJson, EveryAnswerWithinTheSizeBoundReadsQuickly)
     };
     std::string wide = "{";
     for (int i = 0; i < ServiceJson::maxMembers; ++i)
-        wide += (i > 0 ? ",\"" : "\"") + nameOf (i) + "\":0";
+        wide += (i > 0 ? ",\"" : "\"") + shortName (i) + "\":0";
     wide += "},";
     const struct
     {
@@ -194,7 +184,7 @@ TEST (ServiceJson, EveryAnswerWithinTheSizeBoundReadsQuickly)
         { "small objects of distinct names", [] {
               std::string text = "[";
               for (int i = 0; text.size() < HttpTransport::maxAnswerBytes - 32; ++i)
-                  text += "{\"" + nameOf (i) + "\":0},";
+                  text += "{\"" + shortName (i) + "\":0},";
               return text + "{}]";
           }() },
         { "numbers", fill ("[0", ",0", "]") },
@@ -223,14 +213,14 @@ TEST (ServiceJson, NamesChosenToMeetReadAsFastAsOrdinaryOnes)
 {
     std::unordered_map<std::string, int> ofAsManyNames;
     for (int i = 0; i < ServiceJson::maxNames; ++i)
-        ofAsManyNames.emplace (nameOf (i), i);
+        ofAsManyNames.emplace (shortName (i), i);
     const size_t buckets = ofAsManyNames.bucket_count();
     std::vector<std::string> ordinary, crafted;
     for (int i = 0; i < ServiceJson::maxNames; ++i)
-        ordinary.push_back (nameOf (i));
+        ordinary.push_back (shortName (i));
     for (int candidate = 0; static_cast<int> (crafted.size()) < ServiceJson::maxNames; ++candidate)
-        if (std::hash<std::string>() (nameOf (candidate)) % buckets == 0)
-            crafted.push_back (nameOf (candidate));
+        if (std::hash<std::string>() (shortName (candidate)) % buckets == 0)
+            crafted.push_back (shortName (candidate));
 
     // Objects of the most members, taking the names in turn, up to the bound on values.
     const auto answerOf = [] (std::vector<std::string> const& names) {

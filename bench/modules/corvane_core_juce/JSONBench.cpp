@@ -178,10 +178,10 @@ std::string const& wideObjectText (int members, bool crafted = false)
     return text;
 }
 
-/** Reading an object of many members: time in proportion to the count. */
-void BM_CorvaneJSONParseWideObject (benchmark::State& state)
+/** Reads the wide object of `range (0)` members, with crafted names or not, counting members. */
+void parseWideObject (benchmark::State& state, bool crafted)
 {
-    const String text (wideObjectText (static_cast<int> (state.range (0))));
+    const String text (wideObjectText (static_cast<int> (state.range (0)), crafted));
     for (auto _ : state)
     {
         Variant out;
@@ -192,18 +192,16 @@ void BM_CorvaneJSONParseWideObject (benchmark::State& state)
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
 }
 
+/** Reading an object of many members: time in proportion to the count. */
+void BM_CorvaneJSONParseWideObject (benchmark::State& state)
+{
+    parseWideObject (state, false);
+}
+
 /** The same with names crafted against an unkeyed hash: as fast as ordinary names, not growing with the square. */
 void BM_CorvaneJSONParseWideObjectCraftedNames (benchmark::State& state)
 {
-    const String text (wideObjectText (static_cast<int> (state.range (0)), true));
-    for (auto _ : state)
-    {
-        Variant out;
-        auto r = Corvane::JSONParser::parse (text, out);
-        benchmark::DoNotOptimize (r);
-        benchmark::DoNotOptimize (out);
-    }
-    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
+    parseWideObject (state, true);
 }
 
 /** The member index alone under a key known to the writer of the names (as if it had leaked): `range (1)` 1 sets

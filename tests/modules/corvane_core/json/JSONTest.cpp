@@ -3,6 +3,8 @@
 #include <corvane_core/json/JSONUtils.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <support/ShortNames.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ using Corvane::JSONUtils;
 using Corvane::NamedVariantSet;
 using Corvane::String;
 using Corvane::Variant;
+using Corvane::Testing::shortName;
 
 namespace
 {
@@ -54,20 +57,6 @@ std::string readAndWrite (std::string const& text)
     if (!r.isOK())
         return "failed: " + bytesOf (r.getMessage());
     return bytesOf (JSONSerializer::serialize (v));
-}
-
-/** Short distinct names: the digits of base 91 in the printable characters other than the double quote and the
-    backslash. */
-std::string nameOf (std::uint64_t number)
-{
-    std::string name;
-    do
-    {
-        const char c = static_cast<char> ('#' + number % 91);
-        name += c >= '\\' ? static_cast<char> (c + 1) : c;
-        number /= 91;
-    } while (number > 0);
-    return name;
 }
 
 /** An object of the names, in turn, with the values 0 to 9, then the first name again with "again". */
@@ -250,8 +239,8 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     std::string text = "{";
     int count = 0;
     for (; text.size() < 1024 * 1024 - 32; ++count)
-        text += "\"" + nameOf (count) + "\":" + std::to_string (count % 10) + ",";
-    text += "\"" + nameOf (0) + "\":\"again\", \"new name\":1, \"" + nameOf (100) + "\":\"later\" }";
+        text += "\"" + shortName (count) + "\":" + std::to_string (count % 10) + ",";
+    text += "\"" + shortName (0) + "\":\"again\", \"new name\":1, \"" + shortName (100) + "\":\"later\" }";
     ASSERT_GT (count, 130000);
 
     Variant v;
@@ -263,7 +252,7 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     const auto& members = v.objectValue();
     ASSERT_EQ (members.size(), count + 1);
     for (int i = 0; i < count; i += 997)
-        ASSERT_EQ (bytesOf (members.getNameAt (i)), nameOf (i)) << i;
+        ASSERT_EQ (bytesOf (members.getNameAt (i)), shortName (i)) << i;
     EXPECT_EQ (bytesOf (members.getVariantAt (0).stringValue()), "again");
     EXPECT_EQ (bytesOf (members.getVariantAt (100).stringValue()), "later");
     EXPECT_EQ (bytesOf (members.getNameAt (count)), "new name");
@@ -281,10 +270,10 @@ TEST (JSONReaderTest, CraftedNamesReadAsFastAsOrdinaryOnes)
     const int count = 100000;
     std::vector<std::string> ordinary, crafted;
     for (int i = 0; i < count; ++i)
-        ordinary.push_back ("member " + nameOf (static_cast<std::uint64_t> (i)));
+        ordinary.push_back ("member " + shortName (static_cast<std::uint64_t> (i)));
     for (std::uint64_t candidate = 0; static_cast<int> (crafted.size()) < count; ++candidate)
     {
-        std::string name = "member " + nameOf (candidate);
+        std::string name = "member " + shortName (candidate);
         if ((std::hash<std::string_view>() (name) & (262144 - 1)) < 262144 / 16)
             crafted.push_back (std::move (name));
     }
