@@ -1,5 +1,7 @@
 #include "api/ServiceJson.h"
 
+#include <corvane_core/crypto/KeyedHash.h>
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -58,8 +60,9 @@ struct Reader
     const char* end;
     const CancelFlags& cancel;
     const char* fault = nullptr;
-    /** The member names met so far, each made a juce::Identifier once. */
-    std::unordered_map<std::string, juce::Identifier> names {};
+    /** The member names met so far, each made a juce::Identifier once; hashed under the process's random key, so
+        that an answer cannot choose names that all fall into one bucket. */
+    std::unordered_map<std::string, juce::Identifier, Corvane::KeyedHash> names {};
     int valuesRead = 0;
     /** Values left before the stop flags are looked at again. */
     int valuesBeforeCheck = 0;

@@ -1,12 +1,19 @@
 #include "api/HttpTransport.h"
 #include "api/ServiceJson.h"
 
+#include <support/ShortNames.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+using Corvane::Testing::shortName;
 
 TEST (ServiceJson, ReadsStandardJsonExactly)
 {
@@ -99,27 +106,13 @@ TEST (ServiceJson, RefusesWhatIsNotShortestFormUtf8)
 
 namespace
 {
-/** A short distinct member name for each number: digits of base 91, the printable characters other than
-    the blank, the double quote and the backslash. */
-std::string nameOf (int number)
-{
-    std::string name;
-    do
-    {
-        const char c = static_cast<char> ('#' + number % 91);
-        name += c >= '\\' ? static_cast<char> (c + 1) : c;
-        number /= 91;
-    } while (number > 0);
-    return name;
-}
-
 /** An object of `count` members with distinct names, or of as many as fit into `maxBytes`. */
 std::string manyNames (int count, size_t maxBytes = std::string::npos)
 {
     std::string text = "{";
     for (int i = 0; i < count; ++i)
     {
-        const auto member = (i > 0 ? ",\"" : "\"") + nameOf (i) + "\":" + std::to_string (i % 10);
+        const auto member = (i > 0 ? ",\"" : "\"") + shortName (i) + "\":" + std::to_string (i % 10);
         if (text.size() + member.size() + 1 > maxBytes)
             break;
         text += member;
@@ -178,7 +171,7 @@ TEST (ServiceJson, EveryAnswerWithinTheSizeBoundReadsQuickly)
     };
     std::string wide = "{";
     for (int i = 0; i < ServiceJson::maxMembers; ++i)
-        wide += (i > 0 ? ",\"" : "\"") + nameOf (i) + "\":0";
+        wide += (i > 0 ? ",\"" : "\"") + shortName (i) + "\":0";
     wide += "},";
     const struct
     {
@@ -191,7 +184,7 @@ TEST (ServiceJson, EveryAnswerWithinTheSizeBoundReadsQuickly)
         { "small objects of distinct names", [] {
               std::string text = "[";
               for (int i = 0; text.size() < HttpTransport::maxAnswerBytes - 32; ++i)
-                  text += "{\"" + nameOf (i) + "\":0},";
+                  text += "{\"" + shortName (i) + "\":0},";
               return text + "{}]";
           }() },
         { "numbers", fill ("[0", ",0", "]") },
@@ -209,6 +202,55 @@ TEST (ServiceJson, EveryAnswerWithinTheSizeBoundReadsQuickly)
         const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_LT (std::chrono::duration<double> (took).count(), 1.0);
     }
+}
+
+// Member names chosen so that the standard library's hash, the same in every process, puts them all into one
+// bucket of a table of maxNames names: an answer of that many names, met again and again up to the bound on
+// values, reads about as fast as the same answer with ordinary names, where a table of names indexed by that hash
+// walked a chain of up to a thousand names for each member (0.2 s against a few milliseconds). The bound is
+// relative to the ordinary answer read in the same run; a busy machine gets three tries.
+TEST (ServiceJson, NamesChosenToMeetReadAsFastAsOrdinaryOnes)
+{
+    std::unordered_map<std::string, int> ofAsManyNames;
+    for (int i = 0; i < ServiceJson::maxNames; ++i)
+        ofAsManyNames.emplace (shortName (i), i);
+    const size_t buckets = ofAsManyNames.bucket_count();
+    std::vector<std::string> ordinary, crafted;
+    for (int i = 0; i < ServiceJson::maxNames; ++i)
+        ordinary.push_back (shortName (i));
+    for (int candidate = 0; static_cast<int> (crafted.size()) < ServiceJson::maxNames; ++candidate)
+        if (std::hash<std::string>() (shortName (candidate)) % buckets == 0)
+            crafted.push_back (shortName (candidate));
+
+    // Objects of the most members, taking the names in turn, up to the bound on values.
+    const auto answerOf = [] (std::vector<std::string> const& names) {
+        std::string text = "[";
+        size_t next = 0;
+        for (int values = 1; values + 1 + ServiceJson::maxMembers <= ServiceJson::maxValues;
+             values += 1 + ServiceJson::maxMembers)
+        {
+            text += values > 1 ? ",{" : "{";
+            for (int m = 0; m < ServiceJson::maxMembers; ++m, next = (next + 1) % names.size())
+                text += (m > 0 ? ",\"" : "\"") + names[next] + "\":" + std::to_string (m % 10);
+            text += "}";
+        }
+        return text + "]";
+    };
+    const auto secondsToRead = [] (std::string const& text) {
+        juce::var v;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE (ServiceJson::parse (text, v).wasOk());
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    };
+    const std::string ordinaryAnswer = answerOf (ordinary), craftedAnswer = answerOf (crafted);
+    ASSERT_LE (craftedAnswer.size(), HttpTransport::maxAnswerBytes);
+    const double ordinarySeconds = std::min (secondsToRead (ordinaryAnswer), secondsToRead (ordinaryAnswer));
+    const double bound = 2 * ordinarySeconds + 0.02;
+    double craftedSeconds = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if ((craftedSeconds = secondsToRead (craftedAnswer)) < bound)
+            break;
+    EXPECT_LT (craftedSeconds, bound) << "ordinary names: " << ordinarySeconds << " s";
 }
 
 // A raised stop flag ends a parse at once (the application is quitting; the answer no longer matters).

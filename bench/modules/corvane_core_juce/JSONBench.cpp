@@ -1,6 +1,7 @@
 // Reading and writing a bank-sized document (128 presets of 92 parameters each, with metadata) with the core's
 // JSON reader and writer, next to juce::JSON on the very same text in the same run.
 
+#include <corvane_core/json/JSONMemberIndex.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/values/NamedVariantSet.h>
@@ -9,8 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using Corvane::NamedVariantSet;
 using Corvane::String;
@@ -135,22 +141,36 @@ void BM_JuceJSONWrite (benchmark::State& state)
     reportSize (state);
 }
 
-/** One object of `members` members with distinct short names (about 8 bytes a member: 130,000 fill 1 MB). */
-std::string const& wideObjectText (int members)
+/** A short distinct name for a number: its digits of base 91 in the printable characters other than the double
+    quote and the backslash. */
+std::string shortName (std::uint64_t number)
 {
-    static std::map<int, std::string> texts;
-    std::string& text = texts[members];
+    std::string memberName;
+    for (std::uint64_t n = number; memberName.empty() || n > 0; n /= 91)
+    {
+        const char c = static_cast<char> ('#' + n % 91);
+        memberName += c >= '\\' ? static_cast<char> (c + 1) : c;
+    }
+    return memberName;
+}
+
+/** One object of `members` members with distinct short names (about 8 bytes a member: 130,000 fill 1 MB). Crafted
+    names are the short names whose standard-library hash (unkeyed, the same in every process) falls on the first
+    64th of a table of 262,144 slots and of every smaller power of two: what someone who wants a reader indexing
+    by that hash to search long runs would write. */
+std::string const& wideObjectText (int members, bool crafted = false)
+{
+    static std::map<std::pair<int, bool>, std::string> texts;
+    std::string& text = texts[{members, crafted}];
     if (text.empty())
     {
         text = "{";
+        std::uint64_t candidate = 0;
         for (int i = 0; i < members; ++i)
         {
-            std::string memberName;
-            for (int n = i; memberName.empty() || n > 0; n /= 91)
-            {
-                const char c = static_cast<char> ('#' + n % 91);
-                memberName += c >= '\\' ? static_cast<char> (c + 1) : c;
-            }
+            std::string memberName = shortName (candidate++);
+            while (crafted && (std::hash<std::string_view>() (memberName) & (262144 - 1)) >= 262144 / 64)
+                memberName = shortName (candidate++);
             text += (i > 0 ? ",\"" : "\"") + memberName + "\":" + std::to_string (i % 10);
         }
         text += "}";
@@ -158,16 +178,57 @@ std::string const& wideObjectText (int members)
     return text;
 }
 
-/** Reading an object of many members: time in proportion to the count. */
-void BM_CorvaneJSONParseWideObject (benchmark::State& state)
+/** Reads the wide object of `range (0)` members, with crafted names or not, counting members. */
+void parseWideObject (benchmark::State& state, bool crafted)
 {
-    const String text (wideObjectText (static_cast<int> (state.range (0))));
+    const String text (wideObjectText (static_cast<int> (state.range (0)), crafted));
     for (auto _ : state)
     {
         Variant out;
         auto r = Corvane::JSONParser::parse (text, out);
         benchmark::DoNotOptimize (r);
         benchmark::DoNotOptimize (out);
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
+}
+
+/** Reading an object of many members: time in proportion to the count. */
+void BM_CorvaneJSONParseWideObject (benchmark::State& state)
+{
+    parseWideObject (state, false);
+}
+
+/** The same with names crafted against an unkeyed hash: as fast as ordinary names, not growing with the square. */
+void BM_CorvaneJSONParseWideObjectCraftedNames (benchmark::State& state)
+{
+    parseWideObject (state, true);
+}
+
+/** The member index alone under a key known to the writer of the names (as if it had leaked): `range (1)` 1 sets
+    names that all fall on the first 64th of its table, which move the index to its ordered set; 0 sets as many
+    ordinary names, which stay in the table. */
+void BM_CorvaneJSONMemberIndexKnownKey (benchmark::State& state)
+{
+    const Corvane::KeyedHash hash (Corvane::KeyedHash::Key { 0x0123456789abcdefull, 0xfedcba9876543210ull });
+    const auto count = static_cast<size_t> (state.range (0));
+    std::vector<String> names;
+    for (std::uint64_t candidate = 0; names.size() < count; ++candidate)
+    {
+        const std::string memberName = shortName (candidate);
+        if (state.range (1) == 0 || (hash (memberName) & (262144 - 1)) < 262144 / 64)
+            names.push_back (String (memberName.c_str()));
+    }
+    for (auto _ : state)
+    {
+        Corvane::JSONMemberIndex index (hash);
+        NamedVariantSet members;
+        for (auto const& memberName : names)
+        {
+            Variant value (1);
+            index.set (members, memberName, value);
+        }
+        benchmark::DoNotOptimize (members);
+        state.counters["ordered"] = index.isOrdered() ? 1 : 0;
     }
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * state.range (0));
 }
@@ -192,4 +253,10 @@ BENCHMARK (BM_JuceJSONParse)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CorvaneJSONWrite)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONWrite)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CorvaneJSONParseWideObject)->Arg (1024)->Arg (16384)->Arg (131072)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CorvaneJSONParseWideObjectCraftedNames)
+    ->Arg (1024)
+    ->Arg (16384)
+    ->Arg (131072)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CorvaneJSONMemberIndexKnownKey)->Args ({131072, 0})->Args ({131072, 1})->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceJSONParseWideObject)->Arg (1024)->Arg (16384)->Unit (benchmark::kMillisecond);

@@ -259,7 +259,10 @@ void ProgramBank::toJSON (Variant& out) const
     {
         NamedVariantSet metadataObject;
         for (auto it = metadata.begin(); it != metadata.end(); ++it)
-            metadataObject.set (it->key, it->value);
+        {
+            Variant value (it->value);
+            metadataObject.appendMoving (it->key, value); // the keys of a map are distinct
+        }
         object.set ("Metadata", Variant (metadataObject));
     }
 
@@ -314,9 +317,18 @@ Result ProgramBank::fromJSON (const Variant& json, const Program::BackwardCompat
     {
         if (! metadataValue.isObject())
             return failure ("Metadata object not valid.");
+        // The names of an object are distinct: into an empty map each is linked without searching its chain,
+        // so a file whose names all share one hash reads no slower than another.
         const NamedVariantSet& members = metadataValue.objectValue();
+        const bool noneBefore = metadata.isEmpty();
         for (int i = 0; i < members.size(); ++i)
-            metadata.put (members.getNameAt (i), members.getVariantAt (i));
+        {
+            const String& key = members.getNameAt (i);
+            if (noneBefore)
+                metadata.addEntry (key, members.getVariantAt (i), metadata.indexFor (key, metadata.getBucketCount()));
+            else
+                metadata.put (key, members.getVariantAt (i));
+        }
     }
 
     const Variant& programsValue = object.get ("Programs");

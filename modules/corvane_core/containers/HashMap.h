@@ -194,13 +194,15 @@ public:
     }
 
     /** The growth step: re-puts every entry, in iteration order, into a fresh table of the requested
-        capacity, then takes that table over. Entries are new objects afterwards. */
+        capacity, then takes that table over. Entries are new objects afterwards. The keys are distinct, so
+        each is linked at the head of its chain without searching it (what put would do after searching in
+        vain): keys that share one hash cost no more than others. */
     virtual void resize (int requestedCapacity)
     {
         HashMap fresh (requestedCapacity, loadFactor);
         for (int i = 0; i < buckets.size(); ++i)
             for (Entry* e = buckets[i]; e != nullptr; e = e->next)
-                fresh.put (e->key, e->value);
+                fresh.addEntry (e->key, e->value, indexFor (e->key, fresh.buckets.size()));
         swapTables (fresh);
     }
 

@@ -1,4 +1,5 @@
 #include <corvane_core/json/JSONParser.h>
+#include <corvane_core/json/JSONMemberIndex.h>
 #include <corvane_core/json/JSONUtils.h>
 #include <corvane_core/text/Conversion.h>
 #include <corvane_core/text/Encoding.h>
@@ -6,8 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 namespace Corvane
 {
@@ -83,85 +82,6 @@ private:
     String entries[numEntries];
 };
 
-/**
-    Stores the members of one object as it is read: a name already present takes the new value where it stands,
-    a new name is appended. A small object is searched member by member; once an object has grown past
-    linearLimit members its names are indexed in an open-addressing hash table of member positions, so that
-    reading an object takes time in proportion to its size whatever the number of its members.
-*/
-class MemberIndex
-{
-public:
-    void set (NamedVariantSet& members, String const& name, Variant& value)
-    {
-        const int size = members.size();
-        if (slots.empty() && size < linearLimit)
-            return members.setMoving (name, value);
-        if (2 * (static_cast<size_t> (size) + 1) > slots.size())
-            rebuild (members);
-
-        const std::string_view key = view (name);
-        const size_t hash = std::hash<std::string_view>() (key);
-        auto& stored = members.getProperties();
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
-        {
-            const int position = slots[slot].position;
-            if (position < 0)
-            {
-                slots[slot] = { size, hash };
-                return members.appendMoving (name, value);
-            }
-            if (slots[slot].hash == hash && view (stored[position].getName()) == key)
-            {
-                Variant taken;
-                taken.swapWith (value);
-                stored[position].getVariant().swapWith (taken);
-                return;
-            }
-        }
-    }
-
-private:
-    struct Slot
-    {
-        int position = -1; ///< of a member, or -1 for a free slot
-        size_t hash = 0;   ///< of that member's name
-    };
-
-    static constexpr int linearLimit = 32;
-    std::vector<Slot> slots; ///< at most half of them used
-    size_t mask = 0;
-
-    static std::string_view view (String const& name) noexcept
-    {
-        return { name.getCharPointer(), static_cast<size_t> (name.getSizeInBytes (false)) };
-    }
-
-    /** Room for four times the members there are (the names are distinct: no comparison is needed). */
-    void rebuild (NamedVariantSet const& members)
-    {
-        size_t capacity = 64;
-        while (capacity < 4 * static_cast<size_t> (members.size() + 1))
-            capacity *= 2;
-        std::vector<Slot> fresh (capacity);
-        mask = capacity - 1;
-        const auto place = [&] (int position, size_t hash) {
-            size_t slot = hash & mask;
-            while (fresh[slot].position >= 0)
-                slot = (slot + 1) & mask;
-            fresh[slot] = { position, hash };
-        };
-        if (slots.empty())
-            for (int i = 0; i < members.size(); ++i)
-                place (i, std::hash<std::string_view>() (view (members.getNameAt (i))));
-        else
-            for (const auto& slot : slots)
-                if (slot.position >= 0)
-                    place (slot.position, slot.hash);
-        slots.swap (fresh);
-    }
-};
-
 /** The reading functions with the current nesting depth (1 inside the root object or array). */
 struct Reader
 {
@@ -225,7 +145,7 @@ Result Reader::parseElements (char const*& p,
 Result Reader::parseObject (char const*& p, Variant& out, int depth)
 {
     out = Variant (Variant::objectType);
-    MemberIndex members;
+    JSONMemberIndex members;
     return parseElements (p, out, '}', objectEndOfInput, expectedMember, [&]() -> Result {
         if (*p != '"')
         {

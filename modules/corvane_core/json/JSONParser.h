@@ -14,9 +14,10 @@ namespace Corvane
     next double quote; only the escapes \" and \\ are accepted in strings; whatever stands between a member name
     and its colon is skipped; trailing commas are accepted; the literals true, false and null are recognised by
     their first letters; a number beyond the range of a double reads as the nearest finite value (the reader of the
-    document checks ranges). Reading takes time in proportion to the text: the names of a large object are indexed
-    by hash while it is read (a repeated name keeps its first place and takes the last value). A failure ends the
-    parse with one of a fixed set of messages (stored documents and the user interface depend on their wording).
+    document checks ranges). Reading takes time in proportion to the text, whatever names it holds (at worst
+    times the logarithm of an object's size): the names of a large object are indexed while it is read
+    (JSONMemberIndex; a repeated name keeps its first place and takes the last value). A failure ends the parse
+    with one of a fixed set of messages (stored documents and the user interface depend on their wording).
     Nesting deeper than maxNestingDepth objects and arrays is refused rather than exhausting the stack.
 
     The parse functions below the entry point take the reading position (a CharPointer over the text, advanced in

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,20 @@ Variant programJSON (const Fixture& f, const char* name)
     Variant out (Variant::objectType);
     f.named (name).toJSON (out);
     return out;
+}
+
+/** Seconds the function takes, the best of `tries` runs. */
+template <typename Function>
+double bestSeconds (int tries, Function&& function)
+{
+    double best = 1e9;
+    for (int i = 0; i < tries; ++i)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        function();
+        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
+    }
+    return best;
 }
 
 Variant list (std::initializer_list<Variant> entries)
@@ -394,6 +410,53 @@ TEST (ProgramBank, TextRoundTripGivesTheSameBank)
     EXPECT_EQ (namesOf (read), namesOf (bank));
     EXPECT_EQ (read[1].getMetadataValue ("Routing"), Variant ("Stereo"));
     EXPECT_EQ (read.getDefaultProgramIndex(), 3);
+}
+
+// A bank file's metadata names come from anyone: 32,768 names made of blocks "Aa" and "BB", which all share one
+// hash, read into the bank's map about as fast as as many other names of that length, and the bank writes them
+// back in about the time the JSON writer takes over the document. Reading searched the one chain of all earlier
+// names for each name (5 s), writing searched all earlier names whatever their hashes (1 to 2 s). The bounds are
+// relative to readings in the same run; a busy machine gets three tries.
+TEST (ProgramBank, ManyMetadataNamesReadAndWriteInLinearTime)
+{
+    Fixture f;
+    const auto bankWithMetadata = [&f] (char const* zero, char const* one) {
+        NamedVariantSet metadata;
+        for (int i = 0; i < 1 << 15; ++i)
+        {
+            std::string name;
+            for (int bit = 0; bit < 15; ++bit)
+                name += (i >> bit & 1) != 0 ? one : zero;
+            Variant value (i);
+            metadata.appendMoving (String (name.c_str()), value);
+        }
+        Variant json = bankJSON (f, Variant(), Variant());
+        json.objectValue().set ("Metadata", Variant (metadata));
+        return json;
+    };
+    const Variant crafted = bankWithMetadata ("Aa", "BB"), ordinary = bankWithMetadata ("Ab", "Ba");
+    ASSERT_EQ (String ("AaBB").hashCode(), String ("BBAa").hashCode());
+
+    const auto read = [&f] (Variant const& json) {
+        ProgramBank bank ("Default", &f.descriptor);
+        EXPECT_TRUE (bank.fromJSON (json, nullptr).isOK());
+        return bank;
+    };
+    const double ordinarySeconds = bestSeconds (2, [&] { read (ordinary); });
+    const double craftedSeconds = bestSeconds (3, [&] { read (crafted); });
+    EXPECT_LT (craftedSeconds, 2 * ordinarySeconds + 0.05) << "other names: " << ordinarySeconds << " s";
+
+    const ProgramBank bank = read (crafted);
+    ASSERT_EQ (bank.getMetadata().size(), 1 << 15);
+    Variant written;
+    const double serializingSeconds = bestSeconds (2, [&] { Corvane::JSONSerializer::serialize (crafted); });
+    const double writingSeconds = bestSeconds (3, [&] { written = toJSON (bank); });
+    EXPECT_LT (writingSeconds, 2 * serializingSeconds + 0.05) << "the JSON writer: " << serializingSeconds << " s";
+    const auto& metadata = written.objectValue().get ("Metadata").objectValue();
+    ASSERT_EQ (metadata.size(), 1 << 15);
+    auto entry = bank.getMetadata().begin();
+    for (int i = 0; i < metadata.size(); ++i, ++entry)
+        ASSERT_TRUE (metadata.getNameAt (i).equals (entry->key)) << "in the map's order, member " << i;
 }
 
 // Names and values come from files anyone can edit: a name of megabytes is cut (menus list it, it becomes

@@ -3,13 +3,19 @@
 #include <corvane_core/json/JSONUtils.h>
 #include <corvane_core/values/NamedVariantSet.h>
 
+#include <support/ShortNames.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using Corvane::JSONParser;
 using Corvane::JSONSerializer;
@@ -17,6 +23,7 @@ using Corvane::JSONUtils;
 using Corvane::NamedVariantSet;
 using Corvane::String;
 using Corvane::Variant;
+using Corvane::Testing::shortName;
 
 namespace
 {
@@ -50,6 +57,24 @@ std::string readAndWrite (std::string const& text)
     if (!r.isOK())
         return "failed: " + bytesOf (r.getMessage());
     return bytesOf (JSONSerializer::serialize (v));
+}
+
+/** An object of the names, in turn, with the values 0 to 9, then the first name again with "again". */
+std::string objectOf (std::vector<std::string> const& names)
+{
+    std::string text = "{";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += "\"" + names[i] + "\":" + std::to_string (i % 10) + ",";
+    return text + "\"" + names[0] + "\":\"again\"}";
+}
+
+/** Seconds the reader takes over the text, which must read. */
+double secondsToRead (std::string const& text, Variant& out)
+{
+    const String document (text);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE (JSONParser::parse (document, out).isOK());
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 }
 } // namespace
 
@@ -211,22 +236,11 @@ TEST (JSONReaderTest, NumbersBeyondTheDoubleRangeReadAsTheNearestFiniteValue)
 // members in their order and a name given again keeping its first place.
 TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
 {
-    // Short distinct names: the digits of base 91 in the printable characters other than the double quote.
-    const auto nameOf = [] (int number) {
-        std::string name;
-        do
-        {
-            const char c = static_cast<char> ('#' + number % 91);
-            name += c >= '\\' ? static_cast<char> (c + 1) : c;
-            number /= 91;
-        } while (number > 0);
-        return name;
-    };
     std::string text = "{";
     int count = 0;
     for (; text.size() < 1024 * 1024 - 32; ++count)
-        text += "\"" + nameOf (count) + "\":" + std::to_string (count % 10) + ",";
-    text += "\"" + nameOf (0) + "\":\"again\", \"new name\":1, \"" + nameOf (100) + "\":\"later\" }";
+        text += "\"" + shortName (count) + "\":" + std::to_string (count % 10) + ",";
+    text += "\"" + shortName (0) + "\":\"again\", \"new name\":1, \"" + shortName (100) + "\":\"later\" }";
     ASSERT_GT (count, 130000);
 
     Variant v;
@@ -238,11 +252,49 @@ TEST (JSONReaderTest, LargeObjectsReadInLinearTime)
     const auto& members = v.objectValue();
     ASSERT_EQ (members.size(), count + 1);
     for (int i = 0; i < count; i += 997)
-        ASSERT_EQ (bytesOf (members.getNameAt (i)), nameOf (i)) << i;
+        ASSERT_EQ (bytesOf (members.getNameAt (i)), shortName (i)) << i;
     EXPECT_EQ (bytesOf (members.getVariantAt (0).stringValue()), "again");
     EXPECT_EQ (bytesOf (members.getVariantAt (100).stringValue()), "later");
     EXPECT_EQ (bytesOf (members.getNameAt (count)), "new name");
     EXPECT_EQ (members.get (String ("new name")).intValue(), 1);
+}
+
+// Member names chosen so that an unkeyed hash (the standard library's, the same in every process) puts them all
+// on the first 16,384 slots of the tables of 65,536 and 262,144 slots that hold them as they grow: 100,000 of them
+// (1.5 MB, the size of a bank file) read about as fast as as many ordinary names, where a table indexed by that
+// hash probed along one run of all the names before them (4 to 7 s against 0.08 s, growing with the square). The
+// bound, twice the time of the ordinary names and 50 ms, is relative to a reading in the same run, so a slow or
+// instrumented build moves both alike; a busy machine gets three tries.
+TEST (JSONReaderTest, CraftedNamesReadAsFastAsOrdinaryOnes)
+{
+    const int count = 100000;
+    std::vector<std::string> ordinary, crafted;
+    for (int i = 0; i < count; ++i)
+        ordinary.push_back ("member " + shortName (static_cast<std::uint64_t> (i)));
+    for (std::uint64_t candidate = 0; static_cast<int> (crafted.size()) < count; ++candidate)
+    {
+        std::string name = "member " + shortName (candidate);
+        if ((std::hash<std::string_view>() (name) & (262144 - 1)) < 262144 / 16)
+            crafted.push_back (std::move (name));
+    }
+
+    Variant v;
+    const std::string ordinaryText = objectOf (ordinary);
+    const double ordinarySeconds = std::min (secondsToRead (ordinaryText, v), secondsToRead (ordinaryText, v));
+    const double bound = 2 * ordinarySeconds + 0.05;
+    const std::string craftedText = objectOf (crafted);
+    ASSERT_GT (craftedText.size(), 1500000u);
+    double craftedSeconds = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if ((craftedSeconds = secondsToRead (craftedText, v)) < bound)
+            break;
+    EXPECT_LT (craftedSeconds, bound) << "ordinary names: " << ordinarySeconds << " s";
+
+    const auto& members = v.objectValue();
+    ASSERT_EQ (members.size(), count);
+    for (int i = 1; i < count; i += 997)
+        ASSERT_EQ (bytesOf (members.getNameAt (i)), crafted[static_cast<size_t> (i)]) << i;
+    EXPECT_EQ (bytesOf (members.getVariantAt (0).stringValue()), "again");
 }
 
 TEST (JSONReaderTest, NestingDepthIsLimited)
