@@ -10,6 +10,7 @@
 #include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
 #include <corvane_core/files/FileIterator.h>
+#include <corvane_core/files/SystemResult.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/streams/FileInputStream.h>
@@ -17,6 +18,7 @@
 #include <corvane_core/threads/TaskGroup.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
@@ -140,8 +142,10 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
                 ProgramBank probe ("Default", prototypeProgram, descriptor);
                 return readBankFile (reread, probe);
             };
-            if (PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr
-                && getPluginInitializer().restoreBankFile (file, backup, isIntact).isOK())
+            const Result restored = PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr
+                                        ? getPluginInitializer().restoreBankFile (file, backup, isIntact)
+                                        : Result (false, "not a factory bank", 0);
+            if (restored.isOK())
             {
                 bank = ProgramBank ("Default", prototypeProgram, descriptor);
                 if (readBankFile (file, bank))
@@ -153,6 +157,14 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
                     banks.addProgramBank (bank, false);
                     continue;
                 }
+            }
+            else if (Corvane::SystemResult::isError (restored, ETIMEDOUT))
+            {
+                // Another instance holds the banks past the wait: the file is not known to be unreadable.
+                addFileNotice ("The factory bank file is damaged and cannot be rebuilt now: the banks are in use by "
+                               "another instance of the application. It is left out of the bank list for now:\n\n"
+                               + path);
+                continue;
             }
             addFileNotice ("The bank file cannot be read and is left out of the bank list:\n\n" + path);
             continue;
