@@ -142,13 +142,11 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
                 ProgramBank probe ("Default", prototypeProgram, descriptor);
                 return readBankFile (reread, probe);
             };
-            const Result restored = PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr
-                                        ? getPluginInitializer().restoreBankFile (file, backup, isIntact)
-                                        : Result (false, "not a factory bank", 0);
-            if (restored.isOK())
+            if (PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr)
             {
+                const Result restored = getPluginInitializer().restoreBankFile (file, backup, isIntact);
                 bank = ProgramBank ("Default", prototypeProgram, descriptor);
-                if (readBankFile (file, bank))
+                if (restored.isOK() && readBankFile (file, bank))
                 {
                     // An empty backup: another instance had mended the file meanwhile.
                     if (! backup.getFullPath().isNullOrEmpty())
@@ -157,14 +155,15 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
                     banks.addProgramBank (bank, false);
                     continue;
                 }
-            }
-            else if (Corvane::SystemResult::isError (restored, ETIMEDOUT))
-            {
-                // Another instance holds the banks past the wait: the file is not known to be unreadable.
-                addFileNotice ("The factory bank file is damaged and cannot be rebuilt now: the banks are in use by "
-                               "another instance of the application. It is left out of the bank list for now:\n\n"
-                               + path);
-                continue;
+                if (Corvane::SystemResult::isError (restored, ETIMEDOUT))
+                {
+                    // Another instance held the banks past the wait: nothing is known to be unreadable yet.
+                    addFileNotice ("The factory bank file is damaged and cannot be rebuilt now: the banks are in use "
+                                   "by another instance of the application. It is left out of the bank list for "
+                                   "now:\n\n"
+                                   + path);
+                    continue;
+                }
             }
             addFileNotice ("The bank file cannot be read and is left out of the bank list:\n\n" + path);
             continue;
