@@ -97,7 +97,12 @@ QRVVelmoraQJAudioApplication::QRVVelmoraQJAudioApplication()
     if (isStandaloneProcess())
         setPlayHead (&Corvane::juce_ext::StandaloneBasicAudioPlayHead::getInstance());
 
-    getPluginInitializer().initialize();
+    Corvane::Result unwritten (true, "OK", 0);
+    if (! getPluginInitializer().initialize (&unwritten))
+        addFileNotice ("The missing factory banks cannot be written into the bank folder and are left out of the bank "
+                       "list:\n\n"
+                       + getPluginInitializer().getBanksFolder().getFullPath().toJuceString() + "\n\n"
+                       + unwritten.getMessage().toJuceString());
 
     // The banks need none of the blocks: they are read while the blocks are still being built.
     PresetVersionUpdater::fillLegacyImpulseResponseNames (legacyIRNames);

@@ -97,8 +97,10 @@ QRVVelmoraQJAudioApplicationEditor::QRVVelmoraQJAudioApplicationEditor (QRVVelmo
     routingSelector.addItem (M::Value::RoutingStereo.toJuceString(), 3);
     routingSelector.setClickCallback ([this] { clickRoutingSelector(); });
     presetSelector.setClickCallback ([this] {
-        // Banks another instance changed show their presets of now.
+        // Banks another instance changed show their presets of now, and bank files put into the folder
+        // meanwhile are listed.
         operations.refreshBanksFromFiles();
+        operations.listNewBankFiles();
         refreshPresetSelector (false);
     });
 

@@ -10,6 +10,7 @@
 #include <corvane_audio/programs/BankFileLimits.h>
 #include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
 #include <corvane_core/files/FileIterator.h>
+#include <corvane_core/files/SystemResult.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/memory/Singleton.h>
 #include <corvane_core/streams/FileInputStream.h>
@@ -17,6 +18,7 @@
 #include <corvane_core/threads/TaskGroup.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
@@ -140,17 +142,26 @@ void QRVVelmoraQJAudioApplication::scanProgramBanks()
                 ProgramBank probe ("Default", prototypeProgram, descriptor);
                 return readBankFile (reread, probe);
             };
-            if (PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr
-                && getPluginInitializer().restoreBankFile (file, backup, isIntact).isOK())
+            if (PluginInitializer::getFactoryText (file.getFileName (true)) != nullptr)
             {
+                const Result restored = getPluginInitializer().restoreBankFile (file, backup, isIntact);
                 bank = ProgramBank ("Default", prototypeProgram, descriptor);
-                if (readBankFile (file, bank))
+                if (restored.isOK() && readBankFile (file, bank))
                 {
                     // An empty backup: another instance had mended the file meanwhile.
                     if (! backup.getFullPath().isNullOrEmpty())
                         addFileNotice ("The factory bank file was damaged and has been rebuilt:\n\n" + path
                                        + "\n\nThe damaged file was kept as " + backup.getFullPath().toJuceString());
                     banks.addProgramBank (bank, false);
+                    continue;
+                }
+                if (Corvane::SystemResult::isError (restored, ETIMEDOUT))
+                {
+                    // Another instance held the banks past the wait: nothing is known to be unreadable yet.
+                    addFileNotice ("The factory bank file is damaged and cannot be rebuilt now: the banks are in use "
+                                   "by another instance of the application. It is left out of the bank list for "
+                                   "now:\n\n"
+                                   + path);
                     continue;
                 }
             }

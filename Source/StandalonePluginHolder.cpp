@@ -271,8 +271,11 @@ void StandalonePluginHolder::reloadPluginState()
     auto* file = dynamic_cast<juce::PropertiesFile*> (settings.get());
     if (application != nullptr && file != nullptr)
         application->setStateFile (Corvane::File (Corvane::String (file->getFile().getFullPathName().toRawUTF8())));
-    if (data.fromBase64Encoding (settings->getValue ("filterState")) && data.getSize() > 0)
+    const juce::String stored = settings->getValue ("filterState");
+    if (data.fromBase64Encoding (stored) && data.getSize() > 0)
         processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    else if (stored.isNotEmpty() && application != nullptr)
+        application->reportUnusableState(); // a stored text the decoder refuses is a damaged state too
 }
 
 void StandalonePluginHolder::savePluginState()

@@ -32,29 +32,48 @@ PluginInitializer::PluginInitializer (const Corvane::File& folder, int lockTimeo
 
 PluginInitializer::~PluginInitializer() = default;
 
-bool PluginInitializer::initialize()
+bool PluginInitializer::initialize (Corvane::Result* failure)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
-    if (! banksFolder.isDirectory() && ! banksFolder.createDirectory().isOK())
+    const auto failed = [failure] (const Corvane::Result& reason) {
+        if (failure != nullptr)
+            *failure = reason;
         return false;
+    };
+    if (! banksFolder.isDirectory())
+    {
+        const Corvane::Result made = banksFolder.createDirectory();
+        if (! made.isOK())
+            return failed (made);
+    }
 
     Corvane::FileReplacer::removeStaleTemporaries (banksFolder, ".bank");
     Corvane::FileReplacer::removeStaleBackupTemporaries (banksFolder, ".bank");
 
     for (const auto& bank : factoryBanks)
-        if (! writeBankFile (banksFolder.getChildFile (bank.fileName), Corvane::String (bank.text)))
-            return false;
+    {
+        const Corvane::Result written = writeMissingBankFile (banksFolder.getChildFile (bank.fileName),
+                                                              Corvane::String (bank.text));
+        if (! written.isOK())
+            return failed (written);
+    }
     return true;
 }
 
 bool PluginInitializer::writeBankFile (const Corvane::File& file, const Corvane::String& text)
 {
+    return writeMissingBankFile (file, text).isOK();
+}
+
+Corvane::Result PluginInitializer::writeMissingBankFile (const Corvane::File& file, const Corvane::String& text)
+{
     if (file.exists())
-        return true;
+        return Corvane::SystemResult::success();
     // A new file only: the creation never replaces a file, so one another process (a second instance)
     // wrote after the check above is kept as it is.
-    return Corvane::FileReplacer::createWithText (file, text, 0644).isOK() || file.exists();
+    const Corvane::Result written = Corvane::FileReplacer::createWithText (file, text, 0644);
+    return written.isOK() || file.exists() ? Corvane::SystemResult::success() : written;
 }
 
 const char* PluginInitializer::getFactoryText (const Corvane::String& fileName)

@@ -27,8 +27,9 @@ public:
     PluginInitializer& operator= (const PluginInitializer&) = delete;
 
     /** Creates the banks folder when missing, then writes each missing factory bank in the order
-        Ardmoor, Quarvel, Brannock; stops at the first failure. True when all three files exist. */
-    bool initialize();
+        Ardmoor, Quarvel, Brannock; stops at the first failure. True when all three files exist; otherwise
+        failure (when given) holds the system's reason (a read-only folder: "Permission denied"). */
+    bool initialize (Corvane::Result* failure = nullptr);
 
     /** Writes text to file unless the file exists (true, untouched). A new file appears complete or
         not at all: it is written to a temporary file that is then renamed. */
@@ -49,6 +50,8 @@ public:
                                      const std::function<bool (const Corvane::File&)>& isIntact = {});
 
 private:
+    Corvane::Result writeMissingBankFile (const Corvane::File& file, const Corvane::String& text);
+
     std::mutex lock;
     Corvane::File banksFolder;
     int lockTimeout;

@@ -4,15 +4,18 @@
 #include "graphics/Clipboard.h"
 
 #include <corvane_audio/programs/BankFileLimits.h>
+#include <corvane_core/files/CaseInsensitiveTypeAndNameComparator.h>
 #include <corvane_core/files/FileIterator.h>
 #include <corvane_core/files/FileReplacer.h>
 #include <corvane_core/files/SystemResult.h>
 #include <corvane_core/json/JSONParser.h>
 #include <corvane_core/json/JSONSerializer.h>
+#include <corvane_core/memory/Singleton.h>
 #include <corvane_core/streams/FileInputStream.h>
 #include <corvane_core/text/JuceStringConversion.h>
 
 #include <cerrno>
+#include <set>
 #include <sys/stat.h>
 #include <vector>
 
@@ -45,6 +48,21 @@ bool readBytes (const File& file, std::vector<char>& bytes)
     const long long total = in.getTotalLength();
     bytes.resize (static_cast<size_t> (total > 0 ? total : 0));
     return total <= 0 || in.read (bytes.data(), total) == total;
+}
+
+/** Reads a bank file into bank; false when it cannot be opened, lies beyond the bounds of a bank file or
+    holds no bank of ours. */
+bool readBank (const File& file, ProgramBank& bank)
+{
+    if (! Corvane::BankFileLimits::checkSize (file).isNullOrEmpty())
+        return false;
+    std::vector<char> bytes;
+    if (! readBytes (file, bytes))
+        return false;
+    Variant json (Variant::objectType);
+    const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
+    return Corvane::JSONParser::parse (text, json).isOK() && Corvane::BankFileLimits::checkPrograms (json).isNullOrEmpty()
+           && bank.fromJSON (json, nullptr).isOK();
 }
 } // namespace
 
@@ -154,6 +172,10 @@ juce::String PresetBankOperations::errorText (const char* what, const Corvane::R
         return juce::String ("Error while ") + what
                + ".\nThe banks are in use by another instance of the application. Nothing was changed and "
                  "nothing is lost: please try again in a moment.\n\n"
+               + folder.getFullPath().toJuceString();
+    if (isError (reason, EACCES) || isError (reason, EPERM) || isError (reason, EROFS))
+        return juce::String ("Error while ") + what + ".\nThe bank folder cannot be written: "
+               + reason.getMessage().toJuceString() + ".\nPlease check your user permissions for the bank folder:\n\n"
                + folder.getFullPath().toJuceString();
     return folderErrorText (what, folder);
 }
@@ -285,16 +307,8 @@ int PresetBankOperations::refreshBanksFromFiles()
         if (seen == stamp)
             continue;
         seen = stamp;
-        if (! Corvane::BankFileLimits::checkSize (file).isNullOrEmpty())
-            continue;
-        std::vector<char> bytes;
-        if (! readBytes (file, bytes))
-            continue;
-        Variant json (Variant::objectType);
-        const String text (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).toRawUTF8());
         ProgramBank work (bank);
-        if (! Corvane::JSONParser::parse (text, json).isOK() || ! Corvane::BankFileLimits::checkPrograms (json).isNullOrEmpty()
-            || ! work.fromJSON (json, nullptr).isOK() || ! work.getName().equalsIgnoreCase (bank.getName()))
+        if (! readBank (file, work) || ! work.getName().equalsIgnoreCase (bank.getName()))
             continue;
         app.updateProgramBankToLatestVersion (work);
         const bool current = b == banks.getDefaultProgramBankIndex();
@@ -302,6 +316,55 @@ int PresetBankOperations::refreshBanksFromFiles()
         ++refreshed;
     }
     return refreshed;
+}
+
+int PresetBankOperations::listNewBankFiles()
+{
+    if (! folder.existsAsDirectory())
+        return 0;
+    auto& banks = app.getProgramBanks();
+    std::set<std::string> listed;
+    for (int b = 0; b < banks.size(); ++b)
+    {
+        const File file = getBankFile (banks[b].getName());
+        if (! file.getFullPath().isNullOrEmpty())
+            listed.insert (file.getFullPath().getCharPointer());
+    }
+
+    // In the order of the scan at start: folders first, then by name ignoring case.
+    Corvane::Array<File> entries;
+    for (Corvane::FileIterator it = folder.iterator(); it.hasNext();)
+    {
+        const File entry = it.next();
+        if (entry.getFullPath().isNull())
+            break;
+        if (entry.getFileExtension (true).equals (bankExtension))
+            entries.add (entry);
+    }
+    if (entries.size() >= 2)
+        entries.sort (Corvane::Singleton<File::CaseInsensitiveTypeAndNameComparator>::getInstance());
+
+    int added = 0;
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        const std::string path = entries[i].getFullPath().getCharPointer();
+        if (listed.count (path) > 0)
+            continue; // a listed bank's own file: read again above when it changes
+        // Each state of a file is looked at once: one that holds no bank, or a bank whose name is taken,
+        // is read again only once it changes.
+        const FileStamp stamp = stampOf (entries[i]);
+        FileStamp& seen = seenFiles[path];
+        if (! stamp.exists() || seen == stamp)
+            continue;
+        seen = stamp;
+        ProgramBank bank ("Default", app.getPrototypeProgram(), app.getProperties());
+        if (! readBank (entries[i], bank) || banks.containsProgramBank (bank.getName()))
+            continue;
+        app.updateProgramBankToLatestVersion (bank);
+        banks.addProgramBank (bank, false);
+        ++added;
+    }
+    return added;
 }
 
 //==============================================================================

@@ -100,9 +100,9 @@ public:
     juce::String presetNotRemovedText() const;
     juce::String bankNotSavedText() const;
     juce::String bankNotDeletedText() const;
-    /** The error text for what failed ("saving the preset" ...), from the system's reason: a full disk and
-        another instance holding the banks (ETIMEDOUT) say so; everything else points at the folder's
-        permissions. */
+    /** The error text for what failed ("saving the preset" ...), from the system's reason: a full disk,
+        another instance holding the banks (ETIMEDOUT) and a folder that cannot be written (read-only, no
+        permission: with the system's reason) say so; everything else points at the folder's permissions. */
     juce::String errorText (const char* what, const Corvane::Result& reason) const;
     /** The text for a bank file that exists but cannot be opened. */
     static juce::String bankUnreadableText (const Corvane::File& file);
@@ -119,6 +119,12 @@ public:
         each time the preset menu opens; the first call reads every bank file once. Returns how many banks
         were read again. */
     int refreshBanksFromFiles();
+    /** Adds to the end of the list the banks of the folder's bank files that no bank of the list owns (put
+        there by the player or another instance while the application runs), in the order of the scan at
+        start; a file that holds no bank, lies beyond the bounds of a bank file or holds a bank whose name
+        is taken stays out, and is looked at again only once it changes. The editor calls it each time the
+        preset menu opens. Returns how many banks were added. */
+    int listNewBankFiles();
 
 private:
     /** What tells one state of a file from another (0s: no file). */

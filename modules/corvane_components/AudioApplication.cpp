@@ -519,6 +519,11 @@ void AudioApplication::reportUnreadableState (const juce::String& what)
     addFileNotice (text);
 }
 
+void AudioApplication::reportUnusableState()
+{
+    reportUnreadableState ("the banks and the current preset stay as they are.");
+}
+
 void AudioApplication::setStateInformation (const void* data, int size)
 {
     String text = ProcessorStateBlock::getText (data, size);
@@ -546,7 +551,7 @@ void AudioApplication::setStateInformation (const void* data, int size)
     Variant root;
     if (! JSONParser::parse (text, root).isOK() || ! root.isObject())
     {
-        reportUnreadableState ("the banks and the current preset stay as they are.");
+        reportUnusableState();
         return;
     }
 

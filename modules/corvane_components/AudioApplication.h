@@ -218,6 +218,10 @@ public:
         cannot be read, this file is kept beside itself as a numbered backup ("<name>.bak", then ".bak.2",
         ...) before anything writes it again, and the notice names the backup. */
     void setStateFile (const File& file) { stateFile = file; }
+    /** Message thread: the stored state cannot be used (its stored text does not decode into a block, or the
+        block holds no state that parses). Nothing is restored; the player is told, with the state file
+        kept as a backup first. */
+    void reportUnusableState();
     juce::StringArray takeFileNotices()
     {
         juce::StringArray taken;

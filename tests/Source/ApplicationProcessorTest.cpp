@@ -19,8 +19,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <fcntl.h>
 #include <regex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -172,6 +176,53 @@ TEST_F (ApplicationProcessor, BankScanRebuildsDamagedFactoryBanksAndReportsUnrea
     make();
     EXPECT_LT (processor->getProgramBanks().getProgramBankIndex ("Extra"), 0);
     banksFolder().deleteRecursively();
+}
+
+// A damaged factory bank found while another instance holds the banks past the wait is not rebuilt, and
+// the player hears that the banks are in use, not that the file cannot be read.
+TEST_F (ApplicationProcessor, ADamagedFactoryBankWhileAnotherProcessHoldsTheBanksIsSaidToBeInUse)
+{
+    banksFolder().deleteRecursively();
+    ASSERT_TRUE (banksFolder().createDirectory());
+    const juce::File ardmoor = banksFolder().getChildFile ("Ardmoor.bank");
+    ardmoor.replaceWithText ("damaged");
+    const std::string lockPath = banksFolder().getChildFile (".banks.lock").getFullPathName().toStdString();
+
+    // The other instance: a process that holds the lock until the pipe closes.
+    int held[2], release[2];
+    ASSERT_EQ (pipe (held), 0);
+    ASSERT_EQ (pipe (release), 0);
+    const pid_t other = fork();
+    ASSERT_GE (other, 0);
+    if (other == 0)
+    {
+        ::close (release[1]);
+        const int descriptor = ::open (lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+        char byte = descriptor >= 0 && flock (descriptor, LOCK_EX) == 0 ? 'y' : 'n';
+        (void) ! ::write (held[1], &byte, 1);
+        (void) ! ::read (release[0], &byte, 1);
+        _exit (0);
+    }
+    ::close (held[1]);
+    ::close (release[0]);
+    char locked = 0;
+    ASSERT_EQ (::read (held[0], &locked, 1), 1);
+    ASSERT_EQ (locked, 'y');
+    make();
+    ::close (release[1]);
+    ::close (held[0]);
+    int status = 0;
+    ASSERT_EQ (waitpid (other, &status, 0), other);
+
+    const juce::String notices = processor->takeFileNotices().joinIntoString ("\n");
+    EXPECT_TRUE (notices.contains ("The factory bank file is damaged and cannot be rebuilt now: the banks are in use by "
+                                   "another instance of the application. It is left out of the bank list for now:\n\n"
+                                   + ardmoor.getFullPathName()))
+        << notices;
+    EXPECT_FALSE (notices.contains ("cannot be read")) << notices;
+    EXPECT_EQ (ardmoor.loadFileAsString(), "damaged");
+    EXPECT_FALSE (banksFolder().getChildFile ("Ardmoor.bank.bak").exists());
+    EXPECT_LT (processor->getProgramBanks().getProgramBankIndex ("Ardmoor"), 0);
 }
 
 TEST_F (ApplicationProcessor, BankScanLeavesOutAndKeepsFilesBeyondTheBoundsOfABank)

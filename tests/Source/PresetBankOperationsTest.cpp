@@ -8,6 +8,7 @@
 #include <corvane_core/json/JSONSerializer.h>
 #include <corvane_core/files/SystemResult.h>
 #include <corvane_core/text/JuceStringConversion.h>
+#include <support/ScopedFilePermissionChecks.h>
 
 #include <juce_events/juce_events.h>
 
@@ -435,6 +436,43 @@ TEST_F (PresetBankOperationsTest, FailedWritesChangeNothingInMemory)
                                          "the bank folder:\n\n" + folder);
 }
 
+// A banks folder the player cannot write: the start says the factory banks could not be written there, and
+// every save says why it failed and where, whether or not an earlier start left the lock file behind.
+TEST_F (PresetBankOperationsTest, AReadOnlyBanksFolderIsSaidAtStartAndOnEverySave)
+{
+    const juce::String folder = banksFolder().getFullPathName();
+    const juce::String startNotice = "The missing factory banks cannot be written into the bank folder and are left "
+                                     "out of the bank list:\n\n" + folder + "\n\nPermission denied";
+    const auto saveText = [&folder] (const char* what) {
+        return juce::String ("Error while ") + what + ".\nThe bank folder cannot be written: Permission denied.\n"
+               + "Please check your user permissions for the bank folder:\n\n" + folder;
+    };
+    for (const bool lockFileLeft : { false, true })
+    {
+        SCOPED_TRACE (lockFileLeft ? "lock file left" : "no lock file");
+        chmod (folder.toRawUTF8(), 0755);
+        banksFolder().deleteRecursively();
+        ASSERT_TRUE (banksFolder().createDirectory());
+        if (lockFileLeft)
+        {
+            ASSERT_TRUE (banksFolder().getChildFile (".banks.lock").create());
+        }
+        ASSERT_EQ (chmod (folder.toRawUTF8(), 0555), 0);
+        Corvane::Testing::ScopedFilePermissionChecks asAnyUser;
+
+        auto& p = make();
+        EXPECT_TRUE (p.takeFileNotices().contains (startNotice));
+        PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+        EXPECT_EQ (ops.savePreset().message, saveText ("saving the preset"));
+        EXPECT_EQ (ops.addPreset ("N").message, saveText ("saving the preset"));
+        EXPECT_EQ (ops.removePreset().message, saveText ("removing the preset"));
+        EXPECT_EQ (ops.addBank ("Gamma").message, saveText ("saving the bank"));
+        EXPECT_EQ (namesOf (p.getProgramBanks()[0]), (Names { "A0", "A1", "A2", "A3" }));
+        instances.clear();
+    }
+    chmod (folder.toRawUTF8(), 0755);
+}
+
 TEST_F (PresetBankOperationsTest, ClipboardKeepsTheFirstNameAndTakesTheLatestSettings)
 {
     auto& p = make();
@@ -529,8 +567,11 @@ TEST_F (PresetBankOperationsTest, ErrorTextsSayWhatTheSystemReported)
         { EDQUOT, "Error while saving the preset.\nThe disk is full: please free some space and try again.\n\n" + folder },
         { ETIMEDOUT, "Error while saving the preset.\nThe banks are in use by another instance of the application. "
                      "Nothing was changed and nothing is lost: please try again in a moment.\n\n" + folder },
-        { EACCES, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
-        { EROFS, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
+        { EACCES, "Error while saving the preset.\nThe bank folder cannot be written: Permission denied.\nPlease check "
+                  "your user permissions for the bank folder:\n\n" + folder },
+        { EROFS, "Error while saving the preset.\nThe bank folder cannot be written: Read-only file system.\nPlease "
+                 "check your user permissions for the bank folder:\n\n" + folder },
+        { EIO, "Error while saving the preset.\nPlease check your user permissions for the bank folder:\n\n" + folder },
     };
     for (const auto& [error, text] : cases)
         EXPECT_EQ (ops.errorText ("saving the preset", Corvane::SystemResult::forError (error)), text) << error;
@@ -637,6 +678,47 @@ TEST_F (PresetBankOperationsTest, OtherInstancesPresetsReachTheBankInMemory)
     EXPECT_FLOAT_EQ (p.getProgramBanks()[0].getDefaultProgram()->getParameterValue (25), 0.8f);
     EXPECT_FLOAT_EQ (p.getParameters()[25]->getValue(), 0.8f);
     EXPECT_EQ (ops.refreshBanksFromFiles(), 0);
+}
+
+// Bank files put into the folder while the application runs join the list when the menu opens, in the
+// order of the start's scan; what holds no bank of ours, or a bank whose name is taken, stays out until
+// the file changes.
+TEST_F (PresetBankOperationsTest, BankFilesPutIntoTheFolderJoinTheListWhenTheMenuOpens)
+{
+    auto& p = make();
+    PresetBankOperations ops (p, QRVVelmoraQJAudioApplication::getProgramBanksFolder());
+    for (const char* factory : { "Ardmoor", "Quarvel", "Brannock" })
+        bankFile (factory).deleteFile(); // the start's banks, out of this fixture's list
+    ASSERT_TRUE (ops.savePreset().succeeded()); // Alpha {A0..A3} on disk
+    const juce::String alpha = bankFile ("Alpha").loadFileAsString();
+    const auto holding = [&alpha] (const char* bank) { return alpha.replace ("\"Alpha\"", juce::String ("\"") + bank + "\""); };
+
+    const std::pair<const char*, juce::String> files[] = {
+        { "Gamma.bank", holding ("Gamma") }, { "delta.bank", holding ("Delta") }, { "Copy.bank", holding ("beta") },
+        { "Broken.bank", "{ \"Name\" : " }, { "Other.BANK", holding ("Other") }, { "Empty.bank", "" },
+    };
+    for (const auto& [name, text] : files)
+        ASSERT_TRUE (banksFolder().getChildFile (name).replaceWithText (text));
+    ASSERT_EQ (mkfifo (bankFile ("Pipe").getFullPathName().toRawUTF8(), 0644), 0);
+
+    EXPECT_EQ (ops.listNewBankFiles(), 2);
+    auto& banks = p.getProgramBanks();
+    ASSERT_EQ (banks.size(), 4);
+    EXPECT_STREQ (banks[2].getName().getCharPointer(), "Delta");
+    EXPECT_STREQ (banks[3].getName().getCharPointer(), "Gamma");
+    EXPECT_EQ (namesOf (banks[2]), (Names { "A0", "A1", "A2", "A3" }));
+    EXPECT_EQ (namesOf (banks[1]), (Names { "B0", "B1" })); // a taken name replaces nothing
+    EXPECT_EQ (currentBank (p), "Alpha");
+    EXPECT_EQ (currentPreset (p), "A1");
+    EXPECT_EQ (ops.listNewBankFiles(), 0);
+
+    // A file mended since is looked at again.
+    ASSERT_TRUE (bankFile ("Broken").replaceWithText (holding ("Mended")));
+    EXPECT_EQ (ops.listNewBankFiles(), 1);
+    EXPECT_STREQ (banks[4].getName().getCharPointer(), "Mended");
+    EXPECT_EQ (ops.listNewBankFiles(), 0);
+    EXPECT_EQ (ops.refreshBanksFromFiles(), 0);
+    banksFolder().deleteRecursively();
 }
 
 // A bank file beyond the bounds of a bank file is refused by every operation, named in the message, and

@@ -1,10 +1,13 @@
+#include "QRVVelmoraQJAudioApplication.h"
 #include "StandalonePluginHolder.h"
 #include "StandaloneTestProcessor.h"
+#include "TestHome.h"
 
 #include <support/AllocationCounter.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <vector>
 
 using InOuts = StandalonePluginHolder::PluginInOuts;
@@ -158,6 +161,45 @@ TEST_F (StandaloneHolder, StartSetsTheProcessorTo44100And512BeforeAnyDeviceAndRe
         EXPECT_EQ (processorOf (*holder).getSampleRate(), 44100.0);
         EXPECT_TRUE (static_cast<bool> (holder->getShouldMuteInput().getValue()));
     }
+}
+
+// A stored state text the decoder refuses is a damaged state like one that does not parse: the application
+// starts on its banks as they are, says so, and keeps the settings file as a backup as private as the file.
+TEST_F (StandaloneHolder, AStoredStateTheDecoderRefusesIsToldAndTheSettingsFileKept)
+{
+    const char* const refused[] = { "not a state block", "0.AAAA" }; // no size; a size of nothing
+    for (const char* stored : refused)
+    {
+        SCOPED_TRACE (stored);
+        const juce::File folder = juce::File (testHome()).getChildFile ("refused state");
+        folder.deleteRecursively();
+        const juce::File file = folder.getChildFile ("Ardmoor.settings");
+        juce::PropertiesFile settings (file, {});
+        settings.setValue ("filterState", stored);
+        ASSERT_TRUE (settings.save());
+        ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+        const juce::String saved = file.loadFileAsString();
+
+        StandalonePluginHolder holder (&settings, false, {}, nullptr, windowChannels(), false,
+                                       [] () -> juce::AudioProcessor* { return new QRVVelmoraQJAudioApplication(); });
+        auto& application = *dynamic_cast<QRVVelmoraQJAudioApplication*> (holder.getProcessor());
+        EXPECT_GE (application.getProgramBanks().getProgramBankIndex ("Ardmoor"), 0);
+        juce::StringArray notices; // of the saved state (the banks of the test's folder may add their own)
+        for (const auto& notice : application.takeFileNotices())
+            if (notice.startsWith ("The saved settings"))
+                notices.add (notice);
+        ASSERT_EQ (notices.size(), 1) << notices.joinIntoString ("|");
+        const juce::File backup = folder.getChildFile ("Ardmoor.settings.bak");
+        EXPECT_TRUE (notices[0].startsWith ("The saved settings could not be read (they are damaged); the banks and "
+                                            "the current preset stay as they are."))
+            << notices[0];
+        EXPECT_TRUE (notices[0].endsWith ("The settings file was kept as " + backup.getFullPathName())) << notices[0];
+        EXPECT_EQ (backup.loadFileAsString(), saved);
+        struct stat info {};
+        ASSERT_EQ (stat (backup.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0600u);
+    }
+    juce::File (testHome()).getChildFile ("refused state").deleteRecursively();
 }
 
 TEST_F (StandaloneHolder, MutedInputReachesTheProcessorAsExactZeroWithoutHeapWork)

@@ -421,6 +421,25 @@ TEST_F (ApplicationEditorTest, MenuPicksRunCommandsAndSwitchPresets)
     answerDialog (0);
 }
 
+// The player puts a bank file into the folder while the application runs: the preset menu lists it as soon
+// as it opens.
+TEST_F (ApplicationEditorTest, ABankFilePutIntoTheFolderIsListedWhenTheMenuOpens)
+{
+    auto& e = open();
+    const juce::File folder (testBanksFolder());
+    const juce::String quarvel = folder.getChildFile ("Quarvel.bank").loadFileAsString();
+    ASSERT_TRUE (quarvel.contains ("\"Quarvel\""));
+    ASSERT_TRUE (folder.getChildFile ("Added.bank").replaceWithText (quarvel.replace ("\"Quarvel\"", "\"Added\"")));
+
+    e.getPresetSelector().showPopup();
+    juce::PopupMenu::dismissAllActiveMenus();
+    settle();
+    const int added = processor->getProgramBanks().getProgramBankIndex ("Added");
+    ASSERT_GE (added, 0);
+    EXPECT_NE (e.getPresetMenu().getPresetId (added, 0), 0);
+    EXPECT_EQ (processor->getProgramBanks()[added].size(), 13);
+}
+
 TEST_F (ApplicationEditorTest, NameDialogKeepsTheKeyboardFocusWhenTheWindowRegainsIt)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)

@@ -402,6 +402,12 @@ Result FileReplacer::writeNumberedBackup (File const& target, void const* data, 
 {
     if (target.getFullPath().isNullOrEmpty())
         return SystemResult::forError (EINVAL);
+    // A backup is as private as what it copies: it takes the original's permission bits (through a link,
+    // as the writers do); without an original it gets what any new file gets.
+    struct stat original {};
+    int const mode = stat (target.getFullPath().getCharPointer(), &original) == 0
+                         ? static_cast<int> (original.st_mode & 0777)
+                         : keepMode;
     File const folder = target.getParentDirectory();
     String const base = target.getFileName (true) + String (".bak");
     for (int number = 1; number < 10000; ++number)
@@ -409,7 +415,7 @@ Result FileReplacer::writeNumberedBackup (File const& target, void const* data, 
         File const candidate = folder.getChildFile (number == 1 ? base : base + String (number, ".%i"));
         if (candidate.exists())
             continue;
-        Result const written = createWithData (candidate, data, size);
+        Result const written = createWithData (candidate, data, size, mode);
         if (written.isOK())
         {
             if (backup != nullptr)

@@ -66,8 +66,9 @@ public:
     static bool isBackupTemporaryName (String const& fileName, String const& nameSuffix);
 
     /** Keeps a copy of size bytes as a backup of the target beside it: "<name>.bak", or when that exists
-        "<name>.bak.2", "<name>.bak.3" and so on; an earlier backup is never replaced. On success backup
-        names the file written. */
+        "<name>.bak.2", "<name>.bak.3" and so on; an earlier backup is never replaced. The backup has the
+        target's permission bits (those of a new file when the target is gone). On success backup names the
+        file written. */
     static Result writeNumberedBackup (File const& target, void const* data, long long size, File* backup = nullptr);
 
     /** For tests: where a writer stands when the hook runs. created: the temporary exists and is neither

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -140,4 +141,50 @@ TEST (FileReplacerTest, TemporariesOfEveryNumberedBackupAreFoundAndOnlyDeadOnesR
     EXPECT_EQ (access ((scratch.root + "/.A.bank.bak.3.CCCCCC").c_str(), F_OK), 0);
     EXPECT_EQ (access ((scratch.root + "/A.bank.bak.2").c_str(), F_OK), 0);
     EXPECT_NE (access ((scratch.root + "/.A.bank.bak.2.BBBBBB").c_str(), F_OK), 0);
+}
+
+// A backup is as private as its original, whatever the process's umask: a 0600 file never leaves a copy
+// others can read. Through a link the file it points to gives the bits; a gone original gets a new file's.
+TEST (FileReplacerTest, ANumberedBackupTakesThePermissionsOfItsOriginal)
+{
+    struct Case
+    {
+        char const* what;
+        mode_t original; // 0: no original
+        mode_t mask;
+        bool throughLink;
+        mode_t expected;
+    };
+    Case const cases[] = {
+        { "private", 0600, 022, false, 0600 },      { "group readable", 0640, 077, false, 0640 },
+        { "everyone writes", 0666, 022, false, 0666 }, { "read only", 0400, 022, false, 0400 },
+        { "private behind a link", 0600, 022, true, 0600 }, { "no original", 0, 027, false, 0640 },
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome scratch;
+        std::string const real = scratch.root + "/real.settings";
+        std::string const named = c.throughLink ? scratch.root + "/link.settings" : real;
+        if (c.original != 0)
+        {
+            std::ofstream (real) << "original";
+            ASSERT_EQ (chmod (real.c_str(), c.original), 0);
+        }
+        if (c.throughLink)
+        {
+            ASSERT_EQ (symlink (real.c_str(), named.c_str()), 0);
+        }
+        mode_t const previous = umask (c.mask);
+        File backup;
+        Result const kept = FileReplacer::writeNumberedBackup (File (String (named.c_str())), "copy", 4, &backup);
+        umask (previous);
+        ASSERT_TRUE (kept.isOK()) << kept.getMessage().getCharPointer();
+        struct stat info {};
+        ASSERT_EQ (lstat (backup.getFullPath().getCharPointer(), &info), 0);
+        EXPECT_TRUE (S_ISREG (info.st_mode));
+        EXPECT_EQ (info.st_mode & 07777, c.expected) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ (std::string (backup.getFullPath().getCharPointer()), named + ".bak");
+        EXPECT_EQ (readFile (named + ".bak"), "copy");
+    }
 }
