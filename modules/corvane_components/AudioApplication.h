@@ -213,6 +213,11 @@ public:
     void addFileNotice (const juce::String& text) { fileNotices.addIfNotAlreadyThere (text); }
     bool hasFileNotices() const { return ! fileNotices.isEmpty(); }
 
+    /** The most session values a state block may bring into the session map (the application registers a
+        handful). The names of a block come from a file anyone can edit and share one chain of the map when
+        chosen so, so a block that would bring more is refused as a whole, with a notice. */
+    static constexpr int maxSessionMetadataEntries = 256;
+
     /** The file the state blocks given to setStateInformation come from, when the application keeps them
         itself (the stand-alone application's settings file); none (the default) in a host. When a block
         cannot be read, this file is kept beside itself as a numbered backup ("<name>.bak", then ".bak.2",
@@ -268,9 +273,12 @@ private:
     juce::StringArray fileNotices;
     File stateFile;
 
-    /** Tells the player that the saved state could not be read (what: the rest of the notice), keeping the
-        state file as a backup first when there is one. */
-    void reportUnreadableState (const juce::String& what);
+    /** Tells the player that the saved state could not be read (why: the reason in brackets; what: the rest
+        of the notice), keeping the state file as a backup first when there is one. */
+    void reportUnreadableState (const juce::String& what, const juce::String& why = "they are damaged");
+    /** Whether the members of a block's "Session Metadata" leave the session map within
+        maxSessionMetadataEntries (names it holds already count once). */
+    bool sessionMetadataFits (const NamedVariantSet& members) const;
     HashMap<String, Variant> sessionMetadata { 16, 0.75f };
     HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };
     moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };
