@@ -533,6 +533,12 @@ bool AudioApplication::sessionMetadataFits (const NamedVariantSet& members) cons
 
 void AudioApplication::setStateInformation (const void* data, int size)
 {
+    const juce::String unchanged ("the banks, the current preset and the session settings stay as they are.");
+    if (size > maxStateBytes)
+    {
+        reportUnreadableState (unchanged, "they are larger than " + juce::String (maxStateBytes / (1024 * 1024)) + " MB");
+        return;
+    }
     String text = ProcessorStateBlock::getText (data, size);
     ProgramBankAggregator& banks = getProgramBanks();
 
@@ -568,9 +574,8 @@ void AudioApplication::setStateInformation (const void* data, int size)
     {
         if (! sessionMetadataFits (session.objectValue()))
         {
-            reportUnreadableState ("the banks, the current preset and the session settings stay as they are.",
-                                   "they hold more than " + juce::String (maxSessionMetadataEntries)
-                                       + " session settings");
+            reportUnreadableState (unchanged, "they hold more than " + juce::String (maxSessionMetadataEntries)
+                                                  + " session settings");
             return;
         }
         for (int i = 0; i < session.objectValue().size(); ++i)

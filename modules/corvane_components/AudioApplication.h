@@ -217,6 +217,9 @@ public:
         handful). The names of a block come from a file anyone can edit and share one chain of the map when
         chosen so, so a block that would bring more is refused as a whole, with a notice. */
     static constexpr int maxSessionMetadataEntries = 256;
+    /** The largest state block read (one preset and the session settings take kilobytes); a larger one is
+        refused with a notice, and nothing changes. */
+    static constexpr int maxStateBytes = 8 * 1024 * 1024;
 
     /** The file the state blocks given to setStateInformation come from, when the application keeps them
         itself (the stand-alone application's settings file); none (the default) in a host. When a block

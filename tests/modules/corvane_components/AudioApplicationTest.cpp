@@ -444,3 +444,25 @@ TEST (AudioApplicationStateTest, ManyTopLevelMembersRestoreInLinearTime)
     const double wideSeconds = secondsToRestore (wide);
     EXPECT_LT (wideSeconds, 2 * nestedSeconds + 0.05) << "inside one member: " << nestedSeconds << " s";
 }
+
+// A block beyond the size bound is refused before it is read, told, and changes nothing; one at the bound is read.
+TEST (AudioApplicationStateTest, BlocksBeyondTheSizeBoundAreRefused)
+{
+    TestApplication source;
+    source.setCurrentProgram (String ("Lead"), false);
+    const std::string small = stateWith (source, "\"Padding\" : \"\"");
+    for (const int extra : { 0, 1 })
+    {
+        const auto padding = static_cast<size_t> (juce_ext::AudioApplication::maxStateBytes + extra) - small.size();
+        const std::string block = stateWith (source, "\"Padding\" : \"" + std::string (padding, 'x') + "\"");
+        ASSERT_EQ (block.size(), static_cast<size_t> (juce_ext::AudioApplication::maxStateBytes + extra));
+        TestApplication app;
+        restore (app, block);
+        const juce::StringArray notices = app.takeFileNotices();
+        EXPECT_EQ (app.current().getName(), String (extra == 0 ? "Lead" : "Clean")) << extra;
+        ASSERT_EQ (notices.size(), extra) << extra;
+        if (extra > 0)
+            EXPECT_TRUE (notices[0].startsWith ("The saved settings could not be read (they are larger than 8 MB)"))
+                << notices[0];
+    }
+}
