@@ -213,9 +213,9 @@ public:
     void addFileNotice (const juce::String& text) { fileNotices.addIfNotAlreadyThere (text); }
     bool hasFileNotices() const { return ! fileNotices.isEmpty(); }
 
-    /** The most session values a state block may bring into the session map (the application registers a
-        handful). The names of a block come from a file anyone can edit and share one chain of the map when
-        chosen so, so a block that would bring more is refused as a whole, with a notice. */
+    /** The most values the session map may hold once a state block is read (the application registers a
+        handful). A block's names come from a file anyone can edit and, chosen so, all share one chain of the
+        map: a block that would leave more is refused as a whole, with a notice, and changes nothing. */
     static constexpr int maxSessionMetadataEntries = 256;
     /** The largest state block read (one preset and the session settings take kilobytes); a larger one is
         refused with a notice, and nothing changes. */
@@ -280,7 +280,7 @@ private:
         of the notice), keeping the state file as a backup first when there is one. */
     void reportUnreadableState (const juce::String& what, const juce::String& why = "they are damaged");
     /** Whether the members of a block's "Session Metadata" leave the session map within
-        maxSessionMetadataEntries (names it holds already count once). */
+        maxSessionMetadataEntries (a name the map holds already adds nothing). */
     bool sessionMetadataFits (const NamedVariantSet& members) const;
     HashMap<String, Variant> sessionMetadata { 16, 0.75f };
     HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };

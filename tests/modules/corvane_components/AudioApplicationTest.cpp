@@ -341,18 +341,22 @@ std::string stateWith (juce_ext::AudioApplication& app, const std::string& membe
     return text + ", " + members + " }" + '\0';
 }
 
-/** Session values named by count numbers written in blocks of two letters: blocks "Aa" and "BB" give names that
-    all share one hash of the session map, "Ab" and "Ba" others as long. */
+/** The number written in 15 binary digits, each a block of two letters: blocks "Aa" and "BB" give names that all
+    share one hash of the session map, "Ab" and "Ba" others as long. */
+std::string blockName (int number, const char* zero, const char* one)
+{
+    std::string name;
+    for (int bit = 0; bit < 15; ++bit)
+        name += (number >> bit & 1) != 0 ? one : zero;
+    return name;
+}
+
+/** Session values 0 .. count - 1, each under the block name of its number. */
 std::string sessionOf (int count, const char* zero, const char* one)
 {
     std::string members = "\"Session Metadata\" : {";
     for (int i = 0; i < count; ++i)
-    {
-        members += i == 0 ? " \"" : ", \"";
-        for (int bit = 0; bit < 15; ++bit)
-            members += (i >> bit & 1) != 0 ? one : zero;
-        members += "\" : " + std::to_string (i);
-    }
+        members += (i == 0 ? " \"" : ", \"") + blockName (i, zero, one) + "\" : " + std::to_string (i);
     return members + " }";
 }
 
@@ -400,16 +404,30 @@ TEST (AudioApplicationStateTest, SessionNamesAreBoundedWhateverTheirHashes)
         int names;
         bool restored;
     };
+    const juce::File folder = juce::File::createTempFile ("state");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File settings = folder.getChildFile ("Ardmoor.settings");
     for (const Case c : { Case { juce_ext::AudioApplication::maxSessionMetadataEntries - 1, true },
                           Case { juce_ext::AudioApplication::maxSessionMetadataEntries, false } })
     {
+        const std::string block = stateWith (source, sessionOf (c.names, "Aa", "BB"));
+        ASSERT_TRUE (settings.replaceWithText (block.c_str()));
         TestApplication app;
+        app.setStateFile (File (String (settings.getFullPathName().toRawUTF8())));
         app.registerSessionMetadata ("Keep", Variant (7));
-        restore (app, stateWith (source, sessionOf (c.names, "Aa", "BB")));
+        restore (app, block);
         EXPECT_EQ (app.getSessionMetadata().size(), c.restored ? c.names + 1 : 1) << c.names;
-        EXPECT_EQ (app.takeFileNotices().isEmpty(), c.restored) << c.names;
+        const juce::StringArray notices = app.takeFileNotices();
+        EXPECT_EQ (notices.isEmpty(), c.restored) << c.names;
         if (! c.restored)
+        {
+            const juce::File backup = folder.getChildFile ("Ardmoor.settings.bak");
+            EXPECT_TRUE (notices.joinIntoString ("").contains (backup.getFullPathName())) << notices[0];
+            EXPECT_EQ (backup.loadFileAsString().toStdString(), std::string (block.c_str()));
             continue;
+        }
+        for (int i = 0; i < c.names; ++i)
+            ASSERT_EQ (app.getSessionMetadataValue (blockName (i, "Aa", "BB").c_str()).intValue(), i);
         TestApplication again;
         restore (again, std::string (stateOf (app).data()) + '\0');
         EXPECT_EQ (again.getSessionMetadata().size(), c.names + 1) << "written back and read again";
@@ -417,6 +435,7 @@ TEST (AudioApplicationStateTest, SessionNamesAreBoundedWhateverTheirHashes)
         for (auto entry = app.getSessionMetadata().begin(); entry != app.getSessionMetadata().end(); ++entry)
             ASSERT_TRUE (again.getSessionMetadataValue (entry->key) == entry->value) << entry->key.toStdString();
     }
+    folder.deleteRecursively();
 }
 
 // A block with very many members beside the preset's: each was looked for among all earlier ones while the
