@@ -496,9 +496,9 @@ void AudioApplication::getStateInformation (juce::MemoryBlock& destination)
     destination.append (bytes.data(), bytes.size());
 }
 
-void AudioApplication::reportUnreadableState (const juce::String& what)
+void AudioApplication::reportUnreadableState (const juce::String& what, const juce::String& why)
 {
-    juce::String text = "The saved settings could not be read (they are damaged); " + what;
+    juce::String text = "The saved settings could not be read (" + why + "); " + what;
     struct stat info {};
     if (! stateFile.getFullPath().isNullOrEmpty() && stat (stateFile.getFullPath().getCharPointer(), &info) == 0
         && S_ISREG (info.st_mode))
@@ -524,8 +524,26 @@ void AudioApplication::reportUnusableState()
     reportUnreadableState ("the banks and the current preset stay as they are.");
 }
 
+bool AudioApplication::sessionMetadataFits (const NamedVariantSet& members) const
+{
+    // At most the bound of names is looked up, each in a map of at most the bound (however its chains fall).
+    if (members.size() > maxSessionMetadataEntries)
+        return false;
+    int count = sessionMetadata.size();
+    for (int i = 0; i < members.size(); ++i)
+        if (sessionMetadata.findEntry (members.getNameAt (i)) == nullptr && ++count > maxSessionMetadataEntries)
+            return false;
+    return true;
+}
+
 void AudioApplication::setStateInformation (const void* data, int size)
 {
+    const juce::String unchanged ("the banks, the current preset and the session settings stay as they are.");
+    if (size > maxStateBytes)
+    {
+        reportUnreadableState (unchanged, "they are larger than " + juce::String (maxStateBytes / (1024 * 1024)) + " MB");
+        return;
+    }
     String text = ProcessorStateBlock::getText (data, size);
     ProgramBankAggregator& banks = getProgramBanks();
 
@@ -555,19 +573,33 @@ void AudioApplication::setStateInformation (const void* data, int size)
         return;
     }
 
-    const Variant& session = root.objectValue().get ("Session Metadata");
+    const NamedVariantSet& members = root.objectValue();
+    const Variant& session = members.get ("Session Metadata");
     if (session.isObject())
+    {
+        if (! sessionMetadataFits (session.objectValue()))
+        {
+            reportUnreadableState (unchanged, "they hold more than " + juce::String (maxSessionMetadataEntries)
+                                                  + " session settings");
+            return;
+        }
         for (int i = 0; i < session.objectValue().size(); ++i)
             setSessionMetadataValue (session.objectValue().getNameAt (i), session.objectValue().getVariantAt (i));
+    }
 
     ProgramBank* bank = banks.getDefaultProgramBank();
     if (bank == nullptr)
         return;
 
+    // The names of a parsed object are distinct: each member is appended without searching the earlier ones,
+    // so a block of very many members reads in time in proportion to its size.
     NamedVariantSet programMembers;
-    for (int i = 0; i < root.objectValue().size(); ++i)
-        if (! root.objectValue().getNameAt (i).equals ("Session Metadata"))
-            programMembers.set (root.objectValue().getNameAt (i), root.objectValue().getVariantAt (i));
+    for (int i = 0; i < members.size(); ++i)
+        if (! members.getNameAt (i).equals ("Session Metadata"))
+        {
+            Variant value (members.getVariantAt (i));
+            programMembers.appendMoving (members.getNameAt (i), value);
+        }
 
     Program program (bank->getPrototypeProgram());
     if (! program.fromJSON (Variant (programMembers), getProgramBackwardCompatibilityHandler()).isOK())

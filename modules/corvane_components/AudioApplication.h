@@ -213,6 +213,14 @@ public:
     void addFileNotice (const juce::String& text) { fileNotices.addIfNotAlreadyThere (text); }
     bool hasFileNotices() const { return ! fileNotices.isEmpty(); }
 
+    /** The most values the session map may hold once a state block is read (the application registers a
+        handful). A block's names come from a file anyone can edit and, chosen so, all share one chain of the
+        map: a block that would leave more is refused as a whole, with a notice, and changes nothing. */
+    static constexpr int maxSessionMetadataEntries = 256;
+    /** The largest state block read (one preset and the session settings take kilobytes); a larger one is
+        refused with a notice, and nothing changes. */
+    static constexpr int maxStateBytes = 8 * 1024 * 1024;
+
     /** The file the state blocks given to setStateInformation come from, when the application keeps them
         itself (the stand-alone application's settings file); none (the default) in a host. When a block
         cannot be read, this file is kept beside itself as a numbered backup ("<name>.bak", then ".bak.2",
@@ -272,9 +280,12 @@ private:
     juce::StringArray fileNotices;
     File stateFile;
 
-    /** Tells the player that the saved state could not be read (what: the rest of the notice), keeping the
-        state file as a backup first when there is one. */
-    void reportUnreadableState (const juce::String& what);
+    /** Tells the player that the saved state could not be read (why: the reason in brackets; what: the rest
+        of the notice), keeping the state file as a backup first when there is one. */
+    void reportUnreadableState (const juce::String& what, const juce::String& why = "they are damaged");
+    /** Whether the members of a block's "Session Metadata" leave the session map within
+        maxSessionMetadataEntries (a name the map holds already adds nothing). */
+    bool sessionMetadataFits (const NamedVariantSet& members) const;
     HashMap<String, Variant> sessionMetadata { 16, 0.75f };
     HashMap<String, Variant> nonPersistentMetadata { 16, 0.75f };
     moodycamel::ConcurrentQueue<MidiWork> midiWork { 1024, 1, 0 };

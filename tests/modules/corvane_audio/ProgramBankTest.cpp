@@ -5,9 +5,9 @@
 #include <corvane_core/values/NamedVariantSet.h>
 
 #include <gtest/gtest.h>
+#include <support/BestSeconds.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@ using Corvane::NamedVariantSet;
 using Corvane::Program;
 using Corvane::ProgramBank;
 using Corvane::String;
+using Corvane::Testing::bestSeconds;
 using Corvane::Variant;
 
 namespace
@@ -92,20 +93,6 @@ Variant programJSON (const Fixture& f, const char* name)
     Variant out (Variant::objectType);
     f.named (name).toJSON (out);
     return out;
-}
-
-/** Seconds the function takes, the best of `tries` runs. */
-template <typename Function>
-double bestSeconds (int tries, Function&& function)
-{
-    double best = 1e9;
-    for (int i = 0; i < tries; ++i)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        function();
-        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
-    }
-    return best;
 }
 
 Variant list (std::initializer_list<Variant> entries)

@@ -2,6 +2,9 @@
 
 #include <corvane_core/json/JSONParser.h>
 
+#include <support/BestSeconds.h>
+#include <support/ShortNames.h>
+
 using namespace Corvane;
 using namespace Corvane::Testing;
 
@@ -326,4 +329,159 @@ TEST (AudioApplicationStateTest, ABlockThatDoesNotParseIsToldAndItsFileKeptAsABa
     EXPECT_EQ (folder.getChildFile ("Ardmoor.settings.bak").loadFileAsString(), "an earlier backup");
     EXPECT_FALSE (folder.getChildFile ("Ardmoor.settings.bak.3").exists());
     folder.deleteRecursively();
+}
+
+namespace
+{
+/** The block of app's state with more members (text after a comma) before its closing brace. */
+std::string stateWith (juce_ext::AudioApplication& app, const std::string& members)
+{
+    std::string text (stateOf (app).data());
+    text.pop_back();
+    return text + ", " + members + " }" + '\0';
+}
+
+/** The number written in 15 binary digits, each a block of two letters: blocks "Aa" and "BB" give names that all
+    share one hash of the session map, "Ab" and "Ba" others as long. */
+std::string blockName (int number, const char* zero, const char* one)
+{
+    std::string name;
+    for (int bit = 0; bit < 15; ++bit)
+        name += (number >> bit & 1) != 0 ? one : zero;
+    return name;
+}
+
+/** Session values 0 .. count - 1, each under the block name of its number. */
+std::string sessionOf (int count, const char* zero, const char* one)
+{
+    std::string members = "\"Session Metadata\" : {";
+    for (int i = 0; i < count; ++i)
+        members += (i == 0 ? " \"" : ", \"") + blockName (i, zero, one) + "\" : " + std::to_string (i);
+    return members + " }";
+}
+
+void restore (juce_ext::AudioApplication& app, const std::string& block)
+{
+    app.setStateInformation (block.data(), static_cast<int> (block.size()));
+}
+} // namespace
+
+// A saved state comes from a file anyone can edit or send: its session names may all share one hash of the
+// session map, and each one then searched the chain of all earlier ones (32,768 names: seconds). The session map
+// takes a bounded number of values; a block bringing more is refused as a whole, told, and its file kept, while one
+// within the bound, chosen names or not, is restored whole and written back. The time bound is relative to other
+// names in the same run; a busy machine gets three tries.
+TEST (AudioApplicationStateTest, SessionNamesAreBoundedWhateverTheirHashes)
+{
+    ASSERT_EQ (String ("AaBB").hashCode(), String ("BBAa").hashCode());
+    TestApplication source;
+    const std::string crafted = stateWith (source, sessionOf (1 << 15, "Aa", "BB"));
+    const std::string ordinary = stateWith (source, sessionOf (1 << 15, "Ab", "Ba"));
+
+    const auto secondsToRestore = [] (const std::string& block, int tries) {
+        return bestSeconds (tries, [&block] {
+            TestApplication app;
+            app.registerSessionMetadata ("Keep", Variant (7));
+            app.setCurrentProgram (String ("Lead"), false);
+            restore (app, block);
+            EXPECT_EQ (app.getSessionMetadataValue ("Keep").intValue(), 7);
+            EXPECT_EQ (app.getSessionMetadata().size(), 1) << "nothing of a refused block is taken";
+            EXPECT_EQ (app.current().getName(), String ("Lead"));
+            const juce::StringArray notices = app.takeFileNotices();
+            ASSERT_EQ (notices.size(), 1);
+            EXPECT_TRUE (notices[0].startsWith ("The saved settings could not be read (they hold more than 256 "
+                                                "session settings)"))
+                << notices[0];
+        });
+    };
+    const double ordinarySeconds = secondsToRestore (ordinary, 2);
+    const double craftedSeconds = secondsToRestore (crafted, 3);
+    EXPECT_LT (craftedSeconds, 2 * ordinarySeconds + 0.05) << "other names: " << ordinarySeconds << " s";
+
+    // At the bound ("Keep" and 255 names sharing one hash) the block is restored whole; one more name is too many.
+    struct Case
+    {
+        int names;
+        bool restored;
+    };
+    const juce::File folder = juce::File::createTempFile ("state");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::File settings = folder.getChildFile ("Ardmoor.settings");
+    for (const Case c : { Case { juce_ext::AudioApplication::maxSessionMetadataEntries - 1, true },
+                          Case { juce_ext::AudioApplication::maxSessionMetadataEntries, false } })
+    {
+        const std::string block = stateWith (source, sessionOf (c.names, "Aa", "BB"));
+        ASSERT_TRUE (settings.replaceWithText (block.c_str()));
+        TestApplication app;
+        app.setStateFile (File (String (settings.getFullPathName().toRawUTF8())));
+        app.registerSessionMetadata ("Keep", Variant (7));
+        restore (app, block);
+        EXPECT_EQ (app.getSessionMetadata().size(), c.restored ? c.names + 1 : 1) << c.names;
+        const juce::StringArray notices = app.takeFileNotices();
+        EXPECT_EQ (notices.isEmpty(), c.restored) << c.names;
+        if (! c.restored)
+        {
+            const juce::File backup = folder.getChildFile ("Ardmoor.settings.bak");
+            EXPECT_TRUE (notices.joinIntoString ("").contains (backup.getFullPathName())) << notices[0];
+            EXPECT_EQ (backup.loadFileAsString().toStdString(), std::string (block.c_str()));
+            continue;
+        }
+        for (int i = 0; i < c.names; ++i)
+            ASSERT_EQ (app.getSessionMetadataValue (blockName (i, "Aa", "BB").c_str()).intValue(), i);
+        TestApplication again;
+        restore (again, std::string (stateOf (app).data()) + '\0');
+        EXPECT_EQ (again.getSessionMetadata().size(), c.names + 1) << "written back and read again";
+        EXPECT_EQ (again.getSessionMetadataValue ("Keep").intValue(), 7);
+        for (auto entry = app.getSessionMetadata().begin(); entry != app.getSessionMetadata().end(); ++entry)
+            ASSERT_TRUE (again.getSessionMetadataValue (entry->key) == entry->value) << entry->key.toStdString();
+    }
+    folder.deleteRecursively();
+}
+
+// A block with very many members beside the preset's: each was looked for among all earlier ones while the
+// preset was gathered (32,768 members: seconds). Now they take about as long as as many members inside one
+// member, which the reader's own index places; the preset is read either way.
+TEST (AudioApplicationStateTest, ManyTopLevelMembersRestoreInLinearTime)
+{
+    TestApplication source;
+    source.setCurrentProgram (String ("Lead"), false);
+    std::string members;
+    for (int i = 0; i < 1 << 15; ++i)
+        members += (i == 0 ? "\"" : ", \"") + shortName (static_cast<std::uint64_t> (i)) + "\" : " + std::to_string (i % 10);
+    const std::string wide = stateWith (source, members);
+    const std::string nested = stateWith (source, "\"Extra\" : { " + members + " }");
+
+    const auto secondsToRestore = [] (const std::string& block) {
+        return bestSeconds (3, [&block] {
+            TestApplication app;
+            restore (app, block);
+            EXPECT_EQ (app.current().getName(), String ("Lead"));
+            EXPECT_TRUE (app.takeFileNotices().isEmpty());
+        });
+    };
+    const double nestedSeconds = secondsToRestore (nested);
+    const double wideSeconds = secondsToRestore (wide);
+    EXPECT_LT (wideSeconds, 2 * nestedSeconds + 0.05) << "inside one member: " << nestedSeconds << " s";
+}
+
+// A block beyond the size bound is refused before it is read, told, and changes nothing; one at the bound is read.
+TEST (AudioApplicationStateTest, BlocksBeyondTheSizeBoundAreRefused)
+{
+    TestApplication source;
+    source.setCurrentProgram (String ("Lead"), false);
+    const std::string small = stateWith (source, "\"Padding\" : \"\"");
+    for (const int extra : { 0, 1 })
+    {
+        const auto padding = static_cast<size_t> (juce_ext::AudioApplication::maxStateBytes + extra) - small.size();
+        const std::string block = stateWith (source, "\"Padding\" : \"" + std::string (padding, 'x') + "\"");
+        ASSERT_EQ (block.size(), static_cast<size_t> (juce_ext::AudioApplication::maxStateBytes + extra));
+        TestApplication app;
+        restore (app, block);
+        const juce::StringArray notices = app.takeFileNotices();
+        EXPECT_EQ (app.current().getName(), String (extra == 0 ? "Lead" : "Clean")) << extra;
+        ASSERT_EQ (notices.size(), extra) << extra;
+        if (extra > 0)
+            EXPECT_TRUE (notices[0].startsWith ("The saved settings could not be read (they are larger than 8 MB)"))
+                << notices[0];
+    }
 }
