@@ -513,9 +513,13 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     if (amplifierSilent)
     {
         // Switched in, the models start from rest under the duck, not from the state they were left in.
+        // Either way the resampling filters around them start from rest: they hold what the models put
+        // out until the silence (a clean model's tail, its output at the duck's foot), and that would ring
+        // out of them, over a path that now runs otherwise, while the sound comes up again.
         if (wantedAmplifierOn)
             for (int i = 0; i < oversampler->getProcessors().size(); ++i)
                 restAmplifier (i);
+        oversampler->resetStages();
         applyAmplifierStatus (wantedAmplifierStatus);
         playedAmplifierStatus = wantedAmplifierStatus;
     }

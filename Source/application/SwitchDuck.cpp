@@ -23,7 +23,9 @@ bool SwitchDuck::apply (bool changeWaits, float* a, float* b, int n)
     for (int i = 0; i < n; ++i)
     {
         position = changeWaits ? std::max (0.0, position - downStep) : std::min (1.0, position + upStep);
-        const auto g = static_cast<float> (0.5 - 0.5 * std::cos (M_PI * position));
+        // Zero slope and zero curvature at both ends: a raised cosine's jump in curvature where it leaves
+        // full gain reads above 4 kHz on a clean model's note, whose own treble lies near -110 dBFS.
+        const auto g = static_cast<float> (position - std::sin (2.0 * M_PI * position) / (2.0 * M_PI));
         a[i] *= g;
         if (b != nullptr)
             b[i] *= g;

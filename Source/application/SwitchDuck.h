@@ -2,11 +2,12 @@
 
 /** A gain that takes part of the chain down to silence and back up again, for a change that cannot glide
     (the routing, a module switched in or out): the change is made while that part is silent, so neither
-    its step nor the state a module comes back with is heard. The gain follows a raised cosine, down over
-    one length and up over another (long enough to cover a module starting from rest). A change asked for
-    while the gain comes up turns it round from where it is; one withdrawn on the way down turns it back
-    up, so a switch toggled every block keeps the part low without steps and the last setting plays after
-    one duck. Audio thread only; allocates nothing. */
+    its step nor the state a module comes back with is heard. The gain follows p - sin(2 pi p) / (2 pi) of
+    its position p (flat at both ends to the second derivative), down over one length and up over another
+    (long enough to cover a module starting from rest). A change asked for while the gain comes up turns
+    it round from where it is; one withdrawn on the way down turns it back up, so a switch toggled every
+    block keeps the part low without steps and the last setting plays after one duck. Audio thread only;
+    allocates nothing. */
 class SwitchDuck
 {
 public:

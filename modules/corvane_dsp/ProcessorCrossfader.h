@@ -5,6 +5,7 @@
 #include <corvane_dsp/PendingValue.h>
 #include <corvane_dsp/StandbyBuffers.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -93,7 +94,10 @@ public:
         for (int done = 0; done < n;)
         {
             const int chunk = std::min (n - done, standbyBuffers.size());
-            getStandbyInstance().process (input + done, standbyBuffers[0], chunk);
+            if (fadesStandbyInput())
+                getStandbyInstance().process (fadedInput (input + done, 0, chunk), standbyBuffers[0], chunk);
+            else
+                getStandbyInstance().process (input + done, standbyBuffers[0], chunk);
             getActiveInstance().process (input + done, output + done, chunk);
             mix (output + done, standbyBuffers[0], chunk);
             crossfadePosition += chunk;
@@ -113,7 +117,10 @@ public:
         for (int done = 0; done < n;)
         {
             const int chunk = std::min (n - done, standbyBuffers.size());
-            getStandbyInstance().process (input + done, standbyBuffers[0], standbyBuffers[1], chunk);
+            if (fadesStandbyInput())
+                getStandbyInstance().process (fadedInput (input + done, 0, chunk), standbyBuffers[0], standbyBuffers[1], chunk);
+            else
+                getStandbyInstance().process (input + done, standbyBuffers[0], standbyBuffers[1], chunk);
             getActiveInstance().process (input + done, outputLeft + done, outputRight + done, chunk);
             mix (outputLeft + done, standbyBuffers[0], chunk);
             mix (outputRight + done, standbyBuffers[1], chunk);
@@ -134,8 +141,13 @@ public:
         for (int done = 0; done < n;)
         {
             const int chunk = std::min (n - done, standbyBuffers.size());
-            getStandbyInstance().process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
-                                      standbyBuffers[0], standbyBuffers[1], chunk);
+            if (fadesStandbyInput())
+                getStandbyInstance().process (fadedInput (inputLeft + done, 0, chunk),
+                                              inputRight != nullptr ? fadedInput (inputRight + done, 1, chunk) : nullptr,
+                                              standbyBuffers[0], standbyBuffers[1], chunk);
+            else
+                getStandbyInstance().process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
+                                              standbyBuffers[0], standbyBuffers[1], chunk);
             getActiveInstance().process (inputLeft + done, inputRight != nullptr ? inputRight + done : nullptr,
                                      outputLeft + done, outputRight + done, chunk);
             mix (outputLeft + done, standbyBuffers[0], chunk);
@@ -174,6 +186,14 @@ public:
         crossfadePosition = 0;
     }
 
+    /** The standby instance's input rises from silence over this many samples at the start of each
+        crossfade (0, the default: at once). For an instance that starts from silence, so the note it
+        takes up mid-way does not enter it as a step, which it would carry on (a reverberator: a burst of
+        treble in its tail, heard as the crossfade brings it in). With a fade, the standby instance
+        processes in place (its input and output buffers the same). Not while processing. */
+    void setStandbyInputFadeLength (int samples) { standbyInputFadeLength = std::max (0, samples); }
+    int getStandbyInputFadeLength() const { return standbyInputFadeLength; }
+
     void setCrossfadeEnabled (bool enabled) { crossfadeEnabled = enabled; }
     void setCopyMemoryOnStart (bool copy) { copyMemoryOnStart = copy; }
     bool isCrossfading() const { return crossfading; }
@@ -207,6 +227,23 @@ private:
     }
 
     static bool differ (T a, T b) { return !(a == b); } // NaN on either side counts as a difference
+
+    bool fadesStandbyInput() const { return crossfadePosition < standbyInputFadeLength; }
+
+    /** Standby buffer `side` filled with count samples of input under the rising input fade, from the
+        crossfade's position on: p - sin(2 pi p) / (2 pi), flat at both ends. */
+    T* fadedInput (const T* input, int side, int count)
+    {
+        constexpr double twoPi = 6.283185307179586476925;
+        T* faded = standbyBuffers[side];
+        const double step = 1.0 / static_cast<double> (standbyInputFadeLength);
+        for (int i = 0; i < count; ++i)
+        {
+            const double p = std::min (1.0, static_cast<double> (crossfadePosition + i) * step);
+            faded[i] = input[i] * static_cast<T> (p - std::sin (twoPi * p) / twoPi);
+        }
+        return faded;
+    }
 
     void takeQueuedChanges()
     {
@@ -270,6 +307,7 @@ private:
     ScaleType crossfadeCurve;
     int crossfadeLength = 0;
     int crossfadePosition = 0;
+    int standbyInputFadeLength = 0;
     T crossfadeStep = T (1);
     StandbyBuffers<T> standbyBuffers;
     float rate;

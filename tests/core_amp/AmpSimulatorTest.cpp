@@ -957,6 +957,41 @@ TEST (AmpSimulator, ASwitchOfThePlayingModelIsAppliedAtTheSilenceOfItsDuck)
     EXPECT_GT (run (4800), 0.25 * steady); // not left ducked (the new settings play quieter)
 }
 
+// A switch waiting for its model's duck to come round again is overtaken by a newer value kept back while
+// the model fades out (another model selected): the model ends with the newer value, whichever of the
+// two is taken first once the fade is over.
+TEST (AmpSimulator, AValueKeptBackWhileAModelFadesOutOvertakesAnOlderSwitchWaitingForItsDuck)
+{
+    const double rate = 48000.0;
+    const int mode = 42; // model 6's "Mode", its row 2
+    AmpSimulator block ((float) rate);
+    block.setParameterValue (AmpSimulator::AmpModel, 5.5f / 6.0f);
+    block.setParameterValue (mode, 0.0f);
+    std::vector<double> buffer (16);
+    long long position = 0;
+    auto run = [&] (int samples) {
+        for (int done = 0; done < samples; done += (int) buffer.size())
+        {
+            for (auto& x : buffer)
+                x = 0.1 * std::sin (2.0 * pi * 220.0 * (double) position++ / rate);
+            block.processMono (buffer.data(), buffer.data(), (int) buffer.size());
+        }
+    };
+    run (9600);
+    const int out = (int) std::lround (AmpSimulator::switchDuckOutSeconds * rate);
+    const int in = (int) std::lround (AmpSimulator::switchDuckInSeconds * rate);
+    block.setParameterValue (mode, 1.0f);
+    run (out + in / 4); // applied at silence, fading in again
+    ASSERT_EQ (rowValue (block, 5, 2), 1.0f);
+    block.setParameterValue (mode, 0.0f); // waits for the fade-in to end
+    run (16);
+    block.setParameterValue (AmpSimulator::AmpModel, 0.5f / 6.0f);
+    block.setParameterValue (mode, 1.0f); // kept back: model 6 fades out
+    run (4800);
+    EXPECT_FALSE (block.isFadingBetweenModels());
+    EXPECT_EQ (rowValue (block, 5, 2), 1.0f);
+}
+
 // A gliding knob reaches exactly its target, a newer value turns it, and a reset, a rate change or a
 // block that is not run make it take its target at once.
 TEST (AmpSimulator, GlidingKnobsReachTheirTargets)

@@ -337,7 +337,10 @@ void AmpSimulator::takeHandedOverChanges (bool deferSilentModels)
         {
             deferredValues[index] = value;
             deferredMask |= bit;
-            glidingMask &= ~bit; // the kept-back value is newer than any glide's
+            // The kept-back value is newer than any glide's and than a switch waiting for its model's duck,
+            // which would otherwise be applied after it when the duck ends with the model out of play.
+            glidingMask &= ~bit;
+            duckedSwitchMask &= ~bit;
             return;
         }
         deferredMask &= ~bit; // an older kept-back value must not follow this one

@@ -100,6 +100,14 @@ public:
             if (this->getBlockSize() > 0)
                 processors[i]->setBlockSize (this->getBlockSize() * effectiveFactor);
         }
+        resetStages();
+    }
+
+    /** Clears the up- and downsampling filters' memories, not the sub-processors': the owner silenced
+        both sides and changes what runs between them, which then starts without the old signal ringing
+        on in the filters. Allocates nothing. */
+    void resetStages()
+    {
         for (auto& stage : stages)
         {
             stage.upsampler->resetMemory();
@@ -162,11 +170,7 @@ protected:
 
     void onMemoryReset() override
     {
-        for (auto& stage : stages)
-        {
-            stage.upsampler->resetMemory();
-            stage.downsampler->resetMemory();
-        }
+        resetStages();
         for (int i = 0; i < processors.size(); ++i)
             processors[i]->resetMemory();
     }

@@ -169,3 +169,41 @@ TEST (ProcessorCrossfader, RateChangeKeepsDurationAndZeroLengthFadesAtFullWeight
     EXPECT_FALSE (z->isCrossfading());
     EXPECT_EQ (z->getActiveInstance().gain, 5.0f);
 }
+
+// With a standby input fade, the standby instance takes up the input from silence at the start of each
+// crossfade, flat at both ends (p - sin(2 pi p) / (2 pi) over the fade's length), then whole; the active
+// instance's input is untouched. Mono and mono to stereo, with the fade spread over several blocks.
+TEST (ProcessorCrossfader, TheStandbyInputRisesFromSilenceAtTheStartOfACrossfade)
+{
+    const int fade = 100;
+    auto rise = [fade] (int i) {
+        const double p = std::min (1.0, (double) i / fade);
+        return (float) (p - std::sin (2.0 * M_PI * p) / (2.0 * M_PI));
+    };
+    for (bool stereo : { false, true })
+    {
+        SCOPED_TRACE (stereo ? "mono to stereo" : "mono");
+        auto c = make();
+        c->setStandbyInputFadeLength (fade);
+        c->setParameter (0, 2.0f);
+        std::vector<float> x (64, 1.0f), left (64), right (64);
+        for (int block = 0; block < 8; ++block)
+        {
+            if (stereo)
+                c->process (x.data(), left.data(), right.data(), 64);
+            else
+                c->process (x.data(), left.data(), 64);
+            for (int k = 0; k < 64; ++k)
+            {
+                const int i = block * 64 + k;
+                const float w = std::min (1.0f, (float) i / 441.0f);
+                const float l = w * 2.0f * rise (i) + (1.0f - w) * 1.0f;
+                ASSERT_NEAR (left[(size_t) k], l, 1e-5f) << i;
+                if (stereo)
+                    ASSERT_NEAR (right[(size_t) k], -l, 1e-5f) << i;
+            }
+        }
+        EXPECT_FALSE (c->isCrossfading());
+        EXPECT_EQ (x, std::vector<float> (64, 1.0f)); // the caller's input is not written
+    }
+}

@@ -93,6 +93,7 @@ LongPlateReverb::LongPlateReverb (const String& name, float rate)
 {
     reverbCrossfader.setCrossfadeEnabled (true);
     reverbCrossfader.setCopyMemoryOnStart (false);
+    setStandbyInputFade (44100.0f);
 
     // The reverberators deliver the wet signal only; this module mixes dry and wet itself.
     for (int i = 0; i < Reverberator::numParameters; ++i)
@@ -210,10 +211,16 @@ void LongPlateReverb::applyPendingSettings()
         }
 }
 
+void LongPlateReverb::setStandbyInputFade (float rate)
+{
+    reverbCrossfader.setStandbyInputFadeLength (static_cast<int> (std::ceil (standbyInputFadeMillis * static_cast<double> (rate) / 1000.0)));
+}
+
 void LongPlateReverb::onSampleRateChange (float rate)
 {
     applyPendingSettings();
     reverbCrossfader.setSampleRate (rate); // restarts the fade position, clears both reverberators
+    setStandbyInputFade (rate);
     for (auto* glide : { &enable, &wetGlide, &dryGlide })
         glide->setLength (glideMillis, static_cast<double> (rate));
     for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })

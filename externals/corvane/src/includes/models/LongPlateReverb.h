@@ -16,7 +16,7 @@ namespace Corvane
 
 /** The plate reverb of the chain: two plate reverberators in a processor crossfader (the settings that
     resize delay lines, "Pre Delay" and "Time", fade over 500 ms to the standby reverberator, which starts
-    from silence), a high-pass and a low-pass on each wet channel, and a dry/wet mix.
+    from silence, its input rising over 10 ms), a high-pass and a low-pass on each wet channel, and a dry/wet mix.
 
     Parameters: 0 "Status", 1 "Dry Level", 2 "Wet Level", 3 "Pre Delay" (0 .. 200 ms), 4 "Early
     Reflections", 5 "Bandwidth", 6 "Decay", 7 "Damping", 8 "Density", 9 "Time" (0.1 .. 1), 10
@@ -58,6 +58,11 @@ public:
     };
 
     static constexpr float crossfadeMillis = 500.0f;
+
+    /** The standby reverberator starts from silence: its input rises over this time at the start of a
+        crossfade, so the note it takes up mid-way does not enter it as a step (whose tail, full of treble,
+        the crossfade would bring in). */
+    static constexpr double standbyInputFadeMillis = 10.0;
 
     /** How long the levels and the switch-on/off fade take to reach a new value. */
     static constexpr double glideMillis = 10.0;
@@ -123,6 +128,7 @@ private:
     void runFadingOut (Hook&& hook);
 
     void reserveReverberatorLines();
+    void setStandbyInputFade (float rate);
     static void runFilters (VicanekFilter<double>& hpf, VicanekFilter<double>& lpf, double* samples, int n);
     static void runFilters (VicanekFilter<double>& hpfL, VicanekFilter<double>& lpfL, double* left,
                             VicanekFilter<double>& hpfR, VicanekFilter<double>& lpfR, double* right, int n);

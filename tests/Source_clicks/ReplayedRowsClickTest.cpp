@@ -1,0 +1,53 @@
+// Rows of the click table whose figure sits near the floor of what a duck or a fade may add: a clean
+// note has its own treble near -110 dBFS, so the shape of a gain, the ringing of the resampling filters
+// around the amplifier or a reverberator taking up the note abruptly reads over the bound on it. The rows
+// are replayed whole and in their order in the table (what a row leaves playing is where the next one
+// starts), in the run where they rose highest, and every change must stay within +3 dB on both channels.
+#include "ClickPlayer.h"
+#include "ClickTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct ReplayedRows
+{
+    int run; ///< index into ClickTable::runs()
+    std::vector<const char*> rows;
+};
+
+void PrintTo (const ReplayedRows& r, std::ostream* os) { *os << "run " << r.run << ": " << r.rows.front() << " .. " << r.rows.back(); }
+
+class ReplayedTableRows : public testing::TestWithParam<ReplayedRows>
+{
+};
+
+TEST_P (ReplayedTableRows, EveryChangeStaysWithinThreeDecibelsOnBothChannels)
+{
+    const ClickRun shape = ClickTable::runs()[size_t (GetParam().run)];
+    ClickPlayer player (shape.signal, shape.rate, shape.cabinetOnWorker);
+    const ClickRun run = ClickTable (player.get()).full()[size_t (GetParam().run)];
+    for (const char* name : GetParam().rows)
+    {
+        const auto row = std::find_if (run.rows.begin(), run.rows.end(), [name] (const ClickRow& r) { return r.name == name; });
+        ASSERT_NE (row, run.rows.end()) << name;
+        for (const auto& result : player.play (*row))
+            EXPECT_FALSE (result.fails()) << result.describe();
+    }
+}
+
+const ReplayedRows cases[] = {
+    // Amp Status off on model 4 (sine): the duck's start and the resampling filters' ringing after it.
+    { 0, { "Amp Status (model 4), routing Mono, cabinet off", "Amp Status (model 4), routing Mono/Stereo, cabinet off" } },
+    // Reverb Time 1 -> 0 (sine): the standby reverberator taking up the note as a step.
+    { 0,
+      { "Reverb Time, routing Mono, cabinet off", "Reverb Time, routing Mono, cabinet on", "Reverb Time, routing Mono/Stereo, cabinet off",
+        "Reverb Time, routing Mono/Stereo, cabinet on", "Reverb Time, routing Stereo, cabinet off", "Reverb Time, routing Stereo, cabinet on" } },
+};
+
+INSTANTIATE_TEST_SUITE_P (Table, ReplayedTableRows, testing::ValuesIn (cases));
+} // namespace
