@@ -595,6 +595,12 @@ int ScreenSizedPicture::getCopiesInTheMaking()
     return static_cast<int> (copyWorkers().pending.size());
 }
 
+int ScreenSizedPicture::getCopiesAwaited()
+{
+    const auto& pending = copyWorkers().pending;
+    return static_cast<int> (std::count_if (pending.begin(), pending.end(), [] (const auto& p) { return p.second.paint; }));
+}
+
 int ScreenSizedPicture::getCopiesMadeOnMessageThread()
 {
     return copiesOnMessageThread.load();
