@@ -62,7 +62,13 @@ void FrameCache::paint (juce::Graphics& g)
     }
     stretching = true;
     if (stretched.getWidth() != size.x || stretched.getHeight() != size.y)
-        stretched = stretch (frame, size.x, size.y);
+    {
+        if (stretchSpace.getWidth() < size.x || stretchSpace.getHeight() < size.y)
+            stretchSpace = juce::Image (juce::Image::ARGB, juce::jmax (stretchSpace.getWidth(), size.x + size.x / 4),
+                                        juce::jmax (stretchSpace.getHeight(), size.y + size.y / 4), false, juce::SoftwareImageType());
+        stretched = stretchSpace.getClippedImage ({ 0, 0, size.x, size.y });
+        stretchInto (frame, stretched);
+    }
     draw (g, stretched);
     if (! isTimerRunning())
         startTimer (juce::jmax (1, timing.restMs / 3));
@@ -87,7 +93,7 @@ bool FrameCache::invalidate (const juce::Rectangle<int>& area)
 void FrameCache::releaseResources()
 {
     stopTimer();
-    frame = stretched = next = {};
+    frame = stretched = stretchSpace = next = {};
     validArea.clear();
     nextDone.clear();
     stretching = false;
@@ -193,7 +199,7 @@ void FrameCache::paintNextBand()
     validArea = bounds;
     nextDone.clear();
     stretching = false;
-    stretched = {};
+    stretched = stretchSpace = {};
     stopTimer();
     showAgain();
 }
@@ -240,6 +246,12 @@ void FrameCache::showAgain()
 juce::Image FrameCache::stretch (const juce::Image& source, int width, int height)
 {
     juce::Image out (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
+    stretchInto (source, out);
+    return out;
+}
+
+void FrameCache::stretchInto (const juce::Image& source, juce::Image& out)
+{
     const juce::Image copy = source.convertedToFormat (juce::Image::ARGB);
     const juce::Image::BitmapData from (copy, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (out, juce::Image::BitmapData::writeOnly);
@@ -263,5 +275,4 @@ juce::Image FrameCache::stretch (const juce::Image& source, int width, int heigh
             dest[x] = src[columns[static_cast<size_t> (x)]];
         lastRow = row;
     }
-    return out;
 }

@@ -47,6 +47,8 @@ public:
 
     /** `frame` scaled to `width` x `height` with the nearest pixels (an ARGB image). */
     static juce::Image stretch (const juce::Image& frame, int width, int height);
+    /** The same into `target` (ARGB, of the size wanted). */
+    static void stretchInto (const juce::Image& frame, juce::Image& target);
 
 private:
     void timerCallback() override;
@@ -63,7 +65,8 @@ private:
 
     juce::Image frame;                 ///< the last frame painted at a size of the component, in physical pixels
     juce::RectangleList<int> validArea; ///< what of `frame` is up to date
-    juce::Image stretched;             ///< `frame` stretched to the size shown now
+    juce::Image stretched;             ///< `frame` stretched to the size shown now (a part of `stretchSpace`)
+    juce::Image stretchSpace;          ///< kept from size to size: a new window-sized image costs page faults
     bool stretching = false;           ///< whether the size shown differs from `frame`'s
 
     juce::Point<int> wantedSize;       ///< the physical size asked for last

@@ -122,6 +122,16 @@ CopyWorkers& copyWorkers()
     return workers;
 }
 
+/** Lets go of pictures on a quiet worker when there are workers: giving back the memory of a picture of
+    megabytes (unmapping it) holds the message thread for tens of milliseconds on a busy machine. */
+void letGoElsewhere (std::vector<juce::Image>&& pictures)
+{
+    auto& workers = copyWorkers();
+    if (pictures.empty() || workers.quietPool == nullptr)
+        return;
+    workers.quietPool->addJob ([held = std::move (pictures)]() mutable { held.clear(); });
+}
+
 /** The copy of a picture at a size, as it is kept: a single picture's copy only its visible rectangle
     (`origin` receives where that lies in the whole copy). Any thread. */
 juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int copyFrameHeight, int bands,
@@ -185,7 +195,11 @@ void letGoOfHeldPicturesOnceRested (int restMs)
         return;
     }
     workers.holding = false;
+    std::vector<juce::Image> held;
+    for (auto& [name, picture] : workers.heldFull)
+        held.push_back (std::move (picture));
     workers.heldFull.clear();
+    letGoElsewhere (std::move (held));
 }
 
 /** Fetches a picture (unless it came with it) and resamples it to one size, on a worker. */
@@ -539,8 +553,18 @@ std::vector<std::pair<juce::String, size_t>> ScreenSizedPicture::describeSharedC
 void ScreenSizedPicture::releaseUnusedCopies()
 {
     auto& shared = sharedCopies();
+    std::vector<juce::Image> unused;
     for (auto it = shared.begin(); it != shared.end();)
-        it = it->second.copy.getReferenceCount() <= 1 && ! it->second.untaken ? shared.erase (it) : std::next (it);
+    {
+        if (it->second.copy.getReferenceCount() <= 1 && ! it->second.untaken)
+        {
+            unused.push_back (std::move (it->second.copy));
+            it = shared.erase (it);
+        }
+        else
+            ++it;
+    }
+    letGoElsewhere (std::move (unused));
 }
 
 void ScreenSizedPicture::forgetUntakenCopies()

@@ -37,9 +37,11 @@ Rig& rig()
 void BM_FrameStretchedNearest (benchmark::State& state)
 {
     auto& r = rig();
+    // Into an image kept from size to size, as the cache does.
+    juce::Image stretched (juce::Image::ARGB, shownWidth, shownHeight, false, juce::SoftwareImageType());
     for (auto _ : state)
     {
-        const auto stretched = FrameCache::stretch (r.frame, shownWidth, shownHeight);
+        FrameCache::stretchInto (r.frame, stretched);
         juce::Graphics g (r.window);
         g.drawImageAt (stretched, 0, 0);
         benchmark::DoNotOptimize (r.window.getPixelData());
