@@ -287,7 +287,9 @@ void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce
     setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
     // Copies asked for at the old size are not made any more; the pictures are kept whole until the size rests.
     ScreenSizedPicture::forgetUntakenCopies();
-    ScreenSizedPicture::holdFullPicturesWhileSizesChange();
+    // A window resized once is often resized again soon after (a drag, then a size set by the window
+    // manager): the full pictures stay for half a minute, so that the next size only resamples them.
+    ScreenSizedPicture::holdFullPicturesWhileSizesChange (30000);
     // The window paints at its next refresh, not here: a corner drag sends a new size with every motion
     // of the pointer, and a paint for each would leave the window trailing the pointer. Area the window
     // gains later (a window manager may apply the size after a while) comes back as exposed and is

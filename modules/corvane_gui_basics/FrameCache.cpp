@@ -51,6 +51,8 @@ void FrameCache::paint (juce::Graphics& g)
         return;
     }
     // Another size: the last frame stretched, until the frame at this size has been painted.
+    if (! stretching)
+        askedWhileStretching = false;
     if (size != wantedSize || scale != wantedScale)
     {
         wantedSize = size;
@@ -143,8 +145,11 @@ void FrameCache::timerCallback()
         }
         if (! asked)
         {
-            if (static_cast<int> (now - sizeChangedMs) < timing.restMs)
+            // The first size of a change is asked for at once (its pictures are fetched meanwhile, and the
+            // sizes after it resampled from them); the others once the size has rested.
+            if (askedWhileStretching && static_cast<int> (now - sizeChangedMs) < timing.restMs)
                 return;
+            askedWhileStretching = true;
             // Painted without drawing: the pictures ask for their copies at the new size.
             PictureRequestContext context (wantedScale);
             juce::Graphics g (context);

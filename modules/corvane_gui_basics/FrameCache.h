@@ -9,8 +9,8 @@
     At an unchanged size it works as JUCE's image cache of a component: only the areas repainted are painted
     again into the frame, and the frame is drawn. When the size changes (a drag of the window's corner, the
     window manager), every paint draws the last frame stretched to the new size with the nearest pixels (a few
-    milliseconds for a whole window) instead of painting every control at each size. Once the size has rested
-    for a moment, the component is painted once without drawing (PictureRequestContext), so that its pictures
+    milliseconds for a whole window) instead of painting every control at each size. At the first new size,
+    and then whenever the size has rested for a moment, the component is painted once without drawing (PictureRequestContext), so that its pictures
     ask for their copies at the new size; when the copies it waits for have arrived (or after `maxWaitMs`), the
     frame at the new size is painted band by band, one band per turn of the message loop, each of a height that
     takes about `bandMs`, and shown once whole. Pictures that arrive later are painted in bands the same way.
@@ -73,6 +73,7 @@ private:
     float wantedScale = 1.0f;
     juce::uint32 sizeChangedMs = 0, askedMs = 0;
     bool asked = false;
+    bool askedWhileStretching = false; ///< whether the pictures were asked for since the size began to change
 
     juce::Image next;                  ///< the frame being painted in bands
     juce::RectangleList<int> nextDone; ///< its bands painted so far

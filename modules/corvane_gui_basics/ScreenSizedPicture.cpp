@@ -219,9 +219,12 @@ public:
 
     JobStatus runJob() override
     {
+        // Both kinds of workers give way to the message thread, which shows the window meanwhile and never
+        // waits for them (on two cores, workers at its priority left it a third of the processor while the
+        // window was dragged); the copies a paint waits for go before those asked for ahead.
         static thread_local bool yielding = false;
-        if (lowered && ! std::exchange (yielding, true))
-            yieldToMessageThread();
+        if (! std::exchange (yielding, true))
+            yieldToMessageThread (lowered ? 5 : 2);
         // The same copy asked of both kinds of workers: the other one makes it.
         if (begun->exchange (true))
             return jobHasFinished;
