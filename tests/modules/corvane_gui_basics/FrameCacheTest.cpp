@@ -58,25 +58,6 @@ juce::Image shown (FrameCache& cache, juce::Component& component, float scale = 
     return image;
 }
 
-/** The component painted straight into an image of its size. */
-juce::Image painted (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 // Each pixel of the stretched frame is the source pixel its centre falls in, growing or shrinking, along
@@ -127,7 +108,7 @@ TEST (FrameCache, ShowsTheLastFrameStretchedUntilTheNewOneIsPaintedInBands)
     ASSERT_TRUE (Corvane::Testing::pumpMessagesUntil ([] { return ScreenSizedPicture::getCopiesAwaited() == 0; }, 1000));
     cache.invalidateAll();
     const auto first = shown (cache, component);
-    EXPECT_TRUE (samePixels (first, painted (component)));
+    EXPECT_TRUE (Corvane::Testing::samePixels (first, Corvane::Testing::paintOf (component)));
     component.clips.clear();
     shown (cache, component);
     EXPECT_TRUE (component.clips.empty()); // nothing repainted: the frame is drawn
@@ -143,12 +124,12 @@ TEST (FrameCache, ShowsTheLastFrameStretchedUntilTheNewOneIsPaintedInBands)
     const auto stretchedFrame = shown (cache, component);
     EXPECT_TRUE (component.clips.empty());
     EXPECT_FALSE (cache.showsExactFrame());
-    EXPECT_TRUE (samePixels (stretchedFrame, FrameCache::stretch (first, 300, 180)));
+    EXPECT_TRUE (Corvane::Testing::samePixels (stretchedFrame, FrameCache::stretch (first, 300, 180)));
 
     // Once the size rests the pictures are asked for without a pixel drawn; nothing more while they are awaited.
     ASSERT_TRUE (Corvane::Testing::pumpMessagesUntil ([&] { return ! component.clips.empty(); }, 200));
     EXPECT_EQ (component.clips.size(), 1u);
-    EXPECT_TRUE (samePixels (shown (cache, component), stretchedFrame));
+    EXPECT_TRUE (Corvane::Testing::samePixels (shown (cache, component), stretchedFrame));
     Corvane::Testing::pumpMessages();
     EXPECT_EQ (component.clips.size(), 1u);
 
@@ -166,7 +147,7 @@ TEST (FrameCache, ShowsTheLastFrameStretchedUntilTheNewOneIsPaintedInBands)
     component.clips.clear();
     const auto exact = shown (cache, component);
     EXPECT_TRUE (component.clips.empty());
-    EXPECT_TRUE (samePixels (exact, painted (component)));
+    EXPECT_TRUE (Corvane::Testing::samePixels (exact, Corvane::Testing::paintOf (component)));
     ScreenSizedPicture::makeCopiesOnWorkers (0);
 }
 
@@ -199,7 +180,7 @@ TEST (FrameCache, RepaintsInBandsWhenPicturesArrive)
     EXPECT_TRUE (topAgain);
     component.onPaint = nullptr;
     component.clips.clear();
-    EXPECT_TRUE (samePixels (shown (cache, component), painted (component)));
+    EXPECT_TRUE (Corvane::Testing::samePixels (shown (cache, component), Corvane::Testing::paintOf (component)));
 }
 
 // A component painted into the request context asks for its pictures at the scale given and writes nothing.
