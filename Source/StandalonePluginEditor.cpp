@@ -5,6 +5,7 @@
 #include "graphics/lookAndFeel/DravelLookAndFeel.h"
 #include "utils/NativeWindowBackground.h"
 
+#include <corvane_gui_basics/FrameCache.h>
 #include <corvane_gui_basics/RunOnThreads.h>
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
@@ -48,7 +49,7 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     assumeUsualRefreshRateWhereUnknown();
     // Pictures are resampled to the sizes the window draws them at on workers, never in a paint: a paint
     // at a new size draws what it has stretched, and the window paints again as the copies arrive.
-    ScreenSizedPicture::makeCopiesOnWorkers (pictureThreads(), [this] { repaint(); });
+    ScreenSizedPicture::makeCopiesOnWorkers (pictureThreads(), [this] { picturesArrived(); });
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     Component::addChildComponent (optionsButton);
     optionsButton.addListener (this);
@@ -83,6 +84,9 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     // grows, with the pages' own dark colour rather than white.
     if (auto* peer = getPeer())
         NativeWindowBackground::set (*peer, DravelLookAndFeel::getThemeBackgroundColour());
+    // The editor's first frame is painted before the window shows: the first paint only draws it.
+    if (auto* cache = getEditorFrameCache())
+        cache->paintAhead (juce::Component::getApproximateScaleFactorForComponent (this));
     // Input that would otherwise wait for the next mouse move is handled at the next display refresh.
     xEventQueueWatcher = std::make_unique<XEventQueueWatcher> (*this);
 
@@ -137,6 +141,24 @@ StandalonePluginEditor::~StandalonePluginEditor()
     ScreenSizedPicture::makeCopiesOnWorkers (0);
     clearContentComponent();
     pluginHolder = nullptr;
+}
+
+FrameCache* StandalonePluginEditor::getEditorFrameCache() const
+{
+    if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
+        if (auto* editor = content->getEditor())
+            return dynamic_cast<FrameCache*> (editor->getCachedComponentImage());
+    return nullptr;
+}
+
+void StandalonePluginEditor::picturesArrived()
+{
+    // The editor's frame is painted again in bands, so that no paint of the whole window holds the message
+    // thread; the rest of the window holds no pictures.
+    if (auto* cache = getEditorFrameCache())
+        cache->repaintInBands();
+    else
+        repaint();
 }
 
 void StandalonePluginEditor::timerCallback()
@@ -209,6 +231,9 @@ StandalonePluginEditor::MainContentComponent::MainContentComponent (StandalonePl
         editor.reset (processor->createEditorIfNeeded());
     if (editor != nullptr)
     {
+        // While the window's size changes, the editor's last frame is shown stretched, and the frame at the
+        // new size is painted in bands once its pictures have arrived: no paint of every control per size.
+        editor->setCachedComponentImage (new FrameCache (*editor, [] { return ScreenSizedPicture::getCopiesAwaited(); }));
         editor->addComponentListener (this);
         componentMovedOrResized (*editor, false, true);
         addAndMakeVisible (editor.get());
@@ -262,11 +287,14 @@ void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce
     setSize (editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
     // Copies asked for at the old size are not made any more; the pictures are kept whole until the size rests.
     ScreenSizedPicture::forgetUntakenCopies();
-    ScreenSizedPicture::holdFullPicturesWhileSizesChange();
+    // A window resized once is often resized again soon after (a drag, then a size set by the window
+    // manager): the full pictures stay for half a minute, so that the next size only resamples them.
+    ScreenSizedPicture::holdFullPicturesWhileSizesChange (30000);
     // The window paints at its next refresh, not here: a corner drag sends a new size with every motion
     // of the pointer, and a paint for each would leave the window trailing the pointer. Area the window
     // gains later (a window manager may apply the size after a while) comes back as exposed and is
-    // painted then.
+    // painted then. Until the pictures at the new size have arrived, the editor's frame cache shows its
+    // last frame stretched.
 }
 
 bool StandalonePluginEditor::MainContentComponent::keepEditorOnScreen()

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class FrameCache;
+
 /** The application's main window: the processor's editor with the input-mute notification bar
     above it while input muting is on, and a floating "I/O Setup" button otherwise.
 
@@ -49,6 +51,9 @@ public:
 
 private:
     void timerCallback() override;
+    /** Picture copies the window's paint waited for have arrived. */
+    void picturesArrived();
+    FrameCache* getEditorFrameCache() const;
 
     juce::TextButton optionsButton { "I/O Setup" };
     std::unique_ptr<StandalonePluginHolder> pluginHolder;

@@ -33,12 +33,14 @@ inline int pictureThreads()
 /** Lowers the calling thread's scheduling priority for picture work done off the message thread (decoding,
     resampling, freeing): on a busy machine the message thread, at the normal priority, then runs first and
     is not kept waiting for a processor by the window's own workers. Threads the caller starts afterwards
-    inherit the priority. */
-inline void yieldToMessageThread()
+    inherit the priority. `niceness`: 0 normal, 19 lowest; work ahead of need takes 5, work a paint waits
+    for (which the message thread never blocks on) a little less. */
+inline void yieldToMessageThread (int niceness = 5)
 {
 #if defined(__linux__)
-    constexpr int pictureWorkNiceness = 5; // 0 normal, 19 lowest
-    setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), pictureWorkNiceness);
+    setpriority (PRIO_PROCESS, static_cast<id_t> (gettid()), niceness);
+#else
+    (void) niceness;
 #endif
 }
 

@@ -122,6 +122,16 @@ CopyWorkers& copyWorkers()
     return workers;
 }
 
+/** Lets go of pictures on a quiet worker when there are workers: giving back the memory of a picture of
+    megabytes (unmapping it) holds the message thread for tens of milliseconds on a busy machine. */
+void letGoElsewhere (std::vector<juce::Image>&& pictures)
+{
+    auto& workers = copyWorkers();
+    if (pictures.empty() || workers.quietPool == nullptr)
+        return;
+    workers.quietPool->addJob ([held = std::move (pictures)]() mutable { held.clear(); });
+}
+
 /** The copy of a picture at a size, as it is kept: a single picture's copy only its visible rectangle
     (`origin` receives where that lies in the whole copy). Any thread. */
 juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int copyFrameHeight, int bands,
@@ -185,7 +195,11 @@ void letGoOfHeldPicturesOnceRested (int restMs)
         return;
     }
     workers.holding = false;
+    std::vector<juce::Image> held;
+    for (auto& [name, picture] : workers.heldFull)
+        held.push_back (std::move (picture));
     workers.heldFull.clear();
+    letGoElsewhere (std::move (held));
 }
 
 /** Fetches a picture (unless it came with it) and resamples it to one size, on a worker. */
@@ -205,9 +219,12 @@ public:
 
     JobStatus runJob() override
     {
+        // Both kinds of workers give way to the message thread, which shows the window meanwhile and never
+        // waits for them (on two cores, workers at its priority left it a third of the processor while the
+        // window was dragged); the copies a paint waits for go before those asked for ahead.
         static thread_local bool yielding = false;
-        if (lowered && ! std::exchange (yielding, true))
-            yieldToMessageThread();
+        if (! std::exchange (yielding, true))
+            yieldToMessageThread (lowered ? 5 : 2);
         // The same copy asked of both kinds of workers: the other one makes it.
         if (begun->exchange (true))
             return jobHasFinished;
@@ -539,8 +556,18 @@ std::vector<std::pair<juce::String, size_t>> ScreenSizedPicture::describeSharedC
 void ScreenSizedPicture::releaseUnusedCopies()
 {
     auto& shared = sharedCopies();
+    std::vector<juce::Image> unused;
     for (auto it = shared.begin(); it != shared.end();)
-        it = it->second.copy.getReferenceCount() <= 1 && ! it->second.untaken ? shared.erase (it) : std::next (it);
+    {
+        if (it->second.copy.getReferenceCount() <= 1 && ! it->second.untaken)
+        {
+            unused.push_back (std::move (it->second.copy));
+            it = shared.erase (it);
+        }
+        else
+            ++it;
+    }
+    letGoElsewhere (std::move (unused));
 }
 
 void ScreenSizedPicture::forgetUntakenCopies()
@@ -593,6 +620,12 @@ bool ScreenSizedPicture::makesCopiesOnWorkers()
 int ScreenSizedPicture::getCopiesInTheMaking()
 {
     return static_cast<int> (copyWorkers().pending.size());
+}
+
+int ScreenSizedPicture::getCopiesAwaited()
+{
+    const auto& pending = copyWorkers().pending;
+    return static_cast<int> (std::count_if (pending.begin(), pending.end(), [] (const auto& p) { return p.second.paint; }));
 }
 
 int ScreenSizedPicture::getCopiesMadeOnMessageThread()

@@ -102,6 +102,8 @@ public:
     static bool makesCopiesOnWorkers();
     /** How many copies the workers have been asked for and not yet delivered. */
     static int getCopiesInTheMaking();
+    /** How many of those a draw waits for (not those asked for quietly). */
+    static int getCopiesAwaited();
     /** How many copies of named pictures (the large ones, shared and fetched again) were resampled on the
         message thread since the process started. */
     static int getCopiesMadeOnMessageThread();

@@ -2,18 +2,22 @@
 # End to end, the main window's first show and how it keeps up, under the openbox window manager:
 # - the window shows once, at its place and size, never white, and with its content painted soon after launch;
 # - the message thread never stalls long, from the window's first paint (the start's rest after the show
-#   counts), through a drag of the window's corner and a resize by the window manager, to 10 s after each
-#   (the application's probe notes every time a 5 ms timer came late);
+#   counts), through a drag of the window's corner and a resize by the window manager, to 10 s after each:
+#   a library preloaded into the application times each stretch the main thread spends between two turns of
+#   its event loop (round trips to the X server included), and the application's probe notes every time a
+#   5 ms timer came late (which also counts the time its threads waited for a processor);
 # - while the corner is dragged the window follows the pointer and its top-left corner stays put; its final
 #   size and picture come soon after the release, and a click right after is taken as a click (the window
 #   keeps its size); a resize by the window manager is painted whole as soon.
-# Prints every figure it measures. The goals are content within 1 s of launch, stalls of at most 50 ms, the
-# window within 48 px of the pointer and a final picture within 100 ms on an idle machine. The window does
-# not reach them yet (on two busy cores: stalls of 90-160 ms, 100-110 px behind the pointer, the final
-# picture 0.5-1.5 s after a release); the default limits are what it holds today with room, and they fail
-# the synchronous repaint at every drag event it used to make (stalls of 0.7-1.4 s). Run with
-# STALL_LIMIT_MS=50 SETTLE_LIMIT_MS=100 LAG_LIMIT_PX=48 to hold it to the goals
-# (STALL_LIMIT_MS, SETTLE_LIMIT_MS, LAG_LIMIT_PX, SHOWN_TO_CONTENT_LIMIT_MS and
+# Prints every figure it measures. The goals are content within 1 s of launch, main-thread stretches of at
+# most 50 ms, the window within 48 px of the pointer and a final picture within 100 ms on an idle machine.
+# On two cores of a machine running three times as many jobs as it has cores the window does not reach them
+# (stretches of 40-150 ms, 60-120 px behind the pointer, the final picture 0.3-1 s after a release); the
+# default limits hold what it does there with room, and fail the synchronous repaint at every drag event it
+# once made (0.7-1.4 s); painting every control at each new size, as it did before it stretched its last
+# frame, showed stretches of 170-210 ms and the final picture 1-1.4 s after a release on that machine.
+# Run with STALL_LIMIT_MS=50 SETTLE_LIMIT_MS=100 LAG_LIMIT_PX=48 to hold it to the goals
+# (STALL_LIMIT_MS, LATE_TIMER_LIMIT_MS, SETTLE_LIMIT_MS, LAG_LIMIT_PX, SHOWN_TO_CONTENT_LIMIT_MS and
 # CONTENT_LIMIT_MS override them; the last counts from launch, so it includes building the processor,
 # which a busy machine slows most: 4 s is several times what the main thread spends before the window
 # shows, is met with room by a machine running one and a half times as many jobs as it has cores, and
@@ -25,15 +29,21 @@ set -u
 APP=$1
 XDRIVER=$2
 UI=$3
-STALL_LIMIT_MS=${STALL_LIMIT_MS:-350}
-SETTLE_LIMIT_MS=${SETTLE_LIMIT_MS:-2500}
-LAG_LIMIT_PX=${LAG_LIMIT_PX:-250}
+STALL_LIMIT_MS=${STALL_LIMIT_MS:-250}
+LATE_TIMER_LIMIT_MS=${LATE_TIMER_LIMIT_MS:-700}
+SETTLE_LIMIT_MS=${SETTLE_LIMIT_MS:-1500}
+LAG_LIMIT_PX=${LAG_LIMIT_PX:-180}
 SHOWN_TO_CONTENT_LIMIT_MS=${SHOWN_TO_CONTENT_LIMIT_MS:-1000}
 CONTENT_LIMIT_MS=${CONTENT_LIMIT_MS:-4000}
 THEME=151515 # the pages' background colour, which X fills the window with until it paints
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_setup stalls
 source "$(dirname "$0")/probe_lib.sh"
+# The application's main-thread stretches, timed by a library preloaded into it (built beside the X driver).
+STRETCH_TIMER="$(dirname "$XDRIVER")/libardmoor_stretch_timer.so"
+[ -f "$STRETCH_TIMER" ] || fail "no stretch timer at $STRETCH_TIMER"
+STRETCHES=$WORK/stretches
+APP_PREFIX=(env "LD_PRELOAD=$STRETCH_TIMER" "ARDMOOR_STRETCHES=$STRETCHES" "${APP_PREFIX[@]}")
 
 command -v openbox >/dev/null || skip "openbox is not installed"
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
@@ -41,11 +51,12 @@ PIDS+=($!)
 wait_for 10 "$XDRIVER" wm || skip "openbox did not start: $(tail -2 "$WORK/openbox.log")"
 
 monotonic_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
-# The largest stall the probe noted that overlaps <from ns> .. <to ns>, in ms (0 for none); each above
-# 40 ms is described on stderr.
+# The largest stretch of <file> ("<ns at its end> <ms>" lines) within <from ns> .. <to ns>, in ms (0 for
+# none): only the part inside counts (the start's work before the first paint is not the window's). Each
+# above 40 ms is described on stderr.
 largest_stall()
 {
-    python3 - "$ARDMOOR_TEST_PROBE/stalls" "$1" "$2" <<'PY'
+    python3 - "$1" "$2" "$3" <<'PY'
 import os, sys
 start, end = int(sys.argv[2]), int(sys.argv[3])
 largest = 0.0
@@ -55,21 +66,31 @@ if os.path.exists(sys.argv[1]):
         if len(parts) != 2:
             continue
         at, ms = int(parts[0]), float(parts[1])
-        if at > start and at - ms * 1e6 < end:
-            largest = max(largest, ms)
-            if ms > 40:
-                print(f"  stall of {ms:.0f} ms ending {(at - start) / 1e6:.0f} ms in", file=sys.stderr)
+        inside = (min(at, end) - max(at - ms * 1e6, start)) / 1e6
+        if inside > 0:
+            largest = max(largest, inside)
+            if inside > 40:
+                print(f"  {inside:.0f} ms ending {(at - start) / 1e6:.0f} ms in", file=sys.stderr)
 print(f"{largest:.0f}")
 PY
 }
-# Sleeps until <from ns> + 10.5 s, then checks the stalls of the 10 s from <from ns>: check_stalls <from ns> <what>.
+# Judges <from ns> .. <to ns>: the main thread's longest stretch between two turns of its event loop (the
+# preloaded timer; STALL_LIMIT_MS) and how late the probe's 5 ms timer came at most (which also counts the
+# time the process's threads waited for a processor; LATE_TIMER_LIMIT_MS): judge <from> <to> <what>.
+judge()
+{
+    local stretch late
+    stretch=$(largest_stall "$STRETCHES" "$1" "$2")
+    late=$(largest_stall "$ARDMOOR_TEST_PROBE/stalls" "$1" "$2" 2>/dev/null)
+    echo "longest main-thread stretch $3: $stretch ms (limit $STALL_LIMIT_MS ms); probe timer late by up to $late ms (limit $LATE_TIMER_LIMIT_MS ms)"
+    below "$stretch" "$STALL_LIMIT_MS" || fault "the message thread was busy for $stretch ms $3"
+    below "$late" "$LATE_TIMER_LIMIT_MS" || fault "the message thread answered a timer $late ms late $3"
+}
+# Sleeps until <from ns> + 10.5 s, then judges the 10 s from <from ns>: check_stalls <from ns> <what>.
 check_stalls()
 {
     sleep "$(python3 -c "import time; print(max(0.0, ($1 + 10.5e9 - time.monotonic_ns()) / 1e9))")"
-    local stall
-    stall=$(largest_stall "$1" $(($1 + 10000000000)))
-    echo "largest stall $2: $stall ms (limit $STALL_LIMIT_MS ms)"
-    below "$stall" "$STALL_LIMIT_MS" || fault "the message thread stalled $stall ms $2"
+    judge "$1" $(($1 + 10000000000)) "$2"
 }
 # Reads the looks of "xdriver dragwatch" or "watch" (file, the release's ms or 0, the size before) and prints
 # when the window reached its final size and when its pixels last changed, in ms after the release; exit 1
@@ -187,9 +208,7 @@ read -r _ _ _ CW CH < <("$XDRIVER" find "$TITLE")
 "$XDRIVER" key Escape
 
 step "no long stall from the press on the corner to 10 s after the release"
-largest=$(largest_stall "$PRESSED" "$RELEASED")
-echo "largest stall while dragging: $largest ms (limit $STALL_LIMIT_MS ms)"
-below "$largest" "$STALL_LIMIT_MS" || fault "the message thread stalled $largest ms while the corner was dragged"
+judge "$PRESSED" "$RELEASED" "while dragging"
 check_stalls "$RELEASED" "in the 10 s after the release"
 
 step "a resize by the window manager: painted whole at once, no long stall"
@@ -205,9 +224,7 @@ settled "$WORK/resize.log" 0 || fault "the window did not settle soon after the 
 check_stalls "$ASKED" "in the 10 s after the window manager's resize"
 
 step "the whole run"
-largest=$(largest_stall "$SINCE" "$(monotonic_ns)")
-echo "largest stall from the first paint to now: $largest ms (limit $STALL_LIMIT_MS ms)"
-below "$largest" "$STALL_LIMIT_MS" || fault "the message thread stalled $largest ms"
+judge "$SINCE" "$(monotonic_ns)" "from the first paint to now"
 
 [ "$SHOW_OK" -eq 0 ] || fault "the first show went wrong (see its step)"
 [ ${#FAULTS[@]} -eq 0 ] || fail "${#FAULTS[@]} fault(s): $(printf '%s; ' "${FAULTS[@]}")"

@@ -273,6 +273,10 @@ PluginResourceLoader& PluginResourceLoader::getInstance()
         // more are mapped from the system one by one and go back to it when freed; otherwise the heap
         // raises its threshold after the first free and keeps their memory after they are gone.
         mallopt (M_MMAP_THRESHOLD, 1024 * 1024);
+        // Nor does the top of the heap go back to the system at every free: a paint of the whole window takes
+        // and frees clip tables of megabytes, and handing them back and faulting them in again at each paint
+        // cost the message thread a third of some paints. The sweeper hands memory back where no one waits.
+        mallopt (M_TRIM_THRESHOLD, 64 * 1024 * 1024);
         const auto& properties = Corvane::Singleton<PluginProperties const>::getInstance();
         return PluginResourceLoader (
             juce::File (juce::String::fromUTF8 (properties.getBinaryResourcesFolder().getFullPath().getCharPointer())),

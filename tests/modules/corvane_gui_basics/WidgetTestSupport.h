@@ -97,6 +97,18 @@ inline juce::Image paintOf (juce::Component& component)
     return image;
 }
 
+/** Whether two images have the same size and every pixel the same. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** The child button with this text, or a failed test. */
 inline juce::Button* findButton (juce::Component& parent, const juce::String& text)
 {

@@ -156,15 +156,7 @@ TEST_F (AmpView, FacesFurtherBackLetGoOfTheirPicturesAndPaintTheSameWhenShownAga
         return shot;
     };
     const auto holding = [this] { return builtFacesWhere ([] (auto& face) { return face.holdsPictures(); }); };
-    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
+    using Corvane::Testing::samePixels;
     view->setSize (1200, 675);
     view->setVisible (true);
 

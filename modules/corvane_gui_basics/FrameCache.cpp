@@ -1,0 +1,283 @@
+#include <corvane_gui_basics/FrameCache.h>
+
+#include <corvane_gui_basics/PictureRequestContext.h>
+
+#include <cstring>
+#include <vector>
+
+FrameCache::FrameCache (juce::Component& component, std::function<int()> awaited, Timing timingToUse)
+    : owner (component), copiesAwaited (std::move (awaited)), timing (timingToUse)
+{
+}
+
+FrameCache::FrameCache (juce::Component& component, std::function<int()> awaited)
+    : FrameCache (component, std::move (awaited), Timing())
+{
+}
+
+FrameCache::~FrameCache()
+{
+    stopTimer();
+}
+
+void FrameCache::paint (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto bounds = owner.getLocalBounds();
+    const juce::Point<int> size (juce::roundToInt (static_cast<float> (bounds.getWidth()) * scale),
+                                 juce::roundToInt (static_cast<float> (bounds.getHeight()) * scale));
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    if (! frame.isValid())
+    {
+        frame = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        validArea.clear();
+        wantedSize = size;
+        wantedScale = scale;
+    }
+    if (frame.getWidth() == size.x && frame.getHeight() == size.y)
+    {
+        // The frame's own size (again): what was repainted is painted into it, as the component would be.
+        stretching = false;
+        stretched = {};
+        wantedSize = size;
+        wantedScale = scale;
+        if (next.isValid() && (next.getWidth() != size.x || next.getHeight() != size.y))
+            next = {};
+        paintInto (frame, scale, validArea, bounds);
+        validArea = bounds;
+        validArea.subtract (invalidatedWhilePainting);
+        draw (g, frame);
+        return;
+    }
+    // Another size: the last frame stretched, until the frame at this size has been painted.
+    if (! stretching)
+        askedWhileStretching = false;
+    if (size != wantedSize || scale != wantedScale)
+    {
+        wantedSize = size;
+        wantedScale = scale;
+        sizeChangedMs = juce::Time::getMillisecondCounter();
+        asked = false;
+        next = {};
+        nextDone.clear();
+    }
+    stretching = true;
+    if (stretched.getWidth() != size.x || stretched.getHeight() != size.y)
+    {
+        if (stretchSpace.getWidth() < size.x || stretchSpace.getHeight() < size.y)
+            stretchSpace = juce::Image (juce::Image::ARGB, juce::jmax (stretchSpace.getWidth(), size.x + size.x / 4),
+                                        juce::jmax (stretchSpace.getHeight(), size.y + size.y / 4), false, juce::SoftwareImageType());
+        stretched = stretchSpace.getClippedImage ({ 0, 0, size.x, size.y });
+        stretchInto (frame, stretched);
+    }
+    draw (g, stretched);
+    if (! isTimerRunning())
+        startTimer (juce::jmax (1, timing.restMs / 3));
+}
+
+bool FrameCache::invalidateAll()
+{
+    validArea.clear();
+    nextDone.clear();
+    invalidatedWhilePainting.add (owner.getLocalBounds());
+    return true;
+}
+
+bool FrameCache::invalidate (const juce::Rectangle<int>& area)
+{
+    validArea.subtract (area);
+    nextDone.subtract (area);
+    invalidatedWhilePainting.add (area);
+    return true;
+}
+
+void FrameCache::releaseResources()
+{
+    stopTimer();
+    frame = stretched = stretchSpace = next = {};
+    validArea.clear();
+    nextDone.clear();
+    stretching = false;
+}
+
+void FrameCache::paintAhead (float scale)
+{
+    const auto bounds = owner.getLocalBounds();
+    const juce::Point<int> size (juce::roundToInt (static_cast<float> (bounds.getWidth()) * scale),
+                                 juce::roundToInt (static_cast<float> (bounds.getHeight()) * scale));
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    frame = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    validArea.clear();
+    paintInto (frame, scale, validArea, bounds);
+    validArea = bounds;
+    wantedSize = size;
+    wantedScale = scale;
+    stretching = false;
+    stretched = next = {};
+}
+
+void FrameCache::repaintInBands()
+{
+    if (! frame.isValid())
+    {
+        owner.repaint();
+        return;
+    }
+    if (stretching && ! next.isValid())
+        return; // the frame at the new size waits for its pictures already
+    if (! next.isValid())
+        next = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
+    nextDone.clear();
+    startTimer (1);
+}
+
+void FrameCache::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (! next.isValid())
+    {
+        if (! stretching)
+        {
+            stopTimer();
+            return;
+        }
+        if (! asked)
+        {
+            // The first size of a change is asked for at once (its pictures are fetched meanwhile, and the
+            // sizes after it resampled from them); the others once the size has rested.
+            if (askedWhileStretching && static_cast<int> (now - sizeChangedMs) < timing.restMs)
+                return;
+            askedWhileStretching = true;
+            // Painted without drawing: the pictures ask for their copies at the new size.
+            PictureRequestContext context (wantedScale);
+            juce::Graphics g (context);
+            owner.paintEntireComponent (g, true);
+            asked = true;
+            askedMs = now;
+            startTimer (1);
+            return;
+        }
+        if (copiesAwaited != nullptr && copiesAwaited() > 0 && static_cast<int> (now - askedMs) < timing.maxWaitMs)
+            return;
+        next = juce::Image (juce::Image::ARGB, wantedSize.x, wantedSize.y, true, juce::SoftwareImageType());
+        nextDone.clear();
+    }
+    paintNextBand();
+}
+
+void FrameCache::paintNextBand()
+{
+    const auto bounds = owner.getLocalBounds();
+    if (juce::roundToInt (static_cast<float> (bounds.getWidth()) * wantedScale) != next.getWidth()
+        || juce::roundToInt (static_cast<float> (bounds.getHeight()) * wantedScale) != next.getHeight())
+    {
+        // The size changed again since: its paint starts over.
+        next = {};
+        return;
+    }
+    juce::RectangleList<int> left (bounds);
+    left.subtract (nextDone);
+    if (! left.isEmpty())
+    {
+        const auto area = left.getBounds();
+        const auto band = area.withHeight (juce::jmin (bandHeight, area.getHeight()));
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        paintInto (next, wantedScale, nextDone, band);
+        nextDone.add (band);
+        nextDone.subtract (invalidatedWhilePainting);
+        // The next band takes about the time a band should, from what this one took.
+        const double took = juce::Time::getMillisecondCounterHiRes() - started;
+        if (took > 0.5)
+            bandHeight = juce::jlimit (juce::jmax (8, bandHeight / 2), bandHeight * 2,
+                                       juce::roundToInt (bandHeight * timing.bandMs / took));
+        else
+            bandHeight *= 2;
+        bandHeight = juce::jlimit (8, juce::jmax (8, bounds.getHeight()), bandHeight);
+        left = juce::RectangleList<int> (bounds);
+        left.subtract (nextDone);
+    }
+    if (! left.isEmpty())
+        return;
+    frame = std::exchange (next, {});
+    validArea = bounds;
+    nextDone.clear();
+    stretching = false;
+    stretched = stretchSpace = {};
+    stopTimer();
+    showAgain();
+}
+
+void FrameCache::paintInto (juce::Image& image, float scale, const juce::RectangleList<int>& valid, juce::Rectangle<int> clip)
+{
+    // What a control repaints while it is painted is painted again (the caller takes it off what is done).
+    invalidatedWhilePainting.clear();
+    juce::Graphics g (image);
+    auto& context = g.getInternalContext();
+    context.addTransform (juce::AffineTransform::scale (scale));
+    context.clipToRectangle (clip);
+    for (const auto& area : valid)
+        context.excludeClipRectangle (area);
+    if (context.isClipEmpty())
+        return;
+    if (! owner.isOpaque())
+    {
+        context.setFill (juce::Colours::transparentBlack);
+        context.fillRect (clip, true);
+        context.setFill (juce::Colours::black);
+    }
+    owner.paintEntireComponent (g, true);
+}
+
+void FrameCache::draw (juce::Graphics& g, const juce::Image& image)
+{
+    const auto bounds = owner.getLocalBounds();
+    g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
+    g.drawImageTransformed (image,
+                            juce::AffineTransform::scale (static_cast<float> (bounds.getWidth()) / static_cast<float> (image.getWidth()),
+                                                          static_cast<float> (bounds.getHeight()) / static_cast<float> (image.getHeight())),
+                            false);
+}
+
+void FrameCache::showAgain()
+{
+    if (auto* parent = owner.getParentComponent())
+        parent->repaint (owner.getBounds());
+    else if (auto* peer = owner.getPeer())
+        peer->repaint (owner.getLocalBounds());
+}
+
+juce::Image FrameCache::stretch (const juce::Image& source, int width, int height)
+{
+    juce::Image out (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
+    stretchInto (source, out);
+    return out;
+}
+
+void FrameCache::stretchInto (const juce::Image& source, juce::Image& out)
+{
+    const juce::Image copy = source.convertedToFormat (juce::Image::ARGB);
+    const juce::Image::BitmapData from (copy, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (out, juce::Image::BitmapData::writeOnly);
+    const int sourceWidth = copy.getWidth(), sourceHeight = copy.getHeight();
+    // Each pixel takes the source pixel its centre falls in.
+    std::vector<int> columns (static_cast<size_t> (out.getWidth()));
+    for (int x = 0; x < out.getWidth(); ++x)
+        columns[static_cast<size_t> (x)] = juce::jmin (sourceWidth - 1, static_cast<int> ((2 * static_cast<juce::int64> (x) + 1) * sourceWidth / (2 * out.getWidth())));
+    int lastRow = -1;
+    for (int y = 0; y < out.getHeight(); ++y)
+    {
+        const int row = juce::jmin (sourceHeight - 1, static_cast<int> ((2 * static_cast<juce::int64> (y) + 1) * sourceHeight / (2 * out.getHeight())));
+        auto* dest = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+        if (row == lastRow)
+        {
+            std::memcpy (dest, to.getLinePointer (y - 1), static_cast<size_t> (out.getWidth()) * sizeof (juce::uint32));
+            continue;
+        }
+        const auto* src = reinterpret_cast<const juce::uint32*> (from.getLinePointer (row));
+        for (int x = 0; x < out.getWidth(); ++x)
+            dest[x] = src[columns[static_cast<size_t> (x)]];
+        lastRow = row;
+    }
+}
