@@ -673,7 +673,6 @@ bool AmpSimulator::isUnheardFade() const
     return fadingAmplifierModel != nullptr && (fadeStartsNextBlock || fadePosition == 0);
 }
 
-
 void AmpSimulator::selectAmplifierModel (int k, int length)
 {
     AmplifierModel* const selected = amplifierModels[k];
