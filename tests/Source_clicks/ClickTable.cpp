@@ -340,6 +340,31 @@ ClickRow ClickTable::presetRow (int bank, bool locked, bool leftInputOnly, int f
     return row;
 }
 
+ClickRow ClickTable::presetMovesRow (const std::string& bankName, const std::string& routing,
+                                    const std::vector<std::vector<int>>& moves) const
+{
+    ClickRow row { "presets", "bank " + bankName + ", routing " + (routing.empty() ? "free" : "locked " + routing) + ", sequence", {}, {} };
+    const auto found = std::find_if (banks.begin(), banks.end(), [&] (const Bank& b) { return b.name == bankName; });
+    if (found == banks.end() || moves.empty() || moves[0].empty())
+        return row;
+    const int bank = int (found - banks.begin());
+    row.setup = presetStep (bank, moves[0][0]);
+    row.setup.actions.insert (row.setup.actions.begin(), { ClickAction::Kind::routingLock, 0, 0, 0.0f, routing });
+    for (const auto& places : moves)
+    {
+        ClickMove move { presetName (bank, places[0]), {}, {} };
+        for (size_t i = 1; i < places.size(); ++i)
+        {
+            move.name += " -> " + presetName (bank, places[i]);
+            move.steps.push_back (presetStep (bank, places[i]));
+        }
+        if (places.size() > 2)
+            move.name += " (one block apart)";
+        row.moves.push_back (std::move (move));
+    }
+    return row;
+}
+
 //==============================================================================
 std::vector<ClickRun> ClickTable::runs()
 {
@@ -420,6 +445,19 @@ std::vector<ClickRun> ClickTable::sample (unsigned seed) const
             all[size_t (next++ % played)].rows.push_back (
                 presetRow (b, locked, leftInputOnly, int (random() % unsigned (n)), 8, 2, 4, 250.0, random));
         }
+    // Presets one block apart that the seed may not reach: each changes the amplifier model and the
+    // cabinet while the cabinet of the preset before is still on its way, so the model that comes must not
+    // wait with the one before it for a cabinet neither was heard with. Places count from 0 ("16" is 15);
+    // the routing is locked, as the right channel going to Stereo is a change of its own.
+    for (auto& run : all)
+    {
+        if (run.rate != 44100.0 || run.cabinetOnWorker || run.signal == ClickSignal::guitar)
+            continue;
+        std::vector<std::vector<int>> moves { { 13, 14 }, { 14, 15 }, { 15, 14, 13 } };
+        if (run.signal == ClickSignal::bass)
+            moves.push_back ({ 13, 12, 13 });
+        run.rows.push_back (presetMovesRow ("Ardmoor", routings[0], moves));
+    }
     // With the cabinet rendered on its worker in real time: a bank's presets and the microphone moved.
     auto& threaded = all.back();
     const int b = int (random() % unsigned (banks.size()));

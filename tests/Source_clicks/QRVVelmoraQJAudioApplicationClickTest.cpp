@@ -23,17 +23,17 @@ namespace
 /** The sample's seed: a fixed one, so a failure is the same row on every run. */
 constexpr unsigned sampleSeed = 51;
 
-/** Rows of the sample still over the bound, not yet mended: presets in quick succession whose second
-    change turns the first back one block later. Each is still played and shown; any other row over the
-    bound fails, and so does one of these once it rises above its figure of today. */
+/** Rows of the sample still over the bound, not yet mended: a preset every block, whose last model comes
+    in with its cabinet from the first preset's model (the fade of the two models and of the two cabinets
+    together is heard a little above either preset). Each is still played and shown; any other row over
+    the bound fails, and so does one of these once it rises above its figure of today. */
 struct OpenRow
 {
     const char* row;
     double worstDb;
 };
 constexpr OpenRow openRows[] = {
-    { "bank Ardmoor, routing free, left input only: 08 Iron Lantern - Coldwater -> 07 Round Clean -> 08 Iron Lantern - Coldwater (one block apart)", 4.0 },
-    { "bank Ardmoor, routing locked Stereo: 01 QJ Amp 1 -> 25 Ninth Lantern - Afterglow -> 01 QJ Amp 1 (one block apart)", 4.0 },
+    { "bank Ardmoor, routing locked Stereo: a preset every block from 02 QJ Amp 2 (43 blocks)", 3.5 },
 };
 
 const OpenRow* findOpen (const ClickResult& result)

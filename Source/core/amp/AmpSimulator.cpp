@@ -452,11 +452,14 @@ void AmpSimulator::applyParameter (int index, float value)
                 return;
             if (holdRequested.exchange (false, std::memory_order_acquire))
             {
-                heldAmplifierModel = k; // waits for releaseHeldSelection
-                if (! isOutgoingModelOfUnheardFade (k))
+                // A fade set up by the change before, not heard yet: this selection replaces its incoming
+                // model at once, as if that change had not come (held, it would let the other one be heard
+                // through a cabinet it never had for as long as this selection waits).
+                if (! isUnheardFade())
+                {
+                    heldAmplifierModel = k; // waits for releaseHeldSelection
                     return;
-                // Back to the model that alone is heard: the fade to the other one, not heard yet, does
-                // not start, and nothing new waits for the cabinet.
+                }
             }
             selectAmplifierModel (k, 0);
             return;
@@ -668,10 +671,9 @@ void AmpSimulator::applyParameters (std::uint64_t indices, const float* values)
     }
 }
 
-bool AmpSimulator::isOutgoingModelOfUnheardFade (int k) const
+bool AmpSimulator::isUnheardFade() const
 {
-    return fadingAmplifierModel != nullptr && amplifierModels[k] == fadingAmplifierModel
-           && (fadeStartsNextBlock || fadePosition == 0);
+    return fadingAmplifierModel != nullptr && (fadeStartsNextBlock || fadePosition == 0);
 }
 
 void AmpSimulator::selectAmplifierModel (int k, int length)

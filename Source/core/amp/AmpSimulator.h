@@ -114,8 +114,9 @@ public:
 
     /** For a model change that changes the cabinet too: the next amplifier model selection handed over
         (call this first, then set "Amp Model") is held until releaseHeldSelection, so that the model
-        fades with the cabinet (a selection of the outgoing model of a fade not yet heard is let go at once). Every other change handed over meanwhile (the overdrive's, the stomp-box
-        switch, the playing model's knobs) waits with it, so the section changes as one. Any thread. */
+        fades with the cabinet. A selection that comes while a fade is set up but its incoming model not
+        yet heard is not held: it replaces that model at once, as any selection does then. Every other change handed over meanwhile (the overdrive's, the stomp-box switch, the
+        playing model's knobs) waits with it, so the section changes as one. Any thread. */
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
     bool hasHeldSelection() const { return heldAmplifierModel >= 0; }
@@ -179,8 +180,8 @@ private:
     void glideDeferredChanges (int m);
     /** Applies the stomp-box switch handed over since it was last taken, if any. */
     void takeStompBoxesStatus();
-    /** Whether model k is the outgoing model of a fade not yet heard (so it alone is heard). */
-    bool isOutgoingModelOfUnheardFade (int k) const;
+    /** Whether a fade is set up whose incoming model has not been heard yet (the outgoing one alone is). */
+    bool isUnheardFade() const;
     /** Whether a selection is held for the cabinet, or its hold is asked for. */
     bool isHoldingForCabinet() const;
     /** Makes model k the selected one, starting the cross-fade (length samples, 0: fadeSeconds) from the

@@ -264,10 +264,9 @@ void LongPlateReverb::prepareToFadeIn()
 void LongPlateReverb::prepareBlock()
 {
     applyPendingSettings();
-    // A switch flipped while the fade runs waits for its end: the fade turns round where it stands still
-    // (a turn half way would put a corner into the output at every flip).
-    if (! enable.isGliding())
-        enable.setTarget (bypassing ? 0.0 : 1.0);
+    // A switch flipped while the fade runs turns it round where it is, at the speed it had (no corner), so
+    // a reverb switched on and off again at once is barely heard.
+    enable.setTarget (bypassing ? 0.0 : 1.0);
     wetGlide.setTarget (getWetLevel());
     dryGlide.setTarget (getDryLevel());
     if (! playedSinceReset)
