@@ -73,6 +73,10 @@ public:
         again after it from its idle state. */
     static constexpr double switchDuckOutSeconds = 0.005;
     static constexpr double switchDuckInSeconds = 0.012;
+    /** How long a model whose bass amplifier "UL" switch moved stays silent after its restart, running on
+        the input unheard: the twin-T that switch exchanges takes about this long to settle from rest, and
+        until it has, its output carries more treble than its steady state. */
+    static constexpr double ultraLowSettleSeconds = 0.025;
     /** Samples (at 44.1 kHz, scaled with the rate) between two steps of a gliding knob. */
     static constexpr int glideChunkAt44k = 32;
 
@@ -252,12 +256,15 @@ private:
     float glideSteps[numParameters] {};
     std::uint64_t glidingMask = 0;
     // The duck of a model whose switch changed: its output gain falls from 1 to 0 over duckOutLength
-    // samples and rises again over duckInLength; the switches waiting in the mask are applied at silence
-    // (duckPosition == duckOutLength), those that came while it rose at the next duck's.
+    // samples, stays at 0 over duckSilentLength (set at silence, from the switches applied) while the
+    // restarted circuit runs unheard, and rises again over duckInLength; the switches waiting in the mask
+    // are applied at silence (duckPosition == duckOutLength), those that came later at the next duck's.
     AmplifierModel* duckedModel = nullptr;
     int duckPosition = 0;
     int duckOutLength = 1;
+    int duckSilentLength = 0;
     int duckInLength = 1;
+    int ultraLowSettleLength = 1;
     float duckedSwitchValues[numParameters] {};
     std::uint64_t duckedSwitchMask = 0;
     int glideChunk = 8;
