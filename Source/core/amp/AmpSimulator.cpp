@@ -511,7 +511,7 @@ bool AmpSimulator::sameSwitchPosition (int index, float a, float b)
         return true;
     switch (index)
     {
-        case 44: // UL: three positions
+        case Amp6UltraLow: // three positions
             return CorvaneLib::ModelParameterMapping::switchPosition (a, 3) == CorvaneLib::ModelParameterMapping::switchPosition (b, 3)
                    && CorvaneLib::ModelParameterMapping::switchPosition (a, 3) >= 0;
         case Amp6Mode:
@@ -586,7 +586,7 @@ void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
         {
             // Silence: the switches change the circuit, which starts again from its settled idle state. One
             // whose circuit settles slowly from there keeps it silent until it has.
-            constexpr std::uint64_t ultraLowBit = std::uint64_t (1) << (Amp6Mode + 2);
+            constexpr std::uint64_t ultraLowBit = std::uint64_t (1) << Amp6UltraLow;
             duckSilentLength = (duckedSwitchMask & ultraLowBit) != 0 ? ultraLowSettleLength : 0;
             applyParameters (std::exchange (duckedSwitchMask, 0), duckedSwitchValues);
             model.resetMemory();

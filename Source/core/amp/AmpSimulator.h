@@ -46,7 +46,8 @@
     (channel, mode, UL/UH) cannot move gradually: a heard model ducks instead, its output fading to silence
     over switchDuckOutSeconds; at silence the switch is applied and the model returns to its settled idle
     state (a memory reset, so nothing of the old circuit's state rings on in the new one), and it fades in
-    again over switchDuckInSeconds, long enough to cover its start from rest. Switches that come while the
+    again over switchDuckInSeconds, long enough to cover its start from rest. A circuit that settles more
+    slowly (the bass amplifier's UL network) first runs on the input unheard for ultraLowSettleSeconds. Switches that come while the
     model fades out join the duck; those that come while it fades in again wait for it to be heard whole
     and then duck it once more (one switched back meanwhile is dropped), so a switch toggled faster than a
     duck lasts neither bends the gain sharply nor restarts a circuit that is never heard. The duck follows its model through a model change; a switch of another model
@@ -102,6 +103,7 @@ public:
         Od1Level = 6,
         Amp1Mode = 7,  // first of the seven parameters of amplifiers 1 to 5
         Amp6Mode = 42, // first of the nine parameters of amplifier 6
+        Amp6UltraLow = 44,
         Amp6Volume = 50
     };
 
