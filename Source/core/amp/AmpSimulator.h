@@ -47,11 +47,12 @@
     over switchDuckOutSeconds; at silence the switch is applied and the model returns to its settled idle
     state (a memory reset, so nothing of the old circuit's state rings on in the new one), and it fades in
     again over switchDuckInSeconds, long enough to cover its start from rest. A circuit that settles more
-    slowly (the bass amplifier's UL network) first runs on the input unheard for ultraLowSettleSeconds. Switches that come while the
-    model fades out join the duck; those that come while it fades in again wait for it to be heard whole
-    and then duck it once more (one switched back meanwhile is dropped), so a switch toggled faster than a
-    duck lasts neither bends the gain sharply nor restarts a circuit that is never heard. The duck follows its model through a model change; a switch of another model
-    that comes meanwhile is applied at once. Knobs and switches of a model that is not heard take their
+    slowly (the bass amplifier's UL network) first runs on the input unheard for ultraLowSettleSeconds.
+    Switches that come while the model fades out join the duck; those that come while it is silent or
+    fades in again wait for it to be heard whole and then duck it once more (one switched back meanwhile
+    is dropped), so a switch toggled faster than a duck lasts neither bends the gain sharply nor restarts
+    a circuit that is never heard. The duck follows its model through a model change; a switch of another
+    model that comes meanwhile is applied at once. Knobs and switches of a model that is not heard take their
     value at once.
 
     A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
