@@ -6,6 +6,7 @@
 //   app_click_table --run=N         only the N-th run (a signal at a rate), to spread runs over processes
 //   app_click_table --sample=SEED   the tests' sample of the table instead (SEED 51 is theirs)
 //   app_click_table --list          the runs and their rows' counts, without playing them
+//   app_click_table --rows=TEXT     only the rows whose name holds TEXT, in their order in the table
 #include "ClickPlayer.h"
 #include "ClickTable.h"
 
@@ -26,6 +27,7 @@ struct Options
     bool sample = false;
     unsigned seed = 0;
     bool list = false;
+    std::string rows; ///< empty: every row
 };
 
 Options parse (int argc, char** argv)
@@ -42,9 +44,11 @@ Options parse (int argc, char** argv)
         }
         else if (std::strcmp (argv[i], "--list") == 0)
             o.list = true;
+        else if (std::strncmp (argv[i], "--rows=", 7) == 0)
+            o.rows = argv[i] + 7;
         else
         {
-            std::fprintf (stderr, "usage: %s [--run=N] [--sample=SEED] [--list]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--run=N] [--sample=SEED] [--list] [--rows=TEXT]\n", argv[0]);
             std::exit (2);
         }
     }
@@ -70,7 +74,11 @@ int main (int argc, char** argv)
             continue;
         ClickPlayer player (shapes[size_t (r)].signal, shapes[size_t (r)].rate, shapes[size_t (r)].cabinetOnWorker);
         const ClickTable table (player.get());
-        const ClickRun run = (options.sample ? table.sample (options.seed) : table.full())[size_t (r)];
+        ClickRun run = (options.sample ? table.sample (options.seed) : table.full())[size_t (r)];
+        if (! options.rows.empty())
+            run.rows.erase (std::remove_if (run.rows.begin(), run.rows.end(),
+                                            [&options] (const ClickRow& row) { return row.name.find (options.rows) == std::string::npos; }),
+                            run.rows.end());
         size_t moves = 0;
         for (const auto& row : run.rows)
             moves += row.moves.size();

@@ -47,6 +47,9 @@ const ReplayedRows cases[] = {
     { 0,
       { "Reverb Time, routing Mono, cabinet off", "Reverb Time, routing Mono, cabinet on", "Reverb Time, routing Mono/Stereo, cabinet off",
         "Reverb Time, routing Mono/Stereo, cabinet on", "Reverb Time, routing Stereo, cabinet off", "Reverb Time, routing Stereo, cabinet on" } },
+    // Amp 6 UltraLow moved and toggled every block (sine): the circuit restarted from rest at each duck's
+    // silent point, heard before its twin-T has settled.
+    { 0, { "Amp6 UltraLow, routing Mono, cabinet on", "Amp6 UltraLow, routing Stereo, cabinet on" } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Table, ReplayedTableRows, testing::ValuesIn (cases));

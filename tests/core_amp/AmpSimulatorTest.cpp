@@ -944,8 +944,11 @@ TEST (AmpSimulator, ASwitchOfThePlayingModelIsAppliedAtTheSilenceOfItsDuck)
     run (16);
     EXPECT_EQ (rowValue (block, 5, 5), 1.0f); // both at silence
     EXPECT_EQ (rowValue (block, 5, 4), 1.0f);
+    // The UltraLow switch keeps the restarted circuit silent until its twin-T has settled.
+    const int settle = (int) std::lround (AmpSimulator::ultraLowSettleSeconds * rate);
+    EXPECT_EQ (run (settle - 16), 0.0);
 
-    run (in / 2 - 16); // half way in again
+    run (in / 2); // half way in again
     block.setParameterValue (svtMode, 1.0f);
     run (in / 2);
     EXPECT_EQ (rowValue (block, 5, 2), 0.0f); // heard whole first

@@ -514,7 +514,7 @@ bool AmpSimulator::sameSwitchPosition (int index, float a, float b)
         return true;
     switch (index)
     {
-        case 44: // UL: three positions
+        case Amp6UltraLow: // three positions
             return CorvaneLib::ModelParameterMapping::switchPosition (a, 3) == CorvaneLib::ModelParameterMapping::switchPosition (b, 3)
                    && CorvaneLib::ModelParameterMapping::switchPosition (a, 3) >= 0;
         case Amp6Mode:
@@ -576,6 +576,7 @@ void AmpSimulator::finishDuck()
 {
     duckedModel = nullptr;
     duckPosition = 0;
+    duckSilentLength = 0;
     applyParameters (std::exchange (duckedSwitchMask, 0), duckedSwitchValues);
 }
 
@@ -586,24 +587,36 @@ void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
     {
         if (duckPosition == duckOutLength)
         {
-            // Silence: the switches change the circuit, which starts again from its settled idle state.
+            // Silence: the switches change the circuit, which starts again from its settled idle state. One
+            // whose circuit settles slowly from there keeps it silent until it has.
+            constexpr std::uint64_t ultraLowBit = std::uint64_t (1) << Amp6UltraLow;
+            duckSilentLength = (duckedSwitchMask & ultraLowBit) != 0 ? ultraLowSettleLength : 0;
             applyParameters (std::exchange (duckedSwitchMask, 0), duckedSwitchValues);
             model.resetMemory();
         }
+        const int silentEnd = duckOutLength + duckSilentLength;
         const bool fadingOut = duckPosition < duckOutLength;
-        const int end = fadingOut ? duckOutLength : duckOutLength + duckInLength;
+        const bool silent = ! fadingOut && duckPosition < silentEnd;
+        const int end = fadingOut ? duckOutLength : (silent ? silentEnd : silentEnd + duckInLength);
         const int count = std::min (n - done, end - duckPosition);
         double* y = x + done;
         model.processMono (y, y, count);
-        // Raised cosines, with zero slope at both ends of each.
-        const int start = fadingOut ? duckPosition : duckPosition - duckOutLength;
-        const double step = M_PI / static_cast<double> (fadingOut ? duckOutLength : duckInLength);
-        const double sign = fadingOut ? 0.5 : -0.5;
-        for (int i = 0; i < count; ++i)
-            y[i] *= 0.5 + sign * std::cos (step * static_cast<double> (start + i));
+        if (silent)
+        {
+            std::fill (y, y + count, 0.0);
+        }
+        else
+        {
+            // Raised cosines, with zero slope at both ends of each.
+            const int start = fadingOut ? duckPosition : duckPosition - silentEnd;
+            const double step = M_PI / static_cast<double> (fadingOut ? duckOutLength : duckInLength);
+            const double sign = fadingOut ? 0.5 : -0.5;
+            for (int i = 0; i < count; ++i)
+                y[i] *= 0.5 + sign * std::cos (step * static_cast<double> (start + i));
+        }
         duckPosition += count;
         done += count;
-        if (duckPosition >= duckOutLength + duckInLength)
+        if (duckPosition >= silentEnd + duckInLength)
         {
             // Faded in: switches that came meanwhile duck the model again, unless they went back to
             // where they are.
@@ -618,6 +631,7 @@ void AmpSimulator::processModel (AmplifierModel& model, double* x, int n)
             if (duckedSwitchMask == 0)
                 duckedModel = nullptr;
             duckPosition = 0;
+            duckSilentLength = 0;
         }
     }
     if (done < n)
@@ -897,6 +911,7 @@ void AmpSimulator::setFadeAndGlideLengths (float rate)
     fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * r)));
     duckOutLength = std::max (1, static_cast<int> (std::lround (switchDuckOutSeconds * r)));
     duckInLength = std::max (1, static_cast<int> (std::lround (switchDuckInSeconds * r)));
+    ultraLowSettleLength = std::max (1, static_cast<int> (std::lround (ultraLowSettleSeconds * r)));
     glideChunk = std::max (1, static_cast<int> (std::lround (glideChunkAt44k * r / 44100.0)));
     glideStepCount = std::max (1, static_cast<int> (std::lround (glideSeconds * r / glideChunk)));
 }

@@ -46,11 +46,13 @@
     (channel, mode, UL/UH) cannot move gradually: a heard model ducks instead, its output fading to silence
     over switchDuckOutSeconds; at silence the switch is applied and the model returns to its settled idle
     state (a memory reset, so nothing of the old circuit's state rings on in the new one), and it fades in
-    again over switchDuckInSeconds, long enough to cover its start from rest. Switches that come while the
-    model fades out join the duck; those that come while it fades in again wait for it to be heard whole
-    and then duck it once more (one switched back meanwhile is dropped), so a switch toggled faster than a
-    duck lasts neither bends the gain sharply nor restarts a circuit that is never heard. The duck follows its model through a model change; a switch of another model
-    that comes meanwhile is applied at once. Knobs and switches of a model that is not heard take their
+    again over switchDuckInSeconds, long enough to cover its start from rest. A circuit that settles more
+    slowly (the bass amplifier's UL network) first runs on the input unheard for ultraLowSettleSeconds.
+    Switches that come while the model fades out join the duck; those that come while it is silent or
+    fades in again wait for it to be heard whole and then duck it once more (one switched back meanwhile
+    is dropped), so a switch toggled faster than a duck lasts neither bends the gain sharply nor restarts
+    a circuit that is never heard. The duck follows its model through a model change; a switch of another
+    model that comes meanwhile is applied at once. Knobs and switches of a model that is not heard take their
     value at once.
 
     A preset change sets the knobs of all six amplifier models at once, and a model recomputes its circuit
@@ -73,6 +75,10 @@ public:
         again after it from its idle state. */
     static constexpr double switchDuckOutSeconds = 0.005;
     static constexpr double switchDuckInSeconds = 0.012;
+    /** How long a model whose bass amplifier "UL" switch moved stays silent after its restart, running on
+        the input unheard: the twin-T that switch exchanges takes about this long to settle from rest, and
+        until it has, its output carries more treble than its steady state. */
+    static constexpr double ultraLowSettleSeconds = 0.025;
     /** Samples (at 44.1 kHz, scaled with the rate) between two steps of a gliding knob. */
     static constexpr int glideChunkAt44k = 32;
 
@@ -98,6 +104,7 @@ public:
         Od1Level = 6,
         Amp1Mode = 7,  // first of the seven parameters of amplifiers 1 to 5
         Amp6Mode = 42, // first of the nine parameters of amplifier 6
+        Amp6UltraLow = 44,
         Amp6Volume = 50
     };
 
@@ -253,12 +260,15 @@ private:
     float glideSteps[numParameters] {};
     std::uint64_t glidingMask = 0;
     // The duck of a model whose switch changed: its output gain falls from 1 to 0 over duckOutLength
-    // samples and rises again over duckInLength; the switches waiting in the mask are applied at silence
-    // (duckPosition == duckOutLength), those that came while it rose at the next duck's.
+    // samples, stays at 0 over duckSilentLength (set at silence, from the switches applied) while the
+    // restarted circuit runs unheard, and rises again over duckInLength; the switches waiting in the mask
+    // are applied at silence (duckPosition == duckOutLength), those that came later at the next duck's.
     AmplifierModel* duckedModel = nullptr;
     int duckPosition = 0;
     int duckOutLength = 1;
+    int duckSilentLength = 0;
     int duckInLength = 1;
+    int ultraLowSettleLength = 1;
     float duckedSwitchValues[numParameters] {};
     std::uint64_t duckedSwitchMask = 0;
     int glideChunk = 8;
