@@ -3,7 +3,6 @@
 // (4th-order high-pass) of 5 ms windows, from 5 ms before a change to 30 ms after it, against the loudest
 // such window of steady playing of every setting the change passes through; within +3 dB. One change is
 // accepted over it and still shown: the gate threshold from 1 to 0, the gate opening by its own attack law.
-// Rows not yet mended are listed below with the figure they may not exceed.
 //
 // The rows are a seeded sample of the click table (ClickTable), which is made from the processor's own
 // parameters, routings and factory banks: every parameter, every routing pair and every bank is in it.
@@ -15,34 +14,12 @@
 
 #include <algorithm>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 
 namespace
 {
 /** The sample's seed: a fixed one, so a failure is the same row on every run. */
 constexpr unsigned sampleSeed = 51;
-
-/** Rows of the sample still over the bound, not yet mended: a preset every block, whose last model comes
-    in with its cabinet from the first preset's model (the fade of the two models and of the two cabinets
-    together is heard a little above either preset). Each is still played and shown; any other row over
-    the bound fails, and so does one of these once it rises above its figure of today. */
-struct OpenRow
-{
-    const char* row;
-    double worstDb;
-};
-constexpr OpenRow openRows[] = {
-    { "bank Ardmoor, routing locked Stereo: a preset every block from 02 QJ Amp 2 (43 blocks)", 3.5 },
-};
-
-const OpenRow* findOpen (const ClickResult& result)
-{
-    for (const auto& open : openRows)
-        if (result.row + ": " + result.move == open.row || result.row == open.row)
-            return &open;
-    return nullptr;
-}
 
 class ClickTableSample : public testing::TestWithParam<int>
 {
@@ -67,11 +44,6 @@ TEST_P (ClickTableSample, EveryChangeStaysWithinThreeDecibelsOfSteadyPlaying)
             worst = std::max (worst, result.exception.empty() ? result.riseDb : worst);
             if (! result.fails())
                 continue;
-            if (const auto* open = findOpen (result); open != nullptr && result.riseDb <= open->worstDb)
-            {
-                std::cout << "  open: " << result.describe() << "\n";
-                continue;
-            }
             ++failed;
             failures << "  " << result.describe() << "\n";
         }

@@ -454,12 +454,18 @@ void AmpSimulator::applyParameter (int index, float value)
             {
                 // A fade set up by the change before, not heard yet: this selection replaces its incoming
                 // model at once, as if that change had not come (held, it would let the other one be heard
-                // through a cabinet it never had for as long as this selection waits).
-                if (! isUnheardFade())
+                // through a cabinet it never had for as long as this selection waits). Once only: a fade that
+                // came so goes on, and the next such selection waits for its cabinet, or with a selection
+                // every block the model heard before the first would play alone through every cabinet that
+                // comes meanwhile and hand over straight to the last.
+                if (! isUnheardFade() || fadeReplacesUnheard)
                 {
                     heldAmplifierModel = k; // waits for releaseHeldSelection
                     return;
                 }
+                selectAmplifierModel (k, 0);
+                fadeReplacesUnheard = true;
+                return;
             }
             selectAmplifierModel (k, 0);
             return;
@@ -734,6 +740,7 @@ void AmpSimulator::selectAmplifierModel (int k, int length)
 void AmpSimulator::startFadeTo (int k, int length)
 {
     activeFadeLength = length > 0 ? length : fadeLength;
+    fadeReplacesUnheard = false;
     // When a fade is set up but the incoming model has not been heard yet, it is replaced: the model that
     // still plays alone stays the one to fade out.
     amplifierModels[k]->resetMemory();

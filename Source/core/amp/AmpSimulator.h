@@ -122,7 +122,8 @@ public:
     /** For a model change that changes the cabinet too: the next amplifier model selection handed over
         (call this first, then set "Amp Model") is held until releaseHeldSelection, so that the model
         fades with the cabinet. A selection that comes while a fade is set up but its incoming model not
-        yet heard is not held: it replaces that model at once, as any selection does then. Every other change handed over meanwhile (the overdrive's, the stomp-box switch, the
+        yet heard is not held: it replaces that model at once, as any selection does then (once a
+        fade: the next one while the fade it set up is not heard yet is held). Every other change handed over meanwhile (the overdrive's, the stomp-box switch, the
         playing model's knobs) waits with it, so the section changes as one. Any thread. */
     void holdNextSelection();
     /** Audio thread, between blocks: whether a selection is held for the cabinet. */
@@ -231,6 +232,7 @@ private:
     // The cross-fade: the model fading out (null when none), how far the fade has come, and its length.
     AmplifierModel* fadingAmplifierModel = nullptr;
     bool fadeStartsNextBlock = false; // the block of the change is the old model's alone
+    bool fadeReplacesUnheard = false; // the fade's incoming model took the place of one never heard
     int queuedAmplifierModel = -1;    // selected while a fade was heard: fades in once it ends
     int queuedFadeLength = 0;
     int activeFadeLength = 1;         // the fade under way (fadeLength, or the cabinet's)
