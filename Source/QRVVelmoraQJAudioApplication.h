@@ -232,11 +232,14 @@ private:
     CabSimParameterBindings cabSimBindings;
     std::atomic<int> routing { 0 };  ///< the routing asked for (0 mono, 1 mono to stereo, 2 stereo)
     std::atomic<float> amplifierStatus { 0.5f }; ///< "Amp Status" as asked for (on from 0.5)
-    // A routing change takes the chain's input and output down to silence, the amplifier switched the
-    // amplifier's; the change is made there and the sound comes up again (audio thread; each pair moves
-    // in step).
-    SwitchDuck routingInputDuck, routingDuck, amplifierInputDuck, amplifierDuck;
-    std::array<SwitchDuck*, 4> allDucks() { return { &routingInputDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck }; }
+    // A routing change takes the chain's input, the input of the reverb after the cabinet and the output
+    // down to silence, the amplifier switched the amplifier's; the change is made there and the sound
+    // comes up again (audio thread; the ducks of a change move in step).
+    SwitchDuck routingInputDuck, routingReverbDuck, routingDuck, amplifierInputDuck, amplifierDuck;
+    std::array<SwitchDuck*, 5> allDucks()
+    {
+        return { &routingInputDuck, &routingReverbDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck };
+    }
     int playedRouting = 0;
     float playedAmplifierStatus = 0.5f;
     /** Until the first block after preparing, "Amp Status" reaches the amplifiers at once. */

@@ -405,7 +405,10 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     // Module chain. A routing change takes the chain's input and output down to silence first, the
     // amplifier switched the amplifier's input and output; the change is made at the end of the block
     // that reaches silence, and the sound comes up again from the next one. A chain that comes into play
-    // so starts from rest with an input that rises from silence, without a step.
+    // so starts from rest with an input that rises from silence, without a step. The reverb after the
+    // cabinet is ducked at its input as well: what reaches it there (a delay's echoes, the cabinet's
+    // tail) still sounds at the switch, and its lines would keep the step of the new path and play it
+    // back once the sound is up again.
     const bool routeWaits = wantedRoute != playedRouting;
     bool routingSilent = false, amplifierSilent = false;
     if (playZeros)
@@ -437,6 +440,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         amplifierSilent = amplifierDuck.apply (amplifierWaits, ch0, ch1, n);
         cabSimulator->processStereo (ch0, ch1, ch0, ch1, n);
         delayC->processStereo (ch0, ch1, ch0, ch1, n);
+        routingReverbDuck.apply (routeWaits, ch0, ch1, n);
         reverbC->processStereo (ch0, ch1, ch0, ch1, n);
     }
     else
@@ -460,11 +464,13 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
             // edge and its fade is heard: switched off, it copies the signal to both sides, which the
             // reverb's stereo path takes exactly as its mono-to-stereo path would.
             delayC->processMonoToStereo (ch0, ch0, ch1, n);
+            routingReverbDuck.apply (routeWaits, ch0, ch1, n);
             reverbC->processStereo (ch0, ch1, ch0, ch1, n);
         }
         else
         {
             delayC->processMono (ch0, ch0, n);
+            routingReverbDuck.apply (routeWaits, ch0, nullptr, n);
             reverbC->processMono (ch0, ch0, n);
         }
     }

@@ -50,6 +50,10 @@ const ReplayedRows cases[] = {
     // Amp 6 UltraLow moved and toggled every block (sine): the circuit restarted from rest at each duck's
     // silent point, heard before its twin-T has settled.
     { 0, { "Amp6 UltraLow, routing Mono, cabinet on", "Amp6 UltraLow, routing Stereo, cabinet on" } },
+    // Presets that take the routing from Mono to Stereo with a delay echoing after the cabinet (sine,
+    // "02 -> 06"): the reverb after it took the step of its input at the switch into its lines and
+    // played it back once the sound came up again.
+    { 0, { "bank Brannock, routing free" } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Table, ReplayedTableRows, testing::ValuesIn (cases));
