@@ -2,6 +2,8 @@
 
 #include <corvane_gui_basics/PictureRequestContext.h>
 
+#include <corvane_core/images/PixelMemory.h>
+
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,8 @@ FrameCache::FrameCache (juce::Component& component, std::function<int()> awaited
 FrameCache::~FrameCache()
 {
     stopTimer();
+    if (mapping.joinable())
+        mapping.join();
 }
 
 void FrameCache::paint (juce::Graphics& g)
@@ -30,7 +34,8 @@ void FrameCache::paint (juce::Graphics& g)
         return;
     if (! frame.isValid())
     {
-        frame = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        frame = partOf (frameSpace, size.x, size.y);
+        frame.clear (frame.getBounds());
         validArea.clear();
         wantedSize = size;
         wantedScale = scale;
@@ -65,10 +70,7 @@ void FrameCache::paint (juce::Graphics& g)
     stretching = true;
     if (stretched.getWidth() != size.x || stretched.getHeight() != size.y)
     {
-        if (stretchSpace.getWidth() < size.x || stretchSpace.getHeight() < size.y)
-            stretchSpace = juce::Image (juce::Image::ARGB, juce::jmax (stretchSpace.getWidth(), size.x + size.x / 4),
-                                        juce::jmax (stretchSpace.getHeight(), size.y + size.y / 4), false, juce::SoftwareImageType());
-        stretched = stretchSpace.getClippedImage ({ 0, 0, size.x, size.y });
+        stretched = partOf (stretchSpace, size.x, size.y);
         stretchInto (frame, stretched);
     }
     draw (g, stretched);
@@ -95,7 +97,8 @@ bool FrameCache::invalidate (const juce::Rectangle<int>& area)
 void FrameCache::releaseResources()
 {
     stopTimer();
-    frame = stretched = stretchSpace = next = {};
+    frame = stretched = next = {};
+    frameSpace = nextSpace = stretchSpace = {};
     validArea.clear();
     nextDone.clear();
     stretching = false;
@@ -108,14 +111,24 @@ void FrameCache::paintAhead (float scale)
                                  juce::roundToInt (static_cast<float> (bounds.getHeight()) * scale));
     if (size.x <= 0 || size.y <= 0)
         return;
-    frame = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    // Room for the frames of every size the component may take on a display here, mapped meanwhile.
+    juce::Point<int> largest = size;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        largest = { juce::jmax (largest.x, juce::roundToInt (static_cast<float> (display.totalArea.getWidth()) * scale)),
+                    juce::jmax (largest.y, juce::roundToInt (static_cast<float> (display.totalArea.getHeight()) * scale)) };
+    frame = stretched = next = {};
+    for (auto* space : { &frameSpace, &nextSpace, &stretchSpace })
+        if (space->getWidth() < largest.x || space->getHeight() < largest.y)
+            *space = juce::Image (juce::Image::ARGB, largest.x, largest.y, false, juce::SoftwareImageType());
+    mapSpaces();
+    frame = partOf (frameSpace, size.x, size.y);
+    frame.clear (frame.getBounds());
     validArea.clear();
     paintInto (frame, scale, validArea, bounds);
     validArea = bounds;
     wantedSize = size;
     wantedScale = scale;
     stretching = false;
-    stretched = next = {};
 }
 
 void FrameCache::repaintInBands()
@@ -128,7 +141,10 @@ void FrameCache::repaintInBands()
     if (stretching && ! next.isValid())
         return; // the frame at the new size waits for its pictures already
     if (! next.isValid())
-        next = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
+    {
+        next = partOf (nextSpace, frame.getWidth(), frame.getHeight());
+        next.clear (next.getBounds());
+    }
     nextDone.clear();
     startTimer (1);
 }
@@ -161,7 +177,8 @@ void FrameCache::timerCallback()
         }
         if (copiesAwaited != nullptr && copiesAwaited() > 0 && static_cast<int> (now - askedMs) < timing.maxWaitMs)
             return;
-        next = juce::Image (juce::Image::ARGB, wantedSize.x, wantedSize.y, true, juce::SoftwareImageType());
+        next = partOf (nextSpace, wantedSize.x, wantedSize.y);
+        next.clear (next.getBounds());
         nextDone.clear();
     }
     paintNextBand();
@@ -200,11 +217,13 @@ void FrameCache::paintNextBand()
     }
     if (! left.isEmpty())
         return;
+    // The old frame's space takes the next new frame.
     frame = std::exchange (next, {});
+    std::swap (frameSpace, nextSpace);
     validArea = bounds;
     nextDone.clear();
     stretching = false;
-    stretched = stretchSpace = {};
+    stretched = {};
     stopTimer();
     showAgain();
 }
@@ -246,6 +265,34 @@ void FrameCache::showAgain()
         parent->repaint (owner.getBounds());
     else if (auto* peer = owner.getPeer())
         peer->repaint (owner.getLocalBounds());
+}
+
+juce::Image FrameCache::partOf (juce::Image& space, int width, int height)
+{
+    if (space.getWidth() < width || space.getHeight() < height)
+    {
+        // Larger than asked for, so that a size growing step by step does not make a new one at each step.
+        space = juce::Image (juce::Image::ARGB, juce::jmax (space.getWidth(), width + width / 4),
+                             juce::jmax (space.getHeight(), height + height / 4), false, juce::SoftwareImageType());
+        const juce::Image::BitmapData data (space, juce::Image::BitmapData::readOnly);
+        Corvane::PixelMemory::mapForWriting (data.data, static_cast<size_t> (data.lineStride) * static_cast<size_t> (data.height));
+    }
+    return space.getClippedImage ({ 0, 0, width, height });
+}
+
+void FrameCache::mapSpaces()
+{
+    if (mapping.joinable())
+        mapping.join();
+    // The thread holds the images (their memory stays while it maps it) and only maps the pages, which
+    // leaves what they hold as it is: the message thread may paint into them meanwhile.
+    mapping = std::thread ([spaces = std::vector<juce::Image> { frameSpace, nextSpace, stretchSpace }] {
+        for (const auto& space : spaces)
+        {
+            const juce::Image::BitmapData data (space, juce::Image::BitmapData::readOnly);
+            Corvane::PixelMemory::mapForWriting (data.data, static_cast<size_t> (data.lineStride) * static_cast<size_t> (data.height));
+        }
+    });
 }
 
 juce::Image FrameCache::stretch (const juce::Image& source, int width, int height)

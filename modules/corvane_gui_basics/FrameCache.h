@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <thread>
 
 /** Keeps the frame a component painted last, and shows it stretched while the component's size changes.
 
@@ -14,6 +15,9 @@
     ask for their copies at the new size; when the copies it waits for have arrived (or after `maxWaitMs`), the
     frame at the new size is painted band by band, one band per turn of the message loop, each of a height that
     takes about `bandMs`, and shown once whole. Pictures that arrive later are painted in bands the same way.
+    The frame, the one being painted and the stretched one are parts of three images kept from size to size
+    and mapped whole before the window first shows: a new window-sized image costs the message thread a
+    page fault per 4 kB (tens of milliseconds on a virtual machine), and giving one back as long again.
     Message thread only. */
 class FrameCache : public juce::CachedComponentImage, private juce::Timer
 {
@@ -36,7 +40,8 @@ public:
     void releaseResources() override;
 
     /** Paints the whole frame now at `scale` physical pixels a unit (before the component first shows, so
-        that its first paint only draws the frame). */
+        that its first paint only draws the frame), and readies the images the frames of other sizes are
+        painted and stretched into, for every size up to the largest display's. */
     void paintAhead (float scale);
 
     /** Pictures the paint waited for have arrived: the frame is painted again in bands and then shown. */
@@ -58,12 +63,17 @@ private:
     void paintNextBand();
     /** Shows the component's area again without marking the frame as stale. */
     void showAgain();
+    /** The top-left `width` x `height` of `space`, which is made larger first when it is too small. */
+    static juce::Image partOf (juce::Image& space, int width, int height);
+    /** Maps the three spaces' memory on a thread of its own (the message thread goes on meanwhile). */
+    void mapSpaces();
 
     juce::Component& owner;
     const std::function<int()> copiesAwaited;
     const Timing timing;
 
-    juce::Image frame;                 ///< the last frame painted at a size of the component, in physical pixels
+    juce::Image frame;                 ///< the last frame painted at a size of the component, in physical pixels (a part of `frameSpace`)
+    juce::Image frameSpace, nextSpace; ///< kept from size to size, swapped when a new frame is whole
     juce::RectangleList<int> validArea; ///< what of `frame` is up to date
     juce::Image stretched;             ///< `frame` stretched to the size shown now (a part of `stretchSpace`)
     juce::Image stretchSpace;          ///< kept from size to size: a new window-sized image costs page faults
@@ -75,10 +85,11 @@ private:
     bool asked = false;
     bool askedWhileStretching = false; ///< whether the pictures were asked for since the size began to change
 
-    juce::Image next;                  ///< the frame being painted in bands
+    juce::Image next;                  ///< the frame being painted in bands (a part of `nextSpace`)
     juce::RectangleList<int> nextDone; ///< its bands painted so far
     int bandHeight = 64;               ///< rows of the component a band covers
     juce::RectangleList<int> invalidatedWhilePainting; ///< repainted since the last paint into a frame began
+    std::thread mapping;               ///< maps the spaces' memory
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameCache)
 };

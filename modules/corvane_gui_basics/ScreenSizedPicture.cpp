@@ -129,7 +129,10 @@ void letGoElsewhere (std::vector<juce::Image>&& pictures)
     auto& workers = copyWorkers();
     if (pictures.empty() || workers.quietPool == nullptr)
         return;
-    workers.quietPool->addJob ([held = std::move (pictures)]() mutable { held.clear(); });
+    // The pool keeps a copy of the job it is given, and the caller's copy goes when this returns: the
+    // pictures are held once, by both, so that whichever copy goes last, they are let go on the worker.
+    auto held = std::make_shared<std::vector<juce::Image>> (std::move (pictures));
+    workers.quietPool->addJob ([held] { held->clear(); });
 }
 
 /** The copy of a picture at a size, as it is kept: a single picture's copy only its visible rectangle
