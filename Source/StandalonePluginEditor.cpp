@@ -87,6 +87,7 @@ StandalonePluginEditor::StandalonePluginEditor (const juce::String& title,
     // The editor's first frame is painted before the window shows: the first paint only draws it.
     if (auto* cache = getEditorFrameCache())
         cache->paintAhead (juce::Component::getApproximateScaleFactorForComponent (this));
+    makeBackingImageForEverySize();
     // Input that would otherwise wait for the next mouse move is handled at the next display refresh.
     xEventQueueWatcher = std::make_unique<XEventQueueWatcher> (*this);
 
@@ -151,6 +152,31 @@ FrameCache* StandalonePluginEditor::getEditorFrameCache() const
     return nullptr;
 }
 
+void StandalonePluginEditor::makeBackingImageForEverySize()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || isVisible())
+        return;
+    const auto kept = getBounds();
+    juce::Rectangle<int> largest = kept;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        largest = largest.withWidth (juce::jmax (largest.getWidth(), display.totalArea.getWidth()))
+                      .withHeight (juce::jmax (largest.getHeight(), display.totalArea.getHeight()));
+    if (largest == kept)
+        return;
+    // The window is not mapped yet: nothing of this shows. The content keeps its size meanwhile, so only
+    // the window's background and the editor's frame are painted (into an image the size of the display).
+    {
+        const juce::ScopedValueSetter<bool> keepLayout (sizingBackingImage, true);
+        setBounds (largest);
+        peer->repaint (getLocalBounds()); // (a component not yet visible asks for no paint)
+        peer->performAnyPendingRepaintsNow();
+        setBounds (kept);
+    }
+    // The first paint once shown goes out at once (a paint still unconfirmed by the server holds it back).
+    XEventQueueWatcher::finishPaints (*peer);
+}
+
 void StandalonePluginEditor::picturesArrived()
 {
     // The editor's frame is painted again in bands, so that no paint of the whole window holds the message
@@ -186,6 +212,8 @@ void StandalonePluginEditor::buttonClicked (juce::Button*)
 
 void StandalonePluginEditor::resized()
 {
+    if (sizingBackingImage)
+        return;
     juce::DocumentWindow::resized();
     const float scale = static_cast<float> (getWidth()) / editorReferenceWidth;
     optionsButton.setSize (static_cast<int> (92.0f * scale), static_cast<int> (24.0f * scale));

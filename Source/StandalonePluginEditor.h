@@ -18,7 +18,9 @@ class FrameCache;
     backing image after three seconds without a paint and makes it again, at the size of the next area
     painted, when the window next paints. Making a window-sized backing image (shared memory, touched page
     by page) costs the message thread tens of milliseconds, and growing it one paint after another costs
-    that again each time, so the image the window painted whole is kept. */
+    that again each time, so the image the window painted whole is kept. The window system layer makes a
+    new backing image each time the window grows past it, which costs that at every step of a drag of the
+    window's corner: the window paints once, before it first shows, at the size of the largest display. */
 class StandalonePluginEditor : public juce::DocumentWindow, public juce::Button::Listener, private juce::Timer
 {
 public:
@@ -54,11 +56,15 @@ private:
     /** Picture copies the window's paint waited for have arrived. */
     void picturesArrived();
     FrameCache* getEditorFrameCache() const;
+    /** Before the window first shows: paints it once at the size of the largest display, so that the
+        window's backing image has that size (see the class's description). */
+    void makeBackingImageForEverySize();
 
     juce::TextButton optionsButton { "I/O Setup" };
     std::unique_ptr<StandalonePluginHolder> pluginHolder;
     std::unique_ptr<XEventQueueWatcher> xEventQueueWatcher;
     bool startsWhenShown = false;
+    bool sizingBackingImage = false; ///< the content keeps its layout while this is set
     /** Where the window's top-left corner stays while its content changes size, and when it last did. */
     juce::Point<int> resizeAnchor;
     juce::uint32 lastContentResizeMs = 0;

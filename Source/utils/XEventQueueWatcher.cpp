@@ -49,3 +49,16 @@ void XEventQueueWatcher::sendRequests()
     juce::XWindowSystemUtilities::ScopedXLock lock;
     juce::X11Symbols::getInstance()->xFlush (display);
 }
+
+void XEventQueueWatcher::finishPaints (juce::ComponentPeer& peer)
+{
+    ::Display* display = jucesDisplay();
+    if (display == nullptr)
+        return;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
+    juce::XWindowSystem::getInstance()->processPendingPaintsForWindow (
+        static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle())));
+}

@@ -33,6 +33,10 @@ public:
         rather than when the message loop next looks at the connection. */
     static void sendRequests();
 
+    /** Waits until the X server has taken the window's paints sent so far (a round trip): the window does
+        not paint again before it has, and the message loop, which would learn of it, may not run first. */
+    static void finishPaints (juce::ComponentPeer& peer);
+
 private:
     Corvane::juce_ext::MessageThreadSignal wake { [] { dispatchQueuedEvents(); } };
     juce::VBlankAttachment attachment;
