@@ -8,8 +8,11 @@
 #include "graphics/resources/PluginResourceLoader.h"
 #include "graphics/resources/ResourceCatalogue.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -192,6 +195,44 @@ TEST_F (StandaloneWindow, ClosingStoresThePositionAndHandsTheEditorBackBeforeThe
     EXPECT_TRUE (settings.containsKey ("audioSetup"));
     EXPECT_TRUE (settings.containsKey ("shouldMuteInput"));
     EXPECT_FALSE (settings.containsKey ("filterState"));
+}
+
+// The window's backing image (X shared memory, one segment per image) is made before the window first shows, at
+// the size of the largest display: growing the window (a drag of its corner, the window manager) makes no new
+// one. A new one was made each time the window grew past the last, and writing into it the first time held the
+// message thread for tens of milliseconds on a virtual machine. Its content is painted whole after each size.
+TEST_F (StandaloneWindow, GrowingTheWindowMakesNoNewBackingImage)
+{
+    // The start addresses of the shared-memory segments this process has mapped.
+    const auto segments = [] {
+        std::set<juce::String> found;
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
+            if (line.contains ("/SYSV"))
+                found.insert (line.upToFirstOccurrenceOf ("-", false, false));
+        return found;
+    };
+    const auto before = segments();
+    juce::PropertySet settings;
+    auto window = make (&settings);
+    window->setVisible (true);
+    runMessageLoop();
+    const auto made = segments();
+    std::set<juce::String> newSegments;
+    std::set_difference (made.begin(), made.end(), before.begin(), before.end(), std::inserter (newSegments, newSegments.end()));
+    if (newSegments.empty())
+        GTEST_SKIP() << "the X server shares no memory with this process";
+    EXPECT_EQ (newSegments.size(), 1u) << "one backing image";
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const int width = window->getWidth(), height = window->getHeight();
+    for (const int step : { 40, 100, 200, 400 })
+    {
+        const int grownWidth = juce::jmin (area.getWidth(), width + step), grownHeight = juce::jmin (area.getHeight(), height + step / 2);
+        window->setBounds (0, 0, grownWidth, grownHeight);
+        window->paintNow();
+        runMessageLoop();
+        EXPECT_EQ (segments(), made) << "at " << grownWidth << " x " << grownHeight;
+        EXPECT_EQ (window->getContentComponent()->getWidth(), grownWidth);
+    }
 }
 
 // The window opens on the amplifier face of the saved state: the processor takes that state before the window
