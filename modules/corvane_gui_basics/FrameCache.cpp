@@ -7,6 +7,17 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+/** Maps every page of an image's pixels for writing, leaving what they hold as it is (any thread: asking
+    for the pixels only to read them tells no one of a change). */
+void mapWholeImage (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    Corvane::PixelMemory::mapForWriting (data.data, static_cast<size_t> (data.lineStride) * static_cast<size_t> (data.height));
+}
+} // namespace
+
 FrameCache::FrameCache (juce::Component& component, std::function<int()> awaited, Timing timingToUse)
     : owner (component), copiesAwaited (std::move (awaited)), timing (timingToUse)
 {
@@ -274,8 +285,7 @@ juce::Image FrameCache::partOf (juce::Image& space, int width, int height)
         // Larger than asked for, so that a size growing step by step does not make a new one at each step.
         space = juce::Image (juce::Image::ARGB, juce::jmax (space.getWidth(), width + width / 4),
                              juce::jmax (space.getHeight(), height + height / 4), false, juce::SoftwareImageType());
-        const juce::Image::BitmapData data (space, juce::Image::BitmapData::readOnly);
-        Corvane::PixelMemory::mapForWriting (data.data, static_cast<size_t> (data.lineStride) * static_cast<size_t> (data.height));
+        mapWholeImage (space);
     }
     return space.getClippedImage ({ 0, 0, width, height });
 }
@@ -288,10 +298,7 @@ void FrameCache::mapSpaces()
     // leaves what they hold as it is: the message thread may paint into them meanwhile.
     mapping = std::thread ([spaces = std::vector<juce::Image> { frameSpace, nextSpace, stretchSpace }] {
         for (const auto& space : spaces)
-        {
-            const juce::Image::BitmapData data (space, juce::Image::BitmapData::readOnly);
-            Corvane::PixelMemory::mapForWriting (data.data, static_cast<size_t> (data.lineStride) * static_cast<size_t> (data.height));
-        }
+            mapWholeImage (space);
     });
 }
 
