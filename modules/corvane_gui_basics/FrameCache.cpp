@@ -5,6 +5,7 @@
 #include <corvane_core/images/PixelMemory.h>
 
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -296,10 +297,17 @@ void FrameCache::mapSpaces()
         mapping.join();
     // The thread holds the images (their memory stays while it maps it) and only maps the pages, which
     // leaves what they hold as it is: the message thread may paint into them meanwhile.
-    mapping = std::thread ([spaces = std::vector<juce::Image> { frameSpace, nextSpace, stretchSpace }] {
-        for (const auto& space : spaces)
-            mapWholeImage (space);
-    });
+    try
+    {
+        mapping = std::thread ([spaces = std::vector<juce::Image> { frameSpace, nextSpace, stretchSpace }] {
+            for (const auto& space : spaces)
+                mapWholeImage (space);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the pages are mapped as they are first written.
+    }
 }
 
 juce::Image FrameCache::stretch (const juce::Image& source, int width, int height)
