@@ -12,7 +12,8 @@
 # Prints every figure it measures. The goals are content within 1 s of launch, main-thread stretches of at
 # most 50 ms, the window within 48 px of the pointer and a final picture within 100 ms on an idle machine.
 # On two cores of a machine running three times as many jobs as it has cores the window does not reach them
-# (stretches of 40-150 ms, 60-120 px behind the pointer, the final picture 0.3-1 s after a release); the
+# all (stretches of 35-55 ms during a resize and some longer outside it while the process waits for a
+# processor, up to 46 px behind the pointer, the final picture 0.1-0.5 s after a release); the
 # default limits hold what it does there with room, and fail the synchronous repaint at every drag event it
 # once made (0.7-1.4 s); painting every control at each new size, as it did before it stretched its last
 # frame, showed stretches of 170-210 ms and the final picture 1-1.4 s after a release on that machine.
