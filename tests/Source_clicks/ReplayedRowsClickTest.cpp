@@ -54,6 +54,11 @@ const ReplayedRows cases[] = {
     // "02 -> 06"): the reverb after it took the step of its input at the switch into its lines and
     // played it back once the sound came up again.
     { 0, { "bank Brannock, routing free" } },
+    // "Ardmoor" 16 -> 15 -> 14 one block apart (bass) takes the routing to Stereo while the right
+    // amplifier, kept current unheard, still holds 14's model for its cabinet: the right channel played
+    // 15's model through 14's chain until the cabinet faded, and the delay after the cabinet kept it and
+    // played it back in 14 -> 13 -> 14 (+8.7 dB on the right).
+    { 4, { "bank Ardmoor, routing free" } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Table, ReplayedTableRows, testing::ValuesIn (cases));
