@@ -172,6 +172,9 @@ private:
     /** Audio thread, between blocks: amplifier i's models and overdrive start from rest (the idle state
         each settled at), its waiting knob changes left to come as they would. */
     void restAmplifier (int i);
+    /** Audio thread, between blocks, amplifier i just restarted from rest and not yet heard: it runs on
+        silence for restSettleSeconds, so it plays from the operating point of the knobs it has now. */
+    void settleAmplifier (int i);
     /** Hands "Amp Status" to the amplifier of both channels (each takes it at its next block). */
     void applyAmplifierStatus (float value);
 
@@ -240,6 +243,11 @@ private:
     {
         return { &routingInputDuck, &routingReverbDuck, &routingDuck, &amplifierInputDuck, &amplifierDuck };
     }
+    /** How long an amplifier restarted from rest runs on silence before it is heard: a model's rest is the
+        operating point it settled at when built, and with other knobs since it takes a few milliseconds
+        to move to theirs, with treble on the way. */
+    static constexpr double restSettleSeconds = 0.01;
+    std::array<double, 512> settleScratch {}; ///< audio thread: the silence a settling amplifier runs on
     int playedRouting = 0;
     float playedAmplifierStatus = 0.5f;
     /** Until the first block after preparing, "Amp Status" reaches the amplifiers at once. */

@@ -282,17 +282,45 @@ void QRVVelmoraQJAudioApplication::restAmplifier (int i)
         amplifier.getOverdrive (k).onMemoryReset();
 }
 
+void QRVVelmoraQJAudioApplication::settleAmplifier (int i)
+{
+    auto& amplifier = getAmpSimulator (i);
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    const int chunk = std::min (static_cast<int> (settleScratch.size()), std::max (1, amplifier.getBlockSize()));
+    for (auto left = static_cast<long long> (std::ceil (restSettleSeconds * rate * oversampler->getEffectiveOversamplingFactor()));
+         left > 0; left -= chunk)
+    {
+        const int k = static_cast<int> (std::min<long long> (chunk, left));
+        std::fill (settleScratch.begin(), settleScratch.begin() + k, 0.0);
+        amplifier.processMono (settleScratch.data(), settleScratch.data(), k);
+    }
+}
+
 void QRVVelmoraQJAudioApplication::applyRouting (int r)
 {
     if (r == 2 && playedRouting != 2)
     {
         // The right chain has not run since it last played (the right amplifier only kept up with its
-        // knobs): it starts from rest, its input coming up from silence with the left one's.
+        // knobs): it starts from rest, its input coming up from silence with the left one's. The right
+        // amplifier settles at the operating point of its knobs before it is heard, and the resampling
+        // filters around it start from rest too: they still hold what it played when the chain last ran
+        // in stereo, and would ring it out while the sound comes up.
         for (Corvane::AudioProcessor* module :
              std::initializer_list<Corvane::AudioProcessor*> { &gateB, delayB.get(), reverbB.get() })
             module->resetMemory();
         if (oversampler->getProcessors().size() > 1)
+        {
             restAmplifier (1);
+            // A model the right amplifier still holds for its cabinet while the left one plays it already
+            // (there it took the place of a fade not yet heard, which the right one, kept current
+            // unheard, had ended at once) is taken now, while it settles: it would come in with the model
+            // before it, and fade over to the held one only with the cabinet.
+            auto& right = getAmpSimulator (1);
+            if (right.hasHeldSelection() && ! getAmpSimulator (0).hasHeldSelection())
+                right.releaseHeldSelection (0.0);
+            settleAmplifier (1);
+            oversampler->resetStages (1);
+        }
         // So does the right cabinet half, which stood still since: what it held would come out while
         // the output is ducked, unheard there but kept by a delay after the cabinet and echoed later.
         cabSimulator->getMerger (1).resetMemory();

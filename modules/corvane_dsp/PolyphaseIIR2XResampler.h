@@ -44,11 +44,15 @@ public:
 
     virtual void resetMemory()
     {
-        for (auto& channel : memory)
-        {
-            std::fill (channel.previousInputs.begin(), channel.previousInputs.end(), T (0));
-            std::fill (channel.previousOutputs.begin(), channel.previousOutputs.end(), T (0));
-        }
+        for (int channel = 0; channel < 2; ++channel)
+            resetChannelMemory (channel);
+    }
+    /** Clears one channel's memory (0 or 1), the other's left as it is. Allocates nothing. */
+    void resetChannelMemory (int channel)
+    {
+        auto& state = memory[channel & 1];
+        std::fill (state.previousInputs.begin(), state.previousInputs.end(), T (0));
+        std::fill (state.previousOutputs.begin(), state.previousOutputs.end(), T (0));
     }
     virtual void resetCoeffs() { std::fill (coefficients.begin(), coefficients.end(), T (0)); }
     virtual void setBlockSize (int) {}

@@ -54,7 +54,37 @@ const ReplayedRows cases[] = {
     // "02 -> 06"): the reverb after it took the step of its input at the switch into its lines and
     // played it back once the sound came up again.
     { 0, { "bank Brannock, routing free" } },
+    // "Ardmoor" 16 -> 15 -> 14 one block apart (bass) takes the routing to Stereo while the right
+    // amplifier, kept current unheard, still holds 14's model for its cabinet: the right channel played
+    // 15's model through 14's chain until the cabinet faded, and the delay after the cabinet kept it and
+    // played it back in 14 -> 13 -> 14 (+8.7 dB on the right).
+    { 4, { "bank Ardmoor, routing free" } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Table, ReplayedTableRows, testing::ValuesIn (cases));
+
+// A row of the run with the cabinet on its worker, replayed up to the move named with the cabinet rendered
+// after every block (the same moves, in a fraction of the time): "Ardmoor" 04 -> 25 (sine) takes the
+// routing back to Stereo long after the chain last played stereo. The right amplifier restarted from the
+// operating point it was built at, and the resampling filters around it rang out what it played then
+// (+21.3 dB on the right; +22.2 replayed so).
+TEST (ReplayedWorkerRows, ArdmoorRandomPairBackToStereoStaysWithinThreeDecibelsOnBothChannels)
+{
+    ClickPlayer player (ClickSignal::sine, 48000.0, false);
+    ClickRun run;
+    for (const auto& r : ClickTable (player.get()).full())
+        if (r.cabinetOnWorker && r.signal == ClickSignal::sine)
+            run = r;
+    const auto row = std::find_if (run.rows.begin(), run.rows.end(), [] (const ClickRow& r) { return r.name == "bank Ardmoor, routing free"; });
+    ASSERT_NE (row, run.rows.end());
+    ClickRow played = *row;
+    const auto last = std::find_if (played.moves.begin(), played.moves.end(),
+                                    [] (const ClickMove& m) { return m.name.rfind ("04 QJ Amp 4 -> 25 ", 0) == 0; });
+    ASSERT_NE (last, played.moves.end());
+    played.moves.erase (last + 1, played.moves.end());
+    // The moves before it are played for the state they leave (some of them are other changes' rows).
+    for (const auto& result : player.play (played))
+        if (result.move == last->name)
+            EXPECT_FALSE (result.fails()) << result.describe();
+}
 } // namespace

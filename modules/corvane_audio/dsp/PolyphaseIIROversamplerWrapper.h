@@ -115,6 +115,18 @@ public:
         }
     }
 
+    /** Clears one channel's up- and downsampling filters' memories (0 left, 1 right): that channel's
+        sub-processor comes into play from rest while the other plays on, and what the filters kept from
+        when it last ran would ring out of them. Allocates nothing. */
+    void resetStages (int channel)
+    {
+        for (auto& stage : stages)
+        {
+            stage.upsampler->resetChannelMemory (channel);
+            stage.downsampler->resetChannelMemory (channel);
+        }
+    }
+
     int getOversamplingFactor() const { return currentFactor; }
     int getEffectiveOversamplingFactor() const { return effectiveFactor; }
     int getMaxOversamplingFactor() const { return maxFactor; }
