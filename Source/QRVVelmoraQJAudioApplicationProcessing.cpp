@@ -292,7 +292,11 @@ void QRVVelmoraQJAudioApplication::applyRouting (int r)
              std::initializer_list<Corvane::AudioProcessor*> { &gateB, delayB.get(), reverbB.get() })
             module->resetMemory();
         if (oversampler->getProcessors().size() > 1)
+        {
+            // With the model the left one plays, not one it held for a cabinet the left no longer waits for.
+            modelHold.joinRightToLeft();
             restAmplifier (1);
+        }
         // So does the right cabinet half, which stood still since: what it held would come out while
         // the output is ducked, unheard there but kept by a delay after the cabinet and echoed later.
         cabSimulator->getMerger (1).resetMemory();
