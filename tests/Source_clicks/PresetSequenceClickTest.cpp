@@ -46,6 +46,12 @@ const PresetSequence sequences[] = {
     // heard yet, the right one (not run in Mono) held it, so the right channel came into play on the
     // outgoing model and kept it until the cabinet's fade.
     { "Ardmoor_16_15_14_RoutingFree", 0, "Ardmoor", "", { { 15, 14, 13 } } },
+    // "08 -> 07 -> 06" one block apart (sine), the routing locked to Stereo: the reverb after the cabinet
+    // switched on with the first, while the outgoing high-gain model played on for two blocks and its
+    // cross-fade (the second preset's model replacing the first's before it was heard); the reverb took
+    // that sound up within 10 ms, the two together louder than either preset.
+    { "Ardmoor_08_07_06_Stereo_44k", 0, "Ardmoor", "Stereo", { { 7, 6, 5 } } },
+    { "Ardmoor_08_07_06_Stereo_48k", 1, "Ardmoor", "Stereo", { { 7, 6, 5 } } },
 };
 
 INSTANTIATE_TEST_SUITE_P (Rows, PresetSequences, testing::ValuesIn (sequences),

@@ -125,8 +125,9 @@ LongPlateReverb::LongPlateReverb (const String& name, float rate)
     crossfadedParametersRegistered = true;
     reserveReverberatorLines();
 
-    for (auto* glide : { &enable, &wetGlide, &dryGlide })
+    for (auto* glide : { &wetGlide, &dryGlide })
         glide->setLength (glideMillis, static_cast<double> (rate));
+    enable.setLength (switchFadeMillis, static_cast<double> (rate));
     wetGlide.reset (getWetLevel());
     dryGlide.reset (getDryLevel());
     enable.reset (getEffectiveProcessingMode() == ProcessingMode::Active ? 1.0 : 0.0);
@@ -221,8 +222,9 @@ void LongPlateReverb::onSampleRateChange (float rate)
     applyPendingSettings();
     reverbCrossfader.setSampleRate (rate); // restarts the fade position, clears both reverberators
     setStandbyInputFade (rate);
-    for (auto* glide : { &enable, &wetGlide, &dryGlide })
+    for (auto* glide : { &wetGlide, &dryGlide })
         glide->setLength (glideMillis, static_cast<double> (rate));
+    enable.setLength (switchFadeMillis, static_cast<double> (rate));
     for (auto* f : { &hpfLeft, &hpfRight, &lpfLeft, &lpfRight })
     {
         f->sampleRate = rate;
