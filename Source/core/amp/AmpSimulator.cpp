@@ -465,6 +465,7 @@ void AmpSimulator::applyParameter (int index, float value)
                 }
                 selectAmplifierModel (k, 0);
                 fadeReplacesUnheard = true;
+                glideDeferredChanges (-1); // the section's changes that waited for a hold that did not come
                 return;
             }
             selectAmplifierModel (k, 0);
