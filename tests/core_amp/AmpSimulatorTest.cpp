@@ -697,15 +697,22 @@ double loudestWindow (const std::vector<double>& energies, size_t from, size_t t
 
 /** Plays a 220 Hz sine at -20 dBFS through a block in blocks of n, selecting the model change[k] gives
     before block k (-1: no change), starting with model first. */
+/** A steady 220 Hz sine at -20 dBFS: count samples at rate. */
+std::vector<double> steadySine (double rate, size_t count)
+{
+    std::vector<double> out (count);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+    return out;
+}
+
 std::vector<double> playWithChanges (double rate, int n, int blocks, int first, const std::vector<int>& change)
 {
     AmpSimulator block ((float) rate);
     block.setParameterValue (AmpSimulator::AmpModel, ((float) first + 0.5f) / 6.0f);
     block.applyPendingChanges();
     block.resetMemory();
-    std::vector<double> out ((size_t) (n * blocks));
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+    std::vector<double> out = steadySine (rate, (size_t) (n * blocks));
     for (int k = 0; k < blocks; ++k)
     {
         if ((size_t) k < change.size() && change[(size_t) k] >= 0)
@@ -787,9 +794,7 @@ TEST (AmpSimulator, AnOverdriveSwitchedWithAModelChangeWaitsForTheModelsFade)
             block.setParameterValue (AmpSimulator::OdStatus, 0.0f);
             block.applyPendingChanges();
             block.resetMemory();
-            std::vector<double> out ((size_t) (n * blocks));
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+            std::vector<double> out = steadySine (rate, (size_t) (n * blocks));
             for (int k = 0; k < blocks; ++k)
             {
                 if (change && (k == settle || (takenBack && k == settle + 1)))
