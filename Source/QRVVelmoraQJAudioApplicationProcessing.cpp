@@ -310,14 +310,12 @@ void QRVVelmoraQJAudioApplication::applyRouting (int r)
             module->resetMemory();
         if (oversampler->getProcessors().size() > 1)
         {
+            // With the model the left one plays, not one it held for a cabinet the left no longer waits for
+            // (the left took it in place of a fade not yet heard, which the right one, kept current unheard,
+            // had ended at once): it would come in with the model before it, and fade over to the held one
+            // only with the cabinet.
+            modelHold.joinRightToLeft();
             restAmplifier (1);
-            // A model the right amplifier still holds for its cabinet while the left one plays it already
-            // (there it took the place of a fade not yet heard, which the right one, kept current
-            // unheard, had ended at once) is taken now, while it settles: it would come in with the model
-            // before it, and fade over to the held one only with the cabinet.
-            auto& right = getAmpSimulator (1);
-            if (right.hasHeldSelection() && ! getAmpSimulator (0).hasHeldSelection())
-                right.releaseHeldSelection (0.0);
             settleAmplifier (1);
             oversampler->resetStages (1);
         }

@@ -69,3 +69,11 @@ void ModelCabinetHold::releaseWithCabinet (int n, double rate)
     for (auto* amp : amps)
         amp->releaseHeldSelection (left);
 }
+
+void ModelCabinetHold::joinRightToLeft()
+{
+    if (! amps[1]->hasHeldSelection() || amps[0]->hasHeldSelection() || amps[0]->isHoldAskedFor())
+        return;
+    amps[1]->releaseHeldSelection (0.0);
+    amps[1]->keepChangesCurrent(); // nobody has heard the right amplifier yet: no fade
+}

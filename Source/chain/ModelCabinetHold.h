@@ -47,6 +47,11 @@ public:
         their cabinet's fade begins. */
     void releaseWithCabinet (int n, double rate);
 
+    /** Audio thread, between blocks, when the right amplifier comes into play again (it was not run, its
+        fades ended at once): a selection it holds that the left one no longer holds (the left took it in
+        place of a fade it had not yet let be heard) it takes at once, so the channels play one model. */
+    void joinRightToLeft();
+
 private:
     /** Whether an amplifier holds a selection, or is asked to (audio thread). */
     bool isHolding() const;

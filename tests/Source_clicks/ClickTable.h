@@ -29,6 +29,13 @@ public:
     /** The signals and rates of the table's runs, in the order full() and sample() give them. */
     static std::vector<ClickRun> runs();
 
+    /** Presets of the bank named, the routing locked to `routing` (empty: as the presets carry it), played
+        in the moves given (each a list of preset places, the first the preset the move starts from, the
+        rest one block apart), from the first move's first preset: sequences the seeded sample may not
+        reach. An empty row for a bank the processor does not have. */
+    ClickRow presetMovesRow (const std::string& bankName, const std::string& routing,
+                             const std::vector<std::vector<int>>& moves) const;
+
 private:
     struct Parameter
     {
@@ -76,13 +83,6 @@ private:
         `rapidMillis` (none for 0). The routing as the presets carry it, or locked. */
     ClickRow presetRow (int bank, bool locked, bool leftInputOnly, int first, int count, int triples, int randomPairs,
                         double rapidMillis, std::mt19937& random) const;
-
-    /** Presets of the bank named, the routing locked to `routing` (empty: as the presets carry it), played
-        in the moves given (each a list of preset places, the first the preset the move starts from, the
-        rest one block apart), from the first move's first preset: sequences the seeded sample may not
-        reach. An empty row for a bank the processor does not have. */
-    ClickRow presetMovesRow (const std::string& bankName, const std::string& routing,
-                             const std::vector<std::vector<int>>& moves) const;
 
     ClickStep presetStep (int bank, int preset) const;
     std::string presetName (int bank, int preset) const;

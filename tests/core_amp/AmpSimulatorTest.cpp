@@ -697,15 +697,22 @@ double loudestWindow (const std::vector<double>& energies, size_t from, size_t t
 
 /** Plays a 220 Hz sine at -20 dBFS through a block in blocks of n, selecting the model change[k] gives
     before block k (-1: no change), starting with model first. */
+/** A steady 220 Hz sine at -20 dBFS: count samples at rate. */
+std::vector<double> steadySine (double rate, size_t count)
+{
+    std::vector<double> out (count);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+    return out;
+}
+
 std::vector<double> playWithChanges (double rate, int n, int blocks, int first, const std::vector<int>& change)
 {
     AmpSimulator block ((float) rate);
     block.setParameterValue (AmpSimulator::AmpModel, ((float) first + 0.5f) / 6.0f);
     block.applyPendingChanges();
     block.resetMemory();
-    std::vector<double> out ((size_t) (n * blocks));
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = 0.1 * std::sin (2.0 * pi * 220.0 * (double) i / rate);
+    std::vector<double> out = steadySine (rate, (size_t) (n * blocks));
     for (int k = 0; k < blocks; ++k)
     {
         if ((size_t) k < change.size() && change[(size_t) k] >= 0)
@@ -765,6 +772,55 @@ TEST (AmpSimulator, ModelChangesInQuickSuccessionNeverCutAModelThatIsHeard)
         const size_t from = (size_t) (c.changes.front().first * c.n) / window - 1;
         const double rise = 10.0 * std::log10 (loudestWindow (e, from, e.size()) / reference);
         EXPECT_LT (rise, 3.0) << rise << " dB over steady playing";
+    }
+}
+
+// A preset that changes the model and switches the overdrive on: the block that takes it is the outgoing
+// model's alone, and the overdrive's switch waits for the model's fade with it, so a preset taken back
+// the next block (A -> B -> A) is not heard at all, its overdrive neither (it was heard through the
+// outgoing model for a block and its fade out, louder and brighter than either preset). So when A comes
+// back asked to wait for its cabinet (B's cabinet being on its way): it replaces B at once instead, and
+// the overdrive's switch that waited with it must not be left behind.
+TEST (AmpSimulator, AnOverdriveSwitchedWithAModelChangeWaitsForTheModelsFade)
+{
+    const double rate = 176400.0;
+    const int n = 256, settle = 40, blocks = settle + 40;
+    for (const bool backAskedToHold : { false, true })
+    {
+        SCOPED_TRACE (backAskedToHold ? "A back asked to wait for its cabinet" : "A back");
+        auto play = [&] (bool change, bool takenBack) {
+            AmpSimulator block ((float) rate);
+            block.setParameterValue (AmpSimulator::AmpModel, 0.5f / 6.0f);
+            block.setParameterValue (AmpSimulator::OdStatus, 0.0f);
+            block.applyPendingChanges();
+            block.resetMemory();
+            std::vector<double> out = steadySine (rate, (size_t) (n * blocks));
+            for (int k = 0; k < blocks; ++k)
+            {
+                if (change && (k == settle || (takenBack && k == settle + 1)))
+                {
+                    const bool b = k == settle;
+                    if (! b && backAskedToHold)
+                        block.holdNextSelection();
+                    block.setParameterValue (AmpSimulator::AmpModel, (b ? 4.5f : 0.5f) / 6.0f);
+                    block.setParameterValue (AmpSimulator::OdStatus, b ? 1.0f : 0.0f);
+                }
+                block.processMono (out.data() + k * n, out.data() + k * n, n);
+            }
+            return out;
+        };
+        const auto unchanged = play (false, false), takenBack = play (true, true), kept = play (true, false);
+        double backDifference = 0.0, changeBlockDifference = 0.0, keptDifference = 0.0;
+        for (size_t i = 0; i < unchanged.size(); ++i)
+        {
+            backDifference = std::max (backDifference, std::abs (takenBack[i] - unchanged[i]));
+            if (i >= (size_t) (settle * n) && i < (size_t) ((settle + 1) * n))
+                changeBlockDifference = std::max (changeBlockDifference, std::abs (kept[i] - unchanged[i]));
+            keptDifference = std::max (keptDifference, std::abs (kept[i] - unchanged[i]));
+        }
+        EXPECT_EQ (backDifference, 0.0) << "A -> B -> A one block apart is heard";
+        EXPECT_EQ (changeBlockDifference, 0.0) << "the change block is not the outgoing model's alone";
+        EXPECT_GT (keptDifference, 0.01) << "B never played";
     }
 }
 

@@ -465,6 +465,7 @@ void AmpSimulator::applyParameter (int index, float value)
                 }
                 selectAmplifierModel (k, 0);
                 fadeReplacesUnheard = true;
+                glideDeferredChanges (-1); // the section's changes that waited for a hold that did not come
                 return;
             }
             selectAmplifierModel (k, 0);
@@ -881,18 +882,32 @@ void AmpSimulator::processOverdrive (double* in, double* out, int n)
     using Lite = AudioProcessorLite<double>;
     Lite& overdrive = *currentOverdrive;
     const int status = overdrive.getStatus(), master = overdrive.getMasterStatus();
-    overdriveMix.setTarget (status == Lite::statusActive && master == Lite::statusActive ? 1.0 : 0.0);
+    const double wanted = status == Lite::statusActive && master == Lite::statusActive ? 1.0 : 0.0;
+    // The block of a model change is the outgoing model's alone: a switch that came with the change waits
+    // for the model's fade, so the section changes as one, and a change taken back before the fade
+    // starts is not heard at all. The overdrive plays meanwhile as its mix stands.
+    const bool switchWaits = oldModelAloneThisBlock && overdriveMixSet && ! overdriveMix.isGliding()
+                             && overdriveMix.getCurrent() != wanted;
+    if (! switchWaits)
+        overdriveMix.setTarget (wanted);
     if (! overdriveMixSet)
     {
         overdriveMixSet = true; // nothing heard yet since the reset: no fade
         overdriveMix.finish();
     }
-    if (! overdriveMix.isGliding())
+    if (switchWaits && overdriveMix.getCurrent() == 0.0)
+    {
+        if (in != out)
+            std::copy (in, in + n, out);
+        return;
+    }
+    if (! overdriveMix.isGliding() && ! switchWaits)
     {
         overdrive.processMono (in, out, n);
         return;
     }
-    // The switch fades: the overdrive runs, whatever its switch says, and its sound is mixed with its input.
+    // The switch fades (or waits with the overdrive heard): the overdrive runs, whatever its switch says,
+    // and its sound is mixed with its input.
     overdrive.setStatus (Lite::statusActive);
     overdrive.setMasterStatus (Lite::statusActive);
     for (int done = 0; done < n;)

@@ -31,7 +31,8 @@
     A change of amplifier model (selector, preset or MIDI) is not a cut: the model that played fades out
     while the newly selected one fades in over fadeSeconds, both running for that time. The block that
     takes the change is still the old model's alone while the new one recomputes and factorises the
-    networks its knobs moved; the fade starts with the next block. The incoming model
+    networks its knobs moved; the fade starts with the next block, and a switch of the overdrive that
+    came with the change waits for it too (the section changes as one). The incoming model
     starts from its settled idle state (a memory reset, which returns every model to the operating point it
     settled at when built, and allocates nothing), so neither an old half-played state nor a hard switch
     clicks. A selection that comes while both models of a fade are heard (the outgoing model's among

@@ -28,8 +28,8 @@ namespace Corvane
     half a setting. The reverberators' lines are sized, outside processing, for the largest "Pre Delay" and
     "Time" the ranges allow, so a crossfaded change allocates nothing on the audio thread.
 
-    Levels glide to a new value over glideMillis. Switched on (Active) the reverb fades in over the same
-    time, its input too; switched off (Bypass) its Bypass routines keep processing while it fades out, the
+    Levels glide to a new value over glideMillis. Switched on (Active) the reverb fades in over
+    switchOnFadeMillis, its input too; switched off (Bypass) its Bypass routines keep processing while it fades out, the
     output moving to the dry input, and then clear its memory, so it starts from silence when it next
     plays, here or at another place of a chain.
 */
@@ -64,8 +64,15 @@ public:
         the crossfade would bring in). */
     static constexpr double standbyInputFadeMillis = 10.0;
 
-    /** How long the levels and the switch-on/off fade take to reach a new value. */
+    /** How long the levels and the switch-off fade take to reach a new value. */
     static constexpr double glideMillis = 10.0;
+
+    /** How long the switch-on fade takes. A preset that switches the reverb on usually changes the
+        amplifier model too, whose outgoing model is still heard for a block or two and its cross-fade (more
+        when a second preset comes before the fade starts): the reverb takes that sound up slowly enough
+        that the outgoing model with the incoming reverb never sounds louder than either setting. Switched
+        off, it fades out over glideMillis, so the incoming sound barely enters it. */
+    static constexpr double switchOnFadeMillis = 30.0;
 
     LongPlateReverb (const String& name, float sampleRate);
     ~LongPlateReverb() override;
