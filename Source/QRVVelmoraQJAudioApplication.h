@@ -166,6 +166,9 @@ private:
     void catchUpSkippedSamples (bool stereo);
     /** Audio thread, before the chain: lets the amplifier models held for a locked cabinet fade in with it. */
     void releaseModelsWithTheirCabinet (int n);
+    /** Audio thread, after the cabinet, before the delay after it: keeps that delay's intake shut, once it
+        is switched on, while the amplifier still changes over from the model being left (see onProcessBlock). */
+    void holdPostCabinetDelayIntake (int n);
     /** Audio thread, between blocks, the chain silent: the routing r plays from the next block; a chain
         that comes into play starts from rest. */
     void applyRouting (int r);
@@ -271,6 +274,8 @@ private:
     unsigned chainChangesSeen = 0;
     std::int64_t quietSamples = 0;   ///< consecutive samples of silent input and quiet chain output
     std::int64_t skippedSamples = 0; ///< samples played as zeros since the chain last ran
+    bool postCabinetDelayWaits = false;       ///< the delay after the cabinet came on: its intake waits
+    std::int64_t postCabinetDelayWaited = 0;  ///< samples it has waited
     bool modelWaitsForCabinet = false; ///< message thread: a program load whose model follows its cabinet
 
     JUCE_DECLARE_NON_COPYABLE (QRVVelmoraQJAudioApplication)

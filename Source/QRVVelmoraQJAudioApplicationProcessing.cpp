@@ -267,6 +267,25 @@ void QRVVelmoraQJAudioApplication::releaseModelsWithTheirCabinet (int n)
     modelHold.releaseWithCabinet (n, getSampleRate() > 0.0 ? getSampleRate() : 48000.0);
 }
 
+void QRVVelmoraQJAudioApplication::holdPostCabinetDelayIntake (int n)
+{
+    if (postCabinetDelayWaits)
+    {
+        bool changing = false;
+        for (int i = 0; i < oversampler->getProcessors().size(); ++i)
+        {
+            auto& amplifier = getAmpSimulator (i);
+            changing = changing || amplifier.isFadingBetweenModels() || amplifier.hasHeldSelection() || amplifier.isHoldAskedFor();
+        }
+        postCabinetDelayWaited += n;
+        // At most a second (a held model waits half of that for its cabinet at most).
+        const double rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+        if (! changing || static_cast<double> (postCabinetDelayWaited) >= rate)
+            postCabinetDelayWaits = false;
+    }
+    delayC->holdIntake (postCabinetDelayWaits);
+}
+
 void QRVVelmoraQJAudioApplication::applyAmplifierStatus (float value)
 {
     for (int i = 0; i < oversampler->getProcessors().size(); ++i)
@@ -336,8 +355,19 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
     // Memory resets asked for by switching a delay or reverb on, done before the block uses them. A module
     // still fading out (switched off and on again within its fade) is not cleared: it fades back in.
     if (delayMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        // The delay after the cabinet switched on (with a preset, say) while the amplifier may still change
+        // over from the model being left (a model held for its cabinet, a cross-fade): its lines take
+        // nothing in until the new model plays alone, or they would keep the old one's sound and echo it
+        // into the new one a delay later.
+        if (! delayC->isSounding())
+        {
+            postCabinetDelayWaits = true;
+            postCabinetDelayWaited = 0;
+        }
         for (auto* delay : { delayA.get(), delayB.get(), delayC.get() })
             delay->prepareToFadeIn();
+    }
     if (reverbMemoryResetRequested.exchange (false, std::memory_order_acq_rel))
     {
         for (auto* reverb : { reverbA.get(), reverbB.get(), reverbC.get() })
@@ -465,6 +495,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         oversampler->processStereo (ch0, ch1, ch0, ch1, n);
         amplifierSilent = amplifierDuck.apply (amplifierWaits, ch0, ch1, n);
         cabSimulator->processStereo (ch0, ch1, ch0, ch1, n);
+        holdPostCabinetDelayIntake (n);
         delayC->processStereo (ch0, ch1, ch0, ch1, n);
         routingReverbDuck.apply (routeWaits, ch0, ch1, n);
         reverbC->processStereo (ch0, ch1, ch0, ch1, n);
@@ -484,6 +515,7 @@ void QRVVelmoraQJAudioApplication::onProcessBlock (juce::AudioBuffer<float>& buf
         if (oversampler->getProcessors().size() > 1) // the right amplifier keeps up with its knobs
             getAmpSimulator (1).keepChangesCurrent();
         cabSimulator->processMono (ch0, ch0, n);
+        holdPostCabinetDelayIntake (n);
         if (monoToStereo)
         {
             // One path whether the delay plays or not, so switching or moving it changes nothing at a block

@@ -32,6 +32,10 @@ struct PresetRun
     const char* lockedRouting = "Stereo";
     /** How long the first preset plays before the run (long enough for a delay's echoes to be heard). */
     double settleMillis = 500.0;
+    /** The last preset switches the delay after the cabinet on: the run's first echo, a delay later, is
+        held against that preset's own playing too (the delay must not keep what the presets before it
+        sounded like while they were left). */
+    bool echoed = false;
 };
 
 void PrintTo (const PresetRun& run, std::ostream* os) { *os << run.name; }
@@ -85,6 +89,15 @@ TEST_P (PresetsInQuickSuccession, StayWithinThreeDecibelsOfSteadyPlaying)
             rig.playMillis (300.0);
             EXPECT_LT (StereoClickRig::riseDb (rig.changeWindow (at, last), reference), rapidAllowedDb)
                 << run.name << ", " << block << "-sample blocks at " << rate << " Hz: dB over steady playing";
+            if (! run.echoed)
+                continue;
+            // The last preset as it plays once its cabinet has faded in, before the first echo comes.
+            const long long delay = rig.get().getDelay (2).getAppliedDelaySamples();
+            ASSERT_GT (delay, rig.millis (400.0));
+            rig.play (int ((last + delay + rig.millis (60.0) - rig.now()) / block) + 1);
+            const double incoming = rig.loudestWindow (last + rig.millis (300.0), last + delay - rig.millis (10.0));
+            EXPECT_LT (StereoClickRig::riseDb (rig.changeWindow (at + delay, last + delay), incoming), rapidAllowedDb)
+                << run.name << ", " << block << "-sample blocks at " << rate << " Hz: dB of the echo over the last preset";
         }
 }
 
@@ -94,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P (Rows, PresetsInQuickSuccession,
                                            PresetRun { "Consecutive_03_04", "Ardmoor", { 2, 3 }, 1 },
                                            PresetRun { "TwoBlocksApart_04_03_04", "Ardmoor", { 3, 2, 3 }, 2 },
                                            // Mono/Stereo with the post delay on, to Mono without it.
-                                           PresetRun { "RoutingFree_06_05_04", "Ardmoor", { 5, 4, 3 }, 1, nullptr, 2000.0 }),
+                                           PresetRun { "RoutingFree_06_05_04", "Ardmoor", { 5, 4, 3 }, 1, nullptr, 2000.0 },
+                                           // From a high-gain preset without a delay to a clean one with a
+                                           // long one after the cabinet.
+                                           PresetRun { "EchoOfOneBlockApart_01_13_12", "Quarvel", { 0, 12, 11 }, 1, "Mono/Stereo", 500.0, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // Amp 4's mode switch toggled every block for half a second: no restart transient while it toggles, the

@@ -31,7 +31,9 @@ namespace Corvane
     Switching on and off: the effect fades in and out over glideMillis. Its Bypass routines keep processing
     while the fade-out lasts (the output moving from the effect's to the dry input), then forget the lines,
     so an effect switched on later, or at another place of a chain, starts from silence. The lines take the
-    input through the same fade, so the first echo fades in as well.
+    input through the same fade, so the first echo fades in as well. An owner may hold the lines' intake
+    shut for a while (holdIntake): what comes in meanwhile passes dry but is not echoed, and the intake
+    opens over glideMillis.
 */
 template <typename T, int N>
 class BaseMultichannelDelayEffect : public ProgrammableSpecializedAudioProcessor<T>
@@ -92,7 +94,7 @@ public:
         reserveLines();
         this->reloadProgram();
         applyRequestedDelay();
-        for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide })
+        for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide, &intake })
             glide->setLength (glideMillis, static_cast<double> (sampleRate));
         timeFade.setLength (timeFadeMillis, static_cast<double> (sampleRate));
         feedbackGlide.reset (getFeedbackGain());
@@ -144,8 +146,14 @@ public:
     bool isSettling() const
     {
         return enable.isGliding() || timeFade.isGliding() || feedbackGlide.isGliding() || wetGlide.isGliding()
-               || dryGlide.isGliding();
+               || dryGlide.isGliding() || intake.isGliding();
     }
+
+    /** Audio thread, before a block: while held, the lines take in nothing new (their feedback goes on, the
+        input passes dry); let go, they take the input again over glideMillis. For an owner whose input
+        still carries the sound of settings being left when the effect is switched on with new ones, so
+        the echoes hold only the new sound. */
+    void holdIntake (bool held) { intakeHeld = held; }
 
     /** Audio thread: whether the effect adds anything to its output (on, or fading out). */
     bool isSounding() const { return enable.getCurrent() > 0.0; }
@@ -235,7 +243,7 @@ protected:
 
     void onSampleRateChange (float rate) override
     {
-        for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide })
+        for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide, &intake })
             glide->setLength (glideMillis, static_cast<double> (rate));
         timeFade.setLength (timeFadeMillis, static_cast<double> (rate));
         timeFade.reset (1.0);
@@ -257,6 +265,7 @@ protected:
         feedbackGlide.reset (getFeedbackGain());
         wetGlide.reset (getWetGain());
         dryGlide.reset (getDryGain());
+        intake.reset (intakeHeld ? 0.0 : 1.0);
         const auto mode = this->getEffectiveProcessingMode();
         enable.reset (mode == Mode::Bypass || mode == Mode::Mute ? 0.0 : 1.0);
         playedSinceReset = false;
@@ -275,7 +284,7 @@ protected:
     /** The gains of one sample step. */
     struct Step
     {
-        double feedback, wet, dry, enable, newTap;
+        double feedback, wet, dry, enable, newTap, intake;
     };
 
     /** Start of every processing hook: the glides' targets, a pending clear (once the effect is silent;
@@ -287,11 +296,14 @@ protected:
         feedbackGlide.setTarget (getFeedbackGain());
         wetGlide.setTarget (getWetGain());
         dryGlide.setTarget (getDryGain());
+        intake.setTarget (intakeHeld ? 0.0 : 1.0);
+        if (! isSounding())
+            intake.finish(); // nothing comes in while silent: the intake starts as it is set
         if (! playedSinceReset)
         {
             // Nothing has been heard since the effect was built or reset: it starts as it is set.
             playedSinceReset = true;
-            for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide })
+            for (auto* glide : { &enable, &feedbackGlide, &wetGlide, &dryGlide, &intake })
                 glide->finish();
             timeFade.reset (1.0);
             applyRequestedDelay();
@@ -324,7 +336,7 @@ protected:
     /** The gains of the next sample. */
     Step nextStep()
     {
-        return { feedbackGlide.next(), wetGlide.next(), dryGlide.next(), enable.next(), timeFade.next() };
+        return { feedbackGlide.next(), wetGlide.next(), dryGlide.next(), enable.next(), timeFade.next(), intake.next() };
     }
 
     /** The line's delayed sample: during a delay cross-fade, the old and the new read positions mixed. */
@@ -345,8 +357,8 @@ protected:
         return static_cast<T> (s.enable == 1.0 ? effect : x + (effect - x) * s.enable);
     }
 
-    /** What a line takes in: its feedback and the input through the switch fade. */
-    static T lineInput (T feedback, T x, const Step& s) { return static_cast<T> (feedback * s.feedback + x * s.enable); }
+    /** What a line takes in: its feedback and the input through the switch fade and the intake. */
+    static T lineInput (T feedback, T x, const Step& s) { return static_cast<T> (feedback * s.feedback + x * s.enable * s.intake); }
 
     using AudioProcessor::onProcessMonoBypass;
     using AudioProcessor::onProcessMonoToStereoBypass;
@@ -521,6 +533,8 @@ private:
     SmoothGlide<double> wetGlide { 0.5 };
     SmoothGlide<double> dryGlide { 1.0 };
     SmoothGlide<double> timeFade { 1.0 }; ///< weight of the new read position
+    SmoothGlide<double> intake { 1.0 };   ///< how much of the input the lines take (holdIntake)
+    bool intakeHeld = false;
     int fadeFromDelay = 0;
     bool bypassing = false;        ///< the hook runs for a Bypass block (fading out)
     bool playedSinceReset = false; ///< a block has been processed since construction or the last reset

@@ -64,7 +64,7 @@ protected:
             const T dl = this->readTap (L, s);
             const T dr = this->readTap (R, s);
             L.writeCurrent (this->lineInput (dr, x, s));
-            R.writeCurrent (static_cast<T> (dl * s.feedback + x * s.enable * rightInput.next()));
+            R.writeCurrent (static_cast<T> (dl * s.feedback + x * s.enable * s.intake * rightInput.next()));
             outL[i] = this->mixOutput (x, dl, s);
             outR[i] = this->mixOutput (x, dr, s);
             L.advance();
