@@ -48,7 +48,8 @@ endfunction()
 # Tests without a display of their own get one that does not exist: with DISPLAY unset JUCE connects to :0,
 # which may be an end-to-end run's Xvfb (it takes the first free display) that goes away under it, and libX11
 # then ends the process.
-set(CORVANE_NO_DISPLAY "DISPLAY=:4095")
+set(CORVANE_NO_DISPLAY_NAME ":4095")
+set(CORVANE_NO_DISPLAY "DISPLAY=${CORVANE_NO_DISPLAY_NAME}")
 
 function(corvane_add_test name)
     cmake_parse_arguments(A "JUCE;JUCE_CORE;XVFB" "DIR" "DEPS;SOURCES;EXCLUDE" ${ARGN})
@@ -111,9 +112,10 @@ function(corvane_add_test name)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_XVFB_RUN};-a;-s;-screen 0 1280x1024x24")
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 RESOURCE_LOCK display)
     elseif(CORVANE_TSAN)
+        # (Each property takes one value here: the display goes in as a modification of the environment.)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ENVIRONMENT
             "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp"
-            "${CORVANE_NO_DISPLAY}")
+            ENVIRONMENT_MODIFICATION "DISPLAY=set:${CORVANE_NO_DISPLAY_NAME}")
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ENVIRONMENT "${CORVANE_NO_DISPLAY}")
     endif()
