@@ -844,6 +844,7 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
     applyChangesForBlock();
     startQueuedFade(); // a selection that waited for the last fade to end
     endUnheardDuck();
+    const bool wasAlone = oldModelAloneThisBlock;
     oldModelAloneThisBlock = false;
     if (fadeStartsNextBlock && n > 0)
     {
@@ -853,6 +854,7 @@ void AmpSimulator::onProcessMono (double* in, double* out, int n)
         // models' fade do not land in one block.
         fadeStartsNextBlock = false;
         oldModelAloneThisBlock = true;
+        oldModelAloneBlocks = wasAlone ? oldModelAloneBlocks + 1 : 1;
         currentAmplifierModel->getModel().processMono (fadeScratch, fadeScratch, 0);
         currentAmplifierModel->resetMemory();
     }
@@ -885,9 +887,11 @@ void AmpSimulator::processOverdrive (double* in, double* out, int n)
     const double wanted = status == Lite::statusActive && master == Lite::statusActive ? 1.0 : 0.0;
     // The block of a model change is the outgoing model's alone: a switch that came with the change waits
     // for the model's fade, so the section changes as one, and a change taken back before the fade
-    // starts is not heard at all. The overdrive plays meanwhile as its mix stands.
-    const bool switchWaits = oldModelAloneThisBlock && overdriveMixSet && ! overdriveMix.isGliding()
-                             && overdriveMix.getCurrent() != wanted;
+    // starts is not heard at all. The overdrive plays meanwhile as its mix stands. It waits one block
+    // only: selections that each replace a fade not heard yet (a preset every block) keep the old model
+    // alone block after block, and a switch held over all of them came in late with their last one.
+    const bool switchWaits = oldModelAloneThisBlock && oldModelAloneBlocks == 1 && overdriveMixSet
+                             && ! overdriveMix.isGliding() && overdriveMix.getCurrent() != wanted;
     if (! switchWaits)
         overdriveMix.setTarget (wanted);
     if (! overdriveMixSet)

@@ -32,7 +32,8 @@
     while the newly selected one fades in over fadeSeconds, both running for that time. The block that
     takes the change is still the old model's alone while the new one recomputes and factorises the
     networks its knobs moved; the fade starts with the next block, and a switch of the overdrive that
-    came with the change waits for it too (the section changes as one). The incoming model
+    came with the change waits for it too (the section changes as one; for that one block, not over a
+    run of selections that keep the old model alone). The incoming model
     starts from its settled idle state (a memory reset, which returns every model to the operating point it
     settled at when built, and allocates nothing), so neither an old half-played state nor a hard switch
     clicks. A selection that comes while both models of a fade are heard (the outgoing model's among
@@ -240,6 +241,7 @@ private:
     int heldAmplifierModel = -1;      // held for the cabinet until releaseHeldSelection
     std::atomic<bool> holdRequested{false};
     bool oldModelAloneThisBlock = false;
+    int oldModelAloneBlocks = 0; // blocks in a row the outgoing model played alone
     int fadePosition = 0;
     int fadeLength = 1;
     static constexpr int fadeChunk = 256;
