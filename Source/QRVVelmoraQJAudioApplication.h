@@ -241,6 +241,10 @@ private:
     // A routing change takes the chain's input, the input of the reverb after the cabinet and the output
     // down to silence, the amplifier switched the amplifier's; the change is made there and the sound
     // comes up again (audio thread; the ducks of a change move in step).
+    // The routing's ducks go down over twice an amplifier switch's length: a routing change comes with a
+    // preset and takes the whole output down, and a clean model's note, whose own treble lies near
+    // -118 dBFS, read the shape of a 5 ms fall above 4 kHz.
+    static constexpr double routingDuckOutSeconds = 2.0 * AmpSimulator::switchDuckOutSeconds;
     SwitchDuck routingInputDuck, routingReverbDuck, routingDuck, amplifierInputDuck, amplifierDuck;
     std::array<SwitchDuck*, 5> allDucks()
     {

@@ -33,9 +33,11 @@ using ProcessingMode = Corvane::AudioProcessor::ProcessingMode;
 void QRVVelmoraQJAudioApplication::onSampleRateChange (float rate)
 {
     markChainChanged();
-    // As long as an amplifier model's own duck for a switch of its circuit.
+    // As long as an amplifier model's own duck for a switch of its circuit (the routing's go down slower).
     for (auto* duck : allDucks())
         duck->setLengths (AmpSimulator::switchDuckOutSeconds, AmpSimulator::switchDuckInSeconds, double (rate));
+    for (auto* duck : { &routingInputDuck, &routingReverbDuck, &routingDuck })
+        duck->setLengths (routingDuckOutSeconds, AmpSimulator::switchDuckInSeconds, double (rate));
     for (auto* glide : { &inputGlide, &outputGlide })
         glide->setLength (levelGlideMillis, static_cast<double> (rate));
     levelsPlayed = false;

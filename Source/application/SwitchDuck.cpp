@@ -11,7 +11,8 @@ void SwitchDuck::setLengths (double downSeconds, double upSeconds, double rate)
 
 bool SwitchDuck::apply (bool changeWaits, float* a, float* b, int n)
 {
-    if (! changeWaits && position >= 1.0)
+    falling = falling || changeWaits;
+    if (! falling && position >= 1.0)
         return false;
     if (changeWaits && position <= 0.0)
     {
@@ -22,7 +23,15 @@ bool SwitchDuck::apply (bool changeWaits, float* a, float* b, int n)
     }
     for (int i = 0; i < n; ++i)
     {
-        position = changeWaits ? std::max (0.0, position - downStep) : std::min (1.0, position + upStep);
+        // Once falling it reaches silence: turned back up on the way down, the gain would bend where
+        // its slope is steepest.
+        if (falling && position > 0.0)
+            position = std::max (0.0, position - downStep);
+        else if (! changeWaits)
+        {
+            falling = false;
+            position = std::min (1.0, position + upStep);
+        }
         // Zero slope and zero curvature at both ends: a raised cosine's jump in curvature where it leaves
         // full gain reads above 4 kHz on a clean model's note, whose own treble lies near -110 dBFS.
         const auto g = static_cast<float> (position - std::sin (2.0 * M_PI * position) / (2.0 * M_PI));

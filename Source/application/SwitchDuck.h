@@ -5,9 +5,9 @@
     its step nor the state a module comes back with is heard. The gain follows p - sin(2 pi p) / (2 pi) of
     its position p (flat at both ends to the second derivative), down over one length and up over another
     (long enough to cover a module starting from rest). A change asked for while the gain comes up turns
-    it round from where it is; one withdrawn on the way down turns it back up, so a switch toggled every
-    block keeps the part low without steps and the last setting plays after one duck. Audio thread only;
-    allocates nothing. */
+    it round from where it is; one withdrawn on the way down still takes it down to silence (where nothing
+    is changed) before it comes up, so a switch toggled every block keeps the part low without steps and
+    the last setting plays after one duck. Audio thread only; allocates nothing. */
 class SwitchDuck
 {
 public:
@@ -20,10 +20,15 @@ public:
     bool apply (bool changeWaits, float* a, float* b, int n);
 
     /** Full gain at once (nothing was heard yet, or nothing is heard). */
-    void open() { position = 1.0; }
+    void open()
+    {
+        position = 1.0;
+        falling = false;
+    }
     bool isOpen() const { return position >= 1.0; }
 
 private:
     double position = 1.0; ///< 0 silent .. 1 full gain, before the raised cosine
+    bool falling = false;  ///< going down to silence, whether the change still waits or not
     double downStep = 1.0, upStep = 1.0;
 };

@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P (Table, ReplayedTableRows, testing::ValuesIn (cases));
 // after every block (the same moves, in a fraction of the time): "Ardmoor" 04 -> 25 (sine) takes the
 // routing back to Stereo long after the chain last played stereo. The right amplifier restarted from the
 // operating point it was built at, and the resampling filters around it rang out what it played then
-// (+21.3 dB on the right; +22.2 replayed so).
+// (+21.3 dB on the right; +22.2 replayed so). What was left, on both channels alike, was the routing's
+// 5 ms fall on 04's clean note, whose own treble lies near -118 dBFS (+3.0 on the worker, +2.99 replayed
+// so; +0.3 with the 10 ms fall).
 TEST (ReplayedWorkerRows, ArdmoorRandomPairBackToStereoStaysWithinThreeDecibelsOnBothChannels)
 {
     ClickPlayer player (ClickSignal::sine, 48000.0, false);
