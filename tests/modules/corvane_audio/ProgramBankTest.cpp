@@ -403,7 +403,8 @@ TEST (ProgramBank, TextRoundTripGivesTheSameBank)
 // hash, read into the bank's map about as fast as as many other names of that length, and the bank writes them
 // back in about the time the JSON writer takes over the document. Reading searched the one chain of all earlier
 // names for each name (5 s), writing searched all earlier names whatever their hashes (1 to 2 s). The bounds are
-// relative to readings in the same run; a busy machine gets three tries.
+// relative to readings in the same run, with room for a machine busy with other tests (each reading is the best
+// of three; a loaded sanitizer run once wrote in 1.3 times twice the writer's time).
 TEST (ProgramBank, ManyMetadataNamesReadAndWriteInLinearTime)
 {
     Fixture f;
@@ -429,16 +430,16 @@ TEST (ProgramBank, ManyMetadataNamesReadAndWriteInLinearTime)
         EXPECT_TRUE (bank.fromJSON (json, nullptr).isOK());
         return bank;
     };
-    const double ordinarySeconds = bestSeconds (2, [&] { read (ordinary); });
+    const double ordinarySeconds = bestSeconds (3, [&] { read (ordinary); });
     const double craftedSeconds = bestSeconds (3, [&] { read (crafted); });
-    EXPECT_LT (craftedSeconds, 2 * ordinarySeconds + 0.05) << "other names: " << ordinarySeconds << " s";
+    EXPECT_LT (craftedSeconds, 4 * ordinarySeconds + 0.25) << "other names: " << ordinarySeconds << " s";
 
     const ProgramBank bank = read (crafted);
     ASSERT_EQ (bank.getMetadata().size(), 1 << 15);
     Variant written;
-    const double serializingSeconds = bestSeconds (2, [&] { Corvane::JSONSerializer::serialize (crafted); });
+    const double serializingSeconds = bestSeconds (3, [&] { Corvane::JSONSerializer::serialize (crafted); });
     const double writingSeconds = bestSeconds (3, [&] { written = toJSON (bank); });
-    EXPECT_LT (writingSeconds, 2 * serializingSeconds + 0.05) << "the JSON writer: " << serializingSeconds << " s";
+    EXPECT_LT (writingSeconds, 4 * serializingSeconds + 0.25) << "the JSON writer: " << serializingSeconds << " s";
     const auto& metadata = written.objectValue().get ("Metadata").objectValue();
     ASSERT_EQ (metadata.size(), 1 << 15);
     auto entry = bank.getMetadata().begin();
