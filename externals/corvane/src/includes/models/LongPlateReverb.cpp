@@ -264,10 +264,9 @@ void LongPlateReverb::prepareToFadeIn()
 void LongPlateReverb::prepareBlock()
 {
     applyPendingSettings();
-    // A switch flipped while the fade runs turns it round where it is, at the speed it had (no corner), so
-    // a reverb switched on and off again at once is barely heard.
-    // Switched on, it takes its input up slowly; switched off, it lets go of it quickly (what plays next
-    // does not enter the fading reverb). A switch flipped while the fade runs keeps its length.
+    // Switched on, the reverb takes its input up slowly; switched off, it lets go of it quickly (what plays
+    // next does not enter the fading reverb). A switch flipped while the fade runs turns it round where it
+    // is, at the length it had (no corner), so a reverb switched on and off again at once is barely heard.
     if (! enable.isGliding() && enable.getTarget() != (bypassing ? 0.0 : 1.0))
         enable.setLength (bypassing ? glideMillis : switchOnFadeMillis, static_cast<double> (getSampleRate()));
     enable.setTarget (bypassing ? 0.0 : 1.0);
