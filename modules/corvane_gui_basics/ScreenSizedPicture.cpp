@@ -1,15 +1,18 @@
 #include <corvane_gui_basics/ScreenSizedPicture.h>
 
+#include <corvane_gui_basics/PictureResampler.h>
 #include <corvane_gui_basics/RunOnThreads.h>
 
 #include <corvane_core/images/PixelMemory.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,24 +138,62 @@ void letGoElsewhere (std::vector<juce::Image>&& pictures)
     workers.quietPool->addJob ([held] { held->clear(); });
 }
 
-/** The copy of a picture at a size, as it is kept: a single picture's copy only its visible rectangle
-    (`origin` receives where that lies in the whole copy). Any thread. */
-juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int copyFrameHeight, int bands,
-                        juce::Point<int>& origin)
+/** The rectangle of a named picture's visible pixels, found once for each picture (nothing for a picture
+    without a name). Any thread. */
+std::optional<juce::Rectangle<int>> visibleBoundsOf (const juce::String& name, const juce::Image& full)
 {
-    juce::Image made = ScreenSizedPicture::resample (full, frames, copyWidth, copyFrameHeight, bands);
-    origin = {};
-    if (frames == 1)
+    if (name.isEmpty() || ! full.isValid())
+        return std::nullopt;
+    static std::mutex lock;
+    static std::map<juce::String, juce::Rectangle<int>> found;
+    const auto key = name + "|" + juce::String (full.getWidth()) + "x" + juce::String (full.getHeight());
     {
-        // Only the visible rectangle is kept: a lamp drawn over the whole panel keeps only the lamp.
-        const auto visible = ScreenSizedPicture::findVisibleBounds (made);
-        if (visible.isEmpty())
-            made = juce::Image (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
-        else if (visible != made.getBounds())
-            made = made.getClippedImage (visible).createCopy();
-        origin = visible.getPosition();
+        const std::lock_guard<std::mutex> held (lock);
+        if (const auto known = found.find (key); known != found.end())
+            return known->second;
     }
-    return made;
+    const auto bounds = ScreenSizedPicture::findVisibleBounds (full);
+    const std::lock_guard<std::mutex> held (lock);
+    found[key] = bounds;
+    return bounds;
+}
+
+/** The copy of a picture at a size, as it is kept: a single picture's copy only its visible rectangle
+    (`origin` receives where that lies in the whole copy). `name` (optional) is the picture's, for a
+    picture seen again. Any thread. */
+juce::Image screenCopy (const juce::Image& full, int frames, int copyWidth, int copyFrameHeight, int bands,
+                        juce::Point<int>& origin, const juce::String& name = {})
+{
+    origin = {};
+    if (frames > 1)
+        return ScreenSizedPicture::resample (full, frames, copyWidth, copyFrameHeight, bands);
+    const auto transparent = [] { return juce::Image (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType()); };
+    // Only the visible rectangle is kept: a lamp drawn over the whole panel keeps only the lamp. Of a picture
+    // whose visible pixels are known, only the pixels that may read them are resampled: those within a pixel
+    // and a scaled pixel of them.
+    juce::Rectangle<int> part;
+    if (const auto visible = visibleBoundsOf (name, full))
+    {
+        if (visible->isEmpty())
+            return transparent();
+        const double sx = static_cast<double> (copyWidth) / full.getWidth(), sy = static_cast<double> (copyFrameHeight) / full.getHeight();
+        const int margin = 2 + static_cast<int> (std::ceil (std::max (sx, sy)));
+        part = juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::floor (visible->getX() * sx)) - margin,
+                                                         static_cast<int> (std::floor (visible->getY() * sy)) - margin,
+                                                         static_cast<int> (std::ceil (visible->getRight() * sx)) + margin,
+                                                         static_cast<int> (std::ceil (visible->getBottom() * sy)) + margin)
+                   .getIntersection ({ 0, 0, copyWidth, copyFrameHeight });
+    }
+    juce::Image made = ScreenSizedPicture::resample (full, 1, copyWidth, copyFrameHeight, bands, part);
+    const auto visible = ScreenSizedPicture::findVisibleBounds (made);
+    if (visible.isEmpty())
+        return transparent();
+    origin = part.getPosition() + visible.getPosition();
+    if (visible == made.getBounds())
+        return made;
+    // A part made for the visible pixels has only a narrow border around them: it is kept, and the copy
+    // shows through it; a whole copy is cut down to them.
+    return part.isEmpty() ? made.getClippedImage (visible).createCopy() : made.getClippedImage (visible);
 }
 
 /** Files a copy a worker made among the shared copies, and the full picture it was made from while the
@@ -241,7 +282,7 @@ public:
             {
                 made.fullWidth = full.getWidth();
                 made.fullHeight = full.getHeight();
-                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, bands, made.origin);
+                made.copy = screenCopy (full, frames, copyWidth, copyFrameHeight, bands, made.origin, name);
                 made.untaken = true;
             }
         }
@@ -448,7 +489,7 @@ void ScreenSizedPicture::makeCopy (int newWidth, int newFrameHeight)
     if (name.isNotEmpty() && juce::MessageManager::existsAndIsCurrentThread())
         ++copiesOnMessageThread;
     juce::Point<int> origin;
-    juce::Image made = screenCopy (full, frames, newWidth, newFrameHeight, pictureThreads(), origin);
+    juce::Image made = screenCopy (full, frames, newWidth, newFrameHeight, pictureThreads(), origin, name);
 
     copy = made;
     copyOrigin = origin;
@@ -493,18 +534,39 @@ void ScreenSizedPicture::holdFullPicture()
     }
 }
 
-juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameCount, int newWidth, int newFrameHeight, int bands)
+juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameCount, int newWidth, int newFrameHeight, int bands,
+                                          juce::Rectangle<int> part)
 {
     const int count = juce::jmax (1, frameCount);
     const int frameHeight = picture.getHeight() / count;
-    const int total = newFrameHeight * count;
-    juce::Image made (juce::Image::ARGB, newWidth, total, true, juce::SoftwareImageType());
+    const juce::Rectangle<int> whole (0, 0, newWidth, newFrameHeight * count);
+    part = part.isEmpty() ? whole : part.getIntersection (whole);
+    if (part.isEmpty())
+        return juce::Image (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
+    // The renderer's own draw for what the resampler leaves to it (a scale at which it only copies, pixels
+    // of one channel), of the whole copy; the resampler writes every pixel of the part, which needs no
+    // clearing then.
+    const bool resampled = PictureResampler::canScale (picture.getClippedImage ({ 0, 0, picture.getWidth(), frameHeight }), newWidth,
+                                                       newFrameHeight);
+    if (! resampled && part != whole)
+        return resample (picture, count, newWidth, newFrameHeight, bands).getClippedImage (part).createCopy();
+    juce::Image made (juce::Image::ARGB, part.getWidth(), part.getHeight(), ! resampled, juce::SoftwareImageType());
     // Each band of rows is drawn by its own thread into the same pixels. A row's pixels depend only on the
-    // row (the resampler walks each row on its own), so the bands together give exactly the pixels one
-    // pass gives.
+    // row (each row is resampled on its own), so the bands together give exactly the pixels one pass gives.
     const juce::Image::BitmapData target (made, juce::Image::BitmapData::readWrite);
     Corvane::PixelMemory::mapForWriting (target.data, static_cast<size_t> (target.lineStride) * static_cast<size_t> (target.height));
     const auto drawBand = [&] (int top, int bottom) {
+        if (resampled)
+        {
+            for (int f = top / newFrameHeight; f < count && f * newFrameHeight < bottom; ++f)
+            {
+                const juce::Image::BitmapData source (picture, 0, f * frameHeight, picture.getWidth(), frameHeight);
+                const int from = juce::jmax (top, f * newFrameHeight), to = juce::jmin (bottom, (f + 1) * newFrameHeight);
+                PictureResampler::draw (source, newWidth, newFrameHeight, f * newFrameHeight, { part.getX(), from, part.getWidth(), to - from },
+                                        target, part.getPosition());
+            }
+            return;
+        }
         juce::Image band (new BorrowedPixels (target));
         juce::Graphics out (band);
         out.reduceClipRegion (0, top, newWidth, bottom - top);
@@ -518,8 +580,10 @@ juce::Image ScreenSizedPicture::resample (const juce::Image& picture, int frameC
         }
     };
     // Bands of fewer than 64 rows are not worth a thread.
-    const int used = juce::jlimit (1, juce::jmax (1, total / 64), bands);
-    runOnThreads (used, [&] (int b) { drawBand (total * b / used, total * (b + 1) / used); });
+    const int used = juce::jlimit (1, juce::jmax (1, part.getHeight() / 64), bands);
+    runOnThreads (used, [&] (int b) {
+        drawBand (part.getY() + part.getHeight() * b / used, part.getY() + part.getHeight() * (b + 1) / used);
+    });
     return made;
 }
 

@@ -85,8 +85,10 @@ public:
     static std::vector<std::pair<juce::String, size_t>> describeSharedCopies();
 
     /** The picture (a strip of `frameCount` frames stacked vertically) resampled to frames of
-        `copyWidth` x `copyFrameHeight`, drawn by up to `bands` threads at once (each its own rows). */
-    static juce::Image resample (const juce::Image& picture, int frameCount, int copyWidth, int copyFrameHeight, int bands = 1);
+        `copyWidth` x `copyFrameHeight`, drawn by up to `bands` threads at once (each its own rows): of that
+        copy only the rectangle `part` when one is given. */
+    static juce::Image resample (const juce::Image& picture, int frameCount, int copyWidth, int copyFrameHeight, int bands = 1,
+                                 juce::Rectangle<int> part = {});
 
     /** Lets go of every shared copy nobody holds any more (copies made on workers that no draw has taken
         yet stay, until forgetUntakenCopies()). */

@@ -89,9 +89,9 @@ void BM_DrawCopyAtItsSize (benchmark::State& state)
     }
 }
 
-// The exact copy at the new size, which the window's final picture waits for: drawn by one thread (the
-// reference, as a worker drew each copy before) and in bands on two and four (as a worker draws it now on a
-// machine of that many cores).
+// The exact copy at the new size, which the window's final picture waits for: drawn by one thread, and in
+// bands on two and four (as a worker draws it on a machine of that many cores). The reference is the same
+// copy drawn by JUCE's renderer on one thread, as every copy was made before the resampler.
 void BM_MakeCopyAtNewSize (benchmark::State& state)
 {
     auto& r = rig();
@@ -99,9 +99,22 @@ void BM_MakeCopyAtNewSize (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (ScreenSizedPicture::resample (r.full, 1, shownWidth, shownHeight, bands));
 }
+
+void BM_MakeCopyAtNewSizeWithTheRenderer (benchmark::State& state)
+{
+    auto& r = rig();
+    for (auto _ : state)
+    {
+        juce::Image made (juce::Image::ARGB, shownWidth, shownHeight, true, juce::SoftwareImageType());
+        juce::Graphics g (made);
+        g.drawImage (r.full, 0, 0, shownWidth, shownHeight, 0, 0, fullWidth, fullHeight);
+        benchmark::DoNotOptimize (made.getPixelData());
+    }
+}
 } // namespace
 
 BENCHMARK (BM_MakeCopyAtNewSize)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_MakeCopyAtNewSizeWithTheRenderer)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_StretchHeldCopy)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StretchHeldCopyDefaultQuality)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DrawCopyAtItsSize)->Unit (benchmark::kMillisecond);

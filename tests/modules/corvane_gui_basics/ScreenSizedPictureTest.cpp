@@ -204,6 +204,31 @@ TEST (ScreenSizedPicture, SinglePictureKeepsOnlyItsVisibleRectangle)
     EXPECT_EQ (untouched.getPixelAt (12, 12), juce::Colours::darkgrey);
 }
 
+// A picture that can be fetched again resamples only around its visible pixels: its copy, and what it draws,
+// are those of the whole copy, at sizes smaller and larger than the picture.
+TEST (ScreenSizedPicture, APictureFetchedAgainResamplesOnlyAroundWhatShows)
+{
+    // A lamp with hard edges in the middle of a panel, and one cut by the panel's corner.
+    for (const auto centre : { juce::Point<float> (150.0f, 80.0f), juce::Point<float> (380.0f, 185.0f) })
+    {
+        juce::Image lamp (juce::Image::ARGB, 400, 200, true);
+        lamp.clear (juce::Rectangle<float> (80.0f, 60.0f).withCentre (centre).toNearestInt(), juce::Colours::yellow);
+        const auto name = "test/lamp" + centre.toString();
+        for (const int width : { 97, 150, 200, 333, 680 })
+        {
+            const int height = width / 2;
+            SCOPED_TRACE (name + " at " + juce::String (width));
+            const auto whole = ScreenSizedPicture::resample (lamp, 1, width, height);
+            ScreenSizedPicture picture (lamp, 1, name, [lamp] { return lamp; });
+            const juce::Rectangle<float> area (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height));
+            const auto actual = drawn (width, height, 1.0f, [&] (juce::Graphics& g) { EXPECT_TRUE (picture.draw (g, area)); });
+            const auto expected = drawn (width, height, 1.0f, [&] (juce::Graphics& g) { g.drawImageAt (whole, 0, 0); });
+            EXPECT_EQ (largestDifference (expected, actual), 0);
+            EXPECT_EQ (picture.getScreenCopy().getBounds(), ScreenSizedPicture::findVisibleBounds (whole).withZeroOrigin());
+        }
+    }
+}
+
 // Each frame of a strip is resampled on its own: a drawn frame shows no pixel of its neighbours, and a
 // knob that let go of its full strip still draws and hit-tests its frames.
 TEST (ScreenSizedPicture, StripFramesDoNotBleedAndAKnobWorksFromItsCopy)
