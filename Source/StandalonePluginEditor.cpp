@@ -318,6 +318,12 @@ void StandalonePluginEditor::MainContentComponent::componentMovedOrResized (juce
     // A window resized once is often resized again soon after (a drag, then a size set by the window
     // manager): the full pictures stay for half a minute, so that the next size only resamples them.
     ScreenSizedPicture::holdFullPicturesWhileSizesChange (30000);
+    // A size the window manager gives: the workers begin the pictures at the new size now, while the window
+    // waits for its next refresh. Those of a corner drag are asked for once its stretched frame is out: the
+    // message thread then paints it without the workers beside it, and keeps up with the pointer.
+    if (auto* cache = owner.getEditorFrameCache();
+        cache != nullptr && ! juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        cache->sizeChanged();
     // The window paints at its next refresh, not here: a corner drag sends a new size with every motion
     // of the pointer, and a paint for each would leave the window trailing the pointer. Area the window
     // gains later (a window manager may apply the size after a while) comes back as exposed and is

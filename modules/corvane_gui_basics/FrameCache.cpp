@@ -67,7 +67,31 @@ void FrameCache::paint (juce::Graphics& g)
         draw (g, frame);
         return;
     }
-    // Another size: the last frame stretched, until the frame at this size has been painted.
+    // Another size: the last frame stretched, until the frame at this size has been painted. Its pictures
+    // are asked for after it is drawn and sent, unless they were when the size changed.
+    changeSize (size, scale, false);
+    if (stretched.getWidth() != size.x || stretched.getHeight() != size.y)
+    {
+        stretched = partOf (stretchSpace, size.x, size.y);
+        stretchInto (frame, stretched);
+    }
+    draw (g, stretched);
+}
+
+void FrameCache::sizeChanged()
+{
+    if (! frame.isValid())
+        return;
+    const auto bounds = owner.getLocalBounds();
+    const juce::Point<int> size (juce::roundToInt (static_cast<float> (bounds.getWidth()) * wantedScale),
+                                 juce::roundToInt (static_cast<float> (bounds.getHeight()) * wantedScale));
+    // Back at the frame's own size, the next paint takes it as it is.
+    if (size.x > 0 && size.y > 0 && (size.x != frame.getWidth() || size.y != frame.getHeight()))
+        changeSize (size, wantedScale, true);
+}
+
+void FrameCache::changeSize (juce::Point<int> size, float scale, bool askNow)
+{
     if (! stretching)
         askedWhileStretching = false;
     if (size != wantedSize || scale != wantedScale)
@@ -80,12 +104,8 @@ void FrameCache::paint (juce::Graphics& g)
         nextDone.clear();
     }
     stretching = true;
-    if (stretched.getWidth() != size.x || stretched.getHeight() != size.y)
-    {
-        stretched = partOf (stretchSpace, size.x, size.y);
-        stretchInto (frame, stretched);
-    }
-    draw (g, stretched);
+    if (askNow && ! askedWhileStretching)
+        askForPictures();
     if (! isTimerRunning())
         startTimer (juce::jmax (1, timing.restMs / 3));
 }
@@ -177,13 +197,7 @@ void FrameCache::timerCallback()
             // sizes after it resampled from them); the others once the size has rested.
             if (askedWhileStretching && static_cast<int> (now - sizeChangedMs) < timing.restMs)
                 return;
-            askedWhileStretching = true;
-            // Painted without drawing: the pictures ask for their copies at the new size.
-            PictureRequestContext context (wantedScale);
-            juce::Graphics g (context);
-            owner.paintEntireComponent (g, true);
-            asked = true;
-            askedMs = now;
+            askForPictures();
             startTimer (1);
             return;
         }
@@ -194,6 +208,17 @@ void FrameCache::timerCallback()
         nextDone.clear();
     }
     paintNextBand();
+}
+
+void FrameCache::askForPictures()
+{
+    // Painted without drawing: the pictures ask for their copies at the new size.
+    PictureRequestContext context (wantedScale);
+    juce::Graphics g (context);
+    owner.paintEntireComponent (g, true);
+    askedWhileStretching = true;
+    asked = true;
+    askedMs = juce::Time::getMillisecondCounter();
 }
 
 void FrameCache::paintNextBand()

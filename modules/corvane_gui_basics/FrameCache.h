@@ -44,6 +44,12 @@ public:
         painted and stretched into, for every size up to the largest display's. */
     void paintAhead (float scale);
 
+    /** The component's size has changed (its children laid out): the pictures of the first size of a change
+        are asked for now, so that the workers make them while the window waits for its next refresh and
+        sends the stretched frame. Without it, the paint at the new size asks for them once that frame is
+        drawn (which leaves the processor to the message thread meanwhile). */
+    void sizeChanged();
+
     /** Pictures the paint waited for have arrived: the frame is painted again in bands and then shown. */
     void repaintInBands();
 
@@ -60,6 +66,11 @@ private:
     /** Paints the parts of `image` outside `valid` (the component's coordinates, at `scale`). */
     void paintInto (juce::Image& image, float scale, const juce::RectangleList<int>& valid, juce::Rectangle<int> clip);
     void draw (juce::Graphics& g, const juce::Image& image);
+    /** The component shows at a size other than its frame's (physical pixels at `scale`); `askNow`: the
+        pictures of the first size of a change are asked for here rather than after its paint. */
+    void changeSize (juce::Point<int> size, float scale, bool askNow);
+    /** Paints the component without drawing at the size wanted, so that its pictures ask for their copies. */
+    void askForPictures();
     void paintNextBand();
     /** Shows the component's area again without marking the frame as stale. */
     void showAgain();

@@ -151,6 +151,32 @@ TEST (FrameCache, ShowsTheLastFrameStretchedUntilTheNewOneIsPaintedInBands)
     ScreenSizedPicture::makeCopiesOnWorkers (0);
 }
 
+// A size the window manager gives asks for the pictures at once, before the window paints; the paint then
+// only stretches the last frame, and the new frame follows as after any change of size.
+TEST (FrameCache, AChangedSizeAsksForItsPicturesBeforeThePaint)
+{
+    ScreenSizedPicture::makeCopiesOnWorkers (1);
+    Quadrants component;
+    component.setSize (200, 120);
+    FrameCache cache (component, [] { return ScreenSizedPicture::getCopiesAwaited(); }, { 5, 5000, 0 });
+    cache.sizeChanged(); // nothing shown yet
+    EXPECT_TRUE (component.clips.empty());
+    cache.paintAhead (1.0f);
+    ASSERT_TRUE (Corvane::Testing::pumpMessagesUntil ([&] { return ScreenSizedPicture::getCopiesAwaited() == 0; }, 1000));
+
+    component.clips.clear();
+    component.setSize (333, 200);
+    cache.sizeChanged();
+    EXPECT_EQ (component.clips.size(), 1u); // painted without drawing: the copy at the new size is asked for
+    EXPECT_EQ (ScreenSizedPicture::getCopiesAwaited(), 1);
+    cache.sizeChanged();
+    shown (cache, component);
+    EXPECT_EQ (component.clips.size(), 1u); // not asked again, nor painted
+    ASSERT_TRUE (Corvane::Testing::pumpMessagesUntil ([&] { return cache.showsExactFrame(); }, 1000));
+    EXPECT_TRUE (Corvane::Testing::samePixels (shown (cache, component), Corvane::Testing::paintOf (component)));
+    ScreenSizedPicture::makeCopiesOnWorkers (0);
+}
+
 // Pictures that arrive at an unchanged size are painted into a new frame in bands while the old frame shows;
 // a part repainted meanwhile is painted again before the new frame shows.
 TEST (FrameCache, RepaintsInBandsWhenPicturesArrive)
