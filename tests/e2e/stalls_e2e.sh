@@ -148,7 +148,6 @@ ok = not bad and not white and content is not None and content <= limit and cont
 sys.exit(0 if ok else 1)
 PY
 SHOW_OK=$?
-cp "$WORK/show.log" /tmp/stalls_show.log 2>/dev/null
 SINCE=$(cat "$ARDMOOR_TEST_PROBE/stalls_since") || fail "the probe did not start its stall watch"
 
 step "no long stall from the first paint to 10 s after it (the start's rest included)"
@@ -159,7 +158,6 @@ read -r _ WX WY WW WH < <("$XDRIVER" find "$TITLE")
 CORNER_X=$((WX + WW - 6)) CORNER_Y=$((WY + WH - 6))
 "$XDRIVER" dragwatch "$TITLE" $CORNER_X $CORNER_Y $((CORNER_X + 320)) $((CORNER_Y + 180)) "$WW" "$WH" "$THEME" 1500 \
     >"$WORK/drag.log"
-cp "$WORK/drag.log" /tmp/stalls_drag.log 2>/dev/null
 python3 - "$WORK/drag.log" "$WX" "$WY" "$WW" "$WH" "$CORNER_X" "$CORNER_Y" "$LAG_LIMIT_PX" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
@@ -217,7 +215,6 @@ read -r _ _ _ RW RH < <("$XDRIVER" find "$TITLE")
 ASKED=$(monotonic_ns)
 "$XDRIVER" resize "$TITLE" 1600 950 || fail "no window to resize"
 "$XDRIVER" watch "$TITLE" "$RW" "$RH" "$THEME" 1500 >"$WORK/resize.log"
-cp "$WORK/resize.log" /tmp/stalls_resize.log 2>/dev/null
 read -r _ _ _ NW NH < <("$XDRIVER" find "$TITLE")
 echo "window ${RW}x${RH} -> ${NW}x${NH}"
 [ "$NW" -ne "$RW" ] || fail "the window manager's resize did not change the window"
