@@ -2,6 +2,8 @@
 #include "graphics/resources/PluginResourceLoader.h"
 #include "graphics/resources/ResourceCatalogue.h"
 
+#include <corvane_gui_basics/ScreenSizedPicture.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -116,6 +118,48 @@ TEST (ImageArchives, EveryCataloguedPictureLoadsWithWholeFramesAndOpaqueControlC
             continue;
         for (int f = 0; f < e.frames; ++f)
             EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, f * frameHeight + frameHeight / 2).getAlpha(), 255) << "frame " << f;
+    }
+}
+
+// Every catalogued picture's copy at the window's sizes (the reference 1600 x 900 window, which draws the
+// stored pictures at half their size, and a size the window takes while its corner is dragged) has the
+// pixels JUCE's renderer draws it with, frame by frame; only the last column, which the renderer leaves
+// 254/256 as strong, is drawn whole.
+TEST (ImageArchives, EveryCataloguedPictureCopiesAsTheRendererDrawsIt)
+{
+    PluginResourceLoader loader (builtResources, "rsc");
+    for (const auto& e : ResourceCatalogue::entries)
+    {
+        const auto image = loader.getImage (cs (e.group), cs (e.name));
+        ASSERT_TRUE (image.isValid());
+        const int frameHeight = image.getHeight() / e.frames;
+        for (const double scale : { 0.5, 1495.0 / 3200.0 })
+        {
+            SCOPED_TRACE (juce::String (e.group) + "/" + e.name + " at " + juce::String (scale));
+            const int width = juce::jmax (1, juce::roundToInt (image.getWidth() * scale));
+            const int height = juce::jmax (1, juce::roundToInt (frameHeight * scale));
+            const auto copy = ScreenSizedPicture::resample (image, e.frames, width, height, 2);
+            juce::Image drawn (juce::Image::ARGB, width, height * e.frames, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (drawn);
+                for (int f = 0; f < e.frames; ++f)
+                {
+                    const juce::Graphics::ScopedSaveState state (g);
+                    g.reduceClipRegion (0, f * height, width, height);
+                    g.drawImage (image, 0, f * height, width, height, 0, f * frameHeight, image.getWidth(), frameHeight);
+                }
+            }
+            const juce::Image::BitmapData a (copy, juce::Image::BitmapData::readOnly), b (drawn, juce::Image::BitmapData::readOnly);
+            int differing = 0;
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int channel = 0; channel < 4; ++channel)
+                    {
+                        const int ours = a.getPixelPointer (x, y)[channel];
+                        differing += b.getPixelPointer (x, y)[channel] != (x == width - 1 ? (ours * 254) >> 8 : ours);
+                    }
+            EXPECT_EQ (differing, 0);
+        }
     }
 }
 
